@@ -1,0 +1,58 @@
+# The two commands of the README, plus benchmarks and fuzzing.
+#   make run    install what is missing, build optimised, run the game on assets/
+#   make test   install what is missing, build with sanitizers, run every test
+#   make bench  optimised build, run every benchmark
+#   make fuzz   clang build of the libFuzzer targets, each run for FUZZ_SECONDS
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+
+.PHONY: all deps release test-build run test bench fuzz clean
+
+all: release
+
+deps:
+	@scripts/install-deps.sh
+
+$(RELEASE_DIR)/build.ninja:
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_BUILD_TESTS=OFF
+
+$(TEST_DIR)/build.ninja:
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DHM_SANITIZE=ON -DHM_BUILD_BENCH=OFF
+
+$(FUZZ_DIR)/build.ninja:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHM_FUZZ=ON -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF
+
+release: deps $(RELEASE_DIR)/build.ninja
+	ninja -C $(RELEASE_DIR) -j$(JOBS)
+
+test-build: deps $(TEST_DIR)/build.ninja
+	ninja -C $(TEST_DIR) -j$(JOBS)
+
+run: release
+	cd $(RELEASE_DIR)/bin && \
+	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi && \
+	  ./hollowmere
+
+test: test-build
+	ctest --test-dir $(TEST_DIR) --output-on-failure --timeout 300 -j$(JOBS)
+
+bench: release
+	@set -e; for b in $(RELEASE_DIR)/bin/bench_*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; (cd $(RELEASE_DIR)/bin && ./$$(basename $$b)); done
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	ninja -C $(FUZZ_DIR) -j$(JOBS)
+	@set -e; for f in $(FUZZ_DIR)/bin/fuzz_*; do \
+	  [ -x "$$f" ] || continue; echo "== $$f"; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$(basename $$f); done
+
+clean:
+	rm -rf build
