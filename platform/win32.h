@@ -5,6 +5,8 @@
 #pragma once
 
 #include "platform/win32/types.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
 
 // Process entry: main() joins argv[1..] with blanks and calls this.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

@@ -1,13 +1,9 @@
 #include "core/foundation/ThreadNumber.h"
 
-#include <atomic>
+#include "core/foundation/TThreadRegistry.h"
 
 namespace VK50 {
 
-int CurrentThreadNumber() {
-  static std::atomic<int> next{0};
-  thread_local int number = next.fetch_add(1);
-  return number;
-}
+int CurrentThreadNumber() { return TThreadRegistry::Instance().GetCurrentIndex(); }
 
 }  // namespace VK50

@@ -1,6 +1,6 @@
-// The calling thread's small number: 0 for the first thread that asks (the
-// main thread asks first at start-up), then 1, 2, ... in order of first use.
-// Texts record it to tell which thread made them.
+// The calling thread's small number from the thread registry: 0 for the main
+// thread (it registers first at start-up), then 1, 2, ... in order of first
+// use. Texts record it to tell which thread made them. Any thread.
 #pragma once
 
 namespace VK50 {

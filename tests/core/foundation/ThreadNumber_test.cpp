@@ -1,16 +1,73 @@
 #include "core/foundation/ThreadNumber.h"
+#include "core/foundation/TThreadRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
 #include <thread>
+#include <vector>
 
-TEST(ThreadNumber, StableWithinAThreadAndDistinctAcrossThreads) {
-  const int mine = VK50::CurrentThreadNumber();
-  EXPECT_EQ(mine, VK50::CurrentThreadNumber());
-  int a = -1, b = -1;
-  std::thread([&] { a = VK50::CurrentThreadNumber(); }).join();
-  std::thread([&] { b = VK50::CurrentThreadNumber(); }).join();
-  EXPECT_NE(a, mine);
-  EXPECT_NE(b, mine);
-  EXPECT_GT(b, a);
+namespace {
+
+int NumberOnNewThread() {
+  int number = -1;
+  std::thread([&] { number = VK50::CurrentThreadNumber(); }).join();
+  return number;
 }
+
+TEST(ThreadNumber, TheMainThreadIsZeroAndLaterThreadsCountUpInOrder) {
+  TThreadRegistry& registry = TThreadRegistry::Instance();
+  // The test's main thread asks before any other thread of the process.
+  EXPECT_EQ(VK50::CurrentThreadNumber(), 0);
+  EXPECT_EQ(registry.GetCurrentIndex(), 0);
+  registry.SetMainThread();
+  EXPECT_EQ(registry.GetMainIndex(), 0);
+
+  const int second = NumberOnNewThread();
+  const int third = NumberOnNewThread();
+  EXPECT_GT(second, 0);
+  EXPECT_EQ(third, second + 1);
+  EXPECT_EQ(VK50::CurrentThreadNumber(), 0);
+}
+
+TEST(ThreadNumber, RegisteringTwiceKeepsTheNumber) {
+  int asked = -1, registered = -1;
+  std::thread([&] {
+    TThreadRegistry::Instance().RegisterCurrent();
+    registered = TThreadRegistry::Instance().GetCurrentIndex();
+    TThreadRegistry::Instance().RegisterCurrent();
+    asked = TThreadRegistry::Instance().GetCurrentIndex();
+  }).join();
+  EXPECT_EQ(asked, registered);
+}
+
+// Many more threads than the table reserves register at once while the
+// others keep looking themselves up: every thread must keep one number, and
+// no two threads may share one.
+TEST(ThreadNumber, LookupsStayCorrectWhileTheTableGrows) {
+  const int mainNumber = VK50::CurrentThreadNumber();  // registered first, as at start-up
+  constexpr int kThreads = 48;
+  std::atomic<bool> go{false};
+  std::atomic<int> mismatches{0};
+  std::vector<int> numbers(kThreads, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      numbers[t] = VK50::CurrentThreadNumber();
+      for (int i = 0; i < 2000; ++i) {
+        if (VK50::CurrentThreadNumber() != numbers[t]) ++mismatches;
+      }
+    });
+  }
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  const std::set<int> distinct(numbers.begin(), numbers.end());
+  EXPECT_EQ(distinct.size(), numbers.size());
+  EXPECT_EQ(distinct.count(mainNumber), 0u);
+  EXPECT_EQ(VK50::CurrentThreadNumber(), mainNumber);
+}
+
+}  // namespace

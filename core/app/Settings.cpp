@@ -1,0 +1,165 @@
+#include "core/app/Settings.h"
+
+#include "core/foundation/TThreadRegistry.h"
+#include "platform/win32.h"
+
+#include <tinyxml.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TSettingsState {
+  std::mutex lock;
+  std::map<TString, TString> values;  // TString's operator< is the bytewise Compare
+};
+
+// Never destroyed, so settings stay readable from static destructors and from
+// threads that outlive them; ClearSettings empties it at teardown.
+TSettingsState& State() {
+  static TSettingsState* const state = new TSettingsState;
+  return *state;
+}
+
+std::atomic<TSettingChangedHook> gChangedHook{nullptr};
+
+// The settings file is small; anything bigger is not a settings file.
+constexpr long kMaxSettingsFileBytes = 1024 * 1024;
+
+// Reads a raw "::" file name relative to the current folder, as the file
+// layer resolves it (lower-cased, the "::" dropped). Kept to this one
+// function so the file layer can take it over.
+bool ReadRawFile(const TString& name, std::string* bytes) {
+  TString path = name;
+  path.ToLower();
+  if (path.Find("::", TString::kAnchored, 0) == 0) path = path.Substring(2);
+  FILE* file = _wfopen(Utf8ToWide(path).c_str(), u"rb");
+  if (file == nullptr) return false;
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(file) : -1;
+  ok = ok && size >= 0 && size <= kMaxSettingsFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes->resize(static_cast<std::size_t>(size));
+    ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  }
+  std::fclose(file);
+  return ok;
+}
+
+// Line ends as the XML parser's own file loader leaves them: "\r\n" and a
+// lone "\r" both become "\n".
+std::string NormaliseLineEnds(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r') {
+      text += bytes[i];
+      continue;
+    }
+    text += '\n';
+    if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  }
+  return text;
+}
+
+// The executable's folder becomes the current folder, so raw paths such as
+// "::assets/..." resolve beside the executable.
+void EnterExecutableFolder() {
+  std::vector<WCHAR> path(MAX_PATH + 1);
+  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  while (length == path.size() && path.size() < 32768) {
+    path.resize(path.size() * 2);
+    length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  }
+  if (length == 0 || length >= path.size()) return;
+  std::size_t cut = length;
+  while (cut > 0 && path[cut - 1] != u'/' && path[cut - 1] != u'\\') --cut;
+  if (cut == 0) return;
+  // Keep the root separator of a program at the top of the file system.
+  path[cut > 1 ? cut - 1 : cut] = 0;
+  SetCurrentDirectoryW(path.data());
+}
+
+// The cheat code is compared after a text transform keyed by the encryption
+// key; on this platform the transform gives the text back unchanged.
+TString TransformCheatCode(const TString& code, const TString& /*key*/) { return code; }
+
+bool AffectsCheatMode(const TString& key) {
+  return key == TString("encryptionkey") || key == TString("cheatcode") || key == TString("computerid");
+}
+
+}  // namespace
+
+TString GetSetting(const TString& key, const TString& defaultValue) {
+  TSettingsState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const auto found = state.values.find(key);
+  return found != state.values.end() ? found->second : defaultValue;
+}
+
+bool GetSettingBool(const TString& key) {
+  const TString value = GetSetting(key, TString());
+  return std::strtol(value.Data(), nullptr, 10) != 0;
+}
+
+void SetSetting(const TString& key, const TString& value) {
+  {
+    TSettingsState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.values[key] = value;
+  }
+  if (AffectsCheatMode(key)) EvaluateCheatMode();
+  if (const TSettingChangedHook hook = gChangedHook.load()) hook(value, key);
+}
+
+void ClearSettings() {
+  // The texts are released after the lock is let go.
+  std::map<TString, TString> old;
+  {
+    TSettingsState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    old.swap(state.values);
+  }
+}
+
+void SetSettingChangedHook(TSettingChangedHook hook) { gChangedHook.store(hook); }
+
+void EvaluateCheatMode() {
+  const TString code = GetSetting("cheatcode", TString());
+  const TString key = GetSetting("encryptionkey", TString());
+  const bool on =
+      code.HasText() && key.HasText() && TransformCheatCode(code, key) == GetSetting("computerid", TString());
+  SetSetting("cheatmode", on ? "1" : "0");
+}
+
+void LoadSettingsFile() {
+  TThreadRegistry& registry = TThreadRegistry::Instance();
+  registry.RegisterCurrent();
+  registry.SetMainThread();
+  EnterExecutableFolder();
+
+  std::string bytes;
+  if (!ReadRawFile("::assets/settings.xml", &bytes)) return;
+  const std::string text = NormaliseLineEnds(bytes);
+  TiXmlDocument document;
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document.Error()) return;
+
+  EvaluateCheatMode();
+  const TiXmlElement* root = document.FirstChildElement();
+  if (root == nullptr) return;
+  // Each child element of the root is one setting: its name is the key, the
+  // text of its first child (when that is text) the value. Attributes,
+  // comments, nested elements and later text are ignored.
+  for (const TiXmlElement* child = root->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+    const TiXmlNode* first = child->FirstChild();
+    const TiXmlText* valueText = first != nullptr ? first->ToText() : nullptr;
+    SetSetting(child->Value(), valueText != nullptr ? valueText->Value() : "");
+  }
+}

@@ -1,0 +1,82 @@
+#include "core/foundation/Log.h"
+
+#include "core/foundation/TMutex.h"
+#include "platform/win32.h"
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+namespace {
+
+// The log's process-wide state. Made on first use and never destroyed, so
+// code that logs from static initialisers or destructors, or from threads
+// still running at exit, always finds it.
+struct TLogState {
+  VK50::TMutex lock;  // recursive: code reached while logging may log again
+  FILE* file = nullptr;
+  // Lines logged since the last write to the file, oldest first. Kept as
+  // separate lines so the oldest can be dropped whole, in constant time, when
+  // the total passes kLogPendingLimit.
+  std::deque<std::string> pending;
+  std::size_t pendingBytes = 0;
+};
+
+TLogState& State() {
+  static TLogState* const state = new TLogState;
+  return *state;
+}
+
+void ClearPending(TLogState& state) {
+  state.pending.clear();
+  state.pendingBytes = 0;
+}
+
+}  // namespace
+
+void Log(const TString& line) {
+  TLogState& state = State();
+  TMutexLock guard(state.lock);
+  const TString text = line + TString("\r\n");
+  OutputDebugStringW(Utf8ToWide(text).c_str());
+
+  state.pending.emplace_back(text.Data(), static_cast<std::size_t>(text.ByteLength()));
+  state.pendingBytes += state.pending.back().size();
+
+  if (state.file == nullptr) {
+    while (state.pendingBytes > kLogPendingLimit && state.pending.size() > 1) {
+      state.pendingBytes -= state.pending.front().size();
+      state.pending.pop_front();
+    }
+    return;
+  }
+  // Results are not checked: there is nowhere to report a failing log.
+  for (const std::string& pendingLine : state.pending) {
+    std::fwrite(pendingLine.data(), 1, pendingLine.size(), state.file);
+  }
+  std::fflush(state.file);
+  ClearPending(state);
+}
+
+void OpenLogFile(const char* folder) {
+  TLogState& state = State();
+  TMutexLock guard(state.lock);
+  if (state.file != nullptr) {
+    std::fclose(state.file);
+    state.file = nullptr;
+    ClearPending(state);
+  }
+  // "wb": created or truncated, bytes written unchanged (no "\n" translation).
+  const TString path = TString(folder) + TString("\\logfile.txt");
+  state.file = _wfopen(Utf8ToWide(path).c_str(), u"wb");
+}
+
+void CloseLogFile() {
+  TLogState& state = State();
+  TMutexLock guard(state.lock);
+  if (state.file != nullptr) {
+    std::fclose(state.file);
+    state.file = nullptr;
+  }
+  ClearPending(state);
+}

@@ -1,0 +1,29 @@
+// The engine log. A line goes at once to the debugger output and, while a log
+// file is open, to "logfile.txt" in the folder given to OpenLogFile; lines
+// logged while no file is open are kept in memory and reach the file together
+// with the first line logged after it opens. A line is exactly the text given
+// followed by "\r\n": no levels, no timestamps.
+//
+// Rules:
+// - Log may be called from any thread, also from code reached while logging
+//   on the same thread; lines never interleave.
+// - While no file is open, the most recent lines are kept up to
+//   kLogPendingLimit bytes; older whole lines are dropped.
+// - Never log secrets (the setting "encryptionkey").
+#pragma once
+
+#include "core/foundation/TString.h"
+
+#include <cstddef>
+
+// Bytes of text kept while no log file is open. The newest line is always
+// kept, even when it alone is longer.
+inline constexpr std::size_t kLogPendingLimit = 1024 * 1024;
+
+void Log(const TString& line);
+// Opens (creates or truncates) "logfile.txt" in the folder, a UTF-8 path
+// without a trailing separator. A file that cannot be opened leaves the log
+// without a file, still collecting lines in memory.
+void OpenLogFile(const char* folder);
+// Closes the file; later lines collect in memory again.
+void CloseLogFile();

@@ -1,0 +1,240 @@
+#include "core/foundation/TBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace VK50 {
+
+namespace {
+
+constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
+
+void PutU32(std::uint8_t* out, std::uint32_t v) {
+  out[0] = static_cast<std::uint8_t>(v);
+  out[1] = static_cast<std::uint8_t>(v >> 8);
+  out[2] = static_cast<std::uint8_t>(v >> 16);
+  out[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+std::uint32_t GetU32(const std::uint8_t* in) {
+  return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+         static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+}
+
+std::uint32_t FloatBits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+float BitsFloat(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+}  // namespace
+
+std::int32_t TBuffer::TChunkGrowthStrategy::Grow(std::int32_t current, std::int32_t needed) {
+  if (current >= needed) return current;
+  if (chunk <= 0) return needed;
+  const std::int64_t missing = static_cast<std::int64_t>(needed) - current;
+  const std::int64_t grown = current + (missing + chunk - 1) / chunk * chunk;
+  // Past the largest size: answer the old capacity, which refuses.
+  return grown > kMaxSize ? current : static_cast<std::int32_t>(grown);
+}
+
+TBuffer::TBuffer(TGrowthStrategy* strategy_)
+    : strategy(strategy_ ? strategy_ : new TChunkGrowthStrategy(kDefaultChunk)) {}
+
+TBuffer::~TBuffer() {
+  std::free(data);
+  delete strategy;
+}
+
+void TBuffer::Fail() { failed = true; }
+
+bool TBuffer::Reserve(std::int64_t needed) {
+  if (needed <= capacity) return true;
+  if (needed > kMaxSize) {
+    Fail();
+    return false;
+  }
+  const std::int32_t grown = strategy->Grow(capacity, static_cast<std::int32_t>(needed));
+  if (grown < needed) {
+    Fail();
+    return false;
+  }
+  auto* block = static_cast<std::uint8_t*>(std::realloc(data, static_cast<std::size_t>(grown)));
+  if (!block) {
+    Fail();  // the old block stays as it was
+    return false;
+  }
+  std::memset(block + capacity, 0, static_cast<std::size_t>(grown - capacity));
+  data = block;
+  capacity = grown;
+  return true;
+}
+
+bool TBuffer::AppendBytes(const void* bytes, std::int32_t n) {
+  if (failed || n < 0) {
+    Fail();
+    return false;
+  }
+  if (!Reserve(static_cast<std::int64_t>(position) + n)) return false;
+  if (n > 0) std::memcpy(data + position, bytes, static_cast<std::size_t>(n));
+  position += n;
+  if (position > size) size = position;
+  return true;
+}
+
+bool TBuffer::AppendInt(std::int32_t value) {
+  std::uint8_t b[4];
+  PutU32(b, static_cast<std::uint32_t>(value));
+  return AppendBytes(b, 4);
+}
+
+bool TBuffer::AppendFloat(float value) {
+  std::uint8_t b[4];
+  PutU32(b, FloatBits(value));
+  return AppendBytes(b, 4);
+}
+
+bool TBuffer::AppendByte(std::uint8_t value) { return AppendBytes(&value, 1); }
+
+bool TBuffer::AppendVec2(const TVec2& v) {
+  std::uint8_t b[8];
+  PutU32(b, FloatBits(v.x));
+  PutU32(b + 4, FloatBits(v.y));
+  return AppendBytes(b, 8);
+}
+
+bool TBuffer::AppendVec3(const TVec3& v) {
+  std::uint8_t b[12];
+  PutU32(b, FloatBits(v.x));
+  PutU32(b + 4, FloatBits(v.y));
+  PutU32(b + 8, FloatBits(v.z));
+  return AppendBytes(b, 12);
+}
+
+bool TBuffer::AppendInt4(const void* fourWords) {
+  std::uint32_t words[4];
+  std::memcpy(words, fourWords, 16);
+  std::uint8_t b[16];
+  for (int i = 0; i < 4; ++i) PutU32(b + i * 4, words[i]);
+  return AppendBytes(b, 16);
+}
+
+bool TBuffer::AppendString(const TString& text) {
+  return AppendBlob(text.Data(), text.ByteLength());
+}
+
+bool TBuffer::AppendBlob(const void* bytes, std::int32_t n) {
+  if (n < 0) {
+    Fail();
+    return false;
+  }
+  // Room for both parts first, so a failure leaves no length without bytes.
+  if (failed || !Reserve(static_cast<std::int64_t>(position) + 4 + n)) {
+    Fail();
+    return false;
+  }
+  return AppendInt(n) && AppendBytes(bytes, n);
+}
+
+bool TBuffer::AppendBlob(const TBuffer& source) {
+  if (&source == this) {
+    // Growing may move the block the bytes come from: grow first.
+    const std::int32_t n = position;
+    if (failed || !Reserve(static_cast<std::int64_t>(position) + 4 + n)) {
+      Fail();
+      return false;
+    }
+    return AppendBlob(data, n);
+  }
+  return AppendBlob(source.data, source.position);
+}
+
+const std::uint8_t* TBuffer::Take(std::int32_t n) {
+  if (failed || n < 0 || n > size - position) {
+    Fail();
+    return nullptr;
+  }
+  const std::uint8_t* p = data + position;
+  position += n;
+  return p;
+}
+
+bool TBuffer::ReadBytes(void* out, std::int32_t n) {
+  const std::uint8_t* p = Take(n);
+  if (!p) return false;
+  if (n > 0) std::memcpy(out, p, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::int32_t TBuffer::ReadInt() {
+  const std::uint8_t* p = Take(4);
+  return p ? static_cast<std::int32_t>(GetU32(p)) : 0;
+}
+
+float TBuffer::ReadFloat() {
+  const std::uint8_t* p = Take(4);
+  return p ? BitsFloat(GetU32(p)) : 0.0f;
+}
+
+std::uint8_t TBuffer::ReadByte() {
+  const std::uint8_t* p = Take(1);
+  return p ? *p : 0;
+}
+
+TVec2 TBuffer::ReadVec2() {
+  const std::uint8_t* p = Take(8);
+  return p ? TVec2(BitsFloat(GetU32(p)), BitsFloat(GetU32(p + 4))) : TVec2();
+}
+
+TVec3 TBuffer::ReadVec3() {
+  const std::uint8_t* p = Take(12);
+  return p ? TVec3(BitsFloat(GetU32(p)), BitsFloat(GetU32(p + 4)), BitsFloat(GetU32(p + 8)))
+           : TVec3();
+}
+
+bool TBuffer::ReadInt4(void* fourWords) {
+  std::uint32_t words[4] = {0, 0, 0, 0};
+  const std::uint8_t* p = Take(16);
+  if (p)
+    for (int i = 0; i < 4; ++i) words[i] = GetU32(p + i * 4);
+  std::memcpy(fourWords, words, 16);
+  return p != nullptr;
+}
+
+TString TBuffer::ReadString() {
+  const std::int32_t n = ReadInt();
+  if (n == 0) return TString();
+  const std::uint8_t* p = Take(n);
+  return p ? TString(reinterpret_cast<const char*>(p), n) : TString();
+}
+
+bool TBuffer::ReadBlob(TBuffer& target) {
+  const std::int32_t n = ReadInt();
+  if (failed) return false;
+  if (n == 0) return true;
+  // The length is checked against what is here before target grows, so a
+  // damaged length never causes a large allocation.
+  const std::uint8_t* p = Take(n);
+  if (!p) return false;
+  target.failed = false;
+  target.position = 0;
+  if (!target.Reserve(n)) return false;
+  std::memmove(target.data, p, static_cast<std::size_t>(n));  // target may be this buffer
+  target.size = n;
+  return true;
+}
+
+bool TBuffer::SetPosition(std::int32_t newPosition) {
+  if (newPosition < 0 || newPosition > size) return false;
+  position = newPosition;
+  return true;
+}
+
+}  // namespace VK50

@@ -1,0 +1,40 @@
+// Fibers: cooperative execution contexts with their own stacks, switched
+// explicitly on one thread (the engine runs Lua coroutines with C stacks on
+// them). Same names and meanings as the Win32 fiber calls.
+//
+// Rules for callers:
+// - A thread calls ConvertThreadToFiber before its first SwitchToFiber; the
+//   fiber it answers stands for the thread's own stack.
+// - A fiber runs on one thread at a time; it may only be switched to while it
+//   is not running. The start routine must never return (switch away instead):
+//   returning ends the process with a message, as Win32 would end the thread.
+// - Stacks are at least 256 KiB with a guard page below them, whatever size is
+//   asked for; the size asked for is nominal.
+// - DeleteFiber of a suspended fiber unwinds its stack first (a C++ exception
+//   thrown from its pending SwitchToFiber), so destructors of objects on it
+//   run. Code running on a fiber must therefore let exceptions it does not
+//   know pass (no catch (...) without rethrow around a switch). A fiber cannot
+//   delete itself, and the thread's own fiber is released with
+//   ConvertFiberToThread, not DeleteFiber.
+// - setjmp/longjmp work within one fiber (Lua errors); never longjmp across a
+//   switch.
+#pragma once
+
+#include "platform/win32/system.h"
+
+using LPFIBER_START_ROUTINE = void (*)(LPVOID parameter);
+
+#define ERROR_ALREADY_FIBER 1280L
+#define ERROR_ALREADY_THREAD 1281L
+
+// nullptr with ERROR_ALREADY_FIBER when the thread is already a fiber.
+LPVOID ConvertThreadToFiber(LPVOID parameter);
+// Only from the thread's own fiber, once every fiber it made is deleted.
+BOOL ConvertFiberToThread();
+LPVOID CreateFiber(SIZE_T stackSize, LPFIBER_START_ROUTINE startAddress, LPVOID parameter);
+void SwitchToFiber(LPVOID fiber);
+void DeleteFiber(LPVOID fiber);
+// nullptr on a thread that is not a fiber.
+LPVOID GetCurrentFiber();
+LPVOID GetFiberData();
+BOOL IsThreadAFiber();

@@ -1,0 +1,85 @@
+#include "platform/posix/Environment.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace platform_posix {
+namespace {
+
+// XDG variables count only when set to an absolute path.
+std::string AbsoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && value[0] == '/') ? std::string(value) : std::string();
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) return WithoutTrailingSlash(home);
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+      result->pw_dir != nullptr)
+    return WithoutTrailingSlash(result->pw_dir);
+  return "/";
+}
+
+std::string DataHome() {
+  const std::string value = AbsoluteVariable("XDG_DATA_HOME");
+  return value.empty() ? HomeFolder() + "/.local/share" : WithoutTrailingSlash(value);
+}
+
+std::string ConfigHome() {
+  const std::string value = AbsoluteVariable("XDG_CONFIG_HOME");
+  return value.empty() ? HomeFolder() + "/.config" : WithoutTrailingSlash(value);
+}
+
+std::string UserFolder(const char* key, const char* fallback) {
+  const std::string variable = std::string("XDG_") + key + "_DIR";
+  if (std::string value = AbsoluteVariable(variable.c_str()); !value.empty()) return WithoutTrailingSlash(value);
+
+  // Lines of user-dirs.dirs look like XDG_DESKTOP_DIR="$HOME/Desktop".
+  std::ifstream dirs(ConfigHome() + "/user-dirs.dirs");
+  std::string line;
+  const std::string prefix = variable + "=\"";
+  while (std::getline(dirs, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::size_t close = line.find('"', prefix.size());
+    if (close == std::string::npos) continue;
+    std::string value = line.substr(prefix.size(), close - prefix.size());
+    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+      value = HomeFolder() + value.substr(5);
+    if (!value.empty() && value[0] == '/') return WithoutTrailingSlash(value);
+  }
+  return HomeFolder() + "/" + fallback;
+}
+
+int MakeFolders(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : EEXIST;
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+  }
+  if (mkdir(path.c_str(), 0755) != 0) {
+    const int error = errno;
+    if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return 0;
+    return error;
+  }
+  return 0;
+}
+
+}  // namespace platform_posix

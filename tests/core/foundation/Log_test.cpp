@@ -1,0 +1,152 @@
+#include "core/foundation/Log.h"
+#include "core/foundation/TFailure.h"
+#include "platform/posix/test_api.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary user folder, a log with no file and no pending lines, and the
+// debugger output captured.
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/log_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    CloseLogFile();
+    platform_test::CaptureDebugOutput(true);
+    platform_test::TakeDebugOutput();
+  }
+
+  void TearDown() override {
+    CloseLogFile();
+    platform_test::CaptureDebugOutput(false);
+    fs::remove_all(m_dir);
+  }
+
+  void Open() { OpenLogFile(m_dir.string().c_str()); }
+
+  std::string FileBytes() const {
+    std::ifstream in(m_dir / "logfile.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(LogFile, LinesLoggedBeforeTheFileOpensComeFirstWithCrLfEndings) {
+  Log("first");
+  Log("");
+  Log("gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+  Open();
+  ASSERT_TRUE(fs::exists(m_dir / "logfile.txt"));
+  EXPECT_EQ(FileBytes(), "") << "opening writes nothing";
+  Log("after");
+  // Exactly the UTF-8 bytes of the lines: no signature, no conversion.
+  EXPECT_EQ(FileBytes(), "first\r\n\r\ngr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\nafter\r\n");
+  Log("next");
+  EXPECT_EQ(FileBytes(), "first\r\n\r\ngr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\nafter\r\nnext\r\n");
+
+  const std::vector<std::string> debugger = {"first\r\n", "\r\n", "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n",
+                                             "after\r\n", "next\r\n"};
+  EXPECT_EQ(platform_test::TakeDebugOutput(), debugger);
+}
+
+TEST_F(LogFile, FileStatesFollowOpenAndClose) {
+  Open();
+  Log("one");
+  Open();  // a second start truncates the file
+  Log("two");
+  EXPECT_EQ(FileBytes(), "two\r\n");
+
+  CloseLogFile();
+  Log("three");  // collects in memory only
+  EXPECT_EQ(FileBytes(), "two\r\n");
+  Open();
+  Log("four");
+  EXPECT_EQ(FileBytes(), "three\r\nfour\r\n");
+}
+
+TEST_F(LogFile, AFolderThatCannotHoldTheFileKeepsLinesInMemory) {
+  OpenLogFile((m_dir / "missing" / "folder").string().c_str());
+  Log("kept");
+  Open();
+  Log("written");
+  EXPECT_EQ(FileBytes(), "kept\r\nwritten\r\n");
+}
+
+TEST_F(LogFile, TextHeldWithoutAFileIsBoundedByDroppingTheOldestLines) {
+  // 1,500 lines of 1,000 bytes (with their endings) are more than the limit.
+  constexpr int kLines = 1500;
+  for (int i = 0; i < kLines; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line.resize(998, '.');
+    Log(line.c_str());
+  }
+  const int kept = static_cast<int>(kLogPendingLimit / 1000);
+  Open();
+  Log("last");
+  const std::string bytes = FileBytes();
+  EXPECT_EQ(bytes.size(), kept * 1000u + 6);
+  EXPECT_EQ(bytes.rfind("line " + std::to_string(kLines - kept) + " ", 0), 0u) << "starts at a whole line";
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), "last\r\n");
+}
+
+TEST_F(LogFile, ALineLongerThanTheLimitIsKeptAlone) {
+  Log("old");
+  const std::string huge(kLogPendingLimit + 10, 'h');
+  Log(huge.c_str());
+  Open();
+  Log("new");
+  // Compared as a flag: a failure must not print a megabyte.
+  EXPECT_TRUE(FileBytes() == huge + "\r\nnew\r\n");
+}
+
+TEST_F(LogFile, LinesFromSeveralThreadsNeverInterleave) {
+  Open();
+  constexpr int kThreads = 4, kLines = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) Log(("thread " + std::to_string(t) + " line " + std::to_string(i)).c_str());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<int> next(kThreads, 0);
+  const std::string bytes = FileBytes();
+  std::size_t start = 0;
+  int count = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(bytes.substr(start, end - start).c_str(), "thread %d line %d", &t, &i), 2);
+    ASSERT_TRUE(t >= 0 && t < kThreads);
+    EXPECT_EQ(i, next[t]++) << "each thread's lines keep their order";
+    start = end + 2;
+    ++count;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST_F(LogFile, FailureReportsFormatOneLine) {
+  Open();
+  VK50::gFailure.Report("bad value", 42, "x.lua");
+  VK50::gFailure.Report("100% sure %d");
+  EXPECT_EQ(FileBytes(), "x.lua(42): bad value\r\n100% sure %d\r\n");
+}
+
+}  // namespace

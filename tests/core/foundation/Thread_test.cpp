@@ -1,0 +1,74 @@
+#include "core/foundation/TThread.h"
+#include "core/foundation/TThreadRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// Records what its body sees, then polls the stop flag the way the sound
+// thread does. Touches only the shared data once running, so the base
+// destructor may stop it too.
+class TProbeThread : public VK50::TThread {
+ public:
+  void Run(TThreadData* data) override {
+    number = TThreadRegistry::Instance().GetCurrentIndex();
+    priority = GetThreadPriority(data->thread);
+    ownerSeen = data->owner == this;
+    running = true;
+    while (!data->stopRequested) Sleep(1);
+  }
+
+  std::atomic<int> number{-1};
+  std::atomic<int> priority{-100};
+  std::atomic<bool> ownerSeen{false};
+  std::atomic<bool> running{false};
+};
+
+TEST(Thread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
+  const struct {
+    int requested;
+    int expected;
+  } cases[] = {
+      {0, THREAD_PRIORITY_NORMAL},
+      {-1, THREAD_PRIORITY_BELOW_NORMAL},
+      {1, THREAD_PRIORITY_ABOVE_NORMAL},
+      {5, THREAD_PRIORITY_LOWEST},
+      {-7, THREAD_PRIORITY_LOWEST},
+      {2, THREAD_PRIORITY_LOWEST},
+  };
+  TThreadRegistry::Instance().RegisterCurrent();  // the main thread comes first, as at start-up
+  for (const auto& c : cases) {
+    TProbeThread thread;
+    ASSERT_TRUE(thread.Start(c.requested));
+    while (!thread.running) Sleep(1);
+    // Set while the thread was suspended, so the body already runs with it.
+    EXPECT_EQ(thread.priority.load(), c.expected) << "requested " << c.requested;
+    EXPECT_TRUE(thread.ownerSeen.load());
+    EXPECT_GT(thread.number.load(), 0);
+    EXPECT_NE(thread.number.load(), TThreadRegistry::Instance().GetCurrentIndex());
+    EXPECT_FALSE(thread.IsStopRequested());
+    thread.Join();
+    EXPECT_TRUE(thread.IsStopRequested());
+    thread.Join();  // a second join returns at once
+  }
+}
+
+TEST(Thread, DestroyingStopsAndWaitsForARunningThread) {
+  auto* thread = new TProbeThread;
+  ASSERT_TRUE(thread->Start(0));
+  EXPECT_FALSE(thread->Start(0)) << "one thread per object";
+  while (!thread->running) Sleep(1);
+  delete thread;  // returns only once the body has seen the stop flag
+}
+
+TEST(Thread, AThreadThatWasNeverStartedEndsAtOnce) {
+  TProbeThread thread;
+  thread.Join();
+  EXPECT_FALSE(thread.IsStopRequested());
+  thread.RequestStop();
+  EXPECT_TRUE(thread.IsStopRequested());
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempHome.h"
+#include "platform/posix/Text.h"
+#include "platform/win32.h"
+
+using platform_posix::ToUtf16;
+using platform_posix::ToUtf8;
+
+namespace {
+
+// root/Assets/Images/Logo.PNG, root/Assets/readme.txt, root/Data/Save.DAT,
+// root/.cache/x, root/Mixed and root/mixed (two names differing by case).
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = home_.Path() + "/root";
+    for (const char* folder : {"", "/Assets", "/Assets/Images", "/Data", "/.cache"})
+      ASSERT_EQ(mkdir((root_ + folder).c_str(), 0755), 0);
+    WriteFile(root_ + "/Assets/Images/Logo.PNG", "png");
+    WriteFile(root_ + "/Assets/readme.txt", "read me");
+    WriteFile(root_ + "/Data/Save.DAT", "old save");
+    WriteFile(root_ + "/.cache/x", "");
+    WriteFile(root_ + "/Mixed", "upper");
+    WriteFile(root_ + "/mixed", "lower");
+  }
+  std::u16string W(const std::string& relative) const { return ToUtf16(root_ + relative); }
+
+  TempHome home_;
+  std::string root_;
+};
+
+std::string ReadThrough(const std::u16string& name) {
+  FILE* file = _wfopen(name.c_str(), u"rb");
+  if (file == nullptr) return "<none>";
+  char buffer[64] = {};
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  return std::string(buffer, got);
+}
+
+TEST_F(Files, NamesResolveIgnoringCaseComponentByComponent) {
+  const struct {
+    const char* name;
+    const char* content;
+  } cases[] = {
+      {"/Assets/Images/Logo.PNG", "png"},
+      {"\\assets\\images\\logo.png", "png"},
+      {"/ASSETS/Images/LOGO.png", "png"},
+      {"/assets/./images/../README.TXT", "read me"},
+      {"/Mixed", "upper"},  // an exact name wins over its case variants
+      {"/mixed", "lower"},
+      {"/MIXED", "upper"},  // no exact name: the smallest variant, on every machine
+      {"/assets/images/missing.png", "<none>"},
+      {"/nowhere/images/logo.png", "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadThrough(W(c.name)), c.content);
+    const bool exists = std::string(c.content) != "<none>";
+    EXPECT_EQ(_waccess(W(c.name).c_str(), 4), exists ? 0 : -1);
+    EXPECT_EQ(GetFileAttributesW(W(c.name).c_str()) != INVALID_FILE_ATTRIBUTES, exists);
+  }
+  EXPECT_EQ(GetFileAttributesW(W("/assets/IMAGES").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(W("/.CACHE").c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(GetFileAttributesW(W("/data/save.dat").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Files, WritingFindsExistingNamesAndCreatesNewOnes) {
+  FILE* file = _wfopen(W("\\data\\save.dat").c_str(), u"wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("new save", file);
+  std::fclose(file);
+  EXPECT_EQ(ReadWholeFile(root_ + "/Data/Save.DAT"), "new save");  // the existing file, not a twin
+
+  file = _wfopen(W("/DATA/fresh.txt").c_str(), u"ab");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/Data/fresh.txt"));
+
+  EXPECT_EQ(_wmkdir(W("\\data\\Sub").c_str()), 0);
+  EXPECT_TRUE(IsFolder(root_ + "/Data/Sub"));
+  EXPECT_EQ(_wmkdir(W("/DATA/SUB").c_str()), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(CreateDirectoryW(W("/data/sub").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryW(W("/missing/sub").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(CreateDirectoryW(W("/data/other").c_str(), nullptr));
+
+  EXPECT_EQ(_wfopen(W("/data/save.dat").c_str(), u"x"), nullptr);  // not a mode
+  EXPECT_EQ(_waccess(W("/data/save.dat").c_str(), 6), 0);
+  EXPECT_EQ(_waccess(W("/data/save.dat").c_str(), 1), -1);
+}
+
+std::vector<std::string> List(const std::u16string& search, std::vector<unsigned>* attributes = nullptr) {
+  std::vector<std::string> names;
+  _wfinddata_t data;
+  const std::intptr_t handle = _wfindfirst(search.c_str(), &data);
+  if (handle == -1) return names;
+  do {
+    names.push_back(ToUtf8(data.name));
+    if (attributes != nullptr) attributes->push_back(data.attrib);
+  } while (_wfindnext(handle, &data) == 0);
+  EXPECT_EQ(_findclose(handle), 0);
+  return names;
+}
+
+TEST_F(Files, FindListsInOneOrderWithWindowsWildcards) {
+  std::vector<unsigned> attributes;
+  EXPECT_EQ(List(W("\\assets\\*.*"), &attributes), (std::vector<std::string>{".", "..", "Images", "readme.txt"}));
+  EXPECT_EQ(attributes, (std::vector<unsigned>{_A_SUBDIR, _A_SUBDIR, _A_SUBDIR, _A_NORMAL}));
+  EXPECT_EQ(List(W("/*")), (std::vector<std::string>{".", "..", ".cache", "Assets", "Data", "Mixed", "mixed"}));
+  EXPECT_EQ(List(W("/assets/images/*.png")), std::vector<std::string>{"Logo.PNG"});
+  EXPECT_EQ(List(W("/assets/re?dme.*")), std::vector<std::string>{"readme.txt"});
+  EXPECT_TRUE(List(W("/assets/*.jpg")).empty());
+  EXPECT_TRUE(List(W("/missing/*.*")).empty());
+
+  // "." stands for the listed folder and carries its hidden mark.
+  attributes.clear();
+  EXPECT_EQ(List(W("/.cache/*"), &attributes), (std::vector<std::string>{".", "..", "x"}));
+  EXPECT_EQ(attributes, (std::vector<unsigned>{_A_SUBDIR | _A_HIDDEN, _A_SUBDIR, _A_NORMAL}));
+
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(W("\\data\\*.*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names;
+  do {
+    names.push_back(ToUtf8(data.cFileName));
+    if (names.back() == "Save.DAT") {
+      EXPECT_EQ(data.nFileSizeLow, 8u);
+    }
+  } while (FindNextFileW(find, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(find));
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "Save.DAT"}));
+  EXPECT_EQ(FindFirstFileW(W("/data/*.bin").c_str(), &data), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(Files, Win32FileHandlesReadWriteAndSeek) {
+  const std::u16string name = W("/data/log.txt");
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(file, "first\n", 6, &written, nullptr));
+  EXPECT_EQ(written, 6u);
+  EXPECT_TRUE(CloseHandle(file));
+
+  file = CreateFileW(W("/DATA/LOG.TXT").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_END), 6u);
+  EXPECT_TRUE(WriteFile(file, "second\n", 7, &written, nullptr));
+  EXPECT_EQ(SetFilePointer(file, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 13u);  // unchanged by the refused seek
+  CloseHandle(file);
+
+  file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buffer[32] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "first\nsecond\n");
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &got, nullptr));  // at the end: success, nothing read
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(WriteFile(file, "x", 1, &got, nullptr));
+  CloseHandle(file);
+
+  EXPECT_EQ(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(CreateFileW(W("/data/none").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(CreateFileW(W("/data").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ReadFile(nullptr, buffer, 1, &got, nullptr));
+}
+
+TEST_F(Files, CopyNeverLeavesAHalfWrittenOrLostTarget) {
+  const std::u16string source = W("/assets/readme.txt");
+  const std::u16string target = W("/data/copy.txt");
+  EXPECT_TRUE(CopyFileW(source.c_str(), target.c_str(), TRUE));
+  EXPECT_EQ(ReadWholeFile(root_ + "/Data/copy.txt"), "read me");
+
+  WriteFile(root_ + "/Data/copy.txt", "keep");
+  EXPECT_FALSE(CopyFileW(source.c_str(), target.c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(ReadWholeFile(root_ + "/Data/copy.txt"), "keep");
+
+  EXPECT_TRUE(CopyFileW(source.c_str(), W("/DATA/COPY.TXT").c_str(), FALSE));  // overwrites the existing name
+  EXPECT_EQ(ReadWholeFile(root_ + "/Data/copy.txt"), "read me");
+
+  // Copying a file onto itself must not truncate it.
+  EXPECT_FALSE(CopyFileW(source.c_str(), W("/ASSETS/README.TXT").c_str(), FALSE));
+  EXPECT_EQ(ReadWholeFile(root_ + "/Assets/readme.txt"), "read me");
+
+  EXPECT_FALSE(CopyFileW(W("/assets/none").c_str(), target.c_str(), FALSE));
+  EXPECT_FALSE(CopyFileW(source.c_str(), W("/missing/copy.txt").c_str(), FALSE));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/Data"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Save.DAT", "copy.txt"}));
+}
+
+TEST(SplitPath, SplitsDriveFolderNameAndExtension) {
+  const struct {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\games\\level.one.lua", "C:", "\\games\\", "level.one", ".lua"},
+      {"/home/user/file.txt", "", "/home/user/", "file", ".txt"},
+      {"noext", "", "", "noext", ""},
+      {"folder/", "", "folder/", "", ""},
+      {"mixed\\sep/name.", "", "mixed\\sep/", "name", "."},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+    _splitpath(c.path, drive, dir, name, ext);
+    EXPECT_STREQ(drive, c.drive);
+    EXPECT_STREQ(dir, c.dir);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_STREQ(ext, c.ext);
+  }
+  // Parts may be left out, and a part too long for its buffer is cut, not overrun.
+  const std::string longName = "/x/" + std::string(400, 'n') + ".e";
+  char name[_MAX_FNAME];
+  _splitpath(longName.c_str(), nullptr, nullptr, name, nullptr);
+  EXPECT_EQ(std::string(name), std::string(_MAX_FNAME - 1, 'n'));
+}
+
+}  // namespace
