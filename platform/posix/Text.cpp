@@ -68,11 +68,11 @@ std::u16string ToUtf16(std::string_view text) {
     char32_t minimum = 0;
     if (lead < 0x80) {
       c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
+    } else if (lead >= 0xC2 && lead <= 0xDF) {  // C0 and C1 only start overlong forms
       extra = 1, c = lead & 0x1F, minimum = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
       extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
+    } else if (lead >= 0xF0 && lead <= 0xF4) {  // F5 and above start values past U+10FFFF
       extra = 3, c = lead & 0x07, minimum = 0x10000;
     } else {
       AppendUtf16(out, kReplacement);

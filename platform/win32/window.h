@@ -47,6 +47,7 @@ using HBRUSH = HBRUSH__*;
 struct HMENU__;
 using HMENU = HMENU__*;
 using HGLOBAL = HANDLE;
+using HGDIOBJ = void*;
 
 struct RECT {
   LONG left;
@@ -73,6 +74,14 @@ struct MSG {
   DWORD lPrivate;
 };
 using LPMSG = MSG*;
+
+// Calling-convention markers of window procedures; nothing on this platform.
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef WINAPI
+#define WINAPI
+#endif
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -371,6 +380,10 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR name);
+// Stock brushes for a class background; they need no freeing.
+#define WHITE_BRUSH 0
+#define BLACK_BRUSH 4
+HGDIOBJ GetStockObject(int object);
 
 // Messages.
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);

@@ -28,7 +28,7 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
   } toWide[] = {
       {"\xC3(", u"\uFFFD("},             // missing continuation byte
       {"\xE2\x82", u"\uFFFD"},           // cut off at the end
-      {"\xC0\xAF", u"\uFFFD"},           // overlong form of "/"
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},     // overlong "/": C0 never starts a sequence
       {"\xED\xA0\x80", u"\uFFFD"},       // a surrogate written as UTF-8
       {"\xFF" "a", u"\uFFFD" u"a"},      // never a lead byte
       {"\xF4\x90\x80\x80", u"\uFFFD"},   // past U+10FFFF

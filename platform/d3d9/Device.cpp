@@ -1,0 +1,522 @@
+#include "platform/d3d9/Device.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "platform/d3d9/TestOptions.h"
+#include "platform/d3d9/Trace.h"
+#include "platform/win32/present.h"
+
+namespace d3d9 {
+
+using d3d9test::TraceCall;
+
+namespace {
+
+constexpr UINT kMaxBackBufferSide = 16384;
+
+D3DMATRIX Identity() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+std::string Float(float f) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
+  return buf;
+}
+
+}  // namespace
+
+Device::Device(HWND focusWindow, DWORD behaviorFlags) : focusWindow_(focusWindow), behaviorFlags_(behaviorFlags) {}
+
+Device::~Device() = default;
+
+Device* Device::From(IDirect3DDevice9* device) { return dynamic_cast<Device*>(device); }
+
+HRESULT Device::CheckPresentParameters(HWND focusWindow, D3DPRESENT_PARAMETERS* pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  // A windowed device takes a zero side from the window's client area.
+  if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
+    RECT client{};
+    HWND window = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
+    if (window && GetClientRect(window, &client)) {
+      if (pp->BackBufferWidth == 0 && client.right > client.left)
+        pp->BackBufferWidth = static_cast<UINT>(client.right - client.left);
+      if (pp->BackBufferHeight == 0 && client.bottom > client.top)
+        pp->BackBufferHeight = static_cast<UINT>(client.bottom - client.top);
+    }
+  }
+  if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0 || pp->BackBufferWidth > kMaxBackBufferSide ||
+      pp->BackBufferHeight > kMaxBackBufferSide)
+    return D3DERR_INVALIDCALL;
+  if (pp->BackBufferFormat == D3DFMT_UNKNOWN) pp->BackBufferFormat = D3DFMT_A8R8G8B8;
+  if (pp->BackBufferFormat != D3DFMT_A8R8G8B8 && pp->BackBufferFormat != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+  if (pp->BackBufferCount == 0) pp->BackBufferCount = 1;
+  if (pp->BackBufferCount != 1) return D3DERR_INVALIDCALL;
+  if (pp->MultiSampleType != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
+  if (pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  if (pp->EnableAutoDepthStencil && pp->AutoDepthStencilFormat != D3DFMT_D24S8) return D3DERR_INVALIDCALL;
+  return D3D_OK;
+}
+
+HRESULT Device::Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const HRESULT hr = CheckPresentParameters(focusWindow, pp);
+  if (FAILED(hr)) return hr;
+  auto* device = new Device(focusWindow, behaviorFlags);
+  device->ResetStates();
+  device->BuildSwapChain(*pp);
+  *out = device;
+  return D3D_OK;
+}
+
+DWORD Device::AddRef() { return static_cast<DWORD>(publicRefs_.fetch_add(1, std::memory_order_relaxed) + 1); }
+
+DWORD Device::Release() {
+  const int left = publicRefs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left > 0) return static_cast<DWORD>(left);
+  {
+    std::lock_guard lock(mutex_);
+    UnbindAll();
+    if (backBuffer_) {
+      backBuffer_->ReleaseInternal();
+      backBuffer_ = nullptr;
+    }
+  }
+  ReleaseInternalRef();
+  return 0;
+}
+
+void Device::ReleaseInternalRef() {
+  if (internalRefs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void Device::ResetStates() {
+  swr::RenderState& state = raster_.State();
+  const swr::Viewport viewport = state.viewport;
+  const swr::Rect scissor = state.scissor;
+  state = swr::RenderState{};
+  state.viewport = viewport;
+  state.scissor = scissor;
+
+  renderStates_.fill(0);
+  for (const auto& d : RenderStateDefaults(pp_.EnableAutoDepthStencil != 0)) {
+    renderStates_[d.state] = d.value;
+    ApplyRenderState(d.state, d.value, state);
+  }
+  stageStates_.fill(0);
+  for (const auto& d : StageStateDefaults()) {
+    stageStates_[d.state] = d.value;
+    ApplyStageState(d.state, d.value, state.stage);
+  }
+  samplerStates_.fill(0);
+  for (const auto& d : SamplerStateDefaults()) {
+    samplerStates_[d.state] = d.value;
+    ApplySamplerState(d.state, d.value, state.sampler);
+  }
+  world_ = view_ = projection_ = Identity();
+  raster_.SetTransform(swr::TransformKind::World, MatrixToSwr(world_));
+  raster_.SetTransform(swr::TransformKind::View, MatrixToSwr(view_));
+  raster_.SetTransform(swr::TransformKind::Projection, MatrixToSwr(projection_));
+  fvf_ = 0;
+  inScene_ = false;
+}
+
+void Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& pp) {
+  pp_ = pp;
+  const int width = static_cast<int>(pp.BackBufferWidth);
+  const int height = static_cast<int>(pp.BackBufferHeight);
+
+  // The device keeps the back buffer through an internal reference only, so
+  // its external count is exactly what callers hold.
+  auto* surface = new Surface(this, nextId_.fetch_add(1), Image(width, height, width, D3DPOOL_DEFAULT,
+                                                                  D3DUSAGE_RENDERTARGET),
+                              true);
+  surface->AddInternal();
+  surface->Release();
+  if (backBuffer_) backBuffer_->ReleaseInternal();
+  backBuffer_ = surface;
+
+  if (pp.EnableAutoDepthStencil) {
+    depth_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 1.0f);
+    raster_.SetDepthTarget({depth_.data(), width, height, width});
+  } else {
+    depth_.clear();
+    depth_.shrink_to_fit();
+    raster_.SetDepthTarget({});
+  }
+  // ZENABLE's default follows the depth buffer.
+  const DWORD zEnable = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  renderStates_[D3DRS_ZENABLE] = zEnable;
+  ApplyRenderState(D3DRS_ZENABLE, zEnable, raster_.State());
+
+  BindRenderTarget(backBuffer_);
+}
+
+void Device::BindRenderTarget(Surface* surface) {
+  surface->AddBinding();
+  if (renderTarget_) renderTarget_->ReleaseBinding();
+  renderTarget_ = surface;
+  Image& image = surface->GetImage();
+  raster_.SetColorTarget(image.AsColorTarget());
+  // As on Direct3D 9, a new target brings a full-target viewport and scissor.
+  viewport_ = {0, 0, static_cast<DWORD>(image.width), static_cast<DWORD>(image.height), 0.0f, 1.0f};
+  raster_.State().viewport = ViewportToSwr(viewport_);
+  scissor_ = {0, 0, image.width, image.height};
+  raster_.State().scissor = ScissorToSwr(scissor_, image.width, image.height);
+}
+
+void Device::UnbindAll() {
+  if (texture_) {
+    raster_.SetTexture(nullptr);
+    Texture* old = texture_;
+    texture_ = nullptr;
+    old->ReleaseInternal();
+  }
+  if (renderTarget_) {
+    raster_.SetColorTarget({});
+    Surface* old = renderTarget_;
+    renderTarget_ = nullptr;
+    old->ReleaseBinding();
+  }
+}
+
+Surface* Device::OurSurface(IDirect3DSurface9* surface) {
+  auto* s = dynamic_cast<Surface*>(surface);
+  return s && s->Owner() == this ? s : nullptr;
+}
+
+void Device::Record(TraceCall call, DWORD arg0, DWORD arg1, HRESULT result, std::string text) {
+  trace_.push_back({call, arg0, arg1, result, std::move(text)});
+}
+
+void Device::ConsumeLostCall() {
+  if (--lostCallsLeft_ <= 0) loss_ = Loss::NotReset;
+}
+
+HRESULT Device::TestCooperativeLevel() {
+  std::lock_guard lock(mutex_);
+  switch (loss_) {
+    case Loss::Lost: ConsumeLostCall(); return D3DERR_DEVICELOST;
+    case Loss::NotReset: return D3DERR_DEVICENOTRESET;
+    case Loss::None: break;
+  }
+  return D3D_OK;
+}
+
+HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  if (!pp) {
+    hr = D3DERR_INVALIDCALL;
+  } else if (loss_ == Loss::Lost) {
+    hr = D3DERR_DEVICELOST;
+  } else if (defaultResources_.load(std::memory_order_relaxed) > 0 || backBuffer_->ExternalRefs() > 0) {
+    // Direct3D 9 refuses to reset while default-pool resources are alive.
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    D3DPRESENT_PARAMETERS checked = *pp;
+    hr = CheckPresentParameters(focusWindow_, &checked);
+    if (SUCCEEDED(hr)) {
+      *pp = checked;
+      UnbindAll();
+      ResetStates();
+      BuildSwapChain(checked);
+      loss_ = Loss::None;
+    }
+  }
+  if (Tracing()) {
+    std::string size = pp ? std::to_string(pp->BackBufferWidth) + "x" + std::to_string(pp->BackBufferHeight) : "null";
+    Record(TraceCall::Reset, pp ? pp->BackBufferWidth : 0, pp ? pp->BackBufferHeight : 0, hr, "Reset(" + size + ")");
+  }
+  return hr;
+}
+
+HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                        const RGNDATA* pDirtyRegion) {
+  (void)pDirtyRegion;
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  if (inScene_ || pSourceRect || pDestRect) {
+    hr = D3DERR_INVALIDCALL;
+  } else if (loss_ == Loss::Lost) {
+    ConsumeLostCall();
+    hr = D3DERR_DEVICELOST;
+  } else if (loss_ == Loss::NotReset) {
+    hr = D3DERR_DEVICELOST;
+  } else {
+    HWND window = hDestWindowOverride ? hDestWindowOverride : (pp_.hDeviceWindow ? pp_.hDeviceWindow : focusWindow_);
+    const Image& image = backBuffer_->GetImage();
+    if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
+    ++presentCount_;
+  }
+  if (Tracing()) Record(TraceCall::Present, 0, 0, hr, "Present()");
+  return hr;
+}
+
+HRESULT Device::BeginScene() {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  if (inScene_ || ConsumeForcedFailure(d3d9test::FailingCall::BeginScene))
+    hr = D3DERR_INVALIDCALL;
+  else
+    inScene_ = true;
+  if (Tracing()) Record(TraceCall::BeginScene, 0, 0, hr, "BeginScene()");
+  return hr;
+}
+
+HRESULT Device::EndScene() {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  if (!inScene_)
+    hr = D3DERR_INVALIDCALL;
+  else
+    inScene_ = false;
+  if (Tracing()) Record(TraceCall::EndScene, 0, 0, hr, "EndScene()");
+  return hr;
+}
+
+HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+  if ((Count != 0 && !pRects) || Flags == 0 || (Flags & ~known) != 0 || !(Z >= 0.0f && Z <= 1.0f) ||
+      ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth_.empty())) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    // Stencil has no storage: nothing reads it.
+    unsigned flags = 0;
+    if (Flags & D3DCLEAR_TARGET) flags |= swr::ClearColor;
+    if (Flags & D3DCLEAR_ZBUFFER) flags |= swr::ClearDepth;
+    if (flags != 0) {
+      std::vector<swr::Rect> rects;
+      if (pRects) {
+        rects.reserve(Count);
+        for (DWORD i = 0; i < Count; ++i) rects.push_back({pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2});
+      }
+      raster_.Clear(flags, Color, Z, pRects && Count ? rects.data() : nullptr, pRects ? static_cast<int>(Count) : 0);
+    }
+  }
+  if (Tracing())
+    Record(TraceCall::Clear, Flags, Color, hr,
+           "Clear(" + std::to_string(Count) + ", " + ClearFlagsText(Flags) + ", " + Hex(Color) + ", " + Float(Z) + ", " +
+               std::to_string(Stencil) + ")");
+  return hr;
+}
+
+HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  swr::TransformKind kind{};
+  if (!pMatrix || !TransformToSwr(State, &kind)) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    (State == D3DTS_WORLD ? world_ : State == D3DTS_VIEW ? view_ : projection_) = *pMatrix;
+    raster_.SetTransform(kind, MatrixToSwr(*pMatrix));
+  }
+  if (Tracing()) Record(TraceCall::SetTransform, State, 0, hr, "SetTransform(" + TransformName(State) + ")");
+  return hr;
+}
+
+HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
+  std::lock_guard lock(mutex_);
+  swr::TransformKind kind{};
+  if (!pMatrix || !TransformToSwr(State, &kind)) return D3DERR_INVALIDCALL;
+  *pMatrix = State == D3DTS_WORLD ? world_ : State == D3DTS_VIEW ? view_ : projection_;
+  return D3D_OK;
+}
+
+HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  const Image& target = renderTarget_->GetImage();
+  if (!pViewport || std::uint64_t{pViewport->X} + pViewport->Width > static_cast<std::uint64_t>(target.width) ||
+      std::uint64_t{pViewport->Y} + pViewport->Height > static_cast<std::uint64_t>(target.height) ||
+      !(pViewport->MinZ >= 0.0f && pViewport->MinZ <= 1.0f) || !(pViewport->MaxZ >= 0.0f && pViewport->MaxZ <= 1.0f)) {
+    // Direct3D 9 refuses a viewport that leaves the render target.
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    viewport_ = *pViewport;
+    raster_.State().viewport = ViewportToSwr(viewport_);
+  }
+  if (Tracing()) {
+    std::string text = "SetViewport(null)";
+    if (pViewport)
+      text = "SetViewport(" + std::to_string(pViewport->X) + ", " + std::to_string(pViewport->Y) + ", " +
+             std::to_string(pViewport->Width) + ", " + std::to_string(pViewport->Height) + ", " +
+             Float(pViewport->MinZ) + ", " + Float(pViewport->MaxZ) + ")";
+    Record(TraceCall::SetViewport, 0, 0, hr, std::move(text));
+  }
+  return hr;
+}
+
+HRESULT Device::GetViewport(D3DVIEWPORT9* pViewport) {
+  std::lock_guard lock(mutex_);
+  if (!pViewport) return D3DERR_INVALIDCALL;
+  *pViewport = viewport_;
+  return D3D_OK;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3DERR_INVALIDCALL;
+  if (State <= kMaxRenderState && ApplyRenderState(State, Value, raster_.State())) {
+    renderStates_[State] = Value;
+    hr = D3D_OK;
+  }
+  if (Tracing())
+    Record(TraceCall::SetRenderState, State, Value, hr,
+           "SetRenderState(" + RenderStateName(State) + ", " + std::to_string(Value) + ")");
+  return hr;
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
+  std::lock_guard lock(mutex_);
+  swr::RenderState probe;
+  if (!pValue || State > kMaxRenderState || !ApplyRenderState(State, renderStates_[State], probe))
+    return D3DERR_INVALIDCALL;
+  *pValue = renderStates_[State];
+  return D3D_OK;
+}
+
+HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  Texture* texture = pTexture ? dynamic_cast<Texture*>(pTexture) : nullptr;
+  if (Stage != 0 || (pTexture && (!texture || texture->Owner() != this))) {
+    hr = D3DERR_INVALIDCALL;
+  } else if (texture != texture_) {
+    if (texture) texture->AddInternal();
+    Texture* old = texture_;
+    texture_ = texture;
+    if (old) old->ReleaseInternal();
+  }
+  if (Tracing())
+    Record(TraceCall::SetTexture, Stage, texture ? static_cast<DWORD>(texture->Id()) : 0, hr,
+           "SetTexture(" + std::to_string(Stage) + ", " +
+               (texture ? "texture#" + std::to_string(texture->Id()) : std::string(pTexture ? "foreign" : "null")) +
+               ")");
+  return hr;
+}
+
+HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3DERR_INVALIDCALL;
+  // Only stage 0 exists; stage 1 stays disabled, as the engine leaves it.
+  if (Stage == 0 && Type < stageStates_.size() && ApplyStageState(Type, Value, raster_.State().stage)) {
+    stageStates_[Type] = Value;
+    hr = D3D_OK;
+  }
+  if (Tracing())
+    Record(TraceCall::SetTextureStageState, Type, Value, hr,
+           "SetTextureStageState(" + std::to_string(Stage) + ", " + StageStateName(Type) + ", " +
+               std::to_string(Value) + ")");
+  return hr;
+}
+
+HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3DERR_INVALIDCALL;
+  if (Sampler == 0 && Type < samplerStates_.size() && ApplySamplerState(Type, Value, raster_.State().sampler)) {
+    samplerStates_[Type] = Value;
+    hr = D3D_OK;
+  }
+  if (Tracing())
+    Record(TraceCall::SetSamplerState, Type, Value, hr,
+           "SetSamplerState(" + std::to_string(Sampler) + ", " + SamplerStateName(Type) + ", " +
+               std::to_string(Value) + ")");
+  return hr;
+}
+
+HRESULT Device::SetScissorRect(const RECT* pRect) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3D_OK;
+  if (!pRect || pRect->left > pRect->right || pRect->top > pRect->bottom) {
+    hr = D3DERR_INVALIDCALL;
+  } else {
+    scissor_ = *pRect;
+    const Image& target = renderTarget_->GetImage();
+    raster_.State().scissor = ScissorToSwr(scissor_, target.width, target.height);
+  }
+  if (Tracing()) {
+    std::string text = "SetScissorRect(null)";
+    if (pRect)
+      text = "SetScissorRect(" + std::to_string(pRect->left) + ", " + std::to_string(pRect->top) + ", " +
+             std::to_string(pRect->right) + ", " + std::to_string(pRect->bottom) + ")";
+    Record(TraceCall::SetScissorRect, 0, 0, hr, std::move(text));
+  }
+  return hr;
+}
+
+HRESULT Device::GetScissorRect(RECT* pRect) {
+  std::lock_guard lock(mutex_);
+  if (!pRect) return D3DERR_INVALIDCALL;
+  *pRect = scissor_;
+  return D3D_OK;
+}
+
+HRESULT Device::SetFVF(DWORD FVF) {
+  std::lock_guard lock(mutex_);
+  // Any value is kept; a draw checks that it is one the device can read.
+  fvf_ = FVF;
+  if (Tracing()) Record(TraceCall::SetFVF, FVF, 0, D3D_OK, "SetFVF(" + Hex(FVF) + ")");
+  return D3D_OK;
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                                const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
+  std::lock_guard lock(mutex_);
+  const HRESULT hr = Draw(PrimitiveType, PrimitiveCount, 0, 0, nullptr, pVertexStreamZeroData, VertexStreamZeroStride);
+  if (Tracing())
+    Record(TraceCall::DrawPrimitiveUP, PrimitiveType, PrimitiveCount, hr,
+           "DrawPrimitiveUP(" + PrimitiveName(PrimitiveType) + ", " + std::to_string(PrimitiveCount) + ", " +
+               std::to_string(VertexStreamZeroStride) + ")");
+  return hr;
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
+                                       UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                       const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
+  std::lock_guard lock(mutex_);
+  HRESULT hr = D3DERR_INVALIDCALL;
+  // Only 16-bit indices are read.
+  if (IndexDataFormat == D3DFMT_INDEX16 && pIndexData)
+    hr = Draw(PrimitiveType, PrimitiveCount, MinVertexIndex, NumVertices, pIndexData, pVertexStreamZeroData,
+              VertexStreamZeroStride);
+  if (Tracing())
+    Record(TraceCall::DrawIndexedPrimitiveUP, PrimitiveType, PrimitiveCount, hr,
+           "DrawIndexedPrimitiveUP(" + PrimitiveName(PrimitiveType) + ", " + std::to_string(MinVertexIndex) + ", " +
+               std::to_string(NumVertices) + ", " + std::to_string(PrimitiveCount) + ", " +
+               std::to_string(IndexDataFormat) + ", " + std::to_string(VertexStreamZeroStride) + ")");
+  return hr;
+}
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT minIndex, UINT numVertices, const void* indices,
+                     const void* vertices, UINT stride) {
+  swr::VertexFormat format{};
+  swr::Primitive primitive{};
+  if (!inScene_ || !FvfToVertexFormat(fvf_, &format) || !PrimitiveToSwr(type, &primitive) || !vertices ||
+      stride < static_cast<UINT>(swr::VertexStride(format)) || stride > INT_MAX || primitives > INT_MAX / 3 ||
+      std::uint64_t{minIndex} + numVertices > INT_MAX)
+    return D3DERR_INVALIDCALL;
+  // A locked texture belongs to the thread filling it: drawing from it would race.
+  if (texture_ && texture_->GetImage().locked) return D3DERR_INVALIDCALL;
+  if (primitives == 0) return D3D_OK;
+
+  swr::Texture bound{};
+  if (texture_) bound = texture_->GetImage().AsTexture();
+  raster_.SetTexture(texture_ ? &bound : nullptr);
+  bool drawn;
+  if (indices)
+    drawn = raster_.DrawIndexed(primitive, format, vertices, static_cast<int>(stride),
+                                static_cast<int>(minIndex + numVertices), static_cast<const std::uint16_t*>(indices),
+                                static_cast<int>(primitives));
+  else
+    drawn = raster_.Draw(primitive, format, vertices, static_cast<int>(stride), static_cast<int>(primitives));
+  return drawn ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+}  // namespace d3d9

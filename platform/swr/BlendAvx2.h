@@ -1,0 +1,15 @@
+// Wide blend loops for processors with AVX2. Callers check HasAvx2() first;
+// each loop handles whole groups of eight pixels and returns how many it did.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/swr/Raster.h"
+
+namespace swr::detail {
+
+bool HasAvx2();
+int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, AlphaRule rule, uint32_t mask);
+int BlendAddAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t mask);
+
+}  // namespace swr::detail

@@ -1,0 +1,155 @@
+// Rectangle path for unrotated quads with affine, axis-aligned texture
+// mapping and one colour: the bulk of every 2D frame (sprites, glyphs,
+// particles, fills). It covers exactly the pixels the two triangles would
+// (left and top edges in, right and bottom out) and samples the same texel
+// positions, but computes texel columns once per quad and rows once per line,
+// and blends straight from the texture when the mapping is 1:1.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/swr/Raster.h"
+
+namespace swr::detail {
+namespace {
+
+constexpr int64_t kSub = 256;
+
+int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) / kSub); }
+
+}  // namespace
+
+bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                     const ScreenVertex& d) {
+  // Depth needs the per-pixel path; so does perspective.
+  if (c.zTest) return false;
+  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return true;
+  if (!(a.rhw == b.rhw && b.rhw == cc.rhw && cc.rhw == d.rhw)) return false;
+  if (!(SameColor(a, b) && SameColor(b, cc) && SameColor(cc, d))) return false;
+  const bool horizontalFirst = a.y == b.y && b.x == cc.x && cc.y == d.y && d.x == a.x;
+  const bool verticalFirst = a.x == b.x && b.y == cc.y && cc.x == d.x && d.y == a.y;
+  if (!horizontalFirst && !verticalFirst) return false;
+  if (c.textured) {
+    const bool aligned = horizontalFirst
+                             ? a.v == b.v && cc.v == d.v && b.u == cc.u && d.u == a.u
+                             : a.u == b.u && cc.u == d.u && b.v == cc.v && d.v == a.v;
+    if (!aligned) return false;
+  }
+
+  const int64_t XA = std::llrint(static_cast<double>(a.x) * kSub), XC = std::llrint(static_cast<double>(cc.x) * kSub);
+  const int64_t YA = std::llrint(static_cast<double>(a.y) * kSub), YC = std::llrint(static_cast<double>(cc.y) * kSub);
+  const int64_t XB = std::llrint(static_cast<double>(b.x) * kSub), YB = std::llrint(static_cast<double>(b.y) * kSub);
+  const int64_t area = (XB - XA) * (YC - YA) - (XC - XA) * (YB - YA);
+  if (area == 0) return true;
+  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return true;
+
+  const int x0 = static_cast<int>(std::max<int64_t>(c.clipLeft, CeilDiv256(std::min(XA, XC))));
+  const int x1 = static_cast<int>(std::min<int64_t>(c.clipRight, CeilDiv256(std::max(XA, XC))));
+  const int y0 = static_cast<int>(std::max<int64_t>(c.clipTop, CeilDiv256(std::min(YA, YC))));
+  const int y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(YA, YC))));
+  if (x0 >= x1 || y0 >= y1) return true;
+  const int n = x1 - x0;
+
+  const uint32_t diffuse = Pack(ToChannel(a.a), ToChannel(a.r), ToChannel(a.g), ToChannel(a.b));
+  thread_local std::vector<uint32_t> buf;
+  thread_local std::vector<uint8_t> live;
+  thread_local std::vector<int> colA, colB;
+  thread_local std::vector<uint32_t> colW;
+  buf.resize(static_cast<size_t>(n));
+  live.resize(static_cast<size_t>(n));
+  const bool alphaTest = AlphaTestNeeded(c);
+
+  if (!c.textured) {
+    const uint32_t color = StageOutput(c, diffuse, 0xffffffffu);
+    if (alphaTest && !Passes(c.alphaFunc, static_cast<int>(color >> 24), c.alphaRef)) return true;
+    std::fill(buf.begin(), buf.end(), color);
+    for (int y = y0; y < y1; ++y) BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, buf.data(), nullptr, n);
+    return true;
+  }
+
+  // Texel coordinates as exact functions of the pixel: u of x only, v of y only.
+  const double xa = static_cast<double>(XA) / kSub, xc = static_cast<double>(XC) / kSub;
+  const double ya = static_cast<double>(YA) / kSub, yc = static_cast<double>(YC) / kSub;
+  const double W = c.texWidth, H = c.texHeight;
+  const double duDx = (static_cast<double>(cc.u) - a.u) * W / (xc - xa);
+  const double dvDy = (static_cast<double>(cc.v) - a.v) * H / (yc - ya);
+  const bool linear = (std::fabs(duDx * dvDy) > 1.0 ? c.minFilter : c.magFilter) == Filter::Linear;
+  auto texU = [&](int px) { return static_cast<float>(a.u * W + (px - xa) * duDx); };
+  auto texV = [&](int py) { return static_cast<float>(a.v * H + (py - ya) * dvDy); };
+
+  colA.resize(static_cast<size_t>(n));
+  colB.resize(static_cast<size_t>(n));
+  colW.resize(static_cast<size_t>(n));
+  bool columnsWhole = true;  // every column lands on a texel centre (or point sampling)
+  for (int k = 0; k < n; ++k) {
+    const float tu = texU(x0 + k);
+    if (linear) {
+      int i0;
+      uint32_t w;
+      LinearSplit(tu, i0, w);
+      colA[k] = AddressTexel(i0, c.texWidth, c.addressU);
+      colB[k] = AddressTexel(i0 + 1, c.texWidth, c.addressU);
+      colW[k] = w;
+      columnsWhole = columnsWhole && w == 0;
+    } else {
+      colA[k] = AddressTexel(FloorInt(SafeCoord(tu)), c.texWidth, c.addressU);
+      colW[k] = 0;
+    }
+  }
+  bool contiguous = columnsWhole;
+  for (int k = 1; k < n && contiguous; ++k) contiguous = colA[k] == colA[0] + k;
+
+  const bool passThrough = StagePassesTexel(c, diffuse);
+  const bool modulate = !passThrough && c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate;
+  for (int y = y0; y < y1; ++y) {
+    const float tv = texV(y);
+    int ra, rb;
+    uint32_t wy = 0;
+    if (linear) {
+      int j0;
+      LinearSplit(tv, j0, wy);
+      ra = AddressTexel(j0, c.texHeight, c.addressV);
+      rb = AddressTexel(j0 + 1, c.texHeight, c.addressV);
+    } else {
+      ra = rb = AddressTexel(FloorInt(SafeCoord(tv)), c.texHeight, c.addressV);
+    }
+    const uint32_t* rowA = c.tex + static_cast<size_t>(ra) * c.texPitch;
+    const uint32_t* rowB = c.tex + static_cast<size_t>(rb) * c.texPitch;
+    const uint32_t* src;
+    if (columnsWhole && wy == 0) {
+      if (contiguous) {
+        src = rowA + colA[0];
+      } else {
+        for (int k = 0; k < n; ++k) buf[k] = rowA[colA[k]];
+        src = buf.data();
+      }
+    } else {
+      for (int k = 0; k < n; ++k)
+        buf[k] = (colW[k] | wy) == 0 ? rowA[colA[k]]
+                                     : Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy);
+      src = buf.data();
+    }
+    if (modulate) {
+      ModulateSpan(buf.data(), src, diffuse, n);
+      src = buf.data();
+    } else if (!passThrough) {
+      for (int k = 0; k < n; ++k) buf[k] = StageOutput(c, diffuse, src[k]);
+      src = buf.data();
+    }
+    const uint8_t* mask = nullptr;
+    if (alphaTest) {
+      if (src != buf.data()) std::copy(src, src + n, buf.begin());
+      src = buf.data();
+      const bool zeroDead = c.ZeroIsNoOp();
+      for (int k = 0; k < n; ++k) {
+        live[k] = Passes(c.alphaFunc, static_cast<int>(buf[k] >> 24), c.alphaRef) ? 1 : 0;
+        if (zeroDead && !live[k]) buf[k] = 0;
+      }
+      mask = zeroDead ? nullptr : live.data();
+    }
+    BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, src, mask, n);
+  }
+  return true;
+}
+
+}  // namespace swr::detail

@@ -1,0 +1,510 @@
+// Rasterizer front end: state resolution, Clear, vertex fetch and transform,
+// homogeneous clipping and primitive assembly.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/swr/Raster.h"
+
+namespace swr {
+
+using detail::ClipVertex;
+using detail::DrawContext;
+using detail::ScreenVertex;
+
+namespace {
+
+// Window coordinates stay within this distance of the viewport centre; the
+// guard band lets triangles cross the viewport edges without clipping while
+// keeping the fixed-point edge functions far from overflow.
+constexpr float kGuardExtent = 8192.0f;
+constexpr float kMinW = 1e-5f;
+constexpr uint8_t kReject = 0x80;
+constexpr int kPlaneCount = 7;
+// Per-draw vertex limit: the transformed copies are kept in memory.
+constexpr int kMaxVertices = 1 << 24;
+
+struct Slot {
+  ClipVertex clip;
+  ScreenVertex screen;
+  uint8_t code;
+};
+
+struct Transform {
+  Matrix m;
+  float gx, gy;
+  float vx, vy, halfW, halfH, minZ, depthScale;
+};
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = s;
+    }
+  return r;
+}
+
+float ReadFloat(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, sizeof f);
+  return f;
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void SetColor(float& r, float& g, float& b, float& a, uint32_t c) {
+  a = static_cast<float>(c >> 24);
+  r = static_cast<float>(c >> 16 & 255);
+  g = static_cast<float>(c >> 8 & 255);
+  b = static_cast<float>(c & 255);
+}
+
+float PlaneDistance(const ClipVertex& v, int plane, const Transform& t) {
+  switch (plane) {
+    case 0: return v.w - kMinW;
+    case 1: return v.z;
+    case 2: return v.w - v.z;
+    case 3: return v.x + t.gx * v.w;
+    case 4: return t.gx * v.w - v.x;
+    case 5: return v.y + t.gy * v.w;
+    default: return t.gy * v.w - v.y;
+  }
+}
+
+uint8_t OutCode(const ClipVertex& v, const Transform& t) {
+  uint8_t code = 0;
+  for (int p = 0; p < kPlaneCount; ++p)
+    if (!(PlaneDistance(v, p, t) >= 0.0f)) code |= static_cast<uint8_t>(1u << p);
+  return code;
+}
+
+ScreenVertex Project(const ClipVertex& c, const Transform& t) {
+  ScreenVertex s;
+  float rhw = 1.0f / c.w;
+  s.x = t.vx + (1.0f + c.x * rhw) * t.halfW;
+  s.y = t.vy + (1.0f - c.y * rhw) * t.halfH;
+  s.z = t.minZ + c.z * rhw * t.depthScale;
+  s.rhw = rhw;
+  s.r = c.r;
+  s.g = c.g;
+  s.b = c.b;
+  s.a = c.a;
+  s.u = c.u;
+  s.v = c.v;
+  return s;
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+  auto l = [t](float x, float y) { return x + (y - x) * t; };
+  return {l(a.x, b.x), l(a.y, b.y), l(a.z, b.z), l(a.w, b.w), l(a.r, b.r),
+          l(a.g, b.g), l(a.b, b.b), l(a.a, b.a), l(a.u, b.u), l(a.v, b.v)};
+}
+
+void DrawClippedTriangle(DrawContext& ctx, const Transform& t, const Slot& a, const Slot& b, const Slot& c) {
+  uint8_t any = a.code | b.code | c.code;
+  if ((a.code & b.code & c.code) || (any & kReject)) return;
+  if (any == 0) return detail::DrawTriangle(ctx, a.screen, b.screen, c.screen);
+
+  // Sutherland-Hodgman against each plane a vertex lies outside of.
+  ClipVertex bufA[3 + kPlaneCount], bufB[3 + kPlaneCount];
+  ClipVertex* in = bufA;
+  ClipVertex* out = bufB;
+  int n = 3;
+  in[0] = a.clip;
+  in[1] = b.clip;
+  in[2] = c.clip;
+  for (int p = 0; p < kPlaneCount && n >= 3; ++p) {
+    if (!(any & (1u << p))) continue;
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const ClipVertex& cur = in[i];
+      const ClipVertex& next = in[(i + 1) % n];
+      float dc = PlaneDistance(cur, p, t), dn = PlaneDistance(next, p, t);
+      if (dc >= 0) out[m++] = cur;
+      if ((dc >= 0) != (dn >= 0)) out[m++] = Lerp(cur, next, dc / (dc - dn));
+    }
+    std::swap(in, out);
+    n = m;
+  }
+  if (n < 3) return;
+  ScreenVertex s[3 + kPlaneCount];
+  for (int i = 0; i < n; ++i) s[i] = Project(in[i], t);
+  for (int i = 1; i + 1 < n; ++i) detail::DrawTriangle(ctx, s[0], s[i], s[i + 1]);
+}
+
+void DrawClippedLine(DrawContext& ctx, const Transform& t, const Slot& a, const Slot& b) {
+  uint8_t any = a.code | b.code;
+  if ((a.code & b.code) || (any & kReject)) return;
+  if (any == 0) return detail::DrawLine(ctx, a.screen, b.screen);
+  float t0 = 0, t1 = 1;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    float da = PlaneDistance(a.clip, p, t), db = PlaneDistance(b.clip, p, t);
+    if (da < 0 && db < 0) return;
+    if (da < 0) t0 = std::max(t0, da / (da - db));
+    else if (db < 0) t1 = std::min(t1, da / (da - db));
+  }
+  if (t0 >= t1) return;
+  detail::DrawLine(ctx, Project(Lerp(a.clip, b.clip, t0), t), Project(Lerp(a.clip, b.clip, t1), t));
+}
+
+bool SameVertex(const Slot& a, const Slot& b) { return std::memcmp(&a.screen, &b.screen, sizeof(ScreenVertex)) == 0; }
+
+detail::Source StageSource(StageOp op, StageArg a1, StageArg a2) {
+  using detail::Source;
+  auto arg = [](StageArg a) { return a == StageArg::Texture ? Source::Texture : Source::Diffuse; };
+  switch (op) {
+    case StageOp::Disable: return Source::Diffuse;
+    case StageOp::SelectArg1: return arg(a1);
+    case StageOp::SelectArg2: return arg(a2);
+    case StageOp::Modulate: {
+      Source x = arg(a1), y = arg(a2);
+      if (x != y) return Source::Modulate;
+      return x == Source::Texture ? Source::TextureSquared : Source::DiffuseSquared;
+    }
+  }
+  return Source::Diffuse;
+}
+
+bool Reads(detail::Source s) { return s != detail::Source::Diffuse && s != detail::Source::DiffuseSquared; }
+
+void Intersect(int& l, int& t, int& r, int& b, int l2, int t2, int r2, int b2) {
+  l = std::max(l, l2);
+  t = std::max(t, t2);
+  r = std::min(r, r2);
+  b = std::min(b, b2);
+}
+
+}  // namespace
+
+struct Rasterizer::Impl {
+  // Resolves the public state into the per-draw context; false when nothing
+  // can be drawn.
+  static bool Build(const Rasterizer& r, DrawContext& c) {
+    const RenderState& s = r.state_;
+    if (!r.color_.pixels || r.color_.width <= 0 || r.color_.height <= 0) return false;
+    c.color = r.color_.pixels;
+    c.colorPitch = r.color_.pitch;
+    c.clipLeft = 0;
+    c.clipTop = 0;
+    c.clipRight = r.color_.width;
+    c.clipBottom = r.color_.height;
+    const Viewport& vp = s.viewport;
+    Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height);
+    if (s.scissorTest)
+      Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, s.scissor.left, s.scissor.top, s.scissor.right,
+                s.scissor.bottom);
+
+    const bool hasDepth = r.depth_.depth && r.depth_.width > 0 && r.depth_.height > 0;
+    c.zTest = s.zEnable && hasDepth;
+    c.zWrite = c.zTest && s.zWrite;
+    c.zFunc = s.zFunc;
+    if (c.zTest) {
+      c.depth = r.depth_.depth;
+      c.depthPitch = r.depth_.pitch;
+      Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, 0, 0, r.depth_.width, r.depth_.height);
+    }
+
+    c.colorSource = StageSource(s.stage.colorOp, s.stage.colorArg1, s.stage.colorArg2);
+    c.alphaSource = s.stage.colorOp == StageOp::Disable
+                        ? detail::Source::Diffuse
+                        : StageSource(s.stage.alphaOp, s.stage.alphaArg1, s.stage.alphaArg2);
+    c.textured = r.hasTexture_ && (Reads(c.colorSource) || Reads(c.alphaSource));
+    if (c.textured) {
+      c.tex = r.texture_.pixels;
+      c.texWidth = r.texture_.width;
+      c.texHeight = r.texture_.height;
+      c.texPitch = r.texture_.pitch;
+    }
+    c.minFilter = s.sampler.minFilter;
+    c.magFilter = s.sampler.magFilter;
+    c.addressU = s.sampler.addressU;
+    c.addressV = s.sampler.addressV;
+
+    c.alphaTest = s.alphaTest;
+    c.alphaFunc = s.alphaFunc;
+    c.alphaRef = s.alphaRef;
+    c.cull = s.cull;
+
+    c.writeMask = 0;
+    if (s.colorWriteMask & WriteRed) c.writeMask |= 0x00ff0000u;
+    if (s.colorWriteMask & WriteGreen) c.writeMask |= 0x0000ff00u;
+    if (s.colorWriteMask & WriteBlue) c.writeMask |= 0x000000ffu;
+    if (s.colorWriteMask & WriteAlpha) c.writeMask |= 0xff000000u;
+    ResolveBlend(s, c);
+    return !c.Empty() && (c.writeMask != 0 || c.zWrite);
+  }
+
+  static void ResolveBlend(const RenderState& s, DrawContext& c) {
+    using detail::AlphaRule;
+    using detail::BlendKind;
+    c.srcBlend = s.srcBlend;
+    c.dstBlend = s.dstBlend;
+    c.blendOp = s.blendOp;
+    c.srcBlendAlpha = s.separateAlpha ? s.srcBlendAlpha : s.srcBlend;
+    c.dstBlendAlpha = s.separateAlpha ? s.dstBlendAlpha : s.dstBlend;
+    c.blendOpAlpha = s.separateAlpha ? s.blendOpAlpha : s.blendOp;
+    c.blendFactor = s.blendFactor;
+    c.blend = BlendKind::General;
+    if (!s.alphaBlend) {
+      c.blend = BlendKind::Copy;
+      return;
+    }
+    auto alpha = [&](Blend sb, Blend db, BlendOp op) {
+      return c.srcBlendAlpha == sb && c.dstBlendAlpha == db && c.blendOpAlpha == op;
+    };
+    if (c.blendOp != BlendOp::Add) return;
+    if (c.srcBlend == Blend::SrcAlpha && c.dstBlend == Blend::InvSrcAlpha) {
+      if (alpha(Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add)) {
+        c.blend = BlendKind::Alpha;
+        c.alphaRule = AlphaRule::Same;
+      } else if (alpha(Blend::Zero, Blend::One, BlendOp::Add)) {
+        c.blend = BlendKind::Alpha;
+        c.alphaRule = AlphaRule::Keep;
+      } else if (alpha(Blend::One, Blend::One, BlendOp::Add)) {
+        c.blend = BlendKind::Alpha;
+        c.alphaRule = AlphaRule::Sum;
+      }
+    } else if (c.srcBlend == Blend::SrcAlpha && c.dstBlend == Blend::One) {
+      if (alpha(Blend::SrcAlpha, Blend::One, BlendOp::Add)) c.blend = BlendKind::Additive;
+    } else if (c.srcBlend == Blend::One && c.dstBlend == Blend::Zero) {
+      if (alpha(Blend::One, Blend::Zero, BlendOp::Add)) c.blend = BlendKind::Copy;
+    }
+  }
+
+  static Transform MakeTransform(const Rasterizer& r) {
+    Transform t;
+    t.m = Multiply(Multiply(r.world_, r.view_), r.projection_);
+    const Viewport& vp = r.state_.viewport;
+    t.vx = static_cast<float>(vp.x);
+    t.vy = static_cast<float>(vp.y);
+    t.halfW = static_cast<float>(vp.width) * 0.5f;
+    t.halfH = static_cast<float>(vp.height) * 0.5f;
+    t.minZ = vp.minZ;
+    t.depthScale = vp.maxZ - vp.minZ;
+    t.gx = std::max(1.0f, kGuardExtent / std::max(1.0f, t.halfW));
+    t.gy = std::max(1.0f, kGuardExtent / std::max(1.0f, t.halfH));
+    return t;
+  }
+
+  static bool Run(Rasterizer& r, Primitive type, VertexFormat format, const void* vertices, int stride,
+                  int vertexCount, const uint16_t* indices, int primitives) {
+    if (!vertices || primitives < 0 || vertexCount < 0 || stride < VertexStride(format)) return false;
+    if (vertexCount > kMaxVertices || VerticesForPrimitives(type, primitives) > kMaxVertices) return false;
+    if (static_cast<int>(type) > static_cast<int>(Primitive::TriangleFan)) return false;
+    if (primitives == 0 || vertexCount == 0) return true;
+    DrawContext ctx;
+    if (!Build(r, ctx)) return true;
+    const Transform t = MakeTransform(r);
+
+    thread_local std::vector<Slot> slots;
+    slots.resize(static_cast<size_t>(vertexCount));
+    const auto* base = static_cast<const uint8_t*>(vertices);
+    for (int i = 0; i < vertexCount; ++i) Fetch(format, base + static_cast<size_t>(i) * stride, t, slots[i]);
+
+    const int count = VerticesForPrimitives(type, primitives);
+    auto at = [&](int i) -> const Slot* {
+      int k = indices ? indices[i] : i;
+      return k < vertexCount ? &slots[k] : nullptr;
+    };
+    switch (type) {
+      case Primitive::PointList:
+        for (int i = 0; i < count; ++i)
+          if (const Slot* s = at(i); s && s->code == 0) detail::DrawPoint(ctx, s->screen);
+        break;
+      case Primitive::LineList:
+      case Primitive::LineStrip: {
+        const int step = type == Primitive::LineList ? 2 : 1;
+        for (int i = 0; i + 1 < count; i += step) {
+          const Slot *a = at(i), *b = at(i + 1);
+          if (a && b) DrawClippedLine(ctx, t, *a, *b);
+        }
+        break;
+      }
+      case Primitive::TriangleList:
+        for (int i = 0; i + 2 < count; i += 3) {
+          const Slot *a = at(i), *b = at(i + 1), *c = at(i + 2);
+          if (!a || !b || !c) continue;
+          // Quads arrive as (a, b, c, a, c, d); unrotated ones take the
+          // rectangle path when every corner is inside the guard band.
+          if (i + 5 < count) {
+            const Slot *a2 = at(i + 3), *c2 = at(i + 4), *d = at(i + 5);
+            if (a2 && c2 && d && (a->code | b->code | c->code | d->code) == 0 && SameVertex(*a, *a2) &&
+                SameVertex(*c, *c2) && detail::DrawAlignedQuad(ctx, a->screen, b->screen, c->screen, d->screen)) {
+              i += 3;
+              continue;
+            }
+          }
+          DrawClippedTriangle(ctx, t, *a, *b, *c);
+        }
+        break;
+      case Primitive::TriangleStrip:
+        for (int i = 0; i + 2 < count; ++i) {
+          const Slot *a = at(i), *b = at(i + 1), *c = at(i + 2);
+          if (!a || !b || !c) continue;
+          // Odd triangles swap their first two vertices to keep the winding.
+          if (i & 1) std::swap(a, b);
+          DrawClippedTriangle(ctx, t, *a, *b, *c);
+        }
+        break;
+      case Primitive::TriangleFan:
+        for (int i = 1; i + 1 < count; ++i) {
+          const Slot *a = at(0), *b = at(i), *c = at(i + 1);
+          if (a && b && c) DrawClippedTriangle(ctx, t, *a, *b, *c);
+        }
+        break;
+    }
+    r.pixelsDrawn_ += ctx.pixels;
+    return true;
+  }
+
+  static void Fetch(VertexFormat format, const uint8_t* p, const Transform& t, Slot& s) {
+    if (format == VertexFormat::PosRhwColorTex) {
+      ScreenVertex& v = s.screen;
+      v.x = ReadFloat(p);
+      v.y = ReadFloat(p + 4);
+      v.z = ReadFloat(p + 8);
+      v.rhw = ReadFloat(p + 12);
+      SetColor(v.r, v.g, v.b, v.a, ReadU32(p + 16));
+      v.u = ReadFloat(p + 20);
+      v.v = ReadFloat(p + 24);
+      // Window coordinates are not clipped; refuse what the fixed-point
+      // rasterizer cannot hold.
+      const float limit = 2.0f * kGuardExtent;
+      bool ok = std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && v.rhw > 0.0f && std::isfinite(v.rhw) &&
+                std::isfinite(v.z);
+      s.code = ok ? 0 : kReject;
+      s.clip = ClipVertex{};
+      return;
+    }
+    float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
+    ClipVertex& c = s.clip;
+    const auto& m = t.m.m;
+    c.x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+    c.y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+    c.z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+    c.w = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+    if (format == VertexFormat::PosNormalTex) {
+      c.r = c.g = c.b = c.a = 255.0f;
+      c.u = ReadFloat(p + 24);
+      c.v = ReadFloat(p + 28);
+    } else {
+      SetColor(c.r, c.g, c.b, c.a, ReadU32(p + 12));
+      c.u = ReadFloat(p + 16);
+      c.v = ReadFloat(p + 20);
+    }
+    const bool finite = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w);
+    s.code = finite ? OutCode(c, t) : kReject;
+    s.screen = s.code == 0 ? Project(c, t) : ScreenVertex{};
+  }
+
+  static void Clear(Rasterizer& r, unsigned flags, uint32_t color, float z, const Rect* rects, int rectCount) {
+    const RenderState& s = r.state_;
+    const Viewport& vp = s.viewport;
+    int l = vp.x, t = vp.y, rt = vp.x + vp.width, b = vp.y + vp.height;
+    if (s.scissorTest) Intersect(l, t, rt, b, s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
+    auto fill = [&](int l2, int t2, int r2, int b2) {
+      if ((flags & ClearColor) && r.color_.pixels) {
+        int x0 = std::max(l2, 0), y0 = std::max(t2, 0);
+        int x1 = std::min(r2, r.color_.width), y1 = std::min(b2, r.color_.height);
+        for (int y = y0; y < y1 && x0 < x1; ++y)
+          std::fill_n(r.color_.pixels + static_cast<size_t>(y) * r.color_.pitch + x0, x1 - x0, color);
+      }
+      if ((flags & ClearDepth) && r.depth_.depth) {
+        int x0 = std::max(l2, 0), y0 = std::max(t2, 0);
+        int x1 = std::min(r2, r.depth_.width), y1 = std::min(b2, r.depth_.height);
+        for (int y = y0; y < y1 && x0 < x1; ++y)
+          std::fill_n(r.depth_.depth + static_cast<size_t>(y) * r.depth_.pitch + x0, x1 - x0, z);
+      }
+    };
+    if (!rects) return fill(l, t, rt, b);
+    for (int i = 0; i < rectCount; ++i) {
+      int l2 = l, t2 = t, r2 = rt, b2 = b;
+      Intersect(l2, t2, r2, b2, rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+      fill(l2, t2, r2, b2);
+    }
+  }
+};
+
+int VertexStride(VertexFormat format) {
+  switch (format) {
+    case VertexFormat::PosNormalTex: return 32;
+    case VertexFormat::PosColorTex: return 24;
+    case VertexFormat::PosRhwColorTex: return 28;
+  }
+  return 0;
+}
+
+int VerticesForPrimitives(Primitive type, int primitives) {
+  if (primitives <= 0) return 0;
+  const int64_t n = primitives;
+  int64_t v = 0;
+  switch (type) {
+    case Primitive::PointList: v = n; break;
+    case Primitive::LineList: v = 2 * n; break;
+    case Primitive::LineStrip: v = n + 1; break;
+    case Primitive::TriangleList: v = 3 * n; break;
+    case Primitive::TriangleStrip:
+    case Primitive::TriangleFan: v = n + 2; break;
+  }
+  return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
+
+Rasterizer::Rasterizer() = default;
+
+void Rasterizer::SetColorTarget(const ColorTarget& target) {
+  color_ = target.pixels && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
+                                                                                                   : ColorTarget{};
+}
+
+void Rasterizer::SetDepthTarget(const DepthTarget& target) {
+  depth_ = target.depth && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
+                                                                                                 : DepthTarget{};
+}
+
+void Rasterizer::SetTexture(const Texture* texture) {
+  hasTexture_ = texture && texture->pixels && texture->width > 0 && texture->height > 0 &&
+                texture->pitch >= texture->width;
+  texture_ = hasTexture_ ? *texture : Texture{};
+}
+
+void Rasterizer::SetTransform(TransformKind kind, const Matrix& m) {
+  switch (kind) {
+    case TransformKind::World: world_ = m; break;
+    case TransformKind::View: view_ = m; break;
+    case TransformKind::Projection: projection_ = m; break;
+  }
+}
+
+const Matrix& Rasterizer::GetTransform(TransformKind kind) const {
+  switch (kind) {
+    case TransformKind::World: return world_;
+    case TransformKind::View: return view_;
+    case TransformKind::Projection: break;
+  }
+  return projection_;
+}
+
+void Rasterizer::Clear(unsigned flags, uint32_t color, float z, const Rect* rects, int rectCount) {
+  Impl::Clear(*this, flags, color, z, rects, rectCount);
+}
+
+bool Rasterizer::Draw(Primitive type, VertexFormat format, const void* vertices, int stride, int primitives) {
+  return Impl::Run(*this, type, format, vertices, stride, VerticesForPrimitives(type, primitives), nullptr,
+                   primitives);
+}
+
+bool Rasterizer::DrawIndexed(Primitive type, VertexFormat format, const void* vertices, int stride,
+                             int vertexCount, const uint16_t* indices, int primitives) {
+  if (!indices && primitives > 0) return false;
+  return Impl::Run(*this, type, format, vertices, stride, vertexCount, indices, primitives);
+}
+
+}  // namespace swr

@@ -1,0 +1,172 @@
+// Internals of the backend-neutral window core: the window table, the per-thread
+// message queues, the input state and the backend. Only the core's own files
+// and the backends' test APIs include this; the engine goes through
+// platform/win32.h.
+//
+// Locking: Core::lock guards the tables (windows, classes, queues), the key
+// state, the cursor and the clipboard. It is never held while a window
+// procedure or the backend runs, since both call back into the core. A window's
+// own fields are touched only by the thread that owns the window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/backend.h"
+#include "platform/win32/window.h"
+
+namespace win32_core {
+
+// MSG::lPrivate mark of messages that came from the backend.
+constexpr DWORD kFromBackend = 1;
+
+// A SendMessageW from another thread, waiting for the owner to run it.
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;
+};
+
+struct ThreadQueue {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  bool quit = false;
+  int quitCode = 0;
+};
+
+struct WindowClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+};
+
+// Set up completely before the handle is published; afterwards only the owning
+// thread changes it, except 'destroying', which other threads may read.
+struct Window {
+  HWND handle = nullptr;
+  std::thread::id owner;
+  std::shared_ptr<ThreadQueue> queue;
+  std::u16string className;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  RECT rect{};  // outer rectangle, screen pixels
+  bool topmost = false;
+  bool minimised = false;
+  bool leaveArmed = false;
+  std::atomic<bool> destroying{false};
+  std::u16string title;
+  // A window of another process, found through its instance lock. Calls on it
+  // travel to that process; it has no queue and no window procedure.
+  bool remote = false;
+  std::uint64_t remoteId = 0;
+  std::string remoteSocket;  // empty for the simulated other instance
+};
+
+struct GlobalBlock {
+  std::vector<std::uint8_t> bytes;
+  int locks = 0;
+};
+
+struct ClipboardState {
+  bool open = false;
+  HWND owner = nullptr;
+  bool changed = false;  // emptied or written since it was opened
+  bool loaded = false;   // the system text was read into 'formats'
+  std::map<UINT, HGLOBAL> formats;
+};
+
+struct Core {
+  std::mutex lock;
+  std::map<HWND, std::shared_ptr<Window>> windows;
+  std::vector<WindowClass> classes;
+  std::uintptr_t nextHandle = 0x10000;
+  ATOM nextAtom = 0xC000;
+  HWND foreground = nullptr;
+
+  // GetKeyState: bit 0x8000 down, bit 1 toggled.
+  std::array<std::uint16_t, 256> keys{};
+
+  int cursorCount = 0;
+  HCURSOR cursor = nullptr;  // null until the first LoadCursorW/SetCursor: the arrow is assumed
+
+  std::map<HGLOBAL, std::unique_ptr<GlobalBlock>> blocks;
+  ClipboardState clipboard;
+
+  bool screenSaverActive = false;
+
+  std::unique_ptr<Win32Backend> backend;
+};
+
+Core& TheCore();
+// The backend, created on first use.
+Win32Backend& Backend();
+// The backend if one was made already, else null (PeekMessageW need not make one).
+Win32Backend* BackendIfCreated();
+Win32CoreSink& Sink();
+
+// The calling thread's queue.
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// The window behind a handle, or null for an unknown one (sets the last error).
+std::shared_ptr<Window> FindWindowObject(HWND hwnd);
+std::vector<std::shared_ptr<Window>> AllWindows();
+
+// Queues a message; 'mark' goes to MSG::lPrivate. False for an unknown window.
+bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD mark);
+LRESULT CallProc(const Window& window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Activation. 'fromNative' skips asking the backend for what it just reported.
+void Activate(HWND hwnd, bool fromNative);
+void Deactivate(HWND hwnd, bool minimisedFlag);
+void Minimise(HWND hwnd, bool fromNative);
+void Restore(HWND hwnd, bool fromNative);
+
+// Frame geometry from the window style and the frame metrics.
+Win32FrameKind FrameKindOf(DWORD style);
+Win32FrameMetrics FrameMetrics();
+RECT ClientFromOuter(const RECT& outer, DWORD style, DWORD exStyle);
+
+// Key-state update for a retrieved key message.
+void NoteKeyMessage(const MSG& msg);
+void SetKey(int virtualKey, bool down);
+
+// Remote windows (instance lock): the other process's answers.
+BOOL RemoteIsIconic(Window& proxy);
+BOOL RemoteSetForeground(Window& proxy);
+BOOL RemoteShowWindow(Window& proxy, int cmd);
+HWND FindRemoteWindow(const std::u16string& className, const std::u16string* title);
+// Raise requests from a second process, applied on the thread that owns the window.
+void ApplyRemoteRequests();
+// Keeps what other processes may ask about a window up to date.
+void PublishWindow(const Window& window);
+void UnpublishWindow(HWND hwnd);
+
+// Clipboard and instance state dropped between tests.
+void ResetClipboard();
+void ResetInstances();
+
+// UTF conversions; invalid sequences become U+FFFD.
+std::string ToUtf8(const std::u16string& text);
+std::u16string ToUtf16(const std::string& text);
+std::u16string WideString(LPCWSTR text);  // null gives the empty text
+
+// ASCII case-insensitive equality, as Windows compares class names.
+bool SameName(const std::u16string& a, const std::u16string& b);
+
+}  // namespace win32_core

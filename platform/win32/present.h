@@ -1,0 +1,17 @@
+// Presentation of a finished frame to a window. The Direct3D 9 layer calls this
+// from Present with its back buffer; the active backend shows the pixels (the
+// real-window backend scales them to the window's drawable area, the headless
+// backend keeps a copy that tests read back).
+//
+// Rules: call it on the thread that owns the window. The pixels are only read
+// during the call; the caller keeps ownership. A null or destroyed window, a
+// null buffer, a size below 1x1 or a pitch below the width is ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/types.h"
+
+// pixels: rows of 32-bit words 0xAARRGGBB (in memory, little-endian: B, G, R, A),
+// pitchPixels words apart.
+void Win32PresentPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels);

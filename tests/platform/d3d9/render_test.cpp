@@ -1,0 +1,219 @@
+// Drawing through the device: Clear against viewport and scissor, the
+// engine's half-pixel 2D projection, render targets and draw refusals.
+#include <gtest/gtest.h>
+
+#include "D3dTestSupport.h"
+
+namespace {
+
+using d3d9testing::TestDevice;
+
+constexpr std::uint32_t kBlack = 0xff000000u;
+constexpr std::uint32_t kRed = 0xffff0000u;
+constexpr std::uint32_t kGreen = 0xff00ff00u;
+
+// Texels that differ in every channel, so a shifted or filtered sample shows.
+std::vector<std::uint32_t> Pattern(int w, int h) {
+  std::vector<std::uint32_t> p;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.push_back(0xff000000u | static_cast<std::uint32_t>((x * 37 + 11) << 16 | (y * 53 + 7) << 8 | (x * 13 + y * 29)));
+  return p;
+}
+
+TEST(D3d9Render, ClearHonoursViewportAndScissor) {
+  TestDevice device;
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+
+  const D3DVIEWPORT9 vp{4, 4, 8, 8, 0.0f, 1.0f};
+  ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+
+  // The scissor rectangle counts only while the scissor test is on.
+  const RECT scissor{0, 0, 6, 16};
+  ASSERT_EQ(device->SetScissorRect(&scissor), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0), D3D_OK);
+
+  const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.get());
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool inViewport = x >= 4 && x < 12 && y >= 4 && y < 12;
+      const std::uint32_t expected = !inViewport ? kBlack : x < 6 ? kGreen : kRed;
+      ASSERT_EQ(p.At(x, y), expected) << x << "," << y;
+    }
+
+  // Rectangles are cut by the viewport too.
+  const D3DRECT rect{0, 0, 5, 5};
+  ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE), D3D_OK);
+  ASSERT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, 0xff0000ffu, 1.0f, 0), D3D_OK);
+  const d3d9test::Pixels q = d3d9test::ReadBackBuffer(device.get());
+  EXPECT_EQ(q.At(4, 4), 0xff0000ffu);
+  EXPECT_EQ(q.At(3, 3), kBlack);
+  EXPECT_EQ(q.At(5, 5), kGreen);
+}
+
+TEST(D3d9Render, ClearRefusals) {
+  TestDevice noDepth(8, 8, false);
+  EXPECT_EQ(noDepth->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth buffer";
+  EXPECT_EQ(noDepth->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "count without rects";
+  EXPECT_EQ(noDepth->Clear(0, nullptr, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "nothing to clear";
+  DWORD zEnable = 7;
+  ASSERT_EQ(noDepth->GetRenderState(D3DRS_ZENABLE, &zEnable), D3D_OK);
+  EXPECT_EQ(zEnable, static_cast<DWORD>(D3DZB_FALSE));
+}
+
+// The engine's 2D projection puts texel centres on pixel centres: a quad the
+// size of its texture copies the texture exactly, point or linear.
+TEST(D3d9Render, TexturedQuadThroughHalfPixelOrthoLandsOneToOne) {
+  struct Case {
+    const char* name;
+    D3DTEXTUREFILTERTYPE filter;
+    int padding;
+  };
+  const Case cases[] = {
+      {"point", D3DTEXF_POINT, 0},
+      {"linear", D3DTEXF_LINEAR, 0},
+      {"linear, padded pitch", D3DTEXF_LINEAR, 5},
+  };
+  for (const Case& c : cases) {
+    TestDevice device(16, 16);
+    d3d9test::SetTexturePitchPadding(c.padding);
+    const int tw = 5, th = 3, ox = 6, oy = 9;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(tw, th, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    const std::vector<std::uint32_t> texels = Pattern(tw, th);
+    d3d9testing::Fill(texture, texels, tw, th);
+
+    d3d9testing::Setup2d(device.get(), 16, 16);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    const auto quad = d3d9testing::Quad(ox, oy, ox + tw, oy + th, 0xffffffffu);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+
+    const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.get());
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const bool inside = x >= ox && x < ox + tw && y >= oy && y < oy + th;
+        const std::uint32_t expected = inside ? texels[(y - oy) * tw + (x - ox)] : kBlack;
+        ASSERT_EQ(p.At(x, y), expected) << c.name << " at " << x << "," << y;
+      }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+  }
+}
+
+TEST(D3d9Render, RenderTargetBindingResetsViewportAndScissor) {
+  TestDevice device(16, 16);
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+  IDirect3DSurface9* backBuffer = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), D3D_OK);
+
+  const D3DVIEWPORT9 small{1, 1, 2, 2, 0.0f, 1.0f};
+  const RECT clip{1, 1, 3, 3};
+  ASSERT_EQ(device->SetViewport(&small), D3D_OK);
+  ASSERT_EQ(device->SetScissorRect(&clip), D3D_OK);
+
+  ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+  D3DVIEWPORT9 vp{};
+  RECT sc{};
+  ASSERT_EQ(device->GetViewport(&vp), D3D_OK);
+  ASSERT_EQ(device->GetScissorRect(&sc), D3D_OK);
+  EXPECT_EQ(vp.X + vp.Y, 0u);
+  EXPECT_EQ(vp.Width, 8u);
+  EXPECT_EQ(vp.Height, 4u);
+  EXPECT_EQ(sc.right, 8);
+  EXPECT_EQ(sc.bottom, 4);
+  // A viewport leaving the target is refused.
+  const D3DVIEWPORT9 tooWide{0, 0, 9, 4, 0.0f, 1.0f};
+  EXPECT_EQ(device->SetViewport(&tooWide), D3DERR_INVALIDCALL);
+
+  // Draw into the target, then use it as a texture on the back buffer.
+  d3d9testing::Setup2d(device.get(), 8, 4);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  const auto left = d3d9testing::Quad(0, 0, 4, 4, kGreen);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, left.data(), sizeof left[0]), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  const d3d9test::Pixels drawn = d3d9test::ReadTexture(target);
+  EXPECT_EQ(drawn.At(3, 3), kGreen);
+  EXPECT_EQ(drawn.At(4, 0), kBlack);
+
+  ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+  ASSERT_EQ(device->GetViewport(&vp), D3D_OK);
+  EXPECT_EQ(vp.Width, 16u);
+  d3d9testing::Setup2d(device.get(), 16, 16);
+  device->SetTexture(0, target);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  const auto whole = d3d9testing::Quad(0, 0, 8, 4, 0xffffffffu);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, whole.data(), sizeof whole[0]), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  const d3d9test::Pixels screen = d3d9test::ReadBackBuffer(device.get());
+  EXPECT_EQ(screen.At(0, 0), kGreen);
+  EXPECT_EQ(screen.At(7, 3), kBlack);
+  EXPECT_EQ(screen.At(8, 0), kRed);
+
+  device->SetTexture(0, nullptr);
+  backBuffer->Release();
+  level->Release();
+  target->Release();
+}
+
+TEST(D3d9Render, DrawRefusals) {
+  TestDevice device;
+  d3d9testing::Setup2d(device.get(), 16, 16);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  const auto quad = d3d9testing::Quad(0, 0, 4, 4, kGreen);
+  const std::uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+  const std::uint32_t indices32[] = {0, 1, 2, 3, 4, 5};
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+
+  EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 2, indices32, D3DFMT_INDEX32, quad.data(),
+                                           sizeof quad[0]),
+            D3DERR_INVALIDCALL)
+      << "32-bit indices";
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), 12), D3DERR_INVALIDCALL) << "short stride";
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]), D3DERR_INVALIDCALL)
+      << "vertex format the device cannot read";
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+
+  // Drawing from a texture another thread may be filling is refused.
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+  ASSERT_EQ(texture->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]), D3DERR_INVALIDCALL)
+      << "bound texture locked";
+  ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+  ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+
+  EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 2, indices, D3DFMT_INDEX16, quad.data(),
+                                           sizeof quad[0]),
+            D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  EXPECT_EQ(d3d9test::ReadBackBuffer(device.get()).At(3, 3), kGreen);
+  texture->Release();
+}
+
+}  // namespace
