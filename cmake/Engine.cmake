@@ -34,10 +34,14 @@ function(engine_tests)
     add_executable(${target} ${test_source} ${helpers})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+    # Test discovery and every run go through "cmake -E env", which sets the
+    # whole environment list (a list given as a test property would be cut
+    # at its first separator on the way through test discovery).
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${HM_TEST_ENVIRONMENT}")
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "${HM_TEST_ENVIRONMENT}")
+      DISCOVERY_MODE PRE_TEST)
   endforeach()
 endfunction()
 

@@ -1,0 +1,333 @@
+#include "platform/win32/sdl/SdlBackend.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace win32sdl {
+
+SdlBackend::~SdlBackend() {
+  for (auto& window : windows_) Release(*window);
+  windows_.clear();
+  for (SDL_Cursor*& cursor : cursors_) {
+    if (cursor) SDL_FreeCursor(cursor);
+    cursor = nullptr;
+  }
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlBackend::Attach(Win32CoreSink& sink) { sink_ = &sink; }
+
+bool SdlBackend::StartVideo() {
+  if (videoStarted_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+    return false;
+  }
+  videoStarted_ = true;
+  return true;
+}
+
+SdlBackend::Window* SdlBackend::Find(HWND hwnd) const {
+  for (const auto& window : windows_)
+    if (window->hwnd == hwnd) return window.get();
+  return nullptr;
+}
+
+SDL_Window* SdlBackend::NativeWindow(HWND hwnd) const {
+  Window* window = Find(hwnd);
+  return window ? window->window : nullptr;
+}
+
+void SdlBackend::Release(Window& window) {
+  if (window.texture) SDL_DestroyTexture(window.texture);
+  if (window.renderer) SDL_DestroyRenderer(window.renderer);
+  if (window.window) SDL_DestroyWindow(window.window);
+  window.texture = nullptr;
+  window.renderer = nullptr;
+  window.window = nullptr;
+}
+
+void SdlBackend::RememberFrame(Window& window, const RECT& outer, const RECT& client) {
+  window.outerWidth = outer.right - outer.left;
+  window.outerHeight = outer.bottom - outer.top;
+  window.frameLeft = client.left - outer.left;
+  window.frameTop = client.top - outer.top;
+}
+
+void SdlBackend::UpdateGeometry(Window& window) {
+  int x = 0, y = 0, width = 0, height = 0, drawableWidth = 0, drawableHeight = 0;
+  SDL_GetWindowPosition(window.window, &x, &y);
+  SDL_GetWindowSize(window.window, &width, &height);
+  if (!window.renderer || SDL_GetRendererOutputSize(window.renderer, &drawableWidth, &drawableHeight) != 0) {
+    drawableWidth = width;
+    drawableHeight = height;
+  }
+  window.translator.SetGeometry(x, y, width, height, drawableWidth, drawableHeight);
+}
+
+bool SdlBackend::CreateNativeWindow(HWND hwnd, const RECT& outer, const RECT& client, Win32FrameKind frame,
+                                    const std::string& titleUtf8) {
+  if (!StartVideo() || Find(hwnd)) return false;
+  const int width = std::max(1, static_cast<int>(client.right - client.left));
+  const int height = std::max(1, static_cast<int>(client.bottom - client.top));
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (frame == Win32FrameKind::Borderless) flags |= SDL_WINDOW_BORDERLESS;
+
+  auto window = std::make_unique<Window>();
+  window->hwnd = hwnd;
+  window->window = SDL_CreateWindow(titleUtf8.c_str(), client.left, client.top, width, height, flags);
+  if (!window->window) {
+    std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
+    return false;
+  }
+  // Frames run back to back (no wait for the retrace); any renderer will do,
+  // the software one is always there.
+  window->renderer = SDL_CreateRenderer(window->window, -1, 0);
+  if (!window->renderer) window->renderer = SDL_CreateRenderer(window->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!window->renderer) {
+    std::fprintf(stderr, "SDL renderer could not be created: %s\n", SDL_GetError());
+    Release(*window);
+    return false;
+  }
+  RememberFrame(*window, outer, client);
+  UpdateGeometry(*window);
+  windows_.push_back(std::move(window));
+  return true;
+}
+
+void SdlBackend::DestroyNativeWindow(HWND hwnd) {
+  auto it = std::find_if(windows_.begin(), windows_.end(), [hwnd](const auto& w) { return w->hwnd == hwnd; });
+  if (it == windows_.end()) return;
+  Release(**it);
+  windows_.erase(it);
+}
+
+void SdlBackend::SetVisible(HWND hwnd, bool visible) {
+  Window* window = Find(hwnd);
+  if (!window) return;
+  if (visible) SDL_ShowWindow(window->window);
+  else SDL_HideWindow(window->window);
+  UpdateGeometry(*window);
+}
+
+void SdlBackend::Minimise(HWND hwnd) {
+  if (Window* window = Find(hwnd)) SDL_MinimizeWindow(window->window);
+}
+
+void SdlBackend::Restore(HWND hwnd) {
+  if (Window* window = Find(hwnd)) SDL_RestoreWindow(window->window);
+}
+
+void SdlBackend::SetForeground(HWND hwnd) {
+  if (Window* window = Find(hwnd)) SDL_RaiseWindow(window->window);
+}
+
+void SdlBackend::SetFrame(HWND hwnd, Win32FrameKind frame, const RECT& outer, const RECT& client, bool topmost) {
+  Window* window = Find(hwnd);
+  if (!window) return;
+  const int width = std::max(1, static_cast<int>(client.right - client.left));
+  const int height = std::max(1, static_cast<int>(client.bottom - client.top));
+  // Full screen is a borderless window covering the screen. The border is set
+  // first: SDL's size and position are the client area's, which the window
+  // manager then frames as asked.
+  SDL_SetWindowBordered(window->window, frame == Win32FrameKind::Captioned ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowSize(window->window, width, height);
+  SDL_SetWindowPosition(window->window, client.left, client.top);
+  SDL_SetWindowAlwaysOnTop(window->window, topmost ? SDL_TRUE : SDL_FALSE);
+  RememberFrame(*window, outer, client);
+  UpdateGeometry(*window);
+}
+
+void SdlBackend::SetTitle(HWND hwnd, const std::string& titleUtf8) {
+  if (Window* window = Find(hwnd)) SDL_SetWindowTitle(window->window, titleUtf8.c_str());
+}
+
+Win32DisplayInfo SdlBackend::QueryDisplay() {
+  Win32DisplayInfo info;
+  // The primary display, as SM_CXSCREEN describes; 1024x768 when SDL cannot tell.
+  info.screenWidth = 1024;
+  info.screenHeight = 768;
+  SDL_DisplayMode mode;
+  if (StartVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    info.screenWidth = mode.w;
+    info.screenHeight = mode.h;
+  }
+  info.workArea = {0, 0, info.screenWidth, info.screenHeight};
+  SDL_Rect usable;
+  if (videoStarted_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    info.workArea = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  return info;
+}
+
+bool SdlBackend::QueryFrameMetrics(Win32FrameMetrics&) {
+  // Window managers only tell their decoration once a window is mapped, which
+  // is after the engine has sized its window; the core's metrics stay.
+  return false;
+}
+
+SdlBackend::Window* SdlBackend::WindowForEvent(const SDL_Event& event) const {
+  Uint32 id = 0;
+  switch (event.type) {
+    case SDL_WINDOWEVENT: id = event.window.windowID; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: id = event.key.windowID; break;
+    case SDL_TEXTINPUT: id = event.text.windowID; break;
+    case SDL_MOUSEMOTION: id = event.motion.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: id = event.button.windowID; break;
+    case SDL_MOUSEWHEEL: id = event.wheel.windowID; break;
+    case SDL_QUIT: break;
+    default: return nullptr;
+  }
+  if (id != 0) {
+    for (const auto& window : windows_)
+      if (SDL_GetWindowID(window->window) == id) return window.get();
+    return nullptr;
+  }
+  // The close request and input SDL could not place (no window had focus) go
+  // to the first window, which is the host window.
+  return windows_.empty() ? nullptr : windows_.front().get();
+}
+
+void SdlBackend::PumpEvents() {
+  // A window procedure that peeks messages while it handles one would come
+  // back here; the outer loop delivers what is left.
+  if (pumping_ || !videoStarted_) return;
+  pumping_ = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_RENDER_DEVICE_RESET) {
+      // The renderer lost its textures: each window makes a new one with its
+      // next frame.
+      for (auto& w : windows_) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        w->texture = nullptr;
+        w->textureWidth = w->textureHeight = 0;
+      }
+      continue;
+    }
+    Window* window = WindowForEvent(event);
+    if (!window) continue;
+    if (event.type == SDL_WINDOWEVENT) {
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+          UpdateGeometry(*window);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          Redraw(*window);
+          break;
+        default:
+          break;
+      }
+    }
+    events_.clear();
+    window->translator.Translate(event, events_);
+    // The window may be destroyed by the messages' handlers: from here on it
+    // is named by its handle only. (No nested pump can touch events_.)
+    const HWND hwnd = window->hwnd;
+    bool posted = false;
+    for (const Win32Event& e : events_) {
+      Dispatch(hwnd, e);
+      posted = posted || e.kind == Win32Event::Kind::Post || e.kind == Win32Event::Kind::MouseLeft;
+    }
+    // Sent messages (activation, close) run at once, posted ones (input, and
+    // the core's WM_MOUSELEAVE) wait in the queue: stopping after them keeps
+    // the window procedure seeing events in the order they happened. The
+    // queue asks again once it is empty.
+    if (posted) break;
+  }
+  pumping_ = false;
+}
+
+void SdlBackend::Dispatch(HWND hwnd, const Win32Event& event) {
+  if (!sink_) return;
+  using Kind = Win32Event::Kind;
+  switch (event.kind) {
+    case Kind::Post: sink_->PostInput(hwnd, event.message, event.wParam, event.lParam); break;
+    case Kind::Send: sink_->Send(hwnd, event.message, event.wParam, event.lParam); break;
+    case Kind::KeyState: sink_->NativeKeyState(static_cast<int>(event.wParam), event.lParam != 0); break;
+    case Kind::FocusGained: sink_->NativeFocusGained(hwnd); break;
+    case Kind::FocusLost: sink_->NativeFocusLost(hwnd); break;
+    case Kind::Minimised: sink_->NativeMinimised(hwnd); break;
+    case Kind::Restored: sink_->NativeRestored(hwnd); break;
+    case Kind::MouseLeft: sink_->NativeMouseLeft(hwnd); break;
+    case Kind::Moved: {
+      Window* window = Find(hwnd);
+      if (!window) break;
+      RECT outer;
+      outer.left = GET_X_LPARAM(event.lParam) - window->frameLeft;
+      outer.top = GET_Y_LPARAM(event.lParam) - window->frameTop;
+      outer.right = outer.left + window->outerWidth;
+      outer.bottom = outer.top + window->outerHeight;
+      sink_->NativeMoved(hwnd, outer);
+      break;
+    }
+  }
+}
+
+void SdlBackend::SetCursorVisible(bool visible) {
+  if (StartVideo()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlBackend::SetCursorShape(Win32CursorShape shape) {
+  if (!StartVideo()) return;
+  SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+  switch (shape) {
+    case Win32CursorShape::Arrow: id = SDL_SYSTEM_CURSOR_ARROW; break;
+    case Win32CursorShape::SizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case Win32CursorShape::Hand: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case Win32CursorShape::Help: id = SDL_SYSTEM_CURSOR_ARROW; break;  // SDL2 has no help shape
+    case Win32CursorShape::No: id = SDL_SYSTEM_CURSOR_NO; break;
+    case Win32CursorShape::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+  }
+  SDL_Cursor*& cursor = cursors_[id];
+  if (!cursor) cursor = SDL_CreateSystemCursor(id);
+  // Video drivers without cursors (the dummy one) have none to set.
+  if (cursor) SDL_SetCursor(cursor);
+}
+
+bool SdlBackend::SetClipboardText(const std::string& utf8) {
+  return StartVideo() && SDL_SetClipboardText(utf8.c_str()) == 0;
+}
+
+bool SdlBackend::GetClipboardText(std::string& utf8) {
+  if (!StartVideo() || !SDL_HasClipboardText()) return false;
+  char* text = SDL_GetClipboardText();
+  if (!text) return false;
+  utf8 = text;
+  SDL_free(text);
+  return true;
+}
+
+void SdlBackend::Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+  Window* window = Find(hwnd);
+  if (!window || !pixels || width < 1 || height < 1 || pitchPixels < width || pitchPixels > INT_MAX / 4) return;
+  if (!window->texture || window->textureWidth != width || window->textureHeight != height) {
+    if (window->texture) SDL_DestroyTexture(window->texture);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    window->texture =
+        SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    window->textureWidth = window->texture ? width : 0;
+    window->textureHeight = window->texture ? height : 0;
+    if (!window->texture) return;
+    // The back buffer's alpha is whatever drawing left there: the window shows
+    // colour only. (SDL's default for new textures, made explicit.)
+    SDL_SetTextureBlendMode(window->texture, SDL_BLENDMODE_NONE);
+  }
+  SDL_UpdateTexture(window->texture, nullptr, pixels, pitchPixels * 4);
+  Redraw(*window);
+}
+
+void SdlBackend::Redraw(Window& window) {
+  if (!window.texture) return;
+  SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(window.renderer);
+  SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
+  SDL_RenderPresent(window.renderer);
+}
+
+}  // namespace win32sdl
+
+extern "C" Win32Backend* Win32CreateBackend() { return new win32sdl::SdlBackend(); }

@@ -1,0 +1,264 @@
+#include "platform/win32/sdl/SdlEventTranslator.h"
+
+#include "platform/win32/sdl/SdlKeyMap.h"
+
+#include <SDL2/SDL_version.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace win32sdl {
+namespace {
+
+constexpr DWORD kKeyExtended = 1u << 24;
+constexpr DWORD kKeyContextAlt = 1u << 29;
+constexpr DWORD kKeyWasDown = 1u << 30;
+constexpr DWORD kKeyReleased = 1u << 31;
+
+using Kind = Win32Event::Kind;
+
+LPARAM PackPoint(int x, int y) {
+  return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
+}
+
+struct ButtonMessages {
+  UINT down;
+  UINT up;
+  UINT doubleClick;
+};
+
+bool ButtonMessagesFor(Uint8 button, ButtonMessages& messages) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: messages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}; return true;
+    case SDL_BUTTON_RIGHT: messages = {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}; return true;
+    case SDL_BUTTON_MIDDLE: messages = {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK}; return true;
+    default: return false;  // the extra buttons have no message the engine handles
+  }
+}
+
+// The character TranslateMessage adds for a key-down that types no text
+// (SDL's text input leaves control characters out), as a US keyboard
+// layout gives them; 0 for none.
+char16_t ControlCharacter(std::uint8_t vk, bool ctrl) {
+  switch (vk) {
+    case VK_BACK: return ctrl ? 0x7F : 0x08;
+    case VK_TAB: return ctrl ? 0 : 0x09;
+    case VK_RETURN: return ctrl ? 0x0A : 0x0D;
+    case VK_ESCAPE: return 0x1B;
+    default: break;
+  }
+  if (ctrl && vk >= 'A' && vk <= 'Z') return static_cast<char16_t>(vk - 'A' + 1);
+  return 0;
+}
+
+}  // namespace
+
+void SdlEventTranslator::SetGeometry(int clientX, int clientY, int windowWidth, int windowHeight,
+                                     int drawableWidth, int drawableHeight) {
+  clientX_ = clientX;
+  clientY_ = clientY;
+  windowWidth_ = windowWidth;
+  windowHeight_ = windowHeight;
+  drawableWidth_ = drawableWidth;
+  drawableHeight_ = drawableHeight;
+}
+
+LPARAM SdlEventTranslator::ClientPoint(int x, int y) const {
+  // 64-bit products: a large drawable times a far captured point must not overflow.
+  if (windowWidth_ > 0 && drawableWidth_ > 0)
+    x = static_cast<int>(static_cast<long long>(x) * drawableWidth_ / windowWidth_);
+  if (windowHeight_ > 0 && drawableHeight_ > 0)
+    y = static_cast<int>(static_cast<long long>(y) * drawableHeight_ / windowHeight_);
+  return PackPoint(x, y);
+}
+
+WPARAM SdlEventTranslator::MouseKeyFlags() const {
+  WPARAM flags = 0;
+  if (buttons_ & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+  if (buttons_ & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+  if (buttons_ & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+  if (mod_ & KMOD_SHIFT) flags |= MK_SHIFT;
+  if (mod_ & KMOD_CTRL) flags |= MK_CONTROL;
+  return flags;
+}
+
+void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Event>& out) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // The window manager's close, SIGINT and SIGTERM: the close box's
+      // message, so the game can ask the player before it ends.
+      out.push_back({Kind::Send, WM_CLOSE, 0, 0});
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window, out);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(event.key, out);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateText(event.text.text, out);
+      break;
+    case SDL_MOUSEMOTION:
+      buttons_ = event.motion.state;
+      lastX_ = event.motion.x;
+      lastY_ = event.motion.y;
+      out.push_back({Kind::Post, WM_MOUSEMOVE, MouseKeyFlags(), ClientPoint(lastX_, lastY_)});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      ButtonMessages messages;
+      if (!ButtonMessagesFor(event.button.button, messages)) break;
+      lastX_ = event.button.x;
+      lastY_ = event.button.y;
+      UINT message;
+      if (event.type == SDL_MOUSEBUTTONDOWN) {
+        buttons_ |= SDL_BUTTON(event.button.button);
+        // Windows reports the second press of a quick series as a double
+        // click and the third as a plain press again.
+        message = (event.button.clicks >= 2 && event.button.clicks % 2 == 0) ? messages.doubleClick
+                                                                             : messages.down;
+      } else {
+        buttons_ &= ~SDL_BUTTON(event.button.button);
+        message = messages.up;
+      }
+      out.push_back({Kind::Post, message, MouseKeyFlags(), ClientPoint(lastX_, lastY_)});
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      long long notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) break;
+      // Several notches in one event stay one message, as a fast wheel gives
+      // on Windows; the delta saturates at what its 16 bits hold.
+      const long long delta = std::clamp(notches * WHEEL_DELTA, static_cast<long long>(SHRT_MIN),
+                                         static_cast<long long>(SHRT_MAX));
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+      lastX_ = event.wheel.mouseX;
+      lastY_ = event.wheel.mouseY;
+#endif
+      const WPARAM wParam =
+          MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<SHORT>(delta)));
+      // Unlike the other mouse messages, the wheel's point is on the screen.
+      out.push_back({Kind::Post, WM_MOUSEWHEEL, wParam, PackPoint(clientX_ + lastX_, clientY_ + lastY_)});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<Win32Event>& out) {
+  const bool down = key.type == SDL_KEYDOWN;
+  mod_ = key.keysym.mod;
+  const KeyCode code = KeyCodeFromSdl(key.keysym.scancode, key.keysym.sym);
+  if (code.vk == 0) return;
+
+  // Alt makes system keys, unless Ctrl is held too (Ctrl+Alt is AltGr on
+  // Windows and types characters). The Alt key's own release is a system key.
+  const bool altHeld = (mod_ & KMOD_ALT) != 0;
+  const bool ctrlHeld = (mod_ & KMOD_CTRL) != 0;
+  const bool isAlt = code.vk == VK_MENU;
+  const bool system = !ctrlHeld && (altHeld || isAlt);
+
+  DWORD bits = 1;  // repeat count: SDL reports every auto-repeat as its own event
+  bits |= static_cast<DWORD>(code.scanCode) << 16;
+  if (code.extended) bits |= kKeyExtended;
+  if (system) bits |= kKeyContextAlt;
+  if (!down || key.repeat) bits |= kKeyWasDown;
+  if (!down) bits |= kKeyReleased;
+  const LPARAM lParam = static_cast<LPARAM>(bits);
+
+  // A message carries only the generic Shift/Control/Alt code; the sided
+  // state behind GetKeyState(VK_LSHIFT ...) is set beside it.
+  if (code.sidedVk != code.vk)
+    out.push_back({Kind::KeyState, 0, static_cast<WPARAM>(code.sidedVk), down ? 1 : 0});
+
+  UINT message;
+  if (down) message = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  else message = system ? WM_SYSKEYUP : WM_KEYUP;
+  out.push_back({Kind::Post, message, static_cast<WPARAM>(code.vk), lParam});
+
+  if (down) {
+    lastKeyLParam_ = lParam;
+    // System keys make system characters, which the window procedure never
+    // sees as text, and Ctrl+Alt types only what AltGr puts on a key.
+    if (!system && !altHeld) {
+      if (char16_t c = ControlCharacter(code.vk, ctrlHeld)) out.push_back({Kind::Post, WM_CHAR, c, lParam});
+    }
+  }
+}
+
+void SdlEventTranslator::TranslateText(const char* utf8, std::vector<Win32Event>& out) {
+  // Text typed with modifiers follows Windows: with Ctrl alone only the
+  // control characters of the key-down (above) exist; with the left Alt alone
+  // they are system characters, which the window procedure never sees as
+  // text. Ctrl+Alt, and the right Alt alone (AltGr here), type text.
+  const bool ctrl = (mod_ & KMOD_CTRL) != 0;
+  const bool alt = (mod_ & KMOD_ALT) != 0;
+  if ((ctrl && !alt) || ((mod_ & KMOD_LALT) && !ctrl)) return;
+  for (char16_t unit : Utf8ToUtf16Units(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, lastKeyLParam_});
+}
+
+void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<Win32Event>& out) {
+  switch (window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back({Kind::FocusGained}); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({Kind::FocusLost}); break;
+    case SDL_WINDOWEVENT_MINIMIZED: out.push_back({Kind::Minimised}); break;
+    case SDL_WINDOWEVENT_RESTORED: out.push_back({Kind::Restored}); break;
+    case SDL_WINDOWEVENT_LEAVE: out.push_back({Kind::MouseLeft}); break;
+    case SDL_WINDOWEVENT_MOVED:
+      clientX_ = window.data1;
+      clientY_ = window.data2;
+      out.push_back({Kind::Moved, 0, 0, PackPoint(window.data1, window.data2)});
+      break;
+    default:
+      // The window manager's close arrives as SDL_QUIT as well; size changes
+      // are read by the owner, which sets the geometry.
+      break;
+  }
+}
+
+std::vector<char16_t> Utf8ToUtf16Units(const char* utf8) {
+  std::vector<char16_t> units;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    char32_t c = 0xFFFD;
+    int extra = 0;
+    char32_t minimum = 0;
+    if (*p < 0x80) {
+      c = *p;
+    } else if ((*p & 0xE0) == 0xC0) {
+      c = *p & 0x1F; extra = 1; minimum = 0x80;
+    } else if ((*p & 0xF0) == 0xE0) {
+      c = *p & 0x0F; extra = 2; minimum = 0x800;
+    } else if ((*p & 0xF8) == 0xF0) {
+      c = *p & 0x07; extra = 3; minimum = 0x10000;
+    } else {
+      extra = -1;  // stray continuation byte or invalid lead
+    }
+    ++p;
+    if (extra < 0) {
+      c = 0xFFFD;
+    } else {
+      int taken = 0;
+      while (taken < extra && (*p & 0xC0) == 0x80) {
+        c = (c << 6) | (*p & 0x3F);
+        ++p;
+        ++taken;
+      }
+      // Truncated, overlong, surrogate or out-of-range sequences are replaced.
+      if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return units;
+}
+
+}  // namespace win32sdl

@@ -1,0 +1,79 @@
+// Turns SDL events into what Windows would deliver to the host window for the
+// same input: key messages with their repeat, scan-code and transition bits,
+// the WM_CHAR that TranslateMessage would add (control characters from keys,
+// text input as UTF-16 units), mouse messages with points in drawable pixels,
+// wheel notches of 120, the close request; and the window-state changes
+// (focus, minimise, restore, move, pointer leave) that the window core turns
+// into WM_ACTIVATE and WM_MOUSELEAVE by its own rules.
+//
+// One translator per window, used on the thread that polls SDL. It keeps the
+// little state the encodings need (held modifiers and buttons, last point) and
+// touches no SDL state itself, so tests can feed it events directly.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <SDL2/SDL_events.h>
+
+#include <vector>
+
+namespace win32sdl {
+
+struct Win32Event {
+  enum class Kind {
+    Post,         // queue message/wParam/lParam as input (PostMessageW)
+    Send,         // call the window procedure with it now (SendMessageW)
+    KeyState,     // wParam: a left/right modifier key's code, lParam: 1 down, 0 up
+    FocusGained,  // the window state changes below carry no message
+    FocusLost,
+    Minimised,
+    Restored,
+    Moved,        // lParam: the client area's new top-left corner, packed as a point
+    MouseLeft,
+  };
+  Kind kind = Kind::Post;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+
+  bool operator==(const Win32Event&) const = default;
+};
+
+class SdlEventTranslator {
+ public:
+  // Where the window's client area is on the screen and how large it is, in
+  // SDL's window coordinates, and the size of its drawable in pixels. Mouse
+  // points are scaled from the one to the other (they differ on high-density
+  // displays).
+  void SetGeometry(int clientX, int clientY, int windowWidth, int windowHeight, int drawableWidth,
+                   int drawableHeight);
+
+  // Appends what one event becomes (nothing for events Windows has no
+  // counterpart for).
+  void Translate(const SDL_Event& event, std::vector<Win32Event>& out);
+
+ private:
+  void TranslateKey(const SDL_KeyboardEvent& key, std::vector<Win32Event>& out);
+  void TranslateText(const char* utf8, std::vector<Win32Event>& out);
+  void TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<Win32Event>& out);
+  LPARAM ClientPoint(int x, int y) const;
+  WPARAM MouseKeyFlags() const;
+
+  int clientX_ = 0;
+  int clientY_ = 0;
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  int drawableWidth_ = 0;
+  int drawableHeight_ = 0;
+
+  Uint16 mod_ = 0;         // SDL modifiers as of the last key event
+  Uint32 buttons_ = 0;     // SDL button mask
+  int lastX_ = 0;          // last mouse point, SDL window coordinates
+  int lastY_ = 0;
+  LPARAM lastKeyLParam_ = 1;  // characters carry the lParam of the key that made them
+};
+
+// UTF-8 to UTF-16 units; a malformed sequence becomes U+FFFD.
+std::vector<char16_t> Utf8ToUtf16Units(const char* utf8);
+
+}  // namespace win32sdl

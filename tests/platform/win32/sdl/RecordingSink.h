@@ -1,0 +1,54 @@
+// A window core stand-in that records what the backend tells it, one line per
+// call, in a form a test can compare: "post 0x100 0x41 0x1e0001".
+#pragma once
+
+#include "platform/win32/backend.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sdltest {
+
+class RecordingSink final : public Win32CoreSink {
+ public:
+  std::vector<std::string> calls;
+
+  void PostInput(HWND, UINT message, WPARAM wParam, LPARAM lParam) override {
+    Add("post", message, wParam, lParam);
+  }
+  LRESULT Send(HWND, UINT message, WPARAM wParam, LPARAM lParam) override {
+    Add("send", message, wParam, lParam);
+    return 0;
+  }
+  void NativeFocusGained(HWND) override { calls.push_back("focus gained"); }
+  void NativeFocusLost(HWND) override { calls.push_back("focus lost"); }
+  void NativeMinimised(HWND) override { calls.push_back("minimised"); }
+  void NativeRestored(HWND) override { calls.push_back("restored"); }
+  void NativeMoved(HWND, const RECT& outer) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "moved %ld %ld %ld %ld", static_cast<long>(outer.left),
+                  static_cast<long>(outer.top), static_cast<long>(outer.right), static_cast<long>(outer.bottom));
+    calls.push_back(text);
+  }
+  void NativeMouseLeft(HWND) override { calls.push_back("mouse left"); }
+  void NativeKeyState(int virtualKey, bool down) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "key state 0x%x %s", virtualKey, down ? "down" : "up");
+    calls.push_back(text);
+  }
+
+  static std::string Message(const char* how, UINT message, WPARAM wParam, LPARAM lParam) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s 0x%x 0x%llx 0x%llx", how, message, static_cast<unsigned long long>(wParam),
+                  static_cast<unsigned long long>(lParam));
+    return text;
+  }
+
+ private:
+  void Add(const char* how, UINT message, WPARAM wParam, LPARAM lParam) {
+    calls.push_back(Message(how, message, wParam, lParam));
+  }
+};
+
+}  // namespace sdltest

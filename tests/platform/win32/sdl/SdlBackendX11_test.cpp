@@ -1,0 +1,180 @@
+// The backend on a real X server: what it presents is what the server holds in
+// the window, and the frame changes reach the X window.
+#include "platform/win32/sdl/SdlBackend.h"
+
+#include "RecordingSink.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace win32sdl {
+namespace {
+
+using sdltest::RecordingSink;
+using sdltest::XvfbServer;
+
+const HWND kHost = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+
+class SdlBackendX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Available()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight)) << server.error();
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The software renderer reaching the window through plain X requests: a GL
+    // renderer, or GL under SDL's window surface, would load Mesa's JIT into a
+    // sanitized run without testing more of ours.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+
+    backend.Attach(sink);
+    const RECT outer{0, 0, 1024, 768};
+    const RECT client{3, 26, 1021, 765};
+    ASSERT_TRUE(backend.CreateNativeWindow(kHost, outer, client, Win32FrameKind::Captioned, "Hollowmere"));
+    window = backend.NativeWindow(kHost);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    xwindow = info.info.x11.window;
+  }
+
+  void TearDown() override {
+    if (x) XCloseDisplay(x);
+  }
+
+  void Place(Win32FrameKind frame, const RECT& client) {
+    backend.SetFrame(kHost, frame, client, client, frame == Win32FrameKind::Borderless);
+    backend.SetVisible(kHost, true);
+    backend.SetForeground(kHost);
+  }
+
+  XWindowAttributes Attributes() {
+    XWindowAttributes attributes{};
+    XSync(x, False);
+    XGetWindowAttributes(x, xwindow, &attributes);
+    return attributes;
+  }
+
+  // The window's pixels as the X server holds them, 0x00RRGGBB.
+  std::vector<std::uint32_t> ServerPixels(int width, int height) {
+    XSync(x, False);
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(x, xwindow, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col)
+        pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  static void WriteImage(const char* name, const std::vector<std::uint32_t>& pixels, int width, int height) {
+    FILE* f = std::fopen(name, "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+    for (std::uint32_t p : pixels) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                    static_cast<unsigned char>(p)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+  }
+
+  XvfbServer server;  // declared first: outlives the backend's X connection
+  RecordingSink sink;
+  SdlBackend backend;
+  SDL_Window* window = nullptr;
+  Display* x = nullptr;
+  ::Window xwindow = 0;
+};
+
+TEST_F(SdlBackendX11Test, PresentedFrameIsWhatTheServerShows) {
+  constexpr int kWidth = 64, kHeight = 48, kPitch = 70;
+  Place(Win32FrameKind::Captioned, RECT{40, 30, 40 + kWidth, 30 + kHeight});
+
+  // A gradient with alpha that must not show, rows further apart than wide.
+  std::vector<std::uint32_t> frame(static_cast<size_t>(kPitch) * kHeight, 0xFFFFFFFF);
+  std::vector<std::uint32_t> expected;
+  for (int row = 0; row < kHeight; ++row) {
+    for (int col = 0; col < kWidth; ++col) {
+      const std::uint32_t rgb = (static_cast<std::uint32_t>(col * 4) << 16) | (static_cast<std::uint32_t>(row * 5) << 8) |
+                                static_cast<std::uint32_t>((col + row) & 0xFF);
+      frame[static_cast<size_t>(row) * kPitch + col] = (static_cast<std::uint32_t>(col * 3) << 24) | rgb;
+      expected.push_back(rgb);
+    }
+  }
+  backend.Present(kHost, frame.data(), kWidth, kHeight, kPitch);
+  const std::vector<std::uint32_t> actual = ServerPixels(kWidth, kHeight);
+  if (actual != expected) {
+    WriteImage("x11_present_expected.ppm", expected, kWidth, kHeight);
+    WriteImage("x11_present_actual.ppm", actual, kWidth, kHeight);
+  }
+  EXPECT_EQ(actual, expected);  // exact: same size, so no filtering
+}
+
+TEST_F(SdlBackendX11Test, FullScreenAndWindowedReachTheXWindow) {
+  const Win32DisplayInfo display = backend.QueryDisplay();
+  EXPECT_EQ(display.screenWidth, kScreenWidth);
+  EXPECT_EQ(display.screenHeight, kScreenHeight);
+  EXPECT_EQ(Attributes().map_state, IsUnmapped);  // hidden until the first display mode
+
+  Place(Win32FrameKind::Borderless, RECT{0, 0, kScreenWidth, kScreenHeight});
+  XWindowAttributes attributes = Attributes();
+  EXPECT_EQ(attributes.width, kScreenWidth);
+  EXPECT_EQ(attributes.height, kScreenHeight);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_ALWAYS_ON_TOP);
+
+  // The engine's 1024x768 back buffer scaled over the whole screen.
+  std::vector<std::uint32_t> frame(1024 * 768, 0x00C08040);
+  backend.Present(kHost, frame.data(), 1024, 768, 1024);
+  const std::vector<std::uint32_t> pixels = ServerPixels(kScreenWidth, kScreenHeight);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  EXPECT_EQ(pixels.front(), 0xC08040u);
+  EXPECT_EQ(pixels[static_cast<size_t>(kScreenHeight / 2) * kScreenWidth + kScreenWidth / 2], 0xC08040u);
+  EXPECT_EQ(pixels.back(), 0xC08040u);
+
+  Place(Win32FrameKind::Captioned, RECT{240, 212, 1040, 812});
+  attributes = Attributes();
+  EXPECT_EQ(attributes.width, 800);
+  EXPECT_EQ(attributes.height, 600);
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_ALWAYS_ON_TOP);
+}
+
+TEST_F(SdlBackendX11Test, CursorsAndClipboardGoThroughTheServer) {
+  Place(Win32FrameKind::Captioned, RECT{40, 30, 360, 270});
+  backend.SetCursorShape(Win32CursorShape::Hand);
+  SDL_Cursor* hand = SDL_GetCursor();
+  backend.SetCursorShape(Win32CursorShape::Arrow);
+  SDL_Cursor* arrow = SDL_GetCursor();
+  EXPECT_NE(hand, arrow);
+  backend.SetCursorShape(Win32CursorShape::Help);  // SDL2 has no help shape
+  EXPECT_EQ(SDL_GetCursor(), arrow);
+  backend.SetCursorVisible(false);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  backend.SetCursorVisible(true);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+  ASSERT_TRUE(backend.SetClipboardText("Caf\xC3\xA9"));
+  std::string text;
+  ASSERT_TRUE(backend.GetClipboardText(text));
+  EXPECT_EQ(text, "Caf\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace win32sdl
