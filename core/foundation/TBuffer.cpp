@@ -1,5 +1,6 @@
 #include "core/foundation/TBuffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -82,8 +83,16 @@ bool TBuffer::AppendBytes(const void* bytes, std::int32_t n) {
     Fail();
     return false;
   }
+  // Bytes taken from this buffer's own block (copying a record it holds) are
+  // found again by their offset: growing may move the block.
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  const auto at = reinterpret_cast<std::uintptr_t>(from);
+  const auto base = reinterpret_cast<std::uintptr_t>(data);
+  const bool own = data != nullptr && at >= base && at - base < static_cast<std::uintptr_t>(capacity);
+  const std::uintptr_t ownOffset = own ? at - base : 0;
   if (!Reserve(static_cast<std::int64_t>(position) + n)) return false;
-  if (n > 0) std::memcpy(data + position, bytes, static_cast<std::size_t>(n));
+  if (own) from = data + ownOffset;
+  if (n > 0) std::memmove(data + position, from, static_cast<std::size_t>(n));
   position += n;
   if (position > size) size = position;
   return true;

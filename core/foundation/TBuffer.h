@@ -56,7 +56,7 @@ class TBuffer {
   TBuffer& operator=(const TBuffer&) = delete;
 
   // Appends: each answers false (and sets the failure flag) when the buffer
-  // could not grow.
+  // could not grow. The bytes may come from this buffer's own block.
   bool AppendBytes(const void* bytes, std::int32_t n);
   bool AppendInt(std::int32_t value);
   bool AppendInt32(std::int32_t value) { return AppendInt(value); }

@@ -17,6 +17,29 @@ namespace {
 // two-pass path into a block of their own.
 constexpr int kFormatBufferSize = 1096;
 
+// Whether the bytes [start, end) are one whole character as a walk from the
+// start of the text sees it: the sequence at start ends at end, and no lead
+// byte in the three bytes before start announces a sequence that would take
+// start in. Always true in well-formed text; in malformed text a step back
+// over continuation bytes can land elsewhere, and the walk must not trust it.
+bool IsCharacterBefore(const char* data, int start, int end) {
+  if (Utf8CharWidth(data + start) != end - start) return false;
+  for (int at = std::max(0, start - 3); at < start; ++at) {
+    if (Utf8SequenceLength(static_cast<unsigned char>(data[at])) > start - at) return false;
+  }
+  return true;
+}
+
+// Whether the text's last character is cut short by its end: a lead byte in
+// its last three bytes announces more bytes than follow. Such a character
+// takes in the bytes joined after it, so the two counts no longer add up.
+bool EndsInCutSequence(const char* data, int used) {
+  for (int at = std::max(0, used - 3); at < used; ++at) {
+    if (Utf8SequenceLength(static_cast<unsigned char>(data[at])) > used - at) return true;
+  }
+  return false;
+}
+
 TStringData* NewBlock(int capacity) {
   auto* block = new TStringData;
   block->data = new char[capacity];
@@ -62,14 +85,20 @@ int TStringData::CharToByteOffset(int index) {
     fromIndex = cursorCharIndex;
     offset = cursorByteOffset;
   } else if (index > cursorCharIndex / 2) {
-    offset = cursorByteOffset;
-    for (int i = cursorCharIndex; i > index && offset > 0; --i) {
-      --offset;
-      while (offset > 0 && (static_cast<unsigned char>(data[offset]) & 0xC0) == 0x80) --offset;
+    int back = cursorByteOffset;
+    int i = cursorCharIndex;
+    for (; i > index && back > 0; --i) {
+      const int end = back;
+      --back;
+      while (back > 0 && (static_cast<unsigned char>(data[back]) & 0xC0) == 0x80) --back;
+      if (!IsCharacterBefore(data, back, end)) break;
     }
-    cursorCharIndex = index;
-    cursorByteOffset = offset;
-    return offset;
+    if (i == index) {
+      cursorCharIndex = index;
+      cursorByteOffset = back;
+      return back;
+    }
+    // Malformed text: the forward walk from the start below decides.
   }
   // Forward walk; the cursor records where the walk really ended, so an index
   // past the end never leaves it naming a position that is not a boundary.
@@ -401,7 +430,7 @@ void TString::Append(const TString& other) {
   const int joined = used + added;
   if (block->capacity < joined + 1) block->Regrow(joined + 1, used);
   std::memcpy(block->data + used, source.Data(), static_cast<size_t>(added) + 1);
-  const int32_t mineCount = block->CharCount();
+  const int32_t mineCount = EndsInCutSequence(block->data, used) ? -1 : block->CharCount();
   const int32_t theirCount = source.m_data->CharCount();
   block->SetByteLength(joined);
   block->SetCharCount(mineCount >= 0 && theirCount >= 0 ? mineCount + theirCount : -1);
@@ -416,10 +445,15 @@ void TString::AppendChar(uint32_t codePoint) {
   TStringData* block = WritableBlock(5);
   const int used = ByteLength();
   if (block->capacity < used + 5) block->Regrow(used + 5, used);
+  const bool merges = EndsInCutSequence(block->data, used);
   std::memcpy(block->data + used, bytes, static_cast<size_t>(n));
   block->data[used + n] = '\0';
   block->SetByteLength(used + n);
-  if (block->CharCount() >= 0) block->SetCharCount(block->CharCount() + 1);
+  if (merges) {
+    block->SetCharCount(-1);
+  } else if (block->CharCount() >= 0) {
+    block->SetCharCount(block->CharCount() + 1);
+  }
 }
 
 TString TString::operator+(const TString& other) const {
@@ -429,7 +463,7 @@ TString TString::operator+(const TString& other) const {
   std::memcpy(block->data, Data(), static_cast<size_t>(mine));
   std::memcpy(block->data + mine, other.Data(), static_cast<size_t>(theirs) + 1);
   // A null handle's count is known: it is 0.
-  const int32_t a = m_data ? m_data->CharCount() : 0;
+  const int32_t a = !m_data ? 0 : EndsInCutSequence(m_data->data, mine) ? -1 : m_data->CharCount();
   const int32_t b = other.m_data ? other.m_data->CharCount() : 0;
   block->SetCharCount(a >= 0 && b >= 0 ? a + b : -1);
   return TString(block);
@@ -462,7 +496,7 @@ void TString::Insert(int index, const TString& other) {
   std::memcpy(block->data + offset, source.Data(), static_cast<size_t>(added));
   if (index < block->cursorCharIndex) block->ResetCursor();
   const int32_t mineCount = block->CharCount();
-  const int32_t theirCount = source.m_data->CharCount();
+  const int32_t theirCount = EndsInCutSequence(source.Data(), added) ? -1 : source.m_data->CharCount();
   block->SetByteLength(used + added);
   block->SetCharCount(mineCount >= 0 && theirCount >= 0 ? mineCount + theirCount : -1);
 }
@@ -530,7 +564,6 @@ void TString::Replace(const TString& search, const TString& replacement, int fla
   const int searchChars = what.Length();
   const int withBytes = with.ByteLength();
   const int withChars = with.Length();
-  const int byteDelta = withBytes - searchBytes;
   const int charDelta = withChars - searchChars;
   const bool backward = flags & kBackward;
   const int findFlags = flags & ~kIndexAfter;
@@ -540,15 +573,28 @@ void TString::Replace(const TString& search, const TString& replacement, int fla
     TStringData* block = m_data;
     const int used = ByteLength();
     const int offset = block->CharToByteOffset(match);
+    // The match in the text's own characters. Ignoring case, the match is
+    // made character by character, so an overlong form on either side gives
+    // it other bytes than the search text has. Matching bytes, a search text
+    // whose last sequence is cut short may end inside a character of the
+    // text, whose stray bytes then leave the count unknown.
+    const int textBytes = Utf8ByteOffset(block->data + offset, searchChars);
+    const int matchedBytes = (flags & kIgnoreCase) ? textBytes : searchBytes;
+    const bool countKept = textBytes == matchedBytes && !EndsInCutSequence(with.Data(), withBytes);
+    const int byteDelta = withBytes - matchedBytes;
     if (byteDelta > 0 && block->capacity < used + byteDelta + 1) block->Regrow(used + byteDelta + 1, used);
     if (byteDelta != 0) {
-      std::memmove(block->data + offset + withBytes, block->data + offset + searchBytes,
-                   static_cast<size_t>(used - offset - searchBytes) + 1);
+      std::memmove(block->data + offset + withBytes, block->data + offset + matchedBytes,
+                   static_cast<size_t>(used - offset - matchedBytes) + 1);
     }
     std::memcpy(block->data + offset, with.Data(), static_cast<size_t>(withBytes));
     if (match < block->cursorCharIndex) block->ResetCursor();
     block->SetByteLength(used + byteDelta);
-    if (block->CharCount() >= 0) block->SetCharCount(block->CharCount() + charDelta);
+    if (!countKept) {
+      block->SetCharCount(-1);
+    } else if (block->CharCount() >= 0) {
+      block->SetCharCount(block->CharCount() + charDelta);
+    }
     if (!(flags & kReplaceAll)) break;
     if (backward) {
       // Index -1 would count from the end and start the walk over.

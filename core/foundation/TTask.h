@@ -6,7 +6,9 @@
 // clock (or on the platform time when it has none), advances the due time by
 // its period and resynchronises when it fell more than 1000 ms behind. Its
 // due time is a 32-bit millisecond value on that clock, so every comparison
-// is made on the wrapped difference. Main thread only.
+// is made on the wrapped difference; -1 is kept for "not scheduled", so a due
+// time that would fall on it is taken 1 ms later. Catching up needs a period
+// above 0: without one a run makes a single step. Main thread only.
 #pragma once
 
 #include <cstdint>

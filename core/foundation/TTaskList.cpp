@@ -23,6 +23,8 @@ bool TTaskList::RemoveTask(TTask* task) {
   if (running) {
     // Stays linked so that the pass's remembered next node stays valid.
     if (!Holds(queuedRemovals, task)) queuedRemovals.push_back(task);
+    // The caller owns the task again, also after a DeleteAll in this pass.
+    Forget(queuedDeletions, task);
   } else {
     tasks.erase(it);
   }

@@ -9,7 +9,8 @@
 //   pass and unlinked at its end, and is never deleted; the caller owns it
 //   again.
 // - DeleteAll queues every task for removal and deletion; the end of the pass
-//   deletes each of them exactly once.
+//   deletes each of them exactly once, except a task that RemoveTask took
+//   back afterwards in the same pass.
 // - A task whose Run answers false is unlinked and deleted at once.
 #pragma once
 

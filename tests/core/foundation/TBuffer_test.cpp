@@ -134,6 +134,13 @@ TEST(TBuffer, BlobsCarryAnotherBuffersWrittenPart) {
   TBuffer copy;
   ASSERT_TRUE(self.ReadBlob(copy));
   EXPECT_EQ(copy.ReadInt(), 9);
+
+  // Bytes appended from the buffer's own block survive the growth that
+  // moves it.
+  TBuffer twice(new TBuffer::TChunkGrowthStrategy(4));
+  twice.AppendInt(0x01020304);
+  ASSERT_TRUE(twice.AppendBytes(twice.GetData(), 4));
+  EXPECT_EQ(Bytes(twice), (std::vector<std::uint8_t>{4, 3, 2, 1, 4, 3, 2, 1}));
 }
 
 // Saved data comes back from the user's folder: every damaged form reads as

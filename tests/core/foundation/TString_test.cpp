@@ -313,6 +313,70 @@ TEST(TString, Replace) {
   }
 }
 
+TEST(TString, ReplaceOfMalformedMatchesStaysInsideTheText) {
+  const int all = TString::kReplaceAll;
+  const int ignore = TString::kIgnoreCase;
+  const struct {
+    const char* text;
+    const char* search;
+    const char* replacement;
+    int flags;
+    const char* expected;
+  } cases[] = {
+      // Ignoring case, an overlong form in the search (three bytes for "a")
+      // matches one byte of the text; only that byte goes.
+      {"xa", "\xE0\x81\xA1", "b", ignore, "xb"},
+      {"xaYZ", "\xE0\x81\xA1", "", ignore | all, "xYZ"},
+      // ... and an overlong form in the text (two bytes for "A") goes whole.
+      {"X\xC1\x81Y", "a", "b", ignore, "XbY"},
+      // A search cut inside a character leaves its stray byte counted.
+      {"\xE2\x82\xAC" "z", "\xE2\x82", "", 0, "\xAC" "z"},
+      // A replacement cut short takes in the byte after it.
+      {"ab", "a", "\xE2", 0, "\xE2" "b"},
+  };
+  for (const auto& c : cases) {
+    TString s(c.text);
+    s.Length();  // counts known before the change
+    s.Replace(c.search, c.replacement, c.flags, TString::kSearchFromEnd);
+    EXPECT_EQ(Str(s), c.expected) << c.text;
+    EXPECT_EQ(s.ByteLength(), static_cast<int>(strlen(c.expected))) << c.text;
+    EXPECT_EQ(s.Length(), Utf8CharCount(c.expected)) << c.text;
+  }
+}
+
+TEST(TString, JoinsAfterACutSequenceRecountTheCharacters) {
+  // A last character cut short takes in what is joined after it, so kept
+  // counts must not simply be added.
+  const std::vector<std::pair<const char*, const char*>> pieces = {
+      {"ab\xE2\x82", "c"}, {"\xF0", "xyz"}, {"q", "\xC3"}, {"ab", "cd"}};
+  for (const auto& [left, right] : pieces) {
+    const TString a(left), b(right);
+    a.Length();
+    b.Length();
+    const std::vector<std::pair<const char*, TString>> results = {
+        {"+", a + b},
+        {"Append", [&] { TString t(a); t.Append(b); return t; }()},
+        {"AppendChar", [&] { TString t(a); t.AppendChar('c'); return t; }()},
+        {"Insert", [&] { TString t(b + TString("zz")); t.Length(); t.Insert(1, a); return t; }()},
+    };
+    for (const auto& [what, t] : results) {
+      EXPECT_EQ(t.Length(), Utf8CharCount(t.Data())) << what << " of " << left << " and " << right;
+    }
+  }
+}
+
+TEST(TString, CursorWalksAgreeWithAFreshWalkOnMalformedText) {
+  // A step back over continuation bytes can land elsewhere than a walk from
+  // the start; reads must not depend on where the cursor was left.
+  for (const char* bytes : {"xy\xE0" "abc", "ab\xF0" "c\xC3\x80" "z", "a\x80\x80" "bc", "q\xC3\x80\x80" "d"}) {
+    const TString s(bytes);
+    const int n = s.Length();
+    for (int i = n; i >= 0; --i) {
+      EXPECT_EQ(Str(s.Substring(i, 1)), Str(TString(bytes).Substring(i, 1))) << bytes << " at " << i;
+    }
+  }
+}
+
 TEST(TString, ChangesKeepCountsAndCursorRight) {
   // After each change the cached counts and the cursor must agree with a
   // fresh text of the same bytes, read in an order that uses the cursor.

@@ -142,6 +142,24 @@ TEST_F(TaskListTest, DeleteAllDuringAPassDeletesEachTaskOnceAfterIt) {
   EXPECT_EQ(j.deleted["removed"], 1);
 }
 
+TEST_F(TaskListTest, RemoveAfterDeleteAllInAPassHandsTheTaskBack) {
+  Journal j;
+  TTaskList list;
+  Step* taken = new Step(j, "taken");
+  list.AddTask(new Step(j, "killer", [&] {
+    list.DeleteAll();
+    EXPECT_TRUE(list.RemoveTask(taken));  // the caller owns it again
+    return true;
+  }));
+  list.AddTask(taken);
+  list.Run(0);
+  EXPECT_EQ(j.deleted["killer"], 1);
+  ASSERT_EQ(j.deleted["taken"], 0);  // else the caller's delete frees it twice
+  EXPECT_TRUE(list.IsEmpty());
+  delete taken;
+  EXPECT_EQ(j.deleted["taken"], 1);
+}
+
 TEST_F(TaskListTest, AnimTaskIsDueAtOnceAndPhaseOneFollowsTheDrawFlag) {
   TTaskList list;
   Anim* anim = new Anim;
@@ -203,6 +221,18 @@ TEST_F(TaskListTest, LateTasksStepOnceOrCatchUp) {
   Now(1075);
   fromNow.Run();
   EXPECT_EQ(fromNow.GetNextDueTime(), 1095);
+
+  // Catching up with no period never moves the due time: one step, not a
+  // loop that only Animate's own answer could end.
+  struct Bounded : Anim {
+    bool Animate() override { return ++steps < 100; }
+  };
+  Now(1000);
+  Bounded bounded;  // period 0, due at 1000
+  bounded.SetCatchUp(true);
+  Now(1050);
+  EXPECT_TRUE(bounded.Run());
+  EXPECT_EQ(bounded.steps, 1);
 }
 
 TEST_F(TaskListTest, TimesSurviveTheWraps) {
@@ -247,6 +277,15 @@ TEST_F(TaskListTest, SetClockKeepsTheTimeLeft) {
     anim.SetClock(b);
     EXPECT_EQ(anim.GetClock(), b);
     EXPECT_EQ(anim.GetTimeSinceDue(), c.sinceDueAfter) << "due " << c.due;
+  }
+  // 1 ms overdue, moved to a clock at 0: the due time -1 must not read as
+  // "not scheduled".
+  {
+    Anim late(a);
+    late.SetNextDueTime(99);
+    late.SetClock(TClock::Create());
+    EXPECT_TRUE(late.IsScheduled());
+    EXPECT_TRUE(late.IsDue(0));
   }
   Anim idle(a);
   idle.ClearSchedule();
