@@ -1,6 +1,9 @@
 // Fibers over Boost.Context's fiber (the fcontext implementation), with
 // guard-paged stacks and, under AddressSanitizer, every switch announced to it
 // (fcontext does not do that itself): start before the jump, finish after it.
+// The leak checker is also told where the stacks lie: it scans only thread
+// stacks, and a suspended fiber's stack may hold the only pointer to memory
+// that is still in use.
 #include "platform/fiber.h"
 
 #include <boost/context/fiber.hpp>
@@ -19,6 +22,7 @@
 
 #ifdef FIBER_ASAN
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -31,6 +35,7 @@ struct Fiber {
   LPVOID parameter = nullptr;
   bool isThread = false;   // stands for the thread's own stack
   bool cancelled = false;  // being deleted: unwind and leave
+  bool unwinding = false;  // FiberCancel thrown; a switch made while unwinding must not throw again
   Fiber* deleter = nullptr;
   const void* stackBottom = nullptr;  // known for the thread's fiber after its first switch
   std::size_t stackSize = 0;
@@ -83,9 +88,15 @@ struct GuardedStack {
     boost::context::stack_context stack = boost::context::protected_fixedsize_stack(size).allocate();
     owner->stackBottom = static_cast<char*>(stack.sp) - stack.size;
     owner->stackSize = stack.size;
+#ifdef FIBER_ASAN
+    __lsan_register_root_region(owner->stackBottom, stack.size);
+#endif
     return stack;
   }
   void deallocate(boost::context::stack_context& stack) noexcept {
+#ifdef FIBER_ASAN
+    __lsan_unregister_root_region(static_cast<char*>(stack.sp) - stack.size, stack.size);
+#endif
     boost::context::protected_fixedsize_stack(size).deallocate(stack);
   }
 };
@@ -101,7 +112,12 @@ void SwitchTo(Fiber* to) {
   Fiber* previous = switchedFrom;
   FinishSwitch(from->fakeStack, previous);
   if (back) previous->context = std::move(back);
-  if (from->cancelled) throw FiberCancel{};
+  // Thrown once: a switch made by a destructor during the unwinding (deleting
+  // another fiber, say) comes back here, and a second throw would terminate.
+  if (from->cancelled && !from->unwinding) {
+    from->unwinding = true;
+    throw FiberCancel{};
+  }
 }
 
 boost::context::fiber Run(Fiber* self, boost::context::fiber&& caller) {
@@ -151,6 +167,12 @@ BOOL ConvertFiberToThread() {
 LPVOID CreateFiber(SIZE_T stackSize, LPFIBER_START_ROUTINE startAddress, LPVOID parameter) {
   if (startAddress == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // No such stack can be mapped, and the page rounding below would wrap to
+  // a stack made of its guard page alone.
+  if (stackSize > ~SIZE_T{0} / 2) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   auto* fiber = new Fiber;

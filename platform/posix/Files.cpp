@@ -56,7 +56,16 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(ResolvePath(fileName).c_str(), native.c_str());
+  FILE* file = std::fopen(ResolvePath(fileName).c_str(), native.c_str());
+  // Linux opens a folder for reading; Windows refuses, and callers take an
+  // open that succeeds for a file.
+  struct stat info;
+  if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EACCES;
+    return nullptr;
+  }
+  return file;
 }
 
 int _waccess(const WCHAR* path, int mode) {
@@ -138,7 +147,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPVOID) {
-  auto* object = LookUpHandleAs<FileObject>(file);
+  const auto object = HoldHandleAs<FileObject>(file);
   if (bytesRead != nullptr) *bytesRead = 0;
   if (object == nullptr) return FALSE;
   DWORD done = 0;
@@ -158,7 +167,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPVOID) {
-  auto* object = LookUpHandleAs<FileObject>(file);
+  const auto object = HoldHandleAs<FileObject>(file);
   if (bytesWritten != nullptr) *bytesWritten = 0;
   if (object == nullptr) return FALSE;
   DWORD done = 0;
@@ -177,7 +186,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod) {
-  auto* object = LookUpHandleAs<FileObject>(file);
+  const auto object = HoldHandleAs<FileObject>(file);
   if (object == nullptr) return INVALID_SET_FILE_POINTER;
   const int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR
                      : moveMethod == FILE_END     ? SEEK_END
@@ -195,11 +204,16 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
   const off_t current = lseek(object->Descriptor(), 0, SEEK_CUR);
   const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? current : lseek(object->Descriptor(), 0, SEEK_END);
   lseek(object->Descriptor(), current, SEEK_SET);
-  if (base + offset < 0) {
+  std::int64_t target = 0;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(base), offset, &target)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (target < 0) {
     SetLastError(ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;
   }
-  const off_t result = lseek(object->Descriptor(), static_cast<off_t>(base + offset), SEEK_SET);
+  const off_t result = lseek(object->Descriptor(), static_cast<off_t>(target), SEEK_SET);
   if (result < 0) {
     SetLastError(Win32ErrorFromErrno(errno));
     return INVALID_SET_FILE_POINTER;

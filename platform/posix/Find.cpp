@@ -179,7 +179,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
 }
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData) {
-  auto* found = LookUpHandleAs<FindObject>(find);
+  const auto found = HoldHandleAs<FindObject>(find);
   if (found == nullptr) return FALSE;
   if (found->next >= found->entries.size()) {
     SetLastError(ERROR_NO_MORE_FILES);
@@ -190,7 +190,7 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData) {
 }
 
 BOOL FindClose(HANDLE find) {
-  if (LookUpHandleAs<FindObject>(find) == nullptr) return FALSE;
+  if (HoldHandleAs<FindObject>(find) == nullptr) return FALSE;
   return CloseHandle(find);
 }
 
@@ -205,7 +205,7 @@ std::intptr_t _wfindfirst(const WCHAR* fileSpec, _wfinddata_t* fileInfo) {
 }
 
 int _wfindnext(std::intptr_t handle, _wfinddata_t* fileInfo) {
-  auto* found = LookUpHandleAs<FindObject>(reinterpret_cast<HANDLE>(handle));
+  const auto found = HoldHandleAs<FindObject>(reinterpret_cast<HANDLE>(handle));
   if (found == nullptr) {
     errno = EINVAL;
     return -1;
@@ -219,7 +219,7 @@ int _wfindnext(std::intptr_t handle, _wfinddata_t* fileInfo) {
 }
 
 int _findclose(std::intptr_t handle) {
-  auto* found = LookUpHandleAs<FindObject>(reinterpret_cast<HANDLE>(handle));
+  const auto found = HoldHandleAs<FindObject>(reinterpret_cast<HANDLE>(handle));
   if (found == nullptr) {
     errno = EINVAL;
     return -1;

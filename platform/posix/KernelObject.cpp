@@ -1,7 +1,7 @@
 #include "platform/posix/KernelObject.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace platform_posix {
 namespace {
@@ -11,8 +11,9 @@ std::mutex& TableLock() {
   return lock;
 }
 
-std::unordered_set<KernelObject*>& Table() {
-  static auto* table = new std::unordered_set<KernelObject*>;  // lives as long as the process
+// Handle value -> the owning reference. Lives as long as the process.
+std::unordered_map<KernelObject*, std::shared_ptr<KernelObject>>& Table() {
+  static auto* table = new std::unordered_map<KernelObject*, std::shared_ptr<KernelObject>>;
   return *table;
 }
 
@@ -26,19 +27,20 @@ DWORD KernelObject::Wait(DWORD) {
 }
 
 HANDLE MakeHandle(KernelObject* object) {
+  std::shared_ptr<KernelObject> owner(object);
   std::lock_guard<std::mutex> guard(TableLock());
-  Table().insert(object);
+  Table().emplace(object, std::move(owner));
   return object;
 }
 
-KernelObject* LookUpHandle(HANDLE handle) {
+std::shared_ptr<KernelObject> HoldHandle(HANDLE handle) {
   std::lock_guard<std::mutex> guard(TableLock());
-  auto* object = static_cast<KernelObject*>(handle);
-  if (handle == nullptr || Table().count(object) == 0) {
+  const auto found = Table().find(static_cast<KernelObject*>(handle));
+  if (handle == nullptr || found == Table().end()) {
     lastError = ERROR_INVALID_HANDLE;
     return nullptr;
   }
-  return object;
+  return found->second;
 }
 
 }  // namespace platform_posix
@@ -54,7 +56,7 @@ void SetLastError(DWORD error) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  KernelObject* object = nullptr;
+  std::shared_ptr<KernelObject> object;
   {
     std::lock_guard<std::mutex> guard(platform_posix::TableLock());
     auto it = platform_posix::Table().find(static_cast<KernelObject*>(handle));
@@ -62,15 +64,17 @@ BOOL CloseHandle(HANDLE handle) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    object = *it;
+    object = std::move(it->second);
     platform_posix::Table().erase(it);
   }
-  delete object;
+  // Destroyed here unless a call on another thread still holds it; then the
+  // last holder destroys it, outside the table lock either way.
+  object.reset();
   return TRUE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  KernelObject* object = platform_posix::LookUpHandle(handle);
+  const std::shared_ptr<KernelObject> object = platform_posix::HoldHandle(handle);
   if (object == nullptr) return WAIT_FAILED;
   return object->Wait(milliseconds);
 }

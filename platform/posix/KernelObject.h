@@ -4,9 +4,13 @@
 // stale, null or foreign handle fails cleanly instead of touching freed memory.
 //
 // Rules: create objects with new and register them with MakeHandle; the table
-// owns them from then on and deletes them on CloseHandle. Wait may be called
-// from any thread while the handle is open.
+// owns them from then on. CloseHandle removes the handle at once, but the
+// object lives on until the last call that holds it (a wait on another
+// thread, say) has returned, as a kernel object outlives its handle while in
+// use. Wait may be called from any thread.
 #pragma once
+
+#include <memory>
 
 #include "platform/win32/system.h"
 
@@ -21,13 +25,15 @@ class KernelObject {
 
 // Registers a new object and answers its handle.
 HANDLE MakeHandle(KernelObject* object);
-// The live object behind a handle, or nullptr (with ERROR_INVALID_HANDLE set).
-// The pointer stays valid until the handle is closed.
-KernelObject* LookUpHandle(HANDLE handle);
+
+// The live object behind a handle, held for as long as the answer is kept
+// (so a CloseHandle on another thread cannot free it meanwhile), or nullptr
+// with ERROR_INVALID_HANDLE set.
+std::shared_ptr<KernelObject> HoldHandle(HANDLE handle);
 
 template <typename T>
-T* LookUpHandleAs(HANDLE handle) {
-  T* object = dynamic_cast<T*>(LookUpHandle(handle));
+std::shared_ptr<T> HoldHandleAs(HANDLE handle) {
+  std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(HoldHandle(handle));
   if (object == nullptr) SetLastError(ERROR_INVALID_HANDLE);
   return object;
 }

@@ -83,7 +83,7 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCo
 }
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount) {
-  auto* object = platform_posix::LookUpHandleAs<platform_posix::SemaphoreObject>(semaphore);
+  const auto object = platform_posix::HoldHandleAs<platform_posix::SemaphoreObject>(semaphore);
   if (object == nullptr) return FALSE;
   if (!object->Release(releaseCount, previousCount)) {
     SetLastError(releaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);

@@ -119,7 +119,7 @@ std::uintptr_t _beginthreadex(void*, unsigned stackSize, _beginthreadex_proc_typ
 }
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
-  auto* object = platform_posix::LookUpHandleAs<ThreadObject>(thread);
+  const auto object = platform_posix::HoldHandleAs<ThreadObject>(thread);
   if (object == nullptr) return FALSE;
   ThreadState& state = object->State();
   std::unique_lock<std::mutex> hold(state.lock);
@@ -133,14 +133,14 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 int GetThreadPriority(HANDLE thread) {
-  auto* object = platform_posix::LookUpHandleAs<ThreadObject>(thread);
+  const auto object = platform_posix::HoldHandleAs<ThreadObject>(thread);
   if (object == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
   std::lock_guard<std::mutex> hold(object->State().lock);
   return object->State().priority;
 }
 
 DWORD ResumeThread(HANDLE thread) {
-  auto* object = platform_posix::LookUpHandleAs<ThreadObject>(thread);
+  const auto object = platform_posix::HoldHandleAs<ThreadObject>(thread);
   if (object == nullptr) return static_cast<DWORD>(-1);
   ThreadState& state = object->State();
   DWORD previous;
@@ -154,7 +154,7 @@ DWORD ResumeThread(HANDLE thread) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
-  auto* object = platform_posix::LookUpHandleAs<ThreadObject>(thread);
+  const auto object = platform_posix::HoldHandleAs<ThreadObject>(thread);
   if (object == nullptr || exitCode == nullptr) return FALSE;
   std::lock_guard<std::mutex> hold(object->State().lock);
   *exitCode = object->State().done ? object->State().exitCode : STILL_ACTIVE;

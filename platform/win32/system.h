@@ -83,7 +83,9 @@ MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
 void Sleep(DWORD milliseconds);
 
-// Waiting. Threads and semaphores are waitable.
+// Waiting. Threads and semaphores are waitable. Closing a handle that another
+// thread is waiting on invalidates the handle at once; that wait goes on until
+// the object is signalled or the wait times out.
 #define WAIT_OBJECT_0 0x00000000u
 #define WAIT_TIMEOUT 0x00000102u
 #define WAIT_FAILED 0xFFFFFFFFu

@@ -9,6 +9,11 @@
 
 #include "platform/fiber.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define FIBER_TEST_LEAK_CHECK 1
+#endif
+
 namespace {
 
 // Each test runs on the thread's fiber and gives it back at the end.
@@ -180,6 +185,37 @@ TEST_F(Fibers, DeletingASuspendedFiberUnwindsItsStack) {
   EXPECT_EQ(GetCurrentFiber(), main_);
 }
 
+// A suspended fiber whose stack owns another suspended fiber: deleting the
+// outer one deletes the inner one while the outer one unwinds.
+struct ChildOwner {
+  LPVOID child = nullptr;
+  ~ChildOwner() { DeleteFiber(child); }
+};
+
+struct Family {
+  LPVOID main = nullptr;
+  Holder child;
+};
+
+void Parent(LPVOID raw) {
+  auto* family = static_cast<Family*>(raw);
+  ChildOwner owner;
+  owner.child = CreateFiber(0, Suspender, &family->child);
+  SwitchToFiber(owner.child);  // the child suspends back to the thread's fiber
+}
+
+TEST_F(Fibers, DeletingAFiberMayDeleteAnotherWhileItUnwinds) {
+  Family family;
+  family.main = main_;
+  family.child.main = main_;
+  LPVOID parent = CreateFiber(0, Parent, &family);
+  SwitchToFiber(parent);
+  EXPECT_EQ(family.child.started, 1);
+  DeleteFiber(parent);
+  EXPECT_EQ(family.child.destroyed, 4);
+  EXPECT_EQ(GetCurrentFiber(), main_);
+}
+
 TEST_F(Fibers, ManyFibersCreatedAndDeleted) {
   Holder holder;
   holder.main = main_;
@@ -240,6 +276,43 @@ TEST(FibersOnThreads, EachThreadRunsItsOwnFibers) {
   for (int& sum : sums) threads.emplace_back(FiberThread, &sum);
   for (auto& thread : threads) thread.join();
   for (int sum : sums) EXPECT_EQ(sum, 2 * 5050);
+}
+
+TEST_F(Fibers, RefusesAStackSizeThatCannotBeMapped) {
+  Holder holder;
+  holder.main = main_;
+  EXPECT_EQ(CreateFiber(~SIZE_T{0}, Suspender, &holder), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(CreateFiber(~SIZE_T{0} / 2 + 1, Suspender, &holder), nullptr);
+  EXPECT_EQ(holder.started, 0);
+}
+
+// Memory that only a suspended fiber's stack points to is still in use: the
+// leak checker must see those stacks, or a live coroutine reads as a leak.
+struct Keeper {
+  LPVOID main = nullptr;
+  bool holding = false;
+};
+
+void KeepOnStack(LPVOID raw) {
+  auto* keeper = static_cast<Keeper*>(raw);
+  auto owned = std::make_unique<std::string>(4000, 'k');
+  keeper->holding = true;
+  for (;;) SwitchToFiber(keeper->main);
+}
+
+TEST_F(Fibers, LeakCheckerSeesSuspendedStacks) {
+#ifdef FIBER_TEST_LEAK_CHECK
+  Keeper keeper;
+  keeper.main = main_;
+  LPVOID fiber = CreateFiber(50000, KeepOnStack, &keeper);
+  SwitchToFiber(fiber);
+  ASSERT_TRUE(keeper.holding);
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  DeleteFiber(fiber);
+#else
+  GTEST_SKIP() << "needs the leak checker";
+#endif
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST_F(Files, WritingFindsExistingNamesAndCreatesNewOnes) {
   EXPECT_TRUE(CreateDirectoryW(W("/data/other").c_str(), nullptr));
 
   EXPECT_EQ(_wfopen(W("/data/save.dat").c_str(), u"x"), nullptr);  // not a mode
+  for (const char16_t* mode : {u"rb", u"rb+", u"ab"}) {
+    SCOPED_TRACE(ToUtf8(mode));
+    EXPECT_EQ(_wfopen(W("/data").c_str(), mode), nullptr);  // a folder is not a file
+  }
   EXPECT_EQ(_waccess(W("/data/save.dat").c_str(), 6), 0);
   EXPECT_EQ(_waccess(W("/data/save.dat").c_str(), 1), -1);
 }
@@ -163,6 +167,11 @@ TEST_F(Files, Win32FileHandlesReadWriteAndSeek) {
   EXPECT_EQ(SetFilePointer(file, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
   EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 13u);  // unchanged by the refused seek
+  // A 64-bit distance past the largest offset is refused, not wrapped.
+  LONG high = 0x7fffffff;
+  EXPECT_EQ(SetFilePointer(file, -1, &high, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 13u);
   CloseHandle(file);
 
   file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -207,4 +207,81 @@ TEST(Clock, FakeClockIsSharedAndWraps) {
   EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
 }
 
+
+struct CloseRace {
+  HANDLE target = nullptr;  // the thread handle the waiter waits on
+  std::atomic<bool> waiting{false};
+  std::atomic<DWORD> result{0};
+};
+
+unsigned WaitForTarget(void* raw) {
+  auto* race = static_cast<CloseRace*>(raw);
+  race->waiting = true;
+  race->result = WaitForSingleObject(race->target, INFINITE);
+  return 0;
+}
+
+TEST(Handles, ClosingAHandleWhileAnotherThreadWaitsOnItLeavesTheWaitIntact) {
+  // The waiter keeps the object alive until its wait ends; the handle itself
+  // is gone at once.
+  Probe probe;
+  probe.gate = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+  CloseRace race;
+  race.target = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ProbeEntry, &probe, 0, nullptr));
+  ASSERT_NE(race.target, nullptr);
+  auto waiter = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitForTarget, &race, 0, nullptr));
+  ASSERT_NE(waiter, nullptr);
+  while (!race.waiting) Sleep(1);
+  Sleep(20);  // let it block inside the wait
+  EXPECT_TRUE(CloseHandle(race.target));
+  EXPECT_EQ(WaitForSingleObject(race.target, 0), WAIT_FAILED);
+  EXPECT_EQ(ResumeThread(race.target), static_cast<DWORD>(-1));
+
+  ReleaseSemaphore(probe.gate, 1, nullptr);  // the target ends, which ends the wait
+  EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(race.result.load(), WAIT_OBJECT_0);
+  CloseHandle(waiter);
+  CloseHandle(probe.gate);
+}
+
+struct SemaphoreCloseRace {
+  HANDLE semaphore = nullptr;
+  std::atomic<bool> waiting{false};
+  std::atomic<DWORD> result{0};
+};
+
+unsigned WaitOnSemaphore(void* raw) {
+  auto* race = static_cast<SemaphoreCloseRace*>(raw);
+  race->waiting = true;
+  race->result = WaitForSingleObject(race->semaphore, 1000);
+  return 0;
+}
+
+unsigned CloseSemaphore(void* raw) {
+  CloseHandle(static_cast<SemaphoreCloseRace*>(raw)->semaphore);
+  return 0;
+}
+
+TEST(Handles, ClosingASemaphoreDoesNotWaitForItsWaiters) {
+  // Tearing the object down under a blocked waiter would stall the closer
+  // until the waiter gave up, then free what the waiter still uses.
+  SemaphoreCloseRace race;
+  race.semaphore = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+  auto waiter = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitOnSemaphore, &race, 0, nullptr));
+  ASSERT_NE(waiter, nullptr);
+  while (!race.waiting) Sleep(1);
+  Sleep(20);  // let it block inside the wait
+  auto closer = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CloseSemaphore, &race, 0, nullptr));
+  ASSERT_NE(closer, nullptr);
+  // Far less than the waiter's time-out: a closer stuck behind the waiter shows here.
+  EXPECT_EQ(WaitForSingleObject(closer, 500), WAIT_OBJECT_0);
+  EXPECT_EQ(race.result.load(), 0u);  // still waiting
+  EXPECT_EQ(WaitForSingleObject(race.semaphore, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForSingleObject(waiter, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(race.result.load(), WAIT_TIMEOUT);
+  WaitForSingleObject(closer, INFINITE);
+  CloseHandle(closer);
+  CloseHandle(waiter);
+}
+
 }  // namespace
