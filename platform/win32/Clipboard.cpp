@@ -48,7 +48,8 @@ std::string HeldTextLocked(Core& core) {
   }
   auto ansi = core.clipboard.formats.find(CF_TEXT);
   if (ansi != core.clipboard.formats.end()) {
-    if (GlobalBlock* block = BlockLocked(core, ansi->second)) {
+    GlobalBlock* block = BlockLocked(core, ansi->second);
+    if (block != nullptr && !block->bytes.empty()) {  // an empty vector has no data pointer
       const auto* bytes = reinterpret_cast<const char*>(block->bytes.data());
       return std::string(bytes, strnlen(bytes, block->bytes.size()));
     }

@@ -93,9 +93,39 @@ Win32Backend* BackendIfCreated() {
   return core.backend.get();
 }
 
+namespace {
+
+// Ends the queue with its thread, as Windows does: posts are dropped and
+// senders still waiting get 0 instead of waiting forever.
+struct QueueOfThread {
+  std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
+  ~QueueOfThread() {
+    std::deque<std::shared_ptr<SentMessage>> waiting;
+    {
+      std::lock_guard<std::mutex> guard(queue->lock);
+      queue->dead = true;
+      queue->posted.clear();
+      waiting.swap(queue->sent);
+    }
+    for (const auto& sent : waiting) CompleteSent(*sent, 0);
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<ThreadQueue> CurrentQueue() {
-  thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
-  return queue;
+  thread_local QueueOfThread own;
+  return own.queue;
+}
+
+void CompleteSent(SentMessage& sent, LRESULT result) {
+  ThreadQueue& sender = *sent.replyTo;
+  {
+    std::lock_guard<std::mutex> guard(sender.lock);
+    sent.result = result;
+    sent.done = true;
+  }
+  sender.changed.notify_all();
 }
 
 std::shared_ptr<Window> FindWindowObject(HWND hwnd) {

@@ -29,12 +29,18 @@ namespace win32_core {
 // MSG::lPrivate mark of messages that came from the backend.
 constexpr DWORD kFromBackend = 1;
 
-// A SendMessageW from another thread, waiting for the owner to run it.
+struct ThreadQueue;
+
+// A SendMessageW from another thread, waiting for the owner to run it. 'result'
+// and 'done' are guarded by the sender's queue lock ('replyTo'), whose condition
+// the sender waits on, so that it can run the calls sent to its own windows
+// meanwhile.
 struct SentMessage {
   HWND hwnd = nullptr;
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  std::shared_ptr<ThreadQueue> replyTo;
   LRESULT result = 0;
   bool done = false;
 };
@@ -46,6 +52,8 @@ struct ThreadQueue {
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool quit = false;
   int quitCode = 0;
+  // The owning thread has ended: nothing will be retrieved or run any more.
+  bool dead = false;
 };
 
 struct WindowClass {
@@ -121,8 +129,11 @@ Win32Backend& Backend();
 Win32Backend* BackendIfCreated();
 Win32CoreSink& Sink();
 
-// The calling thread's queue.
+// The calling thread's queue. When the thread ends, the queue is marked dead
+// and the SendMessageW calls still waiting on it answer 0.
 std::shared_ptr<ThreadQueue> CurrentQueue();
+// Answers one waiting SendMessageW call and wakes its sender.
+void CompleteSent(SentMessage& sent, LRESULT result);
 // The window behind a handle, or null for an unknown one (sets the last error).
 std::shared_ptr<Window> FindWindowObject(HWND hwnd);
 std::vector<std::shared_ptr<Window>> AllWindows();

@@ -24,14 +24,14 @@ void SetKeyLocked(std::array<std::uint16_t, 256>& keys, int virtualKey, bool dow
   const int vk = virtualKey & 0xFF;
   if (down && (keys[vk] & kDown) == 0) keys[vk] ^= kToggled;  // a press, not an auto-repeat
   keys[vk] = down ? (keys[vk] | kDown) : (keys[vk] & ~kDown);
-  // The side-neutral keys are down while either side is.
+  // The side-neutral keys are down while either side is: releasing one Shift
+  // while the other is held leaves Shift down.
   const auto pair = [&](int generic, int left, int right) {
+    const bool either = ((keys[left] | keys[right]) & kDown) != 0;
     if (vk == left || vk == right) {
-      const bool either = ((keys[left] | keys[right]) & kDown) != 0;
       keys[generic] = either ? (keys[generic] | kDown) : (keys[generic] & ~kDown);
-    } else if (vk == generic && !down) {
-      keys[left] &= ~kDown;
-      keys[right] &= ~kDown;
+    } else if (vk == generic && !down && either) {
+      keys[generic] |= kDown;
     }
   };
   pair(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
@@ -140,16 +140,19 @@ BOOL TranslateMessage(const MSG* msg) {
     Win32Backend* backend = BackendIfCreated();
     if (backend && backend->ProducesCharacters()) return FALSE;
   }
-  bool shift, control, capsLock;
+  bool shift, control, altDown, capsLock;
   {
     std::lock_guard<std::mutex> guard(TheCore().lock);
     const auto& keys = TheCore().keys;
     shift = (keys[VK_SHIFT] & kDown) != 0;
     control = (keys[VK_CONTROL] & kDown) != 0;
+    altDown = (keys[VK_MENU] & kDown) != 0;
     capsLock = (keys[VK_CAPITAL] & kToggled) != 0;
   }
+  // Ctrl+Alt keys arrive as WM_KEYDOWN, so the Alt state comes from the table.
   const bool alt = msg->message == WM_SYSKEYDOWN;
-  const char16_t ch = CharacterFor(static_cast<int>(msg->wParam & 0xFF), shift, control, alt, capsLock);
+  const char16_t ch =
+      CharacterFor(static_cast<int>(msg->wParam & 0xFF), shift, control, alt || altDown, capsLock);
   if (ch == 0) return FALSE;
   MSG character = *msg;
   character.message = alt ? WM_SYSCHAR : WM_CHAR;

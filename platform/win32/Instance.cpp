@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,9 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 2000;
 constexpr std::size_t kMaxRequest = 1024;
+// Raise requests wait for the window's thread; peers cannot queue more than
+// this while it is busy (one raise is all a second instance needs).
+constexpr std::size_t kMaxPendingRequests = 64;
 
 struct PublishedWindow {
   std::u16string className;
@@ -180,33 +184,49 @@ std::string Answer(const std::string& line) {
   if (found == shared.windows.end()) return "NONE";
   const HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
   if (words.size() == 2 && words[0] == "ICONIC") return found->second.iconic ? "1" : "0";
+  if (shared.requests.size() >= kMaxPendingRequests) return "BUSY";
   if (words.size() == 2 && words[0] == "FOREGROUND") {
     shared.requests.push_back(RemoteRequest{hwnd, true, 0});
     return "1";
   }
   if (words.size() == 3 && words[0] == "SHOW") {
-    const int cmd = std::atoi(words[2].c_str());
-    shared.requests.push_back(RemoteRequest{hwnd, false, cmd});
+    // A second instance only ever raises the first; whoever else reaches the
+    // socket may not hide or minimise our window.
+    char* cmdEnd = nullptr;
+    const long cmd = std::strtol(words[2].c_str(), &cmdEnd, 10);
+    if (cmdEnd == words[2].c_str() || *cmdEnd != 0) return "ERROR";
+    if (cmd != SW_RESTORE && cmd != SW_SHOWNORMAL && cmd != SW_SHOW) return "ERROR";
+    shared.requests.push_back(RemoteRequest{hwnd, false, static_cast<int>(cmd)});
     return found->second.visible ? "1" : "0";
   }
   return "ERROR";
 }
 
-bool WaitReadable(int fd, int timeoutMs) {
-  pollfd entry{fd, POLLIN, 0};
-  int result;
-  do {
-    result = poll(&entry, 1, timeoutMs);
-  } while (result < 0 && errno == EINTR);
-  return result > 0;
+// Waits until 'fd' can be read, the deadline passes or 'wakeFd' (when not -1)
+// becomes readable; true only for the first.
+bool WaitReadable(int fd, int wakeFd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entries[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int result = poll(entries, wakeFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return false;
+    if (wakeFd >= 0 && entries[1].revents != 0) return false;
+    return entries[0].revents != 0;
+  }
 }
 
-// Reads one line (without its '\n'); nothing when the peer is silent or too long-winded.
-std::optional<std::string> ReadLine(int fd) {
+// Reads one line (without its '\n'); nothing when the peer is silent, too slow
+// or too long-winded. The whole line must arrive within the reply time, so a
+// peer that trickles bytes cannot hold the reader; a readable 'wakeFd' (the
+// listener's stop signal) ends the wait at once.
+std::optional<std::string> ReadLine(int fd, int wakeFd = -1) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
   std::string line;
   char c;
   while (line.size() < kMaxRequest) {
-    if (!WaitReadable(fd, kReplyTimeoutMs)) return std::nullopt;
+    if (!WaitReadable(fd, wakeFd, deadline)) return std::nullopt;
     const ssize_t got = read(fd, &c, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
@@ -285,7 +305,7 @@ class Listener {
       ucred peer{};
       socklen_t size = sizeof peer;
       if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
-        if (std::optional<std::string> line = ReadLine(client)) WriteAll(client, Answer(*line) + "\n");
+        if (std::optional<std::string> line = ReadLine(client, wakeRead_)) WriteAll(client, Answer(*line) + "\n");
       }
       close(client);
     }
@@ -368,8 +388,13 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   }
   const GuardPaths paths = PathsFor(ToUtf8(wide));
   const int fd = open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Only a lock that another holder keeps is another instance. A lock file
+  // that cannot be made or locked (a folder without write access, a link or a
+  // stranger's file planted at its name, a file system without locks) is a
+  // failure with its own error, so that the program runs without a guard
+  // rather than quietly refusing to start.
   if (fd < 0) {
-    SetLastError(errno == EACCES || errno == EPERM || errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+    SetLastError(errno == ELOOP ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
   int locked;
@@ -377,9 +402,10 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     locked = flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
+    const int error = errno;
     close(fd);
-    if (errno != EWOULDBLOCK) {
-      SetLastError(ERROR_ACCESS_DENIED);
+    if (error != EWOULDBLOCK) {
+      SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
     // Held elsewhere (another process, or another handle of this one): answer
@@ -399,7 +425,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-  auto* object = platform_posix::LookUpHandleAs<NamedMutex>(mutex);
+  const auto object = platform_posix::HoldHandleAs<NamedMutex>(mutex);
   if (object == nullptr) return FALSE;
   if (!object->Release()) {
     SetLastError(ERROR_NOT_OWNER);

@@ -15,6 +15,7 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD mark) {
     if (!window || window->remote) return false;
     queue = window->queue;
   }
+  if (!queue) return false;
   MSG msg{};
   msg.hwnd = hwnd;
   msg.message = message;
@@ -24,6 +25,7 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD mark) {
   msg.lPrivate = mark;
   {
     std::lock_guard<std::mutex> guard(queue->lock);
+    if (queue->dead) return false;  // its thread has ended; nobody would retrieve it
     queue->posted.push_back(msg);
   }
   queue->changed.notify_all();
@@ -60,13 +62,7 @@ void RunSentMessages(ThreadQueue& queue) {
       queue.sent.pop_front();
     }
     std::shared_ptr<Window> window = FindWindowObject(sent->hwnd);
-    LRESULT result = window ? CallProc(*window, sent->message, sent->wParam, sent->lParam) : 0;
-    {
-      std::lock_guard<std::mutex> guard(queue.lock);
-      sent->result = result;
-      sent->done = true;
-    }
-    queue.changed.notify_all();
+    CompleteSent(*sent, window ? CallProc(*window, sent->message, sent->wParam, sent->lParam) : 0);
   }
 }
 
@@ -137,18 +133,31 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!window || window->remote) return 0;
   if (window->owner == std::this_thread::get_id()) return CallProc(*window, message, wParam, lParam);
   // Another thread's window: its owner runs the call the next time it looks at
-  // its queue; this thread waits for the result, as on Windows.
+  // its queue; this thread waits for the result, as on Windows. While it
+  // waits it runs what other threads send to its own windows, so that two
+  // threads sending to each other's windows do not wait for ever.
+  std::shared_ptr<ThreadQueue> own = CurrentQueue();
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
   sent->message = message;
   sent->wParam = wParam;
   sent->lParam = lParam;
-  ThreadQueue& queue = *window->queue;
-  std::unique_lock<std::mutex> guard(queue.lock);
-  queue.sent.push_back(sent);
-  queue.changed.notify_all();
-  queue.changed.wait(guard, [&] { return sent->done; });
-  return sent->result;
+  sent->replyTo = own;
+  ThreadQueue& target = *window->queue;
+  {
+    std::lock_guard<std::mutex> guard(target.lock);
+    if (target.dead) return 0;  // its thread has ended
+    target.sent.push_back(sent);
+  }
+  target.changed.notify_all();
+  std::unique_lock<std::mutex> guard(own->lock);
+  for (;;) {
+    own->changed.wait(guard, [&] { return sent->done || !own->sent.empty(); });
+    if (sent->done) return sent->result;
+    guard.unlock();
+    RunSentMessages(*own);
+    guard.lock();
+  }
 }
 
 void PostQuitMessage(int exitCode) {

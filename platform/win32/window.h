@@ -4,7 +4,9 @@
 // Threads: a window belongs to the thread that created it; call the window
 // functions for it from that thread (the engine's main thread). PostMessageW
 // and PostQuitMessage may be called from any thread; SendMessageW to a window
-// of another thread blocks until that thread retrieves messages.
+// of another thread blocks until that thread retrieves messages, running the
+// calls sent to the waiting thread's own windows meanwhile. Once a thread has
+// ended, its windows take no posts (FALSE) and sends to them answer 0.
 //
 // Behaviour the engine relies on, kept by this layer:
 // - PeekMessageW returns posted and input messages in order, then WM_QUIT once
@@ -439,7 +441,11 @@ SIZE_T GlobalSize(HGLOBAL mem);
 // the mutex name (in $XDG_RUNTIME_DIR, else the temporary folder). When another
 // process holds it, CreateMutexW still answers a handle and the last error is
 // ERROR_ALREADY_EXISTS; FindWindowW then also finds that process's windows (a
-// proxy handle through which IsIconic, SetForegroundWindow and ShowWindow reach it).
+// proxy handle through which IsIconic, SetForegroundWindow and ShowWindow reach it;
+// the other process accepts only SW_RESTORE, SW_SHOWNORMAL and SW_SHOW).
+// A lock file that cannot be made or locked answers null with
+// ERROR_PATH_NOT_FOUND, ERROR_BAD_PATHNAME (a link at its name) or
+// ERROR_INVALID_HANDLE, never an error that means another instance.
 // The handle is closed with CloseHandle, which lets the lock go.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES securityAttributes, BOOL initialOwner, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);

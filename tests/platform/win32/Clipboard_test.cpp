@@ -113,6 +113,17 @@ TEST_F(Win32Test, OnlyTheTextFormatOrAnUnterminatedBlockStillGivesTheRightText) 
   SetClipboardData(CF_UNICODETEXT, BlockWith(units, sizeof units));
   CloseClipboard();
   EXPECT_EQ(headless::ClipboardText(), "x\xef\xbf\xbdy");
+
+  // Empty blocks in either format are empty text.
+  for (UINT format : {CF_TEXT, CF_UNICODETEXT}) {
+    SCOPED_TRACE(format);
+    headless::SetClipboardText("old");
+    ASSERT_TRUE(OpenClipboard(hwnd));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(format, GlobalAlloc(GMEM_MOVEABLE, 0)), nullptr);
+    CloseClipboard();
+    EXPECT_FALSE(headless::ClipboardHasText());
+  }
 }
 
 TEST_F(Win32Test, ClipboardMisuseFailsCleanly) {

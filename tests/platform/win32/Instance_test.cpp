@@ -1,11 +1,15 @@
 // The single-instance guard: a named mutex held through a lock file, and a
 // second process that finds the first one's window and raises it.
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -97,12 +101,14 @@ TEST_F(Win32Test, NamedMutexSignalsPresenceUntilClosed) {
   EXPECT_TRUE(CloseHandle(again));
 }
 
-TEST_F(Win32Test, LockFileReplacedByALinkIsNotFollowed) {
+TEST_F(Win32Test, LockFileReplacedByALinkIsNotFollowedNorTakenForAnotherInstance) {
   RuntimeDir dir;
   const std::string target = dir.path() + "/elsewhere";
   ASSERT_EQ(symlink(target.c_str(), (dir.path() + "/Guard.lock").c_str()), 0);
   EXPECT_EQ(CreateMutexW(nullptr, TRUE, u"Guard"), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // Neither "already exists" (183) nor "access denied" (5): the start-up then
+  // runs without a guard instead of leaving as a second instance.
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME));
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -160,6 +166,103 @@ TEST_F(Win32Test, SecondProcessFindsAndRaisesTheFirst) {
   EXPECT_TRUE(std::filesystem::exists(socket));
   EXPECT_TRUE(CloseHandle(guard));
   EXPECT_FALSE(std::filesystem::exists(socket));  // the listener is gone with the lock
+}
+
+// A raw client of an instance's socket, as any local program could be.
+int Connect(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends one request line and answers the reply line, or "" when there is none.
+std::string Request(const std::string& path, const std::string& line) {
+  const int fd = Connect(path);
+  if (fd < 0) return "";
+  std::string reply;
+  const std::string text = line + "\n";
+  if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') reply += c;
+  }
+  close(fd);
+  return reply;
+}
+
+TEST_F(Win32Test, PeerTricklingARequestCannotHoldTheGuardOpen) {
+  RuntimeDir dir;
+  HANDLE guard = CreateMutexW(nullptr, TRUE, u"Trickle");
+  ASSERT_NE(guard, nullptr);
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+
+  const int fd = Connect(dir.path() + "/Trickle.sock");
+  ASSERT_GE(fd, 0);
+
+  // A request that never ends: one byte every 1.5 s, each well inside the
+  // time a reply may take, for 6 s in all.
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ranOut{false};
+  std::thread peer([&] {
+    for (int i = 0; i < 300 && !stop; ++i) {
+      if (i % 75 == 0 && send(fd, "F", 1, MSG_NOSIGNAL) != 1) return;  // the listener hung up
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ranOut = !stop;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the listener is reading by now
+  EXPECT_TRUE(CloseHandle(guard));
+  EXPECT_FALSE(ranOut) << "closing the guard waited for the peer to give up";
+  stop = true;
+  peer.join();
+  close(fd);
+}
+
+TEST_F(Win32Test, PeersMayRaiseTheWindowButNotHideOrMinimiseIt) {
+  RuntimeDir dir;
+  HANDLE guard = CreateMutexW(nullptr, TRUE, u"Raise");
+  ASSERT_NE(guard, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  const std::string path = dir.path() + "/Raise.sock";
+  const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(hwnd));
+
+  struct Case {
+    int cmd;
+    const char* reply;
+  };
+  for (const Case& c : {Case{SW_HIDE, "ERROR"}, Case{SW_MINIMIZE, "ERROR"}, Case{2 /* SW_SHOWMINIMIZED */, "ERROR"},
+                        Case{SW_RESTORE, "1"}}) {
+    SCOPED_TRACE(c.cmd);
+    EXPECT_EQ(Request(path, "SHOW " + id + " " + std::to_string(c.cmd)), c.reply);
+    headless::Pump();
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_FALSE(IsIconic(hwnd));
+  }
+  EXPECT_TRUE(CloseHandle(guard));
+}
+
+TEST_F(Win32Test, PeersCannotQueueRaisesWithoutBound) {
+  RuntimeDir dir;
+  HANDLE guard = CreateMutexW(nullptr, TRUE, u"Flood");
+  ASSERT_NE(guard, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  const std::string path = dir.path() + "/Flood.sock";
+  const std::string foreground = "FOREGROUND " + std::to_string(reinterpret_cast<std::uintptr_t>(hwnd));
+
+  // While this thread does not look at its queue, requests pile up only so far.
+  int accepted = 0;
+  for (int i = 0; i < 200; ++i) accepted += Request(path, foreground) == "1";
+  EXPECT_GT(accepted, 0);
+  EXPECT_LT(accepted, 200);
+  headless::Pump();
+  EXPECT_EQ(Request(path, foreground), "1");  // room again once they were applied
+  EXPECT_TRUE(CloseHandle(guard));
 }
 
 TEST_F(Win32Test, SimulatedOtherInstanceRecordsTheRaise) {

@@ -2,7 +2,11 @@
 // messages, WM_QUIT, character translation with auto-repeat, the default
 // procedure's Alt keys, and messages from other threads.
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "tests/platform/win32/TestWindow.h"
@@ -106,6 +110,7 @@ TEST_F(Win32Test, KeystrokesBecomeKeyAndCharacterMessages) {
       {"Ctrl+V", {VK_CONTROL}, 'V', {{WM_KEYDOWN, 'V'}, {WM_CHAR, 22}, {WM_KEYUP, 'V'}}},
       {"Ctrl+Z", {VK_CONTROL}, 'Z', {{WM_KEYDOWN, 'Z'}, {WM_CHAR, 26}, {WM_KEYUP, 'Z'}}},
       {"Ctrl+1", {VK_CONTROL}, '1', {{WM_KEYDOWN, '1'}, {WM_KEYUP, '1'}}},
+      {"Ctrl+Alt+A", {VK_CONTROL, VK_MENU}, 'A', {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}},
       {"Quote", {VK_SHIFT}, VK_OEM_7, {{WM_KEYDOWN, VK_OEM_7}, {WM_CHAR, '"'}, {WM_KEYUP, VK_OEM_7}}},
       {"Keypad 7", {}, VK_NUMPAD7, {{WM_KEYDOWN, VK_NUMPAD7}, {WM_CHAR, '7'}, {WM_KEYUP, VK_NUMPAD7}}},
       {"F5", {}, VK_F5, {{WM_KEYDOWN, VK_F5}, {WM_KEYUP, VK_F5}}},
@@ -167,6 +172,23 @@ TEST_F(Win32Test, KeyStateFollowsRetrievedMessagesAndToggles) {
   EXPECT_LT(GetKeyState(VK_CONTROL), 0);
   headless::SetKeyState(VK_CONTROL, false);
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+
+  // Both Shift keys down, the left one released: a real keyboard reports the
+  // sided state beside a key-up of the neutral code. Shift stays down.
+  headless::SetKeyState(VK_RSHIFT, true);
+  headless::SetKeyState(VK_LSHIFT, true);
+  headless::Post(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+  headless::Pump();
+  headless::SetKeyState(VK_LSHIFT, false);
+  headless::Post(hwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+  headless::Pump();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_LT(GetKeyState(VK_RSHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_LSHIFT), 0);
+  headless::SetKeyState(VK_RSHIFT, false);
+  headless::Post(hwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+  headless::Pump();
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
 }
 
 TEST_F(Win32Test, AltSpaceAsksForTheWindowMenuAndAltF4ClosesUnlessConsumed) {
@@ -219,6 +241,100 @@ TEST_F(Win32Test, OtherThreadsPostAndSendToTheOwner) {
   EXPECT_TRUE(sending);
   EXPECT_EQ(result.get(), 1);
   EXPECT_EQ(Only(WM_ERASEBKGND).size(), 1u);
+}
+
+// A window whose procedure touches no shared state, so that windows of several
+// threads can run it at once: WM_USER answers wParam + 1.
+LRESULT EchoProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  return message == WM_USER ? static_cast<LRESULT>(wParam + 1) : 0;
+}
+
+HWND MakeEchoWindow() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = EchoProc;
+  wc.lpszClassName = u"EchoWinClass";
+  RegisterClassExW(&wc);  // fails harmlessly when already registered
+  return CreateWindowExW(0, u"EchoWinClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Ends the run when a test that could deadlock has not finished long after it
+// should have; a hung test would otherwise hide every later result.
+class HangGuard {
+ public:
+  HangGuard()
+      : thread_([this] {
+          std::unique_lock<std::mutex> guard(lock_);
+          if (!changed_.wait_for(guard, std::chrono::seconds(60), [this] { return done_; })) {
+            std::fprintf(stderr, "deadlocked\n");
+            std::_Exit(1);
+          }
+        }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+TEST_F(Win32Test, ThreadsSendingToEachOthersWindowsBothGetTheirAnswers) {
+  HangGuard guard;
+  const HWND mine = MakeEchoWindow();
+  ASSERT_NE(mine, nullptr);
+  std::promise<HWND> theirs;
+  std::atomic<bool> theyHaveTheirs{false};
+  std::atomic<bool> iHaveMine{false};
+  std::future<LRESULT> theirAnswer = std::async(std::launch::async, [&] {
+    theirs.set_value(MakeEchoWindow());
+    // Sent while this thread's own window is being sent to: each thread must
+    // run the other's call while it waits for its own.
+    const LRESULT result = SendMessageW(mine, WM_USER, 10, 0);
+    theyHaveTheirs = true;
+    MSG msg;
+    while (!iHaveMine) {
+      PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+      std::this_thread::yield();
+    }
+    return result;
+  });
+  const HWND other = theirs.get_future().get();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(SendMessageW(other, WM_USER, 20, 0), 21);
+  iHaveMine = true;
+  // Their call may still wait when ours was answered first, as on Windows.
+  MSG msg;
+  while (!theyHaveTheirs) {
+    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(theirAnswer.get(), 11);
+}
+
+TEST_F(Win32Test, WindowOfAnEndedThreadAnswersNothingAndTakesNoPosts) {
+  HangGuard guard;
+  std::promise<HWND> made;
+  std::promise<void> go;
+  std::thread owner([&] {
+    made.set_value(MakeEchoWindow());
+    go.get_future().wait();  // ends while the send below may already wait for it
+  });
+  const HWND orphan = made.get_future().get();
+  ASSERT_NE(orphan, nullptr);
+  std::future<LRESULT> pending = std::async(std::launch::async, [&] { return SendMessageW(orphan, WM_USER, 1, 0); });
+  go.set_value();
+  owner.join();
+  EXPECT_EQ(pending.get(), 0);
+  EXPECT_EQ(SendMessageW(orphan, WM_USER, 1, 0), 0);
+  EXPECT_FALSE(PostMessageW(orphan, WM_USER, 1, 0));
 }
 
 }  // namespace
