@@ -434,7 +434,11 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
 HRESULT Device::SetScissorRect(const RECT* pRect) {
   std::lock_guard lock(mutex_);
   HRESULT hr = D3D_OK;
-  if (!pRect || pRect->left > pRect->right || pRect->top > pRect->bottom) {
+  // An inverted rectangle is kept and clips everything: the engine clamps
+  // each side to the target on its own, so a clip rectangle wholly off one
+  // edge arrives inverted, and refusing it would leave the previous
+  // rectangle in force.
+  if (!pRect) {
     hr = D3DERR_INVALIDCALL;
   } else {
     scissor_ = *pRect;

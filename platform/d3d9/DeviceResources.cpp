@@ -132,13 +132,16 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     const RECT rect = pSourceRect ? *pSourceRect : RECT{0, 0, source.width, source.height};
     const LONG toX = pDestPoint ? pDestPoint->x : 0;
     const LONG toY = pDestPoint ? pDestPoint->y : 0;
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
+    // The sides are measured only once the rectangle is known to lie inside
+    // the source: a caller's far-off corners would overflow the subtraction.
     if (source.pool == D3DPOOL_SYSTEMMEM && dest.pool == D3DPOOL_DEFAULT && !source.locked && !dest.locked &&
-        RectInside(rect, source.width, source.height) && toX >= 0 && toY >= 0 &&
-        std::int64_t{toX} + width <= dest.width && std::int64_t{toY} + height <= dest.height) {
-      CopyRows(source, rect.left, rect.top, dest, toX, toY, width, height);
-      hr = D3D_OK;
+        RectInside(rect, source.width, source.height) && toX >= 0 && toY >= 0) {
+      const int width = rect.right - rect.left;
+      const int height = rect.bottom - rect.top;
+      if (std::int64_t{toX} + width <= dest.width && std::int64_t{toY} + height <= dest.height) {
+        CopyRows(source, rect.left, rect.top, dest, toX, toY, width, height);
+        hr = D3D_OK;
+      }
     }
   }
   if (Tracing())

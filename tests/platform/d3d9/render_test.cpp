@@ -54,6 +54,31 @@ TEST(D3d9Render, ClearHonoursViewportAndScissor) {
   EXPECT_EQ(q.At(5, 5), kGreen);
 }
 
+// The engine clamps each side of its clip rectangle to the target on its
+// own, so a rectangle wholly off one edge arrives inverted; it must clip
+// everything rather than leave the previous rectangle in force.
+TEST(D3d9Render, InvertedScissorRectangleClipsEverything) {
+  const RECT inverted[] = {{20, 0, 16, 16}, {0, 0, -4, 16}, {0, 9, 16, 3}};
+  for (const RECT& rect : inverted) {
+    TestDevice device;
+    d3d9testing::Setup2d(device.get(), 16, 16);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+    const RECT wide{0, 0, 16, 16};
+    ASSERT_EQ(device->SetScissorRect(&wide), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(device->SetScissorRect(&rect), D3D_OK) << rect.left << "," << rect.top;
+
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    const auto quad = d3d9testing::Quad(0, 0, 16, 16, kGreen);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.get());
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) ASSERT_EQ(p.At(x, y), kBlack) << rect.left << "," << rect.top << " at " << x << "," << y;
+  }
+}
+
 TEST(D3d9Render, ClearRefusals) {
   TestDevice noDepth(8, 8, false);
   EXPECT_EQ(noDepth->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL) << "no depth buffer";

@@ -1,4 +1,6 @@
 // Pools, lock rules, render-target read-back and update, and lifetimes.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "D3dTestSupport.h"
@@ -221,6 +223,11 @@ TEST(D3d9Resources, CopiesRefuseWrongPoolsSizesAndRectangles) {
   EXPECT_EQ(device->UpdateSurface(sys, nullptr, managedLevel, nullptr), D3DERR_INVALIDCALL) << "dest managed";
   EXPECT_EQ(device->UpdateSurface(sys, &past, rt, nullptr), D3DERR_INVALIDCALL) << "rect past the source";
   EXPECT_EQ(device->UpdateSurface(sys, nullptr, rt, &off), D3DERR_INVALIDCALL) << "block past the destination";
+  // Corners far apart: the side lengths would not fit an int.
+  const RECT huge{INT_MIN, 0, INT_MAX, 4};
+  const RECT hugeTall{0, INT_MIN, 4, INT_MAX};
+  EXPECT_EQ(device->UpdateSurface(sys, &huge, rt, nullptr), D3DERR_INVALIDCALL) << "huge rect";
+  EXPECT_EQ(device->UpdateSurface(sys, &hugeTall, rt, nullptr), D3DERR_INVALIDCALL) << "huge tall rect";
 
   small->Release();
   sys->Release();
