@@ -298,9 +298,20 @@ class Listener {
         return;
       }
       if (entries[1].revents != 0) return;
-      if ((entries[0].revents & POLLIN) == 0) continue;
+      if ((entries[0].revents & POLLIN) == 0) {
+        if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;  // the socket is gone
+        continue;
+      }
       const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
+      if (client < 0) {
+        // Out of descriptors or memory, the pending connection stays and poll
+        // would answer at once again: rest on the stop pipe instead of spinning.
+        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
+          pollfd stop = {wakeRead_, POLLIN, 0};
+          if (poll(&stop, 1, 100) > 0) return;
+        }
+        continue;
+      }
       // Only processes of the same user may steer our windows.
       ucred peer{};
       socklen_t size = sizeof peer;
