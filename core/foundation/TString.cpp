@@ -70,6 +70,9 @@ TStringData* TStringData::CreateFromText(const char* text) {
 
 TStringData* TStringData::CreateFromBytes(const char* bytes, int n) {
   if (n < 0 || !bytes) n = 0;
+  // A text ends at its first NUL: bytes after an embedded one would count in
+  // the byte length but not in any walk of the text.
+  if (n > 0) n = static_cast<int>(strnlen(bytes, static_cast<size_t>(n)));
   TStringData* block = NewBlock(std::max(n + 1, 4));
   if (n > 0) std::memcpy(block->data, bytes, static_cast<size_t>(n));
   block->data[n] = '\0';

@@ -344,6 +344,17 @@ TEST(TString, ReplaceOfMalformedMatchesStaysInsideTheText) {
   }
 }
 
+TEST(TString, TextFromBytesEndsAtAnEmbeddedNul) {
+  const char bytes[] = {'U', '\0', '\xF2'};
+  const TString search(bytes, 3);
+  EXPECT_EQ(search.ByteLength(), 1);
+  EXPECT_EQ(search.Length(), 1);
+  TString text("UUU");
+  text.Replace(search, "x", TString::kReplaceAll, TString::kSearchFromEnd);
+  EXPECT_EQ(Str(text), "xxx");
+  EXPECT_EQ(text.ByteLength(), 3);
+}
+
 TEST(TString, JoinsAfterACutSequenceRecountTheCharacters) {
   // A last character cut short takes in what is joined after it, so kept
   // counts must not simply be added.
