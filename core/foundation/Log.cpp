@@ -32,6 +32,15 @@ void ClearPending(TLogState& state) {
   state.pendingBytes = 0;
 }
 
+// Closes the file when one is open and forgets the pending text.
+void CloseFileAndClear(TLogState& state) {
+  if (state.file != nullptr) {
+    std::fclose(state.file);
+    state.file = nullptr;
+  }
+  ClearPending(state);
+}
+
 }  // namespace
 
 void Log(const TString& line) {
@@ -61,11 +70,7 @@ void Log(const TString& line) {
 void OpenLogFile(const char* folder) {
   TLogState& state = State();
   TMutexLock guard(state.lock);
-  if (state.file != nullptr) {
-    std::fclose(state.file);
-    state.file = nullptr;
-    ClearPending(state);
-  }
+  if (state.file != nullptr) CloseFileAndClear(state);
   // "wb": created or truncated, bytes written unchanged (no "\n" translation).
   const TString path = TString(folder) + TString("\\logfile.txt");
   state.file = _wfopen(Utf8ToWide(path).c_str(), u"wb");
@@ -74,9 +79,5 @@ void OpenLogFile(const char* folder) {
 void CloseLogFile() {
   TLogState& state = State();
   TMutexLock guard(state.lock);
-  if (state.file != nullptr) {
-    std::fclose(state.file);
-    state.file = nullptr;
-  }
-  ClearPending(state);
+  CloseFileAndClear(state);
 }

@@ -10,6 +10,19 @@ namespace {
 using d3d9test::FailingCall;
 using d3d9testing::TestDevice;
 
+// An 8x8 windowed device with depth; the fields left at zero are the
+// device's to choose.
+D3DPRESENT_PARAMETERS MinimalParams() {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 8;
+  pp.BackBufferHeight = 8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  return pp;
+}
+
 TEST(D3d9Device, CapsFollowTheHardwareTransformOptionAndGateHardwareProcessing) {
   d3d9test::ResetTestOptions();
   ASSERT_EQ(Direct3DCreate9(31), nullptr);
@@ -23,13 +36,7 @@ TEST(D3d9Device, CapsFollowTheHardwareTransformOptionAndGateHardwareProcessing) 
   ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
   EXPECT_EQ(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
 
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 8;
-  pp.BackBufferHeight = 8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  D3DPRESENT_PARAMETERS pp = MinimalParams();
   IDirect3DDevice9* device = nullptr;
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device), D3DERR_INVALIDCALL);
   EXPECT_EQ(device, nullptr);
@@ -58,13 +65,7 @@ TEST(D3d9Device, RefusesPresentParametersItCannotHonour) {
       {"multisampling", [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(2); }},
   };
   for (const Case& c : cases) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 8;
-    pp.BackBufferHeight = 8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS pp = MinimalParams();
     c.change(pp);
     IDirect3DDevice9* device = nullptr;
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x44, &pp, &device), D3DERR_INVALIDCALL) << c.name;
