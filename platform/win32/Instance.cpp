@@ -114,7 +114,10 @@ GuardPaths PathsFor(const std::string& utf8Name) {
   if (encoded.size() > 200) encoded = "mutex-" + HashName(utf8Name);
   // In a folder every user shares, each user has locks of their own, as a
   // session-local mutex would be on Windows.
-  if (shared) encoded += "-" + std::to_string(getuid());
+  if (shared) {
+    encoded += '-';
+    encoded += std::to_string(getuid());
+  }
   GuardPaths paths;
   paths.lock = folder + "/" + encoded + ".lock";
   paths.socket = folder + "/" + encoded + ".sock";

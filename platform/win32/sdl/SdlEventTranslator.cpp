@@ -1,5 +1,6 @@
 #include "platform/win32/sdl/SdlEventTranslator.h"
 
+#include "platform/posix/Text.h"
 #include "platform/win32/sdl/SdlKeyMap.h"
 
 #include <SDL2/SDL_version.h>
@@ -197,7 +198,7 @@ void SdlEventTranslator::TranslateText(const char* utf8, std::vector<Win32Event>
   const bool ctrl = (mod_ & KMOD_CTRL) != 0;
   const bool alt = (mod_ & KMOD_ALT) != 0;
   if ((ctrl && !alt) || ((mod_ & KMOD_LALT) && !ctrl)) return;
-  for (char16_t unit : Utf8ToUtf16Units(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, lastKeyLParam_});
+  for (char16_t unit : platform_posix::ToUtf16(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, lastKeyLParam_});
 }
 
 void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<Win32Event>& out) {
@@ -217,48 +218,6 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std
       // are read by the owner, which sets the geometry.
       break;
   }
-}
-
-std::vector<char16_t> Utf8ToUtf16Units(const char* utf8) {
-  std::vector<char16_t> units;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t c = 0xFFFD;
-    int extra = 0;
-    char32_t minimum = 0;
-    if (*p < 0x80) {
-      c = *p;
-    } else if ((*p & 0xE0) == 0xC0) {
-      c = *p & 0x1F; extra = 1; minimum = 0x80;
-    } else if ((*p & 0xF0) == 0xE0) {
-      c = *p & 0x0F; extra = 2; minimum = 0x800;
-    } else if ((*p & 0xF8) == 0xF0) {
-      c = *p & 0x07; extra = 3; minimum = 0x10000;
-    } else {
-      extra = -1;  // stray continuation byte or invalid lead
-    }
-    ++p;
-    if (extra < 0) {
-      c = 0xFFFD;
-    } else {
-      int taken = 0;
-      while (taken < extra && (*p & 0xC0) == 0x80) {
-        c = (c << 6) | (*p & 0x3F);
-        ++p;
-        ++taken;
-      }
-      // Truncated, overlong, surrogate or out-of-range sequences are replaced.
-      if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return units;
 }
 
 }  // namespace win32sdl

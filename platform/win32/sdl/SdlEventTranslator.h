@@ -73,7 +73,4 @@ class SdlEventTranslator {
   LPARAM lastKeyLParam_ = 1;  // characters carry the lParam of the key that made them
 };
 
-// UTF-8 to UTF-16 units; a malformed sequence becomes U+FFFD.
-std::vector<char16_t> Utf8ToUtf16Units(const char* utf8);
-
 }  // namespace win32sdl
