@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/backend.h"
+#include "platform/win32_backend.h"
 #include "platform/win32/headless/test_api.h"
 
 namespace headless {

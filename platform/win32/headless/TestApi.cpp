@@ -1,5 +1,5 @@
 // The headless backend's test API (see test_api.h).
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 #include "platform/win32/headless/HeadlessState.h"
 
 namespace headless {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/CoreInspect.h"
-#include "platform/win32/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32/core/CoreInspect.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_window.h"
 
 namespace headless {
 

@@ -10,7 +10,7 @@
 // backend.h); SDL wants that to be the thread that started its video too.
 #pragma once
 
-#include "platform/win32/backend.h"
+#include "platform/win32_backend.h"
 #include "platform/win32/sdl/SdlEventTranslator.h"
 
 #include <SDL2/SDL.h>

@@ -2,7 +2,7 @@
 // call, in a form a test can compare: "post 0x100 0x41 0x1e0001".
 #pragma once
 
-#include "platform/win32/backend.h"
+#include "platform/win32_backend.h"
 
 #include <cstdio>
 #include <string>

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // Hands a finished frame to the backend.
-#include "platform/win32/present.h"
+#include "platform/win32_present.h"
 
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The core's shared state, the backend and the sink through which the backend
 // reports native events.
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 #include "platform/posix/Text.h"
 
 #include <cstdlib>
 
-#include "platform/win32/CoreInspect.h"
+#include "platform/win32/core/CoreInspect.h"
 
 namespace win32_core {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_window.h"
 
 namespace win32_core {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 

@@ -3,8 +3,8 @@
 // rectangles of the two display modes, frame geometry, titles and destruction.
 #include <functional>
 
-#include "platform/win32/present.h"
-#include "tests/platform/win32/TestWindow.h"
+#include "platform/win32_present.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // clipboard, and misuse that must fail cleanly.
 #include <cstring>
 
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Window classes, window objects and their state: style, rectangle, z-order
 // group, visibility, minimised, foreground and title, with the WM_ACTIVATE
 // messages that changes of the foreground send.
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 

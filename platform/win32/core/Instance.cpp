@@ -23,8 +23,8 @@
 #include <optional>
 
 #include "platform/posix/KernelObject.h"
-#include "platform/win32/Core.h"
-#include "platform/win32/CoreInspect.h"
+#include "platform/win32/core/Core.h"
+#include "platform/win32/core/CoreInspect.h"
 
 using namespace win32_core;
 

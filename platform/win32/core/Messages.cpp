@@ -1,6 +1,6 @@
 // Message queues: posting, sending, retrieval, dispatch and the default window
 // procedure.
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 

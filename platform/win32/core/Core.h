@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_window.h"
 
 namespace win32_core {
 

@@ -1,5 +1,5 @@
 // Mouse-leave tracking and the cursor: what the input tracker relies on.
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32/window.h"
+#include "platform/win32_window.h"
 
 // Shapes of the system cursors the engine loads with LoadCursorW. A backend that
 // lacks a shape (SDL2 has no help cursor) shows the closest one it has.

@@ -1,6 +1,6 @@
 // Keyboard state, character translation, mouse-leave tracking and the cursor.
-#include "platform/win32/Core.h"
-#include "platform/win32/CoreInspect.h"
+#include "platform/win32/core/Core.h"
+#include "platform/win32/core/CoreInspect.h"
 
 using namespace win32_core;
 
