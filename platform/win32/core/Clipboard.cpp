@@ -11,31 +11,31 @@ using namespace win32_core;
 
 namespace {
 
-GlobalBlock* BlockLocked(Core& core, HGLOBAL mem) {
-  auto it = core.blocks.find(mem);
-  return it == core.blocks.end() ? nullptr : it->second.get();
+GlobalBlock* BlockLocked(ClipboardStore& store, HGLOBAL mem) {
+  auto it = store.blocks.find(mem);
+  return it == store.blocks.end() ? nullptr : it->second.get();
 }
 
-HGLOBAL NewBlockLocked(Core& core, const void* data, std::size_t bytes) {
+HGLOBAL NewBlockLocked(ClipboardStore& store, const void* data, std::size_t bytes) {
   auto block = std::make_unique<GlobalBlock>();
   block->bytes.assign(bytes, 0);
   if (data != nullptr && bytes > 0) std::memcpy(block->bytes.data(), data, bytes);
   HGLOBAL handle = block.get();
-  core.blocks[handle] = std::move(block);
+  store.blocks[handle] = std::move(block);
   return handle;
 }
 
-void DropFormatsLocked(Core& core) {
-  for (auto& entry : core.clipboard.formats) core.blocks.erase(entry.second);
-  core.clipboard.formats.clear();
+void DropFormatsLocked(ClipboardStore& store) {
+  for (auto& entry : store.clipboard.formats) store.blocks.erase(entry.second);
+  store.clipboard.formats.clear();
 }
 
 // The text of the formats held, CF_UNICODETEXT first; reads stop at the
 // terminator or the end of the block, whichever comes first.
-std::string HeldTextLocked(Core& core) {
-  auto unicode = core.clipboard.formats.find(CF_UNICODETEXT);
-  if (unicode != core.clipboard.formats.end()) {
-    if (GlobalBlock* block = BlockLocked(core, unicode->second)) {
+std::string HeldTextLocked(ClipboardStore& store) {
+  auto unicode = store.clipboard.formats.find(CF_UNICODETEXT);
+  if (unicode != store.clipboard.formats.end()) {
+    if (GlobalBlock* block = BlockLocked(store, unicode->second)) {
       std::u16string text;
       for (std::size_t i = 0; i + 1 < block->bytes.size(); i += 2) {
         char16_t unit;
@@ -46,9 +46,9 @@ std::string HeldTextLocked(Core& core) {
       return ToUtf8(text);
     }
   }
-  auto ansi = core.clipboard.formats.find(CF_TEXT);
-  if (ansi != core.clipboard.formats.end()) {
-    GlobalBlock* block = BlockLocked(core, ansi->second);
+  auto ansi = store.clipboard.formats.find(CF_TEXT);
+  if (ansi != store.clipboard.formats.end()) {
+    GlobalBlock* block = BlockLocked(store, ansi->second);
     if (block != nullptr && !block->bytes.empty()) {  // an empty vector has no data pointer
       const auto* bytes = reinterpret_cast<const char*>(block->bytes.data());
       return std::string(bytes, strnlen(bytes, block->bytes.size()));
@@ -61,24 +61,24 @@ bool SystemText(std::string& text) { return Backend().GetClipboardText(text) && 
 
 // Fills the open clipboard with the system text, once per opening.
 void EnsureLoaded() {
-  Core& core = TheCore();
+  ClipboardStore& store = TheClipboard();
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    if (core.clipboard.loaded || core.clipboard.changed) return;
+    std::lock_guard<std::mutex> guard(store.lock);
+    if (store.clipboard.loaded || store.clipboard.changed) return;
   }
   std::string text;
   const bool has = SystemText(text);
-  std::lock_guard<std::mutex> guard(core.lock);
-  if (!core.clipboard.open || core.clipboard.loaded || core.clipboard.changed) return;
-  core.clipboard.loaded = true;
+  std::lock_guard<std::mutex> guard(store.lock);
+  if (!store.clipboard.open || store.clipboard.loaded || store.clipboard.changed) return;
+  store.clipboard.loaded = true;
   if (!has) return;
   const std::u16string wide = ToUtf16(text);
-  core.clipboard.formats[CF_UNICODETEXT] = NewBlockLocked(core, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
-  core.clipboard.formats[CF_TEXT] = NewBlockLocked(core, text.c_str(), text.size() + 1);
+  store.clipboard.formats[CF_UNICODETEXT] = NewBlockLocked(store, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  store.clipboard.formats[CF_TEXT] = NewBlockLocked(store, text.c_str(), text.size() + 1);
 }
 
-bool OwnedByClipboardLocked(Core& core, HGLOBAL mem) {
-  for (auto& entry : core.clipboard.formats) {
+bool OwnedByClipboardLocked(ClipboardStore& store, HGLOBAL mem) {
+  for (auto& entry : store.clipboard.formats) {
     if (entry.second == mem) return true;
   }
   return false;
@@ -89,10 +89,10 @@ bool OwnedByClipboardLocked(Core& core, HGLOBAL mem) {
 namespace win32_core {
 
 void ResetClipboard() {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  core.clipboard = ClipboardState();
-  core.blocks.clear();
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  store.clipboard = ClipboardState();
+  store.blocks.clear();
 }
 
 }  // namespace win32_core
@@ -105,10 +105,10 @@ HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  Core& core = TheCore();
+  ClipboardStore& store = TheClipboard();
   try {
-    std::lock_guard<std::mutex> guard(core.lock);
-    return NewBlockLocked(core, nullptr, bytes);
+    std::lock_guard<std::mutex> guard(store.lock);
+    return NewBlockLocked(store, nullptr, bytes);
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -116,9 +116,9 @@ HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
 }
 
 LPVOID GlobalLock(HGLOBAL mem) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  GlobalBlock* block = BlockLocked(core, mem);
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  GlobalBlock* block = BlockLocked(store, mem);
   if (block == nullptr || block->bytes.empty()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -128,9 +128,9 @@ LPVOID GlobalLock(HGLOBAL mem) {
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  GlobalBlock* block = BlockLocked(core, mem);
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  GlobalBlock* block = BlockLocked(store, mem);
   if (block == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -141,110 +141,110 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
   // A block given to the clipboard belongs to it; freeing it would leave the
   // clipboard with a dangling handle.
-  if (BlockLocked(core, mem) == nullptr || OwnedByClipboardLocked(core, mem)) {
+  if (BlockLocked(store, mem) == nullptr || OwnedByClipboardLocked(store, mem)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return mem;
   }
-  core.blocks.erase(mem);
+  store.blocks.erase(mem);
   return nullptr;
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  GlobalBlock* block = BlockLocked(core, mem);
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  GlobalBlock* block = BlockLocked(store, mem);
   return block ? block->bytes.size() : 0;
 }
 
 BOOL OpenClipboard(HWND owner) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  if (core.clipboard.open) {
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  if (store.clipboard.open) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  DropFormatsLocked(core);
-  core.clipboard.open = true;
-  core.clipboard.owner = owner;
-  core.clipboard.changed = false;
-  core.clipboard.loaded = false;
+  DropFormatsLocked(store);
+  store.clipboard.open = true;
+  store.clipboard.owner = owner;
+  store.clipboard.changed = false;
+  store.clipboard.loaded = false;
   return TRUE;
 }
 
 BOOL CloseClipboard() {
-  Core& core = TheCore();
+  ClipboardStore& store = TheClipboard();
   bool push;
   std::string text;
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    if (!core.clipboard.open) {
+    std::lock_guard<std::mutex> guard(store.lock);
+    if (!store.clipboard.open) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
     }
-    push = core.clipboard.changed;
-    if (push) text = HeldTextLocked(core);
-    core.clipboard.open = false;
-    core.clipboard.owner = nullptr;
+    push = store.clipboard.changed;
+    if (push) text = HeldTextLocked(store);
+    store.clipboard.open = false;
+    store.clipboard.owner = nullptr;
   }
   if (push) Backend().SetClipboardText(text);
   return TRUE;
 }
 
 BOOL EmptyClipboard() {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  if (!core.clipboard.open) {
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  if (!store.clipboard.open) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
-  DropFormatsLocked(core);
-  core.clipboard.changed = true;
+  DropFormatsLocked(store);
+  store.clipboard.changed = true;
   return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE mem) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  if (!core.clipboard.open) {
+  ClipboardStore& store = TheClipboard();
+  std::lock_guard<std::mutex> guard(store.lock);
+  if (!store.clipboard.open) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  if (BlockLocked(core, mem) == nullptr) {
+  if (BlockLocked(store, mem) == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  auto previous = core.clipboard.formats.find(format);
-  if (previous != core.clipboard.formats.end() && previous->second != mem) core.blocks.erase(previous->second);
-  core.clipboard.formats[format] = mem;
-  core.clipboard.changed = true;
+  auto previous = store.clipboard.formats.find(format);
+  if (previous != store.clipboard.formats.end() && previous->second != mem) store.blocks.erase(previous->second);
+  store.clipboard.formats[format] = mem;
+  store.clipboard.changed = true;
   return mem;
 }
 
 HANDLE GetClipboardData(UINT format) {
-  Core& core = TheCore();
+  ClipboardStore& store = TheClipboard();
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    if (!core.clipboard.open) {
+    std::lock_guard<std::mutex> guard(store.lock);
+    if (!store.clipboard.open) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return nullptr;
     }
   }
   EnsureLoaded();
-  std::lock_guard<std::mutex> guard(core.lock);
-  auto it = core.clipboard.formats.find(format);
-  return it == core.clipboard.formats.end() ? nullptr : it->second;
+  std::lock_guard<std::mutex> guard(store.lock);
+  auto it = store.clipboard.formats.find(format);
+  return it == store.clipboard.formats.end() ? nullptr : it->second;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-  Core& core = TheCore();
+  ClipboardStore& store = TheClipboard();
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    if (core.clipboard.open && (core.clipboard.loaded || core.clipboard.changed)) {
-      return core.clipboard.formats.count(format) ? TRUE : FALSE;
+    std::lock_guard<std::mutex> guard(store.lock);
+    if (store.clipboard.open && (store.clipboard.loaded || store.clipboard.changed)) {
+      return store.clipboard.formats.count(format) ? TRUE : FALSE;
     }
   }
   if (format != CF_TEXT && format != CF_UNICODETEXT) return FALSE;

@@ -1,385 +1,73 @@
-// The single-instance guard. A named mutex is an exclusive flock on a lock file
-// named from the mutex name. The process that holds the lock listens on a
-// unix socket beside it, so that a second process, which finds the lock taken,
-// can find the first one's windows and ask for them to be raised (FindWindowW
-// answers a proxy handle; IsIconic, SetForegroundWindow and ShowWindow on it
-// become requests). A listener thread answers from a published copy of the
-// window state; raise requests are applied by the window's own thread on its
-// next PeekMessageW.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+// The single-instance guard as the engine calls it: CreateMutexW, ReleaseMutex,
+// and the windows of other instances that FindWindowW finds. Other processes
+// are reached through the Win32OtherInstances seam: the backend's, when it
+// supplies one, else the core's lock files and sockets. Their windows live in a
+// table of their own, apart from this process's windows.
 #include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <map>
+#include <mutex>
 
 #include "platform/posix/KernelObject.h"
 #include "platform/win32/core/Core.h"
-#include "platform/win32/core/CoreInspect.h"
 
 using namespace win32_core;
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 2000;
-constexpr std::size_t kMaxRequest = 1024;
-// Raise requests wait for the window's thread; peers cannot queue more than
-// this while it is busy (one raise is all a second instance needs).
-constexpr std::size_t kMaxPendingRequests = 64;
-
-struct PublishedWindow {
-  std::u16string className;
-  std::u16string title;
-  bool iconic = false;
-  bool visible = false;
-};
-
-struct RemoteRequest {
-  HWND hwnd;
-  bool foreground;  // else ShowWindow with 'cmd'
-  int cmd;
-};
-
-// What other processes may learn about and ask of this one. Never destroyed:
-// a listener thread may still use it while the process exits.
-struct Shared {
-  std::mutex lock;
-  std::map<std::uintptr_t, PublishedWindow> windows;
-  std::vector<RemoteRequest> requests;
-  std::vector<std::string> otherInstances;  // sockets of the processes holding our locks
-  SimulatedInstance simulated;
-};
-
-Shared& TheShared() {
-  static Shared* shared = new Shared;
-  return *shared;
-}
-
-// The folder of lock files, and whether it is private to this user.
-std::string LockFolder(bool& shared) {
-  struct stat info {};
-  shared = false;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) return runtime;
-  shared = true;
-  const char* temp = std::getenv("TMPDIR");
-  if (temp && *temp && stat(temp, &info) == 0 && S_ISDIR(info.st_mode)) return temp;
-  return "/tmp";
-}
-
-// The name as a file name: safe ASCII kept, every other byte as %XX, so that
-// different names never share a lock.
-std::string EncodeName(const std::string& utf8) {
-  std::string out;
-  for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '{' || c == '}') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string HashName(const std::string& text) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-  for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
-  return buffer;
-}
-
-struct GuardPaths {
-  std::string lock;
-  std::string socket;  // empty when no path fits a unix socket address
-};
-
-GuardPaths PathsFor(const std::string& utf8Name) {
-  bool shared = false;
-  const std::string folder = LockFolder(shared);
-  std::string encoded = EncodeName(utf8Name);
-  // Long names are hashed: file names stop at 255 bytes, socket paths far sooner.
-  if (encoded.size() > 200) encoded = "mutex-" + HashName(utf8Name);
-  // In a folder every user shares, each user has locks of their own, as a
-  // session-local mutex would be on Windows.
-  if (shared) {
-    encoded += '-';
-    encoded += std::to_string(getuid());
-  }
-  GuardPaths paths;
-  paths.lock = folder + "/" + encoded + ".lock";
-  paths.socket = folder + "/" + encoded + ".sock";
-  if (paths.socket.size() >= sizeof(sockaddr_un::sun_path)) paths.socket = folder + "/" + HashName(encoded) + ".sock";
-  if (paths.socket.size() >= sizeof(sockaddr_un::sun_path)) paths.socket.clear();
-  return paths;
-}
-
-std::string Hex(const std::u16string& text) {
-  const std::string utf8 = ToUtf8(text);
-  std::string out;
-  char pair[3];
-  for (unsigned char c : utf8) {
-    std::snprintf(pair, sizeof pair, "%02x", c);
-    out += pair;
-  }
-  return out.empty() ? "-" : out;
-}
-
-std::optional<std::u16string> Unhex(const std::string& hex) {
-  if (hex == "-") return std::u16string();
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    char* end = nullptr;
-    const std::string pair = hex.substr(i, 2);
-    const long value = std::strtol(pair.c_str(), &end, 16);
-    if (end != pair.c_str() + 2) return std::nullopt;
-    bytes += static_cast<char>(value);
-  }
-  return ToUtf16(bytes);
-}
-
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const std::size_t end = line.find(' ', i);
-    words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
-    if (end == std::string::npos) break;
-    i = end + 1;
-  }
-  return words;
-}
-
-// Answers one request line of a second process.
-std::string Answer(const std::string& line) {
-  const std::vector<std::string> words = Words(line);
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  if (words.size() == 3 && words[0] == "FIND") {
-    const auto wantedClass = Unhex(words[1]);
-    const auto wantedTitle = Unhex(words[2]);
-    if (!wantedClass || !wantedTitle) return "ERROR";
-    for (const auto& [id, window] : shared.windows) {
-      if (words[1] != "-" && !SameName(window.className, *wantedClass)) continue;
-      if (words[2] != "-" && window.title != *wantedTitle) continue;
-      return "WINDOW " + std::to_string(id);
-    }
-    return "NONE";
-  }
-  if (words.size() < 2) return "ERROR";
-  char* end = nullptr;
-  const unsigned long long id = std::strtoull(words[1].c_str(), &end, 10);
-  if (end == words[1].c_str() || *end != 0) return "ERROR";
-  auto found = shared.windows.find(static_cast<std::uintptr_t>(id));
-  if (found == shared.windows.end()) return "NONE";
-  const HWND hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
-  if (words.size() == 2 && words[0] == "ICONIC") return found->second.iconic ? "1" : "0";
-  if (shared.requests.size() >= kMaxPendingRequests) return "BUSY";
-  if (words.size() == 2 && words[0] == "FOREGROUND") {
-    shared.requests.push_back(RemoteRequest{hwnd, true, 0});
-    return "1";
-  }
-  if (words.size() == 3 && words[0] == "SHOW") {
-    // A second instance only ever raises the first; whoever else reaches the
-    // socket may not hide or minimise our window.
-    char* cmdEnd = nullptr;
-    const long cmd = std::strtol(words[2].c_str(), &cmdEnd, 10);
-    if (cmdEnd == words[2].c_str() || *cmdEnd != 0) return "ERROR";
-    if (cmd != SW_RESTORE && cmd != SW_SHOWNORMAL && cmd != SW_SHOW) return "ERROR";
-    shared.requests.push_back(RemoteRequest{hwnd, false, static_cast<int>(cmd)});
-    return found->second.visible ? "1" : "0";
-  }
-  return "ERROR";
-}
-
-// Waits until 'fd' can be read, the deadline passes or 'wakeFd' (when not -1)
-// becomes readable; true only for the first.
-bool WaitReadable(int fd, int wakeFd, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd entries[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int result = poll(entries, wakeFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return false;
-    if (wakeFd >= 0 && entries[1].revents != 0) return false;
-    return entries[0].revents != 0;
-  }
-}
-
-// Reads one line (without its '\n'); nothing when the peer is silent, too slow
-// or too long-winded. The whole line must arrive within the reply time, so a
-// peer that trickles bytes cannot hold the reader; a readable 'wakeFd' (the
-// listener's stop signal) ends the wait at once.
-std::optional<std::string> ReadLine(int fd, int wakeFd = -1) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
-  std::string line;
-  char c;
-  while (line.size() < kMaxRequest) {
-    if (!WaitReadable(fd, wakeFd, deadline)) return std::nullopt;
-    const ssize_t got = read(fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    if (c == '\n') return line;
-    line += c;
-  }
-  return std::nullopt;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-class Listener {
- public:
-  static std::unique_ptr<Listener> Start(const std::string& path) {
-    if (path.empty()) return nullptr;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
-    // We hold the lock, so a socket left at this path is a dead instance's.
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(path.c_str());
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
-      close(fd);
-      return nullptr;
-    }
-    chmod(path.c_str(), 0600);
-    int wake[2];
-    if (pipe2(wake, O_CLOEXEC) != 0) {
-      close(fd);
-      unlink(path.c_str());
-      return nullptr;
-    }
-    auto listener = std::unique_ptr<Listener>(new Listener(path, fd, wake[0], wake[1]));
-    listener->thread_ = std::thread([raw = listener.get()] { raw->Serve(); });
-    return listener;
-  }
-
-  ~Listener() {
-    const char stop = 0;
-    while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
-    }
-    thread_.join();
-    close(listenFd_);
-    close(wakeRead_);
-    close(wakeWrite_);
-    unlink(path_.c_str());
-  }
-
- private:
-  Listener(std::string path, int listenFd, int wakeRead, int wakeWrite)
-      : path_(std::move(path)), listenFd_(listenFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
-
-  void Serve() {
-    for (;;) {
-      pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-      if (poll(entries, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (entries[1].revents != 0) return;
-      if ((entries[0].revents & POLLIN) == 0) {
-        if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;  // the socket is gone
-        continue;
-      }
-      const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) {
-        // Out of descriptors or memory, the pending connection stays and poll
-        // would answer at once again: rest on the stop pipe instead of spinning.
-        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-          pollfd stop = {wakeRead_, POLLIN, 0};
-          if (poll(&stop, 1, 100) > 0) return;
-        }
-        continue;
-      }
-      // Only processes of the same user may steer our windows.
-      ucred peer{};
-      socklen_t size = sizeof peer;
-      if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
-        if (std::optional<std::string> line = ReadLine(client, wakeRead_)) WriteAll(client, Answer(*line) + "\n");
-      }
-      close(client);
-    }
-  }
-
-  std::string path_;
-  int listenFd_;
-  int wakeRead_;
-  int wakeWrite_;
-  std::thread thread_;
-};
-
-// One request to the process listening at 'path'; nothing on any failure.
-std::optional<std::string> Ask(const std::string& path, const std::string& request) {
-  if (path.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  std::optional<std::string> reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && WriteAll(fd, request + "\n")) {
-    reply = ReadLine(fd);
-  }
-  close(fd);
-  return reply;
-}
-
 class NamedMutex final : public platform_posix::KernelObject {
  public:
-  NamedMutex(int lockFd, bool owned, std::unique_ptr<Listener> listener)
-      : lockFd_(lockFd), owned_(owned), listener_(std::move(listener)) {}
+  NamedMutex(std::unique_ptr<Win32InstanceLock> held, bool owned) : mHeld(std::move(held)), mOwned(owned) {}
 
-  ~NamedMutex() override {
-    listener_.reset();
-    if (lockFd_ >= 0) close(lockFd_);  // lets the lock go
-  }
-
-  bool Release() { return owned_.exchange(false); }
+  bool Release() { return mOwned.exchange(false); }
 
  private:
-  int lockFd_;
-  std::atomic<bool> owned_;
-  std::unique_ptr<Listener> listener_;
+  std::unique_ptr<Win32InstanceLock> mHeld;
+  std::atomic<bool> mOwned;
 };
 
-HWND MakeProxy(const std::string& socket, std::uint64_t id) {
-  for (const std::shared_ptr<Window>& window : AllWindows()) {
-    if (window->remote && window->remoteSocket == socket && window->remoteId == id) return window->handle;
+struct RemoteEntry {
+  Win32OtherInstances* instances = nullptr;  // the seam the window was found through
+  Win32RemoteWindow window;
+};
+
+struct RemoteTable {
+  std::mutex lock;
+  std::map<HWND, RemoteEntry> windows;
+};
+
+RemoteTable& TheRemoteTable() {
+  static RemoteTable* table = new RemoteTable;
+  return *table;
+}
+
+Win32OtherInstances& Instances() {
+  Win32OtherInstances* supplied = Backend().OtherInstances();
+  return supplied != nullptr ? *supplied : TheSocketInstances();
+}
+
+// The handle of a window of another process; the same window keeps its handle.
+HWND RemoteHandle(Win32OtherInstances& instances, const Win32RemoteWindow& window) {
+  RemoteTable& table = TheRemoteTable();
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (const auto& [handle, entry] : table.windows) {
+      if (entry.instances == &instances && entry.window.process == window.process && entry.window.id == window.id)
+        return handle;
+    }
   }
-  auto proxy = std::make_shared<Window>();
-  proxy->remote = true;
-  proxy->remoteSocket = socket;
-  proxy->remoteId = id;
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  proxy->handle = reinterpret_cast<HWND>(core.nextHandle);
-  core.nextHandle += 4;
-  core.windows[proxy->handle] = proxy;
-  return proxy->handle;
+  const HWND handle = NewHandle();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.windows[handle] = RemoteEntry{&instances, window};
+  return handle;
+}
+
+bool FindRemote(HWND hwnd, RemoteEntry& found) {
+  RemoteTable& table = TheRemoteTable();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.windows.find(hwnd);
+  if (it == table.windows.end()) return false;
+  found = it->second;
+  return true;
 }
 
 }  // namespace
@@ -388,53 +76,18 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   const std::u16string wide = WideString(name);
   if (wide.empty()) {
     SetLastError(ERROR_SUCCESS);
-    return platform_posix::MakeHandle(new NamedMutex(-1, initialOwner != 0, nullptr));
+    return platform_posix::MakeHandle(new NamedMutex(nullptr, initialOwner != 0));
   }
-  {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (shared.simulated.active) {
-      shared.otherInstances.push_back(std::string());  // the simulated process has no socket
-      HANDLE handle = platform_posix::MakeHandle(new NamedMutex(-1, false, nullptr));
-      SetLastError(ERROR_ALREADY_EXISTS);
-      return handle;
-    }
-  }
-  const GuardPaths paths = PathsFor(ToUtf8(wide));
-  const int fd = open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  // Only a lock that another holder keeps is another instance. A lock file
-  // that cannot be made or locked (a folder without write access, a link or a
-  // stranger's file planted at its name, a file system without locks) is a
-  // failure with its own error, so that the program runs without a guard
-  // rather than quietly refusing to start.
-  if (fd < 0) {
-    SetLastError(errno == ELOOP ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND);
+  DWORD error = ERROR_SUCCESS;
+  std::unique_ptr<Win32InstanceLock> held = Instances().TakeLock(ToUtf8(wide), error);
+  if (held == nullptr && error != ERROR_ALREADY_EXISTS) {
+    SetLastError(error);
     return nullptr;
   }
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    const int error = errno;
-    close(fd);
-    if (error != EWOULDBLOCK) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    // Held elsewhere (another process, or another handle of this one): answer
-    // a handle that holds nothing, as Windows answers the existing mutex.
-    {
-      Shared& shared = TheShared();
-      std::lock_guard<std::mutex> guard(shared.lock);
-      shared.otherInstances.push_back(paths.socket);
-    }
-    HANDLE handle = platform_posix::MakeHandle(new NamedMutex(-1, false, nullptr));
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return handle;
-  }
-  HANDLE handle = platform_posix::MakeHandle(new NamedMutex(fd, initialOwner != 0, Listener::Start(paths.socket)));
-  SetLastError(ERROR_SUCCESS);
+  // Held elsewhere: a handle that holds nothing, as Windows answers the existing mutex.
+  const bool owned = held != nullptr && initialOwner != 0;
+  HANDLE handle = platform_posix::MakeHandle(new NamedMutex(std::move(held), owned));
+  SetLastError(error);
   return handle;
 }
 
@@ -450,136 +103,41 @@ BOOL ReleaseMutex(HANDLE mutex) {
 
 namespace win32_core {
 
-void PublishWindow(const Window& window) {
-  if (window.remote) return;
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  PublishedWindow& entry = shared.windows[reinterpret_cast<std::uintptr_t>(window.handle)];
-  entry.className = window.className;
-  entry.title = window.title;
-  entry.iconic = window.minimised;
-  entry.visible = (window.style & WS_VISIBLE) != 0;
-}
-
-void UnpublishWindow(HWND hwnd) {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  shared.windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
-}
-
-void ApplyRemoteRequests() {
-  std::vector<RemoteRequest> mine;
-  {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (shared.requests.empty()) return;
-    std::vector<RemoteRequest> others;
-    for (const RemoteRequest& request : shared.requests) {
-      std::shared_ptr<Window> window;
-      {
-        std::lock_guard<std::mutex> coreGuard(TheCore().lock);
-        auto it = TheCore().windows.find(request.hwnd);
-        if (it != TheCore().windows.end()) window = it->second;
-      }
-      if (!window) continue;  // gone since it was asked for
-      (window->owner == std::this_thread::get_id() ? mine : others).push_back(request);
-    }
-    shared.requests.swap(others);
-  }
-  for (const RemoteRequest& request : mine) {
-    if (request.foreground) {
-      SetForegroundWindow(request.hwnd);
-    } else {
-      ShowWindow(request.hwnd, request.cmd);
-    }
-  }
+bool IsRemoteWindow(HWND hwnd) {
+  RemoteEntry entry;
+  return FindRemote(hwnd, entry);
 }
 
 HWND FindRemoteWindow(const std::u16string& className, const std::u16string* title) {
-  std::vector<std::string> sockets;
-  {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (shared.simulated.active) {
-      shared.simulated.calls.push_back("FindWindowW");
-      const bool match = className.empty() || SameName(className, shared.simulated.className);
-      if (!match) return nullptr;
-    } else {
-      sockets = shared.otherInstances;
-    }
-  }
-  // The simulated process has no socket; its one window is proxy 1.
-  if (sockets.empty() && InspectOtherInstance().active) return MakeProxy(std::string(), 1);
-  for (const std::string& socket : sockets) {
-    if (socket.empty()) continue;
-    const std::optional<std::string> reply = Ask(socket, "FIND " + Hex(className) + " " + (title ? Hex(*title) : "-"));
-    if (!reply || reply->rfind("WINDOW ", 0) != 0) continue;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(reply->c_str() + 7, &end, 10);
-    if (end == reply->c_str() + 7 || *end != 0) continue;
-    return MakeProxy(socket, id);
-  }
-  return nullptr;
+  Win32OtherInstances& instances = Instances();
+  Win32RemoteWindow found;
+  if (!instances.FindWindow(className, title, found)) return nullptr;
+  return RemoteHandle(instances, found);
 }
 
-BOOL RemoteIsIconic(Window& proxy) {
-  if (proxy.remoteSocket.empty()) {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.simulated.calls.push_back("IsIconic");
-    return shared.simulated.iconic ? TRUE : FALSE;
-  }
-  const std::optional<std::string> reply = Ask(proxy.remoteSocket, "ICONIC " + std::to_string(proxy.remoteId));
-  return reply && *reply == "1" ? TRUE : FALSE;
+BOOL RemoteIsIconic(HWND hwnd) {
+  RemoteEntry entry;
+  return FindRemote(hwnd, entry) ? entry.instances->IsIconic(entry.window) : FALSE;
 }
 
-BOOL RemoteSetForeground(Window& proxy) {
-  if (proxy.remoteSocket.empty()) {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.simulated.calls.push_back("SetForegroundWindow");
-    shared.simulated.foreground = true;
-    return TRUE;
-  }
-  const std::optional<std::string> reply = Ask(proxy.remoteSocket, "FOREGROUND " + std::to_string(proxy.remoteId));
-  return reply && *reply == "1" ? TRUE : FALSE;
+BOOL RemoteSetForeground(HWND hwnd) {
+  RemoteEntry entry;
+  return FindRemote(hwnd, entry) ? entry.instances->SetForeground(entry.window) : FALSE;
 }
 
-BOOL RemoteShowWindow(Window& proxy, int cmd) {
-  if (proxy.remoteSocket.empty()) {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.simulated.calls.push_back("ShowWindow " + std::to_string(cmd));
-    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) shared.simulated.iconic = false;
-    if (cmd == SW_MINIMIZE) shared.simulated.iconic = true;
-    return TRUE;
-  }
-  const std::optional<std::string> reply =
-      Ask(proxy.remoteSocket, "SHOW " + std::to_string(proxy.remoteId) + " " + std::to_string(cmd));
-  return reply && *reply == "1" ? TRUE : FALSE;
-}
-
-void SimulateOtherInstance(const std::u16string& className, bool iconic) {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  shared.simulated = SimulatedInstance();
-  shared.simulated.active = true;
-  shared.simulated.className = className;
-  shared.simulated.iconic = iconic;
-}
-
-SimulatedInstance InspectOtherInstance() {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  return shared.simulated;
+BOOL RemoteShowWindow(HWND hwnd, int cmd) {
+  RemoteEntry entry;
+  return FindRemote(hwnd, entry) ? entry.instances->Show(entry.window, cmd) : FALSE;
 }
 
 void ResetInstances() {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  shared.simulated = SimulatedInstance();
-  shared.otherInstances.clear();
-  shared.requests.clear();
+  {
+    RemoteTable& table = TheRemoteTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.windows.clear();
+  }
+  TheSocketInstances().Forget();
+  if (Win32OtherInstances* supplied = Backend().OtherInstances()) supplied->Forget();
 }
 
 }  // namespace win32_core

@@ -279,7 +279,7 @@ TEST_F(Win32Test, SimulatedOtherInstanceRecordsTheRaise) {
   if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   EXPECT_TRUE(CloseHandle(mutex));
 
-  const win32_core::SimulatedInstance state = headless::GetOtherInstance();
+  const headless::SimulatedInstance state = headless::GetOtherInstance();
   EXPECT_EQ(state.calls, (std::vector<std::string>{"FindWindowW", "FindWindowW", "SetForegroundWindow", "IsIconic",
                                                    "ShowWindow 9"}));
   EXPECT_FALSE(state.iconic);
