@@ -271,28 +271,28 @@ class Listener {
       return nullptr;
     }
     auto listener = std::unique_ptr<Listener>(new Listener(path, fd, wake[0], wake[1]));
-    listener->thread_ = std::thread([raw = listener.get()] { raw->Serve(); });
+    listener->mThread = std::thread([raw = listener.get()] { raw->Serve(); });
     return listener;
   }
 
   ~Listener() {
     const char stop = 0;
-    while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
+    while (write(mWakeWrite, &stop, 1) < 0 && errno == EINTR) {
     }
-    thread_.join();
-    close(listenFd_);
-    close(wakeRead_);
-    close(wakeWrite_);
-    unlink(path_.c_str());
+    mThread.join();
+    close(mListenFd);
+    close(mWakeRead);
+    close(mWakeWrite);
+    unlink(mPath.c_str());
   }
 
  private:
   Listener(std::string path, int listenFd, int wakeRead, int wakeWrite)
-      : path_(std::move(path)), listenFd_(listenFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+      : mPath(std::move(path)), mListenFd(listenFd), mWakeRead(wakeRead), mWakeWrite(wakeWrite) {}
 
   void Serve() {
     for (;;) {
-      pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+      pollfd entries[2] = {{mListenFd, POLLIN, 0}, {mWakeRead, POLLIN, 0}};
       if (poll(entries, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
@@ -302,12 +302,12 @@ class Listener {
         if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;  // the socket is gone
         continue;
       }
-      const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) {
         // Out of descriptors or memory, the pending connection stays and poll
         // would answer at once again: rest on the stop pipe instead of spinning.
         if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-          pollfd stop = {wakeRead_, POLLIN, 0};
+          pollfd stop = {mWakeRead, POLLIN, 0};
           if (poll(&stop, 1, 100) > 0) return;
         }
         continue;
@@ -316,17 +316,17 @@ class Listener {
       ucred peer{};
       socklen_t size = sizeof peer;
       if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
-        if (std::optional<std::string> line = ReadLine(client, wakeRead_)) WriteAll(client, Answer(*line) + "\n");
+        if (std::optional<std::string> line = ReadLine(client, mWakeRead)) WriteAll(client, Answer(*line) + "\n");
       }
       close(client);
     }
   }
 
-  std::string path_;
-  int listenFd_;
-  int wakeRead_;
-  int wakeWrite_;
-  std::thread thread_;
+  std::string mPath;
+  int mListenFd;
+  int mWakeRead;
+  int mWakeWrite;
+  std::thread mThread;
 };
 
 // One request to the process listening at 'path'; nothing on any failure.

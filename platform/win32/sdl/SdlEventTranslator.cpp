@@ -56,30 +56,30 @@ char16_t ControlCharacter(std::uint8_t vk, bool ctrl) {
 
 void SdlEventTranslator::SetGeometry(int clientX, int clientY, int windowWidth, int windowHeight,
                                      int drawableWidth, int drawableHeight) {
-  clientX_ = clientX;
-  clientY_ = clientY;
-  windowWidth_ = windowWidth;
-  windowHeight_ = windowHeight;
-  drawableWidth_ = drawableWidth;
-  drawableHeight_ = drawableHeight;
+  mClientX = clientX;
+  mClientY = clientY;
+  mWindowWidth = windowWidth;
+  mWindowHeight = windowHeight;
+  mDrawableWidth = drawableWidth;
+  mDrawableHeight = drawableHeight;
 }
 
 LPARAM SdlEventTranslator::ClientPoint(int x, int y) const {
   // 64-bit products: a large drawable times a far captured point must not overflow.
-  if (windowWidth_ > 0 && drawableWidth_ > 0)
-    x = static_cast<int>(static_cast<long long>(x) * drawableWidth_ / windowWidth_);
-  if (windowHeight_ > 0 && drawableHeight_ > 0)
-    y = static_cast<int>(static_cast<long long>(y) * drawableHeight_ / windowHeight_);
+  if (mWindowWidth > 0 && mDrawableWidth > 0)
+    x = static_cast<int>(static_cast<long long>(x) * mDrawableWidth / mWindowWidth);
+  if (mWindowHeight > 0 && mDrawableHeight > 0)
+    y = static_cast<int>(static_cast<long long>(y) * mDrawableHeight / mWindowHeight);
   return PackPoint(x, y);
 }
 
 WPARAM SdlEventTranslator::MouseKeyFlags() const {
   WPARAM flags = 0;
-  if (buttons_ & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-  if (buttons_ & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-  if (buttons_ & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-  if (mod_ & KMOD_SHIFT) flags |= MK_SHIFT;
-  if (mod_ & KMOD_CTRL) flags |= MK_CONTROL;
+  if (mButtons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+  if (mButtons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+  if (mButtons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+  if (mMod & KMOD_SHIFT) flags |= MK_SHIFT;
+  if (mMod & KMOD_CTRL) flags |= MK_CONTROL;
   return flags;
 }
 
@@ -101,29 +101,29 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Even
       TranslateText(event.text.text, out);
       break;
     case SDL_MOUSEMOTION:
-      buttons_ = event.motion.state;
-      lastX_ = event.motion.x;
-      lastY_ = event.motion.y;
-      out.push_back({Kind::Post, WM_MOUSEMOVE, MouseKeyFlags(), ClientPoint(lastX_, lastY_)});
+      mButtons = event.motion.state;
+      mLastX = event.motion.x;
+      mLastY = event.motion.y;
+      out.push_back({Kind::Post, WM_MOUSEMOVE, MouseKeyFlags(), ClientPoint(mLastX, mLastY)});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       ButtonMessages messages;
       if (!ButtonMessagesFor(event.button.button, messages)) break;
-      lastX_ = event.button.x;
-      lastY_ = event.button.y;
+      mLastX = event.button.x;
+      mLastY = event.button.y;
       UINT message;
       if (event.type == SDL_MOUSEBUTTONDOWN) {
-        buttons_ |= SDL_BUTTON(event.button.button);
+        mButtons |= SDL_BUTTON(event.button.button);
         // Windows reports the second press of a quick series as a double
         // click and the third as a plain press again.
         message = (event.button.clicks >= 2 && event.button.clicks % 2 == 0) ? messages.doubleClick
                                                                              : messages.down;
       } else {
-        buttons_ &= ~SDL_BUTTON(event.button.button);
+        mButtons &= ~SDL_BUTTON(event.button.button);
         message = messages.up;
       }
-      out.push_back({Kind::Post, message, MouseKeyFlags(), ClientPoint(lastX_, lastY_)});
+      out.push_back({Kind::Post, message, MouseKeyFlags(), ClientPoint(mLastX, mLastY)});
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -135,13 +135,13 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Even
       const long long delta = std::clamp(notches * WHEEL_DELTA, static_cast<long long>(SHRT_MIN),
                                          static_cast<long long>(SHRT_MAX));
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-      lastX_ = event.wheel.mouseX;
-      lastY_ = event.wheel.mouseY;
+      mLastX = event.wheel.mouseX;
+      mLastY = event.wheel.mouseY;
 #endif
       const WPARAM wParam =
           MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<SHORT>(delta)));
       // Unlike the other mouse messages, the wheel's point is on the screen.
-      out.push_back({Kind::Post, WM_MOUSEWHEEL, wParam, PackPoint(clientX_ + lastX_, clientY_ + lastY_)});
+      out.push_back({Kind::Post, WM_MOUSEWHEEL, wParam, PackPoint(mClientX + mLastX, mClientY + mLastY)});
       break;
     }
     default:
@@ -151,14 +151,14 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Even
 
 void SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<Win32Event>& out) {
   const bool down = key.type == SDL_KEYDOWN;
-  mod_ = key.keysym.mod;
+  mMod = key.keysym.mod;
   const KeyCode code = KeyCodeFromSdl(key.keysym.scancode, key.keysym.sym);
   if (code.vk == 0) return;
 
   // Alt makes system keys, unless Ctrl is held too (Ctrl+Alt is AltGr on
   // Windows and types characters). The Alt key's own release is a system key.
-  const bool altHeld = (mod_ & KMOD_ALT) != 0;
-  const bool ctrlHeld = (mod_ & KMOD_CTRL) != 0;
+  const bool altHeld = (mMod & KMOD_ALT) != 0;
+  const bool ctrlHeld = (mMod & KMOD_CTRL) != 0;
   const bool isAlt = code.vk == VK_MENU;
   const bool system = !ctrlHeld && (altHeld || isAlt);
 
@@ -181,7 +181,7 @@ void SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<
   out.push_back({Kind::Post, message, static_cast<WPARAM>(code.vk), lParam});
 
   if (down) {
-    lastKeyLParam_ = lParam;
+    mLastKeyLParam = lParam;
     // System keys make system characters, which the window procedure never
     // sees as text, and Ctrl+Alt types only what AltGr puts on a key.
     if (!system && !altHeld) {
@@ -195,10 +195,10 @@ void SdlEventTranslator::TranslateText(const char* utf8, std::vector<Win32Event>
   // control characters of the key-down (above) exist; with the left Alt alone
   // they are system characters, which the window procedure never sees as
   // text. Ctrl+Alt, and the right Alt alone (AltGr here), type text.
-  const bool ctrl = (mod_ & KMOD_CTRL) != 0;
-  const bool alt = (mod_ & KMOD_ALT) != 0;
-  if ((ctrl && !alt) || ((mod_ & KMOD_LALT) && !ctrl)) return;
-  for (char16_t unit : platform_posix::ToUtf16(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, lastKeyLParam_});
+  const bool ctrl = (mMod & KMOD_CTRL) != 0;
+  const bool alt = (mMod & KMOD_ALT) != 0;
+  if ((ctrl && !alt) || ((mMod & KMOD_LALT) && !ctrl)) return;
+  for (char16_t unit : platform_posix::ToUtf16(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, mLastKeyLParam});
 }
 
 void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<Win32Event>& out) {
@@ -209,8 +209,8 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std
     case SDL_WINDOWEVENT_RESTORED: out.push_back({Kind::Restored}); break;
     case SDL_WINDOWEVENT_LEAVE: out.push_back({Kind::MouseLeft}); break;
     case SDL_WINDOWEVENT_MOVED:
-      clientX_ = window.data1;
-      clientY_ = window.data2;
+      mClientX = window.data1;
+      mClientY = window.data2;
       out.push_back({Kind::Moved, 0, 0, PackPoint(window.data1, window.data2)});
       break;
     default:
