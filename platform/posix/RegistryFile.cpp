@@ -120,7 +120,10 @@ void RegistryFile::Set(std::string_view keyPath, std::string_view name, std::str
     return;
   }
   if (lastSection == nullptr) {
-    mSections.push_back({"[" + Escape(keyPath, "]") + "]", std::string(keyPath), {}});
+    std::string header(1, '[');
+    header += Escape(keyPath, "]");
+    header += ']';
+    mSections.push_back({std::move(header), std::string(keyPath), {}});
     lastSection = &mSections.back();
   }
   // After the section's last value, so foreign lines after it stay where they were.

@@ -283,6 +283,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (IsRemoteWindow(hwnd)) return TRUE;  // another process's window, as on Windows
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
   return window && !window->destroying ? TRUE : FALSE;
 }

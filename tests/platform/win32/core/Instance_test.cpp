@@ -275,16 +275,25 @@ TEST_F(Win32Test, SimulatedOtherInstanceRecordsTheRaise) {
   HWND other = FindWindowW(u"BrackwellSDKWinClass", nullptr);
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other, mHwnd);
+  EXPECT_EQ(FindWindowW(u"BrackwellSDKWinClass", nullptr), other);  // the same window keeps its handle
+  EXPECT_TRUE(IsWindow(other));
+  // Not one of this process's windows: calls that only local windows answer refuse it.
+  RECT rect{};
+  EXPECT_FALSE(GetWindowRect(other, &rect));
+  EXPECT_FALSE(PostMessageW(other, WM_USER, 0, 0));
   EXPECT_TRUE(SetForegroundWindow(other));
   if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   EXPECT_TRUE(CloseHandle(mutex));
 
   const headless::SimulatedInstance state = headless::GetOtherInstance();
-  EXPECT_EQ(state.calls, (std::vector<std::string>{"FindWindowW", "FindWindowW", "SetForegroundWindow", "IsIconic",
-                                                   "ShowWindow 9"}));
+  EXPECT_EQ(state.calls, (std::vector<std::string>{"FindWindowW", "FindWindowW", "FindWindowW",
+                                                   "SetForegroundWindow", "IsIconic", "ShowWindow 9"}));
   EXPECT_FALSE(state.iconic);
   EXPECT_TRUE(state.foreground);
   EXPECT_TRUE(Only(WM_ACTIVATE).empty());  // our own window was not touched
+
+  headless::Reset();
+  EXPECT_FALSE(IsWindow(other));
 }
 
 }  // namespace
