@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace VK50 {
+
 namespace {
 
 struct TSettingsState {
@@ -163,3 +165,5 @@ void LoadSettingsFile() {
     SetSetting(child->Value(), valueText != nullptr ? valueText->Value() : "");
   }
 }
+
+}  // namespace VK50

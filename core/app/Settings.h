@@ -15,6 +15,8 @@
 
 #include "core/foundation/TString.h"
 
+namespace VK50 {
+
 // The stored value when the key is present (even when empty), else the default.
 TString GetSetting(const TString& key, const TString& defaultValue);
 // True when the value's leading integer (C atoi rules) is not 0; an absent
@@ -42,3 +44,5 @@ void LoadSettingsFile();
 // window); null removes it.
 using TSettingChangedHook = void (*)(const TString& value, const TString& key);
 void SetSettingChangedHook(TSettingChangedHook hook);
+
+}  // namespace VK50

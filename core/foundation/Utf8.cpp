@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace VK50 {
+
 int Utf8SequenceLength(unsigned char lead) {
   if (lead == 0) return 0;
   if (lead < 0xC0) return 1;
@@ -145,3 +147,5 @@ void Utf16ToUtf8(std::string& out, const char16_t* begin, const char16_t* end) {
     }
   }
 }
+
+}  // namespace VK50

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace VK50 {
+
 // 0 for NUL, 1 below 0xC0 (stray continuation bytes count as one character),
 // 2 below 0xE0, 3 below 0xF0, else 4.
 int Utf8SequenceLength(unsigned char lead);
@@ -36,3 +38,5 @@ void Utf8ToUtf16(std::u16string& out, const char* begin, const char* end);
 // The output is replaced. A surrogate pair becomes one code point; an unpaired
 // surrogate becomes "?" (the unit after it is kept).
 void Utf16ToUtf8(std::string& out, const char16_t* begin, const char16_t* end);
+
+}  // namespace VK50

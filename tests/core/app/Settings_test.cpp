@@ -19,6 +19,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace VK50;
+
 namespace {
 
 std::string Get(const char* key, const char* defaultValue = "<absent>") {
@@ -33,10 +35,10 @@ class SettingsFile : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/settings_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    fs::create_directory(m_dir / "assets");
-    m_savedFolder = fs::current_path();
-    platform_test::SetModuleFileName((m_dir / "game").string());
+    mDir = pattern;
+    fs::create_directory(mDir / "assets");
+    mSavedFolder = fs::current_path();
+    platform_test::SetModuleFileName((mDir / "game").string());
     ClearSettings();
     SetSettingChangedHook(nullptr);
   }
@@ -45,16 +47,16 @@ class SettingsFile : public ::testing::Test {
     SetSettingChangedHook(nullptr);
     ClearSettings();
     platform_test::UseRealModuleFileName();
-    fs::current_path(m_savedFolder);
-    fs::remove_all(m_dir);
+    fs::current_path(mSavedFolder);
+    fs::remove_all(mDir);
   }
 
   void WriteSettings(const std::string& bytes) {
-    std::ofstream(m_dir / "assets" / "settings.xml", std::ios::binary) << bytes;
+    std::ofstream(mDir / "assets" / "settings.xml", std::ios::binary) << bytes;
   }
 
-  fs::path m_dir;
-  fs::path m_savedFolder;
+  fs::path mDir;
+  fs::path mSavedFolder;
 };
 
 TEST_F(SettingsFile, ChildrenOfTheRootBecomeSettings) {
@@ -94,7 +96,7 @@ TEST_F(SettingsFile, ChildrenOfTheRootBecomeSettings) {
 TEST_F(SettingsFile, LoadingMakesTheExecutableFolderCurrentAndRegistersTheMainThread) {
   WriteSettings("<s><a>1</a></s>");
   LoadSettingsFile();
-  EXPECT_EQ(fs::current_path(), fs::canonical(m_dir));
+  EXPECT_EQ(fs::current_path(), fs::canonical(mDir));
   TThreadRegistry& registry = TThreadRegistry::Instance();
   EXPECT_EQ(registry.GetMainIndex(), registry.GetCurrentIndex());
   EXPECT_EQ(Get("a"), "1");
@@ -120,7 +122,7 @@ TEST_F(SettingsFile, BadFilesLeaveTheMapUnchanged) {
 
   ClearSettings();
   SetSetting("kept", "yes");
-  fs::remove(m_dir / "assets" / "settings.xml");
+  fs::remove(mDir / "assets" / "settings.xml");
   LoadSettingsFile();
   EXPECT_EQ(Get("kept"), "yes");
   EXPECT_EQ(Get("cheatmode"), "<absent>");

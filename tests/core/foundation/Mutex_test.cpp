@@ -7,12 +7,14 @@
 #include <chrono>
 #include <thread>
 
+using namespace VK50;
+
 namespace {
 
 int Me() { return TThreadRegistry::Instance().GetCurrentIndex(); }
 
 TEST(Mutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
-  VK50::TMutex mutex;
+  TMutex mutex;
   EXPECT_EQ(mutex.GetOwner(), -1);
   {
     TMutexLock a(mutex);
@@ -29,7 +31,7 @@ TEST(Mutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
 }
 
 TEST(Mutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
-  VK50::TMutex mutex;
+  TMutex mutex;
   std::atomic<bool> taken{false};
   int otherNumber = -1;
   mutex.Lock();
@@ -50,7 +52,7 @@ TEST(Mutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
 }
 
 TEST(Mutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
-  VK50::TMutex mutex;
+  TMutex mutex;
   TMutexLock a(mutex);
   TMutexLock b(mutex);
   TMutexLock c(mutex);
@@ -77,7 +79,7 @@ TEST(Mutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
 }
 
 TEST(Mutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
-  VK50::TMutex mutex;
+  TMutex mutex;
   // Held by another thread: its levels stay taken.
   mutex.Lock();
   mutex.Lock();
@@ -103,7 +105,7 @@ TEST(Mutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
 // last owner but no longer holds the lock must never release the other's
 // levels (the critical section would then be left by a non-owner).
 TEST(Mutex, UnlockersOnTwoThreadsNeverReleaseTheOthersLevels) {
-  VK50::TMutex mutex;
+  TMutex mutex;
   std::atomic<int> counter{0};
   auto work = [&] {
     for (int i = 0; i < 3000; ++i) {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace VK50;
+
 namespace {
 
 int NumberOnNewThread() {
