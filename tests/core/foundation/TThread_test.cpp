@@ -28,7 +28,7 @@ class TProbeThread : public VK50::TThread {
   std::atomic<bool> mRunning{false};
 };
 
-TEST(Thread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
+TEST(TThread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
   const struct {
     int requested;
     int expected;
@@ -57,7 +57,7 @@ TEST(Thread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
   }
 }
 
-TEST(Thread, DestroyingStopsAndWaitsForARunningThread) {
+TEST(TThread, DestroyingStopsAndWaitsForARunningThread) {
   auto* thread = new TProbeThread;
   ASSERT_TRUE(thread->Start(0));
   EXPECT_FALSE(thread->Start(0)) << "one thread per object";
@@ -65,7 +65,7 @@ TEST(Thread, DestroyingStopsAndWaitsForARunningThread) {
   delete thread;  // returns only once the body has seen the stop flag
 }
 
-TEST(Thread, AThreadThatWasNeverStartedEndsAtOnce) {
+TEST(TThread, AThreadThatWasNeverStartedEndsAtOnce) {
   TProbeThread thread;
   thread.Join();
   EXPECT_FALSE(thread.IsStopRequested());

@@ -10,7 +10,7 @@ using namespace VK50;
 
 namespace {
 
-TEST(Semaphore, EachPostLetsOneWaitPass) {
+TEST(TQvSemaphore, EachPostLetsOneWaitPass) {
   VK50::TQvSemaphore semaphore;
   semaphore.Post();
   semaphore.Post();
@@ -58,7 +58,7 @@ class TWorker : public VK50::TThread {
   VK50::TQvSemaphore mWake;
 };
 
-TEST(Semaphore, WakesAWorkerForEachJobAndForItsStop) {
+TEST(TQvSemaphore, WakesAWorkerForEachJobAndForItsStop) {
   auto* worker = new TWorker;
   ASSERT_TRUE(worker->Start(-1));
   for (int i = 0; i < 3; ++i) worker->AddJob();

@@ -13,7 +13,7 @@ namespace {
 
 int Me() { return TThreadRegistry::Instance().GetCurrentIndex(); }
 
-TEST(Mutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
+TEST(TMutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
   TMutex mutex;
   EXPECT_EQ(mutex.GetOwner(), -1);
   {
@@ -30,7 +30,7 @@ TEST(Mutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
   EXPECT_EQ(mutex.GetOwner(), Me());
 }
 
-TEST(Mutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
+TEST(TMutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
   TMutex mutex;
   std::atomic<bool> taken{false};
   int otherNumber = -1;
@@ -51,7 +51,7 @@ TEST(Mutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
   EXPECT_EQ(mutex.GetLockCount(), 0);
 }
 
-TEST(Mutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
+TEST(TMutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
   TMutex mutex;
   TMutexLock a(mutex);
   TMutexLock b(mutex);
@@ -78,7 +78,7 @@ TEST(Mutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
   EXPECT_EQ(mutex.GetLockCount(), 3);
 }
 
-TEST(Mutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
+TEST(TMutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
   TMutex mutex;
   // Held by another thread: its levels stay taken.
   mutex.Lock();
@@ -104,7 +104,7 @@ TEST(Mutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
 // unlocker while the other may be taking it: a thread that is the recorded
 // last owner but no longer holds the lock must never release the other's
 // levels (the critical section would then be left by a non-owner).
-TEST(Mutex, UnlockersOnTwoThreadsNeverReleaseTheOthersLevels) {
+TEST(TMutex, UnlockersOnTwoThreadsNeverReleaseTheOthersLevels) {
   TMutex mutex;
   std::atomic<int> counter{0};
   auto work = [&] {
