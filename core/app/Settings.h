@@ -35,8 +35,9 @@ void EvaluateCheatMode();
 
 // The first step of the process: registers the calling thread as the main
 // thread, makes the executable's folder the current folder and reads
-// "::assets/settings.xml" into the map. A missing or malformed file changes
-// nothing and is not reported.
+// "::assets/settings.xml" into the map (through ParseXmlDocument, any root
+// element). A missing file changes nothing and is not reported; a file that
+// fails the document checks changes nothing and logs one line.
 void LoadSettingsFile();
 
 // Told of every write with the new value and its key. The platform object

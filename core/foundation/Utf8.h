@@ -6,6 +6,7 @@
 // makes a reader run past its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,11 @@ int EncodeUtf8(uint32_t codePoint, char* bytes);
 // it). Overlong forms are not rejected.
 uint32_t DecodeUtf8(const char* bytes);
 bool IsAsciiDigit(uint32_t codePoint);
+// Whether the n bytes are well-formed UTF-8 (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut short by the end). A
+// NUL byte is a well-formed character here. When not, *badOffset (if given)
+// receives the offset of the first byte of the offending sequence.
+bool IsWellFormedUtf8(const char* bytes, std::size_t n, std::size_t* badOffset = nullptr);
 // tolower below 0x80, else 0.
 uint32_t AsciiToLower(uint32_t codePoint);
 

@@ -102,23 +102,47 @@ TEST_F(SettingsFile, LoadingMakesTheExecutableFolderCurrentAndRegistersTheMainTh
   EXPECT_EQ(Get("a"), "1");
 }
 
-TEST_F(SettingsFile, BadFilesLeaveTheMapUnchanged) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", ""},
-      {"truncated", "<settings><a>1</a><b>2"},
-      {"mismatched end tag", "<settings><a>1</b></settings>"},
-      {"not xml", "a=1\nb=2\n"},
-      {"oversized", "<settings><a>1</a><pad>" + std::string(1024 * 1024, 'x') + "</pad></settings>"},
+TEST_F(SettingsFile, BadFilesLeaveTheMapUnchangedAndLogOneLine) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* logged;  // part of the one log line; null: nothing logged
   };
-  for (const auto& [name, bytes] : cases) {
+  const Case cases[] = {
+      {"empty", "", "does not parse"},
+      {"truncated", "<settings><a>1</a><b>2", "does not parse"},
+      {"mismatched end tag", "<settings><a>1</b></settings>", "does not parse"},
+      {"not xml", "a=1\nb=2\n", "does not parse"},
+      {"100,000 nested elements", "<settings>" + deep + "</settings>", "nests elements more than 256 deep"},
+      {"Latin-1 text", "<settings><a>caf\xE9</a></settings>", "is not UTF-8 text (byte 16)"},
+      {"NUL byte", std::string("<settings><a>1\0</a></settings>", 30), "holds a NUL byte (byte 14)"},
+      // Refused by the file reader before it is a document.
+      {"oversized", "<settings><a>1</a><pad>" + std::string(1024 * 1024, 'x') + "</pad></settings>", nullptr},
+  };
+  platform_test::CaptureDebugOutput(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ClearSettings();
     SetSetting("kept", "yes");
-    WriteSettings(bytes);
+    WriteSettings(c.bytes);
+    platform_test::TakeDebugOutput();
     LoadSettingsFile();
-    EXPECT_EQ(Get("kept"), "yes") << name;
-    EXPECT_EQ(Get("a"), "<absent>") << name;
-    EXPECT_EQ(Get("cheatmode"), "<absent>") << name;
+    const std::vector<std::string> lines = platform_test::TakeDebugOutput();
+    EXPECT_EQ(Get("kept"), "yes");
+    EXPECT_EQ(Get("a"), "<absent>");
+    EXPECT_EQ(Get("cheatmode"), "<absent>");
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERROR: XML document ::assets/settings.xml ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
   }
+  platform_test::CaptureDebugOutput(false);
 
   ClearSettings();
   SetSetting("kept", "yes");
@@ -126,6 +150,12 @@ TEST_F(SettingsFile, BadFilesLeaveTheMapUnchanged) {
   LoadSettingsFile();
   EXPECT_EQ(Get("kept"), "yes");
   EXPECT_EQ(Get("cheatmode"), "<absent>");
+}
+
+TEST_F(SettingsFile, AByteOrderMarkIsSkipped) {
+  WriteSettings("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<s><a>1</a></s>\r\n");
+  LoadSettingsFile();
+  EXPECT_EQ(Get("a"), "1");
 }
 
 TEST_F(SettingsFile, ACheatCodeFromTheFileNeedsAMatchingComputerId) {
