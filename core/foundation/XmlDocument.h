@@ -38,10 +38,11 @@ inline constexpr int kMaxXmlNesting = 256;
 std::unique_ptr<TiXmlDocument> ParseXmlDocument(const char* data, std::size_t size, const TString& what,
                                                 const char* requiredRoot = nullptr);
 
-// The deepest element nesting TinyXML reaches while parsing the size bytes
-// at text as UTF-8 (well-formed, no BOM), or a value above limit as soon as
-// the scan passes limit. Never below what TinyXML reaches; above it only for
-// text TinyXML refuses part way.
+// The most elements TinyXML holds open at once (start tag read, end tag not
+// yet) while parsing the size bytes at text as UTF-8 (well-formed, no NUL),
+// or a value above limit as soon as the scan passes limit. TinyXML's parser
+// recurses at most one level deeper (a leaf element); the count is above
+// TinyXML's only for text that TinyXML refuses part way.
 int XmlNestingDepth(const char* text, std::size_t size, int limit);
 
 }  // namespace VK50
