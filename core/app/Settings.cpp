@@ -1,17 +1,19 @@
 #include "core/app/Settings.h"
 
 #include "core/foundation/TThreadRegistry.h"
+#include "core/foundation/XmlDocument.h"
 #include "platform/win32.h"
-
-#include <tinyxml.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace VK50 {
 
 namespace {
 
@@ -50,22 +52,6 @@ bool ReadRawFile(const TString& name, std::string* bytes) {
   }
   std::fclose(file);
   return ok;
-}
-
-// Line ends as the XML parser's own file loader leaves them: "\r\n" and a
-// lone "\r" both become "\n".
-std::string NormaliseLineEnds(const std::string& bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r') {
-      text += bytes[i];
-      continue;
-    }
-    text += '\n';
-    if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-  }
-  return text;
 }
 
 // The executable's folder becomes the current folder, so raw paths such as
@@ -146,14 +132,13 @@ void LoadSettingsFile() {
 
   std::string bytes;
   if (!ReadRawFile("::assets/settings.xml", &bytes)) return;
-  const std::string text = NormaliseLineEnds(bytes);
-  TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (document.Error()) return;
+  // The root may have any name.
+  const std::unique_ptr<TiXmlDocument> document =
+      ParseXmlDocument(bytes.data(), bytes.size(), "::assets/settings.xml");
+  if (!document) return;
 
   EvaluateCheatMode();
-  const TiXmlElement* root = document.FirstChildElement();
-  if (root == nullptr) return;
+  const TiXmlElement* root = document->RootElement();
   // Each child element of the root is one setting: its name is the key, the
   // text of its first child (when that is text) the value. Attributes,
   // comments, nested elements and later text are ignored.
@@ -163,3 +148,5 @@ void LoadSettingsFile() {
     SetSetting(child->Value(), valueText != nullptr ? valueText->Value() : "");
   }
 }
+
+}  // namespace VK50

@@ -15,6 +15,8 @@
 
 #include "core/foundation/TString.h"
 
+namespace VK50 {
+
 // The stored value when the key is present (even when empty), else the default.
 TString GetSetting(const TString& key, const TString& defaultValue);
 // True when the value's leading integer (C atoi rules) is not 0; an absent
@@ -33,8 +35,9 @@ void EvaluateCheatMode();
 
 // The first step of the process: registers the calling thread as the main
 // thread, makes the executable's folder the current folder and reads
-// "::assets/settings.xml" into the map. A missing or malformed file changes
-// nothing and is not reported.
+// "::assets/settings.xml" into the map (through ParseXmlDocument, any root
+// element). A missing file changes nothing and is not reported; a file that
+// fails the document checks changes nothing and logs one line.
 void LoadSettingsFile();
 
 // Told of every write with the new value and its key. The platform object
@@ -42,3 +45,5 @@ void LoadSettingsFile();
 // window); null removes it.
 using TSettingChangedHook = void (*)(const TString& value, const TString& key);
 void SetSettingChangedHook(TSettingChangedHook hook);
+
+}  // namespace VK50

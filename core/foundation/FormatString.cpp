@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+namespace VK50 {
+
 namespace {
 
 // Field widths and precisions above this are refused: a format text read
@@ -290,3 +292,5 @@ TString FormatArgument(TStringFormatter& f, unsigned long long value) {
     default: return f.PrintText(TString::Printf("%llu", value).Data());
   }
 }
+
+}  // namespace VK50

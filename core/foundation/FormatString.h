@@ -24,6 +24,8 @@
 
 #include "core/foundation/TString.h"
 
+namespace VK50 {
+
 // The state of one formatting run.
 struct TStringFormatter {
   enum Kind : int32_t {
@@ -99,3 +101,5 @@ template <typename... Args>
 void AssignFormatString(TString& target, TString format, const Args&... args) {
   target = FormatString(format, args...);
 }
+
+}  // namespace VK50

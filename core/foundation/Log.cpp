@@ -7,13 +7,15 @@
 #include <deque>
 #include <string>
 
+namespace VK50 {
+
 namespace {
 
 // The log's process-wide state. Made on first use and never destroyed, so
 // code that logs from static initialisers or destructors, or from threads
 // still running at exit, always finds it.
 struct TLogState {
-  VK50::TMutex lock;  // recursive: code reached while logging may log again
+  TMutex lock;  // recursive: code reached while logging may log again
   FILE* file = nullptr;
   // Lines logged since the last write to the file, oldest first. Kept as
   // separate lines so the oldest can be dropped whole, in constant time, when
@@ -81,3 +83,5 @@ void CloseLogFile() {
   TMutexLock guard(state.lock);
   CloseFileAndClear(state);
 }
+
+}  // namespace VK50

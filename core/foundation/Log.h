@@ -16,6 +16,8 @@
 
 #include <cstddef>
 
+namespace VK50 {
+
 // Bytes of text kept while no log file is open. The newest line is always
 // kept, even when it alone is longer.
 inline constexpr std::size_t kLogPendingLimit = 1024 * 1024;
@@ -27,3 +29,5 @@ void Log(const TString& line);
 void OpenLogFile(const char* folder);
 // Closes the file; later lines collect in memory again.
 void CloseLogFile();
+
+}  // namespace VK50

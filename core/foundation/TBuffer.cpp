@@ -39,47 +39,47 @@ float BitsFloat(std::uint32_t bits) {
 
 std::int32_t TBuffer::TChunkGrowthStrategy::Grow(std::int32_t current, std::int32_t needed) {
   if (current >= needed) return current;
-  if (chunk <= 0) return needed;
+  if (mChunk <= 0) return needed;
   const std::int64_t missing = static_cast<std::int64_t>(needed) - current;
-  const std::int64_t grown = current + (missing + chunk - 1) / chunk * chunk;
+  const std::int64_t grown = current + (missing + mChunk - 1) / mChunk * mChunk;
   // Past the largest size: answer the old capacity, which refuses.
   return grown > kMaxSize ? current : static_cast<std::int32_t>(grown);
 }
 
-TBuffer::TBuffer(TGrowthStrategy* strategy_)
-    : strategy(strategy_ ? strategy_ : new TChunkGrowthStrategy(kDefaultChunk)) {}
+TBuffer::TBuffer(TGrowthStrategy* strategy)
+    : mStrategy(strategy ? strategy : new TChunkGrowthStrategy(kDefaultChunk)) {}
 
 TBuffer::~TBuffer() {
-  std::free(data);
-  delete strategy;
+  std::free(mData);
+  delete mStrategy;
 }
 
-void TBuffer::Fail() { failed = true; }
+void TBuffer::Fail() { mFailed = true; }
 
 bool TBuffer::Reserve(std::int64_t needed) {
-  if (needed <= capacity) return true;
+  if (needed <= mCapacity) return true;
   if (needed > kMaxSize) {
     Fail();
     return false;
   }
-  const std::int32_t grown = strategy->Grow(capacity, static_cast<std::int32_t>(needed));
+  const std::int32_t grown = mStrategy->Grow(mCapacity, static_cast<std::int32_t>(needed));
   if (grown < needed) {
     Fail();
     return false;
   }
-  auto* block = static_cast<std::uint8_t*>(std::realloc(data, static_cast<std::size_t>(grown)));
+  auto* block = static_cast<std::uint8_t*>(std::realloc(mData, static_cast<std::size_t>(grown)));
   if (!block) {
     Fail();  // the old block stays as it was
     return false;
   }
-  std::memset(block + capacity, 0, static_cast<std::size_t>(grown - capacity));
-  data = block;
-  capacity = grown;
+  std::memset(block + mCapacity, 0, static_cast<std::size_t>(grown - mCapacity));
+  mData = block;
+  mCapacity = grown;
   return true;
 }
 
 bool TBuffer::AppendBytes(const void* bytes, std::int32_t n) {
-  if (failed || n < 0) {
+  if (mFailed || n < 0) {
     Fail();
     return false;
   }
@@ -87,14 +87,14 @@ bool TBuffer::AppendBytes(const void* bytes, std::int32_t n) {
   // found again by their offset: growing may move the block.
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   const auto at = reinterpret_cast<std::uintptr_t>(from);
-  const auto base = reinterpret_cast<std::uintptr_t>(data);
-  const bool own = data != nullptr && at >= base && at - base < static_cast<std::uintptr_t>(capacity);
+  const auto base = reinterpret_cast<std::uintptr_t>(mData);
+  const bool own = mData != nullptr && at >= base && at - base < static_cast<std::uintptr_t>(mCapacity);
   const std::uintptr_t ownOffset = own ? at - base : 0;
-  if (!Reserve(static_cast<std::int64_t>(position) + n)) return false;
-  if (own) from = data + ownOffset;
-  if (n > 0) std::memmove(data + position, from, static_cast<std::size_t>(n));
-  position += n;
-  if (position > size) size = position;
+  if (!Reserve(static_cast<std::int64_t>(mPosition) + n)) return false;
+  if (own) from = mData + ownOffset;
+  if (n > 0) std::memmove(mData + mPosition, from, static_cast<std::size_t>(n));
+  mPosition += n;
+  if (mPosition > mSize) mSize = mPosition;
   return true;
 }
 
@@ -145,7 +145,7 @@ bool TBuffer::AppendBlob(const void* bytes, std::int32_t n) {
     return false;
   }
   // Room for both parts first, so a failure leaves no length without bytes.
-  if (failed || !Reserve(static_cast<std::int64_t>(position) + 4 + n)) {
+  if (mFailed || !Reserve(static_cast<std::int64_t>(mPosition) + 4 + n)) {
     Fail();
     return false;
   }
@@ -155,23 +155,23 @@ bool TBuffer::AppendBlob(const void* bytes, std::int32_t n) {
 bool TBuffer::AppendBlob(const TBuffer& source) {
   if (&source == this) {
     // Growing may move the block the bytes come from: grow first.
-    const std::int32_t n = position;
-    if (failed || !Reserve(static_cast<std::int64_t>(position) + 4 + n)) {
+    const std::int32_t n = mPosition;
+    if (mFailed || !Reserve(static_cast<std::int64_t>(mPosition) + 4 + n)) {
       Fail();
       return false;
     }
-    return AppendBlob(data, n);
+    return AppendBlob(mData, n);
   }
-  return AppendBlob(source.data, source.position);
+  return AppendBlob(source.mData, source.mPosition);
 }
 
 const std::uint8_t* TBuffer::Take(std::int32_t n) {
-  if (failed || n < 0 || n > size - position) {
+  if (mFailed || n < 0 || n > mSize - mPosition) {
     Fail();
     return nullptr;
   }
-  const std::uint8_t* p = data + position;
-  position += n;
+  const std::uint8_t* p = mData + mPosition;
+  mPosition += n;
   return p;
 }
 
@@ -226,23 +226,23 @@ TString TBuffer::ReadString() {
 
 bool TBuffer::ReadBlob(TBuffer& target) {
   const std::int32_t n = ReadInt();
-  if (failed) return false;
+  if (mFailed) return false;
   if (n == 0) return true;
   // The length is checked against what is here before target grows, so a
   // damaged length never causes a large allocation.
   const std::uint8_t* p = Take(n);
   if (!p) return false;
-  target.failed = false;
-  target.position = 0;
+  target.mFailed = false;
+  target.mPosition = 0;
   if (!target.Reserve(n)) return false;
-  std::memmove(target.data, p, static_cast<std::size_t>(n));  // target may be this buffer
-  target.size = n;
+  std::memmove(target.mData, p, static_cast<std::size_t>(n));  // target may be this buffer
+  target.mSize = n;
   return true;
 }
 
 bool TBuffer::SetPosition(std::int32_t newPosition) {
-  if (newPosition < 0 || newPosition > size) return false;
-  position = newPosition;
+  if (newPosition < 0 || newPosition > mSize) return false;
+  mPosition = newPosition;
   return true;
 }
 

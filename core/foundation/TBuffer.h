@@ -2,7 +2,7 @@
 // written and read back. Values are laid one after the other, little-endian,
 // with no tags: a reader reads exactly what the writer wrote, in order.
 //
-// `position` is the number of bytes written while writing and the offset of
+// The position (GetPosition) is the number of bytes written while writing and the offset of
 // the next byte while reading; a buffer that was written is read back after
 // SetPosition(0). The buffer also remembers how many bytes hold data (the
 // furthest point written), and every read is checked against it, since saved
@@ -40,11 +40,11 @@ class TBuffer {
   // the need. A chunk of 0 or less grows to exactly the need.
   class TChunkGrowthStrategy : public TGrowthStrategy {
    public:
-    explicit TChunkGrowthStrategy(std::int32_t chunk) : chunk(chunk) {}
+    explicit TChunkGrowthStrategy(std::int32_t chunk) : mChunk(chunk) {}
     std::int32_t Grow(std::int32_t capacity, std::int32_t needed) override;
 
    private:
-    std::int32_t chunk;
+    std::int32_t mChunk;
   };
 
   static constexpr std::int32_t kDefaultChunk = 65535;
@@ -70,7 +70,7 @@ class TBuffer {
   bool AppendString(const TString& text);
   // A 32-bit length, then the bytes.
   bool AppendBlob(const void* bytes, std::int32_t n);
-  // The blob of another buffer's first `position` bytes (what it wrote).
+  // The blob of another buffer's first GetPosition() bytes (what it wrote).
   bool AppendBlob(const TBuffer& source);
 
   // Reads mirror the appends and advance the position.
@@ -90,14 +90,14 @@ class TBuffer {
   // strategy. False when the blob is damaged or target cannot grow.
   bool ReadBlob(TBuffer& target);
 
-  bool Failed() const { return failed; }
-  std::int32_t GetPosition() const { return position; }
+  bool Failed() const { return mFailed; }
+  std::int32_t GetPosition() const { return mPosition; }
   // Moves the position within the data (0 to GetSize()); false otherwise.
   bool SetPosition(std::int32_t newPosition);
   // Bytes holding data: the furthest point written.
-  std::int32_t GetSize() const { return size; }
-  std::int32_t GetCapacity() const { return capacity; }
-  const std::uint8_t* GetData() const { return data; }
+  std::int32_t GetSize() const { return mSize; }
+  std::int32_t GetCapacity() const { return mCapacity; }
+  const std::uint8_t* GetData() const { return mData; }
 
  private:
   // Makes room for `needed` bytes in all; false (flag set) when it cannot.
@@ -106,12 +106,12 @@ class TBuffer {
   const std::uint8_t* Take(std::int32_t n);
   void Fail();
 
-  std::uint8_t* data = nullptr;
-  std::int32_t position = 0;
-  std::int32_t capacity = 0;
-  TGrowthStrategy* strategy;
-  std::int32_t size = 0;
-  bool failed = false;
+  std::uint8_t* mData = nullptr;
+  std::int32_t mPosition = 0;
+  std::int32_t mCapacity = 0;
+  TGrowthStrategy* mStrategy;
+  std::int32_t mSize = 0;
+  bool mFailed = false;
 };
 
 }  // namespace VK50

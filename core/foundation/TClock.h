@@ -37,8 +37,8 @@ class TClock : public std::enable_shared_from_this<TClock> {
   // Sets the time; the paused state is kept.
   virtual void SetTime(std::int32_t ms);
 
-  bool IsPaused() const { return paused; }
-  bool IsStarted() const { return started; }
+  bool IsPaused() const { return mPaused; }
+  bool IsStarted() const { return mStarted; }
 
   TClock(const TClock&) = delete;
   TClock& operator=(const TClock&) = delete;
@@ -47,12 +47,12 @@ class TClock : public std::enable_shared_from_this<TClock> {
   TClock() = default;
 
  private:
-  bool paused = true;
-  bool started = false;
-  std::int32_t startTime = 0;    // platform time at the last SetTime
-  std::int32_t baseTime = 0;     // clock time set by the last SetTime
-  std::int32_t frozenTime = 0;   // clock time while paused
-  std::int32_t pausedTotal = 0;  // ms spent paused since the last SetTime
+  bool mPaused = true;
+  bool mStarted = false;
+  std::int32_t mStartTime = 0;    // platform time at the last SetTime
+  std::int32_t mBaseTime = 0;     // clock time set by the last SetTime
+  std::int32_t mFrozenTime = 0;   // clock time while paused
+  std::int32_t mPausedTotal = 0;  // ms spent paused since the last SetTime
 };
 
 }  // namespace VK50

@@ -9,14 +9,14 @@ struct TColor {
   float r = 0, g = 0, b = 0, a = 0;
 
   constexpr TColor() = default;
-  constexpr TColor(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
+  constexpr TColor(float r, float g, float b, float a) : r(r), g(g), b(b), a(a) {}
 
   // Each byte divided by 255, so 255 gives exactly 1.
-  void SetBytes(std::uint8_t r_, std::uint8_t g_, std::uint8_t b_, std::uint8_t a_) {
-    r = r_ / 255.0f;
-    g = g_ / 255.0f;
-    b = b_ / 255.0f;
-    a = a_ / 255.0f;
+  void SetBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha) {
+    r = red / 255.0f;
+    g = green / 255.0f;
+    b = blue / 255.0f;
+    a = alpha / 255.0f;
   }
 
   constexpr bool operator==(const TColor& o) const {

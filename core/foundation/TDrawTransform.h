@@ -24,9 +24,9 @@ struct TDrawTransform {
   std::int32_t mode = -1;
 
   // Identity scaled uniformly by scale (when not 1), placed at position.
-  explicit TDrawTransform(const TVec2& position = TVec2(), float factor_ = 1, float scale = 1,
-                          std::int32_t flags_ = 0)
-      : factor(factor_), flags(flags_) {
+  explicit TDrawTransform(const TVec2& position = TVec2(), float factor = 1, float scale = 1,
+                          std::int32_t flags = 0)
+      : factor(factor), flags(flags) {
     if (scale != 1) transform.Scale(scale);
     transform[6] = position.x;
     transform[7] = position.y;

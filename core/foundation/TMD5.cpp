@@ -36,62 +36,62 @@ TMD5::TMD5(const void* bytes, std::size_t count) {
 TMD5::TMD5(const TString& text) : TMD5(text.Data(), static_cast<std::size_t>(text.ByteLength())) {}
 
 void TMD5::Init() {
-  finalized = false;
-  bitCount[0] = bitCount[1] = 0;
-  state[0] = 0x67452301;
-  state[1] = 0xEFCDAB89;
-  state[2] = 0x98BADCFE;
-  state[3] = 0x10325476;
+  mFinalized = false;
+  mBitCount[0] = mBitCount[1] = 0;
+  mState[0] = 0x67452301;
+  mState[1] = 0xEFCDAB89;
+  mState[2] = 0x98BADCFE;
+  mState[3] = 0x10325476;
 }
 
 void TMD5::Update(const void* bytes, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(bytes);
-  std::size_t index = (bitCount[0] >> 3) & 63;
+  std::size_t index = (mBitCount[0] >> 3) & 63;
   // The bit count is kept modulo 2^64 over two words.
-  const std::uint64_t bits = (static_cast<std::uint64_t>(bitCount[1]) << 32 | bitCount[0]) +
+  const std::uint64_t bits = (static_cast<std::uint64_t>(mBitCount[1]) << 32 | mBitCount[0]) +
                              (static_cast<std::uint64_t>(count) << 3);
-  bitCount[0] = static_cast<std::uint32_t>(bits);
-  bitCount[1] = static_cast<std::uint32_t>(bits >> 32);
+  mBitCount[0] = static_cast<std::uint32_t>(bits);
+  mBitCount[1] = static_cast<std::uint32_t>(bits >> 32);
 
   std::size_t i = 0;
   const std::size_t room = 64 - index;
   if (count >= room) {
-    std::memcpy(buffer + index, in, room);
-    Transform(buffer);
+    std::memcpy(mBuffer + index, in, room);
+    Transform(mBuffer);
     for (i = room; i + 63 < count; i += 64) Transform(in + i);
     index = 0;
   }
-  if (count > i) std::memcpy(buffer + index, in + i, count - i);
+  if (count > i) std::memcpy(mBuffer + index, in + i, count - i);
 }
 
 void TMD5::Finalize() {
-  if (finalized) return;
+  if (mFinalized) return;
   std::uint8_t length[8];
-  EncodeLE(length, bitCount, 2);
+  EncodeLE(length, mBitCount, 2);
   static const std::uint8_t kPadding[64] = {0x80};
-  const std::size_t index = (bitCount[0] >> 3) & 63;
+  const std::size_t index = (mBitCount[0] >> 3) & 63;
   Update(kPadding, index < 56 ? 56 - index : 120 - index);
   Update(length, 8);
-  EncodeLE(digest, state, 4);
-  std::memset(buffer, 0, sizeof buffer);
-  bitCount[0] = bitCount[1] = 0;
-  finalized = true;
+  EncodeLE(mDigest, mState, 4);
+  std::memset(mBuffer, 0, sizeof mBuffer);
+  mBitCount[0] = mBitCount[1] = 0;
+  mFinalized = true;
 }
 
 TMD5Key TMD5::GetDigest() const {
   TMD5Key key;
-  key.valid = finalized;
-  if (finalized) std::memcpy(key.digest, digest, sizeof digest);
+  key.valid = mFinalized;
+  if (mFinalized) std::memcpy(key.digest, mDigest, sizeof mDigest);
   return key;
 }
 
 TString TMD5::HexDigest() const {
-  if (!finalized) return TString();
+  if (!mFinalized) return TString();
   static const char kHex[] = "0123456789abcdef";
   char text[33];
   for (int i = 0; i < 16; ++i) {
-    text[i * 2] = kHex[digest[i] >> 4];
-    text[i * 2 + 1] = kHex[digest[i] & 15];
+    text[i * 2] = kHex[mDigest[i] >> 4];
+    text[i * 2 + 1] = kHex[mDigest[i] & 15];
   }
   text[32] = '\0';
   return TString(text);
@@ -103,7 +103,7 @@ void TMD5::Transform(const std::uint8_t block[64]) {
     x[i] = static_cast<std::uint32_t>(block[i * 4]) | static_cast<std::uint32_t>(block[i * 4 + 1]) << 8 |
            static_cast<std::uint32_t>(block[i * 4 + 2]) << 16 |
            static_cast<std::uint32_t>(block[i * 4 + 3]) << 24;
-  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t a = mState[0], b = mState[1], c = mState[2], d = mState[3];
   for (int i = 0; i < 64; ++i) {
     const int round = i / 16;
     std::uint32_t f;
@@ -120,10 +120,10 @@ void TMD5::Transform(const std::uint8_t block[64]) {
     c = b;
     b = next;
   }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
+  mState[0] += a;
+  mState[1] += b;
+  mState[2] += c;
+  mState[3] += d;
 }
 
 TMD5Key MD5Digest(const TString& text) { return TMD5(text).GetDigest(); }

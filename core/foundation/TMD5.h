@@ -39,11 +39,11 @@ class TMD5 {
  private:
   void Transform(const std::uint8_t block[64]);
 
-  bool finalized = false;
-  std::uint8_t buffer[64] = {};
-  std::uint32_t bitCount[2] = {0, 0};  // low word first
-  std::uint32_t state[4] = {};
-  std::uint8_t digest[16] = {};
+  bool mFinalized = false;
+  std::uint8_t mBuffer[64] = {};
+  std::uint32_t mBitCount[2] = {0, 0};  // low word first
+  std::uint32_t mState[4] = {};
+  std::uint8_t mDigest[16] = {};
 };
 
 // The digest of a text's UTF-8 bytes.

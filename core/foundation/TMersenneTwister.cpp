@@ -19,15 +19,15 @@ constexpr std::uint32_t kDefaultKey[4] = {0x123, 0x234, 0x345, 0x456};
 
 }  // namespace
 
-TMersenneTwister::TMersenneTwister() : mt{}, index(kN + 1) {
+TMersenneTwister::TMersenneTwister() : mState{}, mIndex(kN + 1) {
   SeedByArray(kDefaultKey, 4);
 }
 
 void TMersenneTwister::Seed(std::uint32_t value) {
-  mt[0] = value;
+  mState[0] = value;
   for (int i = 1; i < kN; ++i)
-    mt[i] = 1812433253u * (mt[i - 1] ^ (mt[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
-  index = kN;
+    mState[i] = 1812433253u * (mState[i - 1] ^ (mState[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+  mIndex = kN;
 }
 
 void TMersenneTwister::SeedByArray(const std::uint32_t* words, std::size_t count) {
@@ -41,39 +41,39 @@ void TMersenneTwister::SeedByArray(const std::uint32_t* words, std::size_t count
   }
   std::size_t i = 1, j = 0;
   for (std::size_t k = std::max<std::size_t>(kN, count); k; --k) {
-    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + words[j] +
+    mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1664525u)) + words[j] +
             static_cast<std::uint32_t>(j);
     ++i;
     ++j;
     if (i >= kN) {
-      mt[0] = mt[kN - 1];
+      mState[0] = mState[kN - 1];
       i = 1;
     }
     if (j >= count) j = 0;
   }
   for (std::size_t k = kN - 1; k; --k) {
-    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - static_cast<std::uint32_t>(i);
+    mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1566083941u)) - static_cast<std::uint32_t>(i);
     ++i;
     if (i >= kN) {
-      mt[0] = mt[kN - 1];
+      mState[0] = mState[kN - 1];
       i = 1;
     }
   }
-  mt[0] = 0x80000000u;
-  index = kN;
+  mState[0] = 0x80000000u;
+  mIndex = kN;
 }
 
 void TMersenneTwister::Twist() {
   for (int k = 0; k < kN; ++k) {
-    const std::uint32_t y = (mt[k] & kUpperMask) | (mt[(k + 1) % kN] & kLowerMask);
-    mt[k] = mt[(k + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
+    const std::uint32_t y = (mState[k] & kUpperMask) | (mState[(k + 1) % kN] & kLowerMask);
+    mState[k] = mState[(k + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
   }
-  index = 0;
+  mIndex = 0;
 }
 
 std::uint32_t TMersenneTwister::Next() {
-  if (index >= kN) Twist();
-  std::uint32_t y = mt[index++];
+  if (mIndex >= kN) Twist();
+  std::uint32_t y = mState[mIndex++];
   y ^= y >> 11;
   y ^= (y << 7) & 0x9D2C5680u;
   y ^= (y << 15) & 0xEFC60000u;

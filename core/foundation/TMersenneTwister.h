@@ -21,8 +21,8 @@ class TMersenneTwister {
  private:
   void Twist();
 
-  std::uint32_t mt[624];
-  std::int32_t index;  // next word to temper; 624 or more: twist first
+  std::uint32_t mState[624];
+  std::int32_t mIndex;  // next word to temper; 624 or more: twist first
 };
 
 // A uniform integer in [lo, hi], both included, from two draws (53 random

@@ -31,25 +31,23 @@ class TMutex {
   void Unlock();
 
   // Depth of the current holder's recursion; 0 when free.
-  int GetLockCount() const { return m_lockCount.load(); }
+  int GetLockCount() const { return mLockCount.load(); }
   // Thread number of the last thread that took the free lock; -1 before any.
-  int GetOwner() const { return m_owner.load(); }
+  int GetOwner() const { return mOwner.load(); }
 
   TMutex(const TMutex&) = delete;
   TMutex& operator=(const TMutex&) = delete;
 
  private:
-  CRITICAL_SECTION* m_section;
-  std::atomic<LONG> m_lockCount{0};
-  std::atomic<LONG> m_owner{-1};
+  CRITICAL_SECTION* mSection;
+  std::atomic<LONG> mLockCount{0};
+  std::atomic<LONG> mOwner{-1};
 };
-
-}  // namespace VK50
 
 // Holds one level of a TMutex for the life of the scope.
 class TMutexLock {
  public:
-  explicit TMutexLock(VK50::TMutex& mutex);
+  explicit TMutexLock(TMutex& mutex);
   ~TMutexLock();
   // Releases the level early; the destructor then does nothing.
   void Unlock();
@@ -58,8 +56,8 @@ class TMutexLock {
   TMutexLock& operator=(const TMutexLock&) = delete;
 
  private:
-  VK50::TMutex& m_mutex;
-  bool m_held;
+  TMutex& mMutex;
+  bool mHeld;
 };
 
 // Lets go of every level of a TMutex that the calling thread holds, so another
@@ -68,7 +66,7 @@ class TMutexLock {
 // and re-takes nothing.
 class TMutexUnlocker {
  public:
-  explicit TMutexUnlocker(VK50::TMutex& mutex);
+  explicit TMutexUnlocker(TMutex& mutex);
   ~TMutexUnlocker();
   void Relock();
 
@@ -76,6 +74,8 @@ class TMutexUnlocker {
   TMutexUnlocker& operator=(const TMutexUnlocker&) = delete;
 
  private:
-  VK50::TMutex& m_mutex;
-  int m_released;
+  TMutex& mMutex;
+  int mReleased;
 };
+
+}  // namespace VK50

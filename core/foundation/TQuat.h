@@ -10,7 +10,7 @@ struct TQuat {
   float x = 0, y = 0, z = 0, w = 1;
 
   constexpr TQuat() = default;
-  constexpr TQuat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+  constexpr TQuat(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
 
   TQuat& operator+=(const TQuat& o) { x += o.x; y += o.y; z += o.z; w += o.w; return *this; }
   constexpr bool operator==(const TQuat& o) const {

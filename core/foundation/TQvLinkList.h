@@ -31,18 +31,18 @@ class TQvLinkList : public TQvList<T> {
   class TQvLinkListIter : public TIteratorData {
    public:
     TQvLinkListIter(const TNodeBase* node, const TNodeBase* head)
-        : node(const_cast<TNodeBase*>(node)), head(head) {}
+        : mNode(const_cast<TNodeBase*>(node)), mHead(head) {}
     TIteratorData* Clone() const override { return new TQvLinkListIter(*this); }
-    const T* Value() const override { return node == head ? nullptr : &static_cast<TNode*>(node)->value; }
-    T* Value() override { return node == head ? nullptr : &static_cast<TNode*>(node)->value; }
-    void Next() override { node = node->next; }
-    void Previous() override { node = node->prev; }
+    const T* Value() const override { return mNode == mHead ? nullptr : &static_cast<TNode*>(mNode)->value; }
+    T* Value() override { return mNode == mHead ? nullptr : &static_cast<TNode*>(mNode)->value; }
+    void Next() override { mNode = mNode->next; }
+    void Previous() override { mNode = mNode->prev; }
     bool Equals(const TIteratorData& other) const override {
       const auto* o = dynamic_cast<const TQvLinkListIter*>(&other);
-      return o && o->node == node;
+      return o && o->mNode == mNode;
     }
-    TNodeBase* node;
-    const TNodeBase* head;
+    TNodeBase* mNode;
+    const TNodeBase* mHead;
   };
 
   // Reverse iterator: holds the node after the one it designates; RBegin
@@ -50,78 +50,78 @@ class TQvLinkList : public TQvList<T> {
   class TQvLinkListReverseIter : public TIteratorData {
    public:
     TQvLinkListReverseIter(const TNodeBase* node, const TNodeBase* head)
-        : node(const_cast<TNodeBase*>(node)), head(head) {}
+        : mNode(const_cast<TNodeBase*>(node)), mHead(head) {}
     TIteratorData* Clone() const override { return new TQvLinkListReverseIter(*this); }
     const T* Value() const override {
-      return node->prev == head ? nullptr : &static_cast<TNode*>(node->prev)->value;
+      return mNode->prev == mHead ? nullptr : &static_cast<TNode*>(mNode->prev)->value;
     }
-    T* Value() override { return node->prev == head ? nullptr : &static_cast<TNode*>(node->prev)->value; }
-    void Next() override { node = node->prev; }
-    void Previous() override { node = node->next; }
+    T* Value() override { return mNode->prev == mHead ? nullptr : &static_cast<TNode*>(mNode->prev)->value; }
+    void Next() override { mNode = mNode->prev; }
+    void Previous() override { mNode = mNode->next; }
     bool Equals(const TIteratorData& other) const override {
       const auto* o = dynamic_cast<const TQvLinkListReverseIter*>(&other);
-      return o && o->node == node;
+      return o && o->mNode == mNode;
     }
-    TNodeBase* node;
-    const TNodeBase* head;
+    TNodeBase* mNode;
+    const TNodeBase* mHead;
   };
 
-  TQvLinkList() { head.next = head.prev = &head; }
+  TQvLinkList() { mHead.next = mHead.prev = &mHead; }
   ~TQvLinkList() override { Clear(); }
   TQvLinkList(const TQvLinkList&) = delete;
   TQvLinkList& operator=(const TQvLinkList&) = delete;
 
-  TIteratorData* Begin() const override { return new TQvLinkListIter(head.next, &head); }
-  TIteratorData* Begin() override { return new TQvLinkListIter(head.next, &head); }
-  TIteratorData* End() const override { return new TQvLinkListIter(&head, &head); }
-  TIteratorData* End() override { return new TQvLinkListIter(&head, &head); }
-  TIteratorData* RBegin() const override { return new TQvLinkListReverseIter(&head, &head); }
-  TIteratorData* RBegin() override { return new TQvLinkListReverseIter(&head, &head); }
-  TIteratorData* REnd() const override { return new TQvLinkListReverseIter(head.next, &head); }
-  TIteratorData* REnd() override { return new TQvLinkListReverseIter(head.next, &head); }
+  TIteratorData* Begin() const override { return new TQvLinkListIter(mHead.next, &mHead); }
+  TIteratorData* Begin() override { return new TQvLinkListIter(mHead.next, &mHead); }
+  TIteratorData* End() const override { return new TQvLinkListIter(&mHead, &mHead); }
+  TIteratorData* End() override { return new TQvLinkListIter(&mHead, &mHead); }
+  TIteratorData* RBegin() const override { return new TQvLinkListReverseIter(&mHead, &mHead); }
+  TIteratorData* RBegin() override { return new TQvLinkListReverseIter(&mHead, &mHead); }
+  TIteratorData* REnd() const override { return new TQvLinkListReverseIter(mHead.next, &mHead); }
+  TIteratorData* REnd() override { return new TQvLinkListReverseIter(mHead.next, &mHead); }
 
   // Forward iterators of this list only; anything else gives false.
   bool Insert(TIteratorData& position, const T& value) override {
     auto* it = dynamic_cast<TQvLinkListIter*>(&position);
-    if (!it || it->head != &head) return false;
-    LinkBefore(it->node, value);
+    if (!it || it->mHead != &mHead) return false;
+    LinkBefore(it->mNode, value);
     return true;
   }
-  bool IsEmpty() const override { return count == 0; }
+  bool IsEmpty() const override { return mCount == 0; }
   bool PushBack(const T& value) override {
-    LinkBefore(&head, value);
+    LinkBefore(&mHead, value);
     return true;
   }
   bool PushFront(const T& value) override {
-    LinkBefore(head.next, value);
+    LinkBefore(mHead.next, value);
     return true;
   }
   bool PopBack() override {
-    if (count) Unlink(head.prev);
+    if (mCount) Unlink(mHead.prev);
     return true;
   }
   bool PopFront() override {
-    if (count) Unlink(head.next);
+    if (mCount) Unlink(mHead.next);
     return true;
   }
   bool Erase(TIteratorData& position) override {
     TNodeBase* node = nullptr;
-    if (auto* it = dynamic_cast<TQvLinkListIter*>(&position); it && it->head == &head)
-      node = it->node;
-    else if (auto* rit = dynamic_cast<TQvLinkListReverseIter*>(&position); rit && rit->head == &head)
-      node = rit->node->prev;
-    if (node && node != &head) Unlink(node);
+    if (auto* it = dynamic_cast<TQvLinkListIter*>(&position); it && it->mHead == &mHead)
+      node = it->mNode;
+    else if (auto* rit = dynamic_cast<TQvLinkListReverseIter*>(&position); rit && rit->mHead == &mHead)
+      node = rit->mNode->prev;
+    if (node && node != &mHead) Unlink(node);
     return true;
   }
   bool Clear() override {
-    while (count) Unlink(head.next);
+    while (mCount) Unlink(mHead.next);
     return true;
   }
   // Stable bottom-up merge sort of the nodes; no element is copied.
   bool Sort() override {
-    if (count < 2) return true;
-    head.prev->next = nullptr;
-    TNodeBase* list = head.next;
+    if (mCount < 2) return true;
+    mHead.prev->next = nullptr;
+    TNodeBase* list = mHead.next;
     for (std::size_t width = 1;; width *= 2) {
       TNodeBase* p = list;
       TNodeBase* tail = nullptr;
@@ -153,17 +153,17 @@ class TQvLinkList : public TQvList<T> {
       tail->next = nullptr;
       if (merges <= 1) break;
     }
-    TNodeBase* prev = &head;
+    TNodeBase* prev = &mHead;
     for (TNodeBase* n = list; n; n = n->next) {
       n->prev = prev;
       prev->next = n;
       prev = n;
     }
-    prev->next = &head;
-    head.prev = prev;
+    prev->next = &mHead;
+    mHead.prev = prev;
     return true;
   }
-  unsigned GetCount() const override { return count; }
+  unsigned GetCount() const override { return mCount; }
   int IsRandomAccess() const override { return 0; }
 
  private:
@@ -174,23 +174,23 @@ class TQvLinkList : public TQvList<T> {
           : std::numeric_limits<std::ptrdiff_t>::max() / sizeof(TNode);
 
   void LinkBefore(TNodeBase* at, const T& value) {
-    if (count >= kMaxCount) throw std::length_error("list<T> too long");
+    if (mCount >= kMaxCount) throw std::length_error("list<T> too long");
     TNode* n = new TNode(value);  // throws before anything is linked
     n->next = at;
     n->prev = at->prev;
     at->prev->next = n;
     at->prev = n;
-    ++count;
+    ++mCount;
   }
   void Unlink(TNodeBase* node) {
     node->prev->next = node->next;
     node->next->prev = node->prev;
-    --count;
+    --mCount;
     delete static_cast<TNode*>(node);
   }
 
-  TNodeBase head;
-  std::uint32_t count = 0;
+  TNodeBase mHead;
+  std::uint32_t mCount = 0;
 };
 
 }  // namespace VK50

@@ -79,12 +79,12 @@ class TQvIterator {
   using TData = typename TQvList<T>::TIteratorData;
 
   TQvIterator() = default;
-  explicit TQvIterator(TData* data) : it(data) {}
-  TQvIterator(TQvIterator&& o) noexcept : it(std::exchange(o.it, nullptr)) {}
+  explicit TQvIterator(TData* data) : mIt(data) {}
+  TQvIterator(TQvIterator&& o) noexcept : mIt(std::exchange(o.mIt, nullptr)) {}
   TQvIterator& operator=(TQvIterator&& o) noexcept {
     if (this != &o) {
       Delete();
-      it = std::exchange(o.it, nullptr);
+      mIt = std::exchange(o.mIt, nullptr);
     }
     return *this;
   }
@@ -94,27 +94,27 @@ class TQvIterator {
 
   // Deletes the held iterator, if any.
   void Delete() {
-    delete it;
-    it = nullptr;
+    delete mIt;
+    mIt = nullptr;
   }
-  TData* Get() const { return it; }
-  TData& operator*() const { return *it; }
-  TData* operator->() const { return it; }
+  TData* Get() const { return mIt; }
+  TData& operator*() const { return *mIt; }
+  TData* operator->() const { return mIt; }
 
-  T* Value() const { return it->Value(); }
-  void Next() { it->Next(); }
-  void Previous() { it->Previous(); }
-  bool Equals(const TQvIterator& o) const { return it->Equals(*o.it); }
-  TQvIterator Clone() const { return TQvIterator(it->Clone()); }
+  T* Value() const { return mIt->Value(); }
+  void Next() { mIt->Next(); }
+  void Previous() { mIt->Previous(); }
+  bool Equals(const TQvIterator& o) const { return mIt->Equals(*o.mIt); }
+  TQvIterator Clone() const { return TQvIterator(mIt->Clone()); }
   // Advances this iterator and gives a clone of where it was.
   TQvIterator PostIncrement() {
     TQvIterator before = Clone();
-    it->Next();
+    mIt->Next();
     return before;
   }
 
  private:
-  TData* it = nullptr;
+  TData* mIt = nullptr;
 };
 
 template <typename T>

@@ -2,15 +2,15 @@
 
 namespace VK50 {
 
-TQvSemaphore::TQvSemaphore() : m_handle(new HANDLE(CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr))) {}
+TQvSemaphore::TQvSemaphore() : mHandle(new HANDLE(CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr))) {}
 
 TQvSemaphore::~TQvSemaphore() {
-  if (*m_handle != nullptr) CloseHandle(*m_handle);
-  delete m_handle;
+  if (*mHandle != nullptr) CloseHandle(*mHandle);
+  delete mHandle;
 }
 
-void TQvSemaphore::Wait() { WaitForSingleObject(*m_handle, INFINITE); }
+void TQvSemaphore::Wait() { WaitForSingleObject(*mHandle, INFINITE); }
 
-void TQvSemaphore::Post() { ReleaseSemaphore(*m_handle, 1, nullptr); }
+void TQvSemaphore::Post() { ReleaseSemaphore(*mHandle, 1, nullptr); }
 
 }  // namespace VK50

@@ -22,7 +22,7 @@ class TQvSemaphore {
   TQvSemaphore& operator=(const TQvSemaphore&) = delete;
 
  private:
-  HANDLE* m_handle;
+  HANDLE* mHandle;
 };
 
 }  // namespace VK50

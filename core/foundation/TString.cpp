@@ -11,6 +11,8 @@
 
 #include "core/foundation/ThreadNumber.h"
 
+namespace VK50 {
+
 namespace {
 
 // vsnprintf target on the stack; results this long or longer take the
@@ -45,7 +47,7 @@ TStringData* NewBlock(int capacity) {
   block->data = new char[capacity];
   block->data[0] = '\0';
   block->capacity = capacity;
-  block->ownerThread = VK50::CurrentThreadNumber();
+  block->ownerThread = CurrentThreadNumber();
   return block;
 }
 
@@ -130,17 +132,17 @@ void TStringData::Release() {
   }
 }
 
-TString::TString(const char* text) : m_data(TStringData::CreateFromText(text)) {}
+TString::TString(const char* text) : mData(TStringData::CreateFromText(text)) {}
 
-TString::TString(const char* bytes, int n) : m_data(TStringData::CreateFromBytes(bytes, n)) {}
+TString::TString(const char* bytes, int n) : mData(TStringData::CreateFromBytes(bytes, n)) {}
 
-TString::TString(const TString& other) : m_data(other.m_data) {
-  if (m_data) m_data->AddRef();
+TString::TString(const TString& other) : mData(other.mData) {
+  if (mData) mData->AddRef();
 }
 
 TString::~TString() {
-  if (m_data) m_data->Release();
-  m_data = nullptr;
+  if (mData) mData->Release();
+  mData = nullptr;
 }
 
 TString& TString::operator=(const TString& other) {
@@ -150,9 +152,9 @@ TString& TString::operator=(const TString& other) {
 
 TString& TString::operator=(TString&& other) noexcept {
   if (this != &other) {
-    if (m_data) m_data->Release();
-    m_data = other.m_data;
-    other.m_data = nullptr;
+    if (mData) mData->Release();
+    mData = other.mData;
+    other.mData = nullptr;
   }
   return *this;
 }
@@ -160,22 +162,22 @@ TString& TString::operator=(TString&& other) noexcept {
 TString& TString::operator=(const char* text) {
   // Built before the old block goes: the text may point into it.
   TStringData* block = TStringData::CreateFromText(text);
-  if (m_data) m_data->Release();
-  m_data = block;
+  if (mData) mData->Release();
+  mData = block;
   return *this;
 }
 
 void TString::Assign(const char* bytes, int n) {
   TStringData* block = TStringData::CreateFromBytes(bytes, n);
-  if (m_data) m_data->Release();
-  m_data = block;
+  if (mData) mData->Release();
+  mData = block;
 }
 
 void TString::CopyRef(const TString& other) {
-  if (m_data == other.m_data) return;
-  if (other.m_data) other.m_data->AddRef();
-  if (m_data) m_data->Release();
-  m_data = other.m_data;
+  if (mData == other.mData) return;
+  if (other.mData) other.mData->AddRef();
+  if (mData) mData->Release();
+  mData = other.mData;
 }
 
 TString TString::FromCodePoint(uint32_t codePoint) {
@@ -185,41 +187,41 @@ TString TString::FromCodePoint(uint32_t codePoint) {
   const int n = EncodeUtf8(codePoint, bytes);
   if (n == 0) return TString();
   TString result(bytes, n);
-  result.m_data->SetCharCount(1);
+  result.mData->SetCharCount(1);
   return result;
 }
 
 void TString::Reserve(int size) {
   const int used = ByteLength();
   TStringData* block = NewBlock(std::max({size, used + 1, 4}));
-  if (m_data) {
-    std::memcpy(block->data, m_data->data, static_cast<size_t>(used) + 1);
-    block->SetCharCount(m_data->CharCount());
-    block->SetByteLength(m_data->KnownByteLength());
-    m_data->Release();
+  if (mData) {
+    std::memcpy(block->data, mData->data, static_cast<size_t>(used) + 1);
+    block->SetCharCount(mData->CharCount());
+    block->SetByteLength(mData->KnownByteLength());
+    mData->Release();
   } else {
     block->SetCharCount(0);
     block->SetByteLength(0);
   }
-  m_data = block;
+  mData = block;
 }
 
 int TString::Length() const {
-  if (!m_data) return 0;
-  int32_t n = m_data->CharCount();
+  if (!mData) return 0;
+  int32_t n = mData->CharCount();
   if (n < 0) {
-    n = Utf8CharCount(m_data->data);
-    m_data->SetCharCount(n);
+    n = Utf8CharCount(mData->data);
+    mData->SetCharCount(n);
   }
   return n;
 }
 
 int TString::ByteLength() const {
-  if (!m_data) return 0;
-  int32_t n = m_data->KnownByteLength();
+  if (!mData) return 0;
+  int32_t n = mData->KnownByteLength();
   if (n < 0) {
-    n = static_cast<int32_t>(std::strlen(m_data->data));
-    m_data->SetByteLength(n);
+    n = static_cast<int32_t>(std::strlen(mData->data));
+    mData->SetByteLength(n);
   }
   return n;
 }
@@ -241,40 +243,40 @@ int TString::ResolveStart(int start, bool backward) const {
 }
 
 TStringData* TString::ReadBlock() const {
-  if (m_data && m_data->ownerThread != VK50::CurrentThreadNumber() &&
-      m_data->refCount.load(std::memory_order_acquire) > 1) {
-    TStringData* copy = TStringData::CreateFromText(m_data->data);
-    m_data->Release();
-    m_data = copy;
+  if (mData && mData->ownerThread != CurrentThreadNumber() &&
+      mData->refCount.load(std::memory_order_acquire) > 1) {
+    TStringData* copy = TStringData::CreateFromText(mData->data);
+    mData->Release();
+    mData = copy;
   }
-  return m_data;
+  return mData;
 }
 
 void TString::MakePrivate() {
-  if (m_data && m_data->refCount.load(std::memory_order_acquire) > 1) *this = Data();
+  if (mData && mData->refCount.load(std::memory_order_acquire) > 1) *this = Data();
 }
 
 TStringData* TString::WritableBlock(int minCapacity) {
   MakePrivate();
-  if (!m_data) {
-    m_data = TStringData::CreateEmpty(minCapacity);
-    m_data->SetCharCount(0);
-    m_data->SetByteLength(0);
+  if (!mData) {
+    mData = TStringData::CreateEmpty(minCapacity);
+    mData->SetCharCount(0);
+    mData->SetByteLength(0);
   }
-  return m_data;
+  return mData;
 }
 
 uint32_t TString::GetChar(int index) const {
   if (!HasText()) return 0;
   index = ResolveIndex(index);
   if (index >= Length()) return 0;
-  if (index == 0) return DecodeUtf8(m_data->data);
+  if (index == 0) return DecodeUtf8(mData->data);
   TStringData* block = ReadBlock();
   return DecodeUtf8(block->data + block->CharToByteOffset(index));
 }
 
 int TString::Compare(const TString& other, bool ignoreCase) const {
-  if (m_data == other.m_data) return 0;
+  if (mData == other.mData) return 0;
   const bool mine = HasText();
   const bool theirs = other.HasText();
   if (!mine || !theirs) return mine ? 1 : theirs ? -1 : 0;
@@ -380,7 +382,7 @@ TString TString::Substring(int start, int count) const {
   const int from = block->CharToByteOffset(start);
   const int bytes = Utf8ByteOffset(block->data + from, count);
   TString result(block->data + from, bytes);
-  result.m_data->SetCharCount(count);
+  result.mData->SetCharCount(count);
   return result;
 }
 
@@ -421,7 +423,7 @@ uint32_t TString::ToULong(int start, int base) const {
 
 void TString::Append(const TString& other) {
   if (!other.HasText()) return;
-  if (!HasText() && !m_data) {
+  if (!HasText() && !mData) {
     CopyRef(other);
     return;
   }
@@ -434,7 +436,7 @@ void TString::Append(const TString& other) {
   if (block->capacity < joined + 1) block->Regrow(joined + 1, used);
   std::memcpy(block->data + used, source.Data(), static_cast<size_t>(added) + 1);
   const int32_t mineCount = EndsInCutSequence(block->data, used) ? -1 : block->CharCount();
-  const int32_t theirCount = source.m_data->CharCount();
+  const int32_t theirCount = source.mData->CharCount();
   block->SetByteLength(joined);
   block->SetCharCount(mineCount >= 0 && theirCount >= 0 ? mineCount + theirCount : -1);
 }
@@ -466,8 +468,8 @@ TString TString::operator+(const TString& other) const {
   std::memcpy(block->data, Data(), static_cast<size_t>(mine));
   std::memcpy(block->data + mine, other.Data(), static_cast<size_t>(theirs) + 1);
   // A null handle's count is known: it is 0.
-  const int32_t a = !m_data ? 0 : EndsInCutSequence(m_data->data, mine) ? -1 : m_data->CharCount();
-  const int32_t b = other.m_data ? other.m_data->CharCount() : 0;
+  const int32_t a = !mData ? 0 : EndsInCutSequence(mData->data, mine) ? -1 : mData->CharCount();
+  const int32_t b = other.mData ? other.mData->CharCount() : 0;
   block->SetCharCount(a >= 0 && b >= 0 ? a + b : -1);
   return TString(block);
 }
@@ -499,7 +501,7 @@ void TString::Insert(int index, const TString& other) {
   std::memcpy(block->data + offset, source.Data(), static_cast<size_t>(added));
   if (index < block->cursorCharIndex) block->ResetCursor();
   const int32_t mineCount = block->CharCount();
-  const int32_t theirCount = EndsInCutSequence(source.Data(), added) ? -1 : source.m_data->CharCount();
+  const int32_t theirCount = EndsInCutSequence(source.Data(), added) ? -1 : source.mData->CharCount();
   block->SetByteLength(used + added);
   block->SetCharCount(mineCount >= 0 && theirCount >= 0 ? mineCount + theirCount : -1);
 }
@@ -573,7 +575,7 @@ void TString::Replace(const TString& search, const TString& replacement, int fla
   for (;;) {
     const int match = Find(what, findFlags, start);
     if (match < 0) break;
-    TStringData* block = m_data;
+    TStringData* block = mData;
     const int used = ByteLength();
     const int offset = block->CharToByteOffset(match);
     // The match in the text's own characters. Ignoring case, the match is
@@ -672,3 +674,5 @@ TString WideToUtf8(const char16_t* text) {
   Utf16ToUtf8(out, text, end);
   return TString(out.c_str());
 }
+
+}  // namespace VK50

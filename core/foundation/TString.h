@@ -28,6 +28,8 @@
 
 #include "core/foundation/Utf8.h"
 
+namespace VK50 {
+
 // The shared block behind a TString, fields in their fixed order.
 // charCount and byteLength are -1 while unknown, else exact; they are filled
 // lazily by readers on any thread, hence relaxed atomics. The cursor
@@ -87,7 +89,7 @@ class TString {
   TString(const char* text);  // NOLINT: texts convert implicitly, as literals do
   TString(const char* bytes, int n);
   TString(const TString& other);
-  TString(TString&& other) noexcept : m_data(other.m_data) { other.m_data = nullptr; }
+  TString(TString&& other) noexcept : mData(other.mData) { other.mData = nullptr; }
   ~TString();
 
   TString& operator=(const TString& other);
@@ -106,8 +108,8 @@ class TString {
 
   int Length() const;
   int ByteLength() const;
-  const char* Data() const { return m_data ? m_data->data : ""; }
-  bool HasText() const { return m_data && m_data->data[0] != '\0'; }
+  const char* Data() const { return mData ? mData->data : ""; }
+  bool HasText() const { return mData && mData->data[0] != '\0'; }
   uint32_t GetChar(int index) const;
   int Compare(const TString& other, bool ignoreCase = false) const;
   bool operator==(const TString& other) const;
@@ -144,10 +146,10 @@ class TString {
   static TString Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
   // The shared block, or null; for inspection of counts and sharing.
-  const TStringData* Block() const { return m_data; }
+  const TStringData* Block() const { return mData; }
 
  private:
-  explicit TString(TStringData* block) : m_data(block) {}
+  explicit TString(TStringData* block) : mData(block) {}
 
   int ResolveIndex(int index) const;
   int ResolveStart(int start, bool backward) const;
@@ -160,7 +162,7 @@ class TString {
   TStringData* WritableBlock(int minCapacity);
 
   // Mutable: reads from another thread may swap in a private copy.
-  mutable TStringData* m_data = nullptr;
+  mutable TStringData* mData = nullptr;
 };
 
 TString IntToString(int value);
@@ -171,3 +173,5 @@ float ParseFloat(const char* text);
 // Text crossing to and from the Win32 layer.
 std::u16string Utf8ToWide(const TString& text);
 TString WideToUtf8(const char16_t* text);
+
+}  // namespace VK50

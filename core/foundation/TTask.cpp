@@ -27,63 +27,63 @@ std::int32_t DueTime(std::int32_t ms) { return ms == -1 ? 0 : ms; }
 
 bool TTask::IsDue(int) { return true; }
 
-TAnimTask::TAnimTask(std::shared_ptr<TClock> clock_) : clock(std::move(clock_)) {
-  nextDueTime = DueTime(GetCurrentTime());
+TAnimTask::TAnimTask(std::shared_ptr<TClock> clock) : mClock(std::move(clock)) {
+  mNextDueTime = DueTime(GetCurrentTime());
 }
 
 std::int32_t TAnimTask::GetCurrentTime() const {
-  return clock ? clock->GetTime() : static_cast<std::int32_t>(GetPlatformTime());
+  return mClock ? mClock->GetTime() : static_cast<std::int32_t>(GetPlatformTime());
 }
 
 bool TAnimTask::IsDue(int phase) {
-  if (phase == 1) return drawPhase;
-  if (nextDueTime == -1) return false;
-  return Diff(GetCurrentTime(), nextDueTime) >= 0;
+  if (phase == 1) return mDrawPhase;
+  if (mNextDueTime == -1) return false;
+  return Diff(GetCurrentTime(), mNextDueTime) >= 0;
 }
 
 bool TAnimTask::Run() {
   const std::int32_t now = GetCurrentTime();
   // More than a second behind (a long frame, a clock resumed after a pause):
   // drop the missed steps instead of replaying them.
-  if (Diff(now, nextDueTime) > 1000) nextDueTime = DueTime(GetCurrentTime());
+  if (Diff(now, mNextDueTime) > 1000) mNextDueTime = DueTime(GetCurrentTime());
   bool result;
   bool advanced;
   do {
-    const std::int32_t previous = nextDueTime;
-    nextDueTime = DueTime(fromNow ? Add(now, period) : Add(nextDueTime, period));
+    const std::int32_t previous = mNextDueTime;
+    mNextDueTime = DueTime(mFromNow ? Add(now, mPeriod) : Add(mNextDueTime, mPeriod));
     // A period of 0 or less never catches up: one step, not an endless loop.
-    advanced = Diff(nextDueTime, previous) > 0;
+    advanced = Diff(mNextDueTime, previous) > 0;
     result = Animate();
     // Unsigned: stays right when the time crosses from 0x7FFFFFFF to
     // 0x80000000, where a signed comparison would stop at once.
-  } while (result && catchUp && advanced &&
-           static_cast<std::uint32_t>(nextDueTime) < static_cast<std::uint32_t>(now));
+  } while (result && mCatchUp && advanced &&
+           static_cast<std::uint32_t>(mNextDueTime) < static_cast<std::uint32_t>(now));
   return result;
 }
 
 void TAnimTask::SetPeriod(std::int32_t ms) {
-  period = ms;
-  fromNow = true;
-  catchUp = false;
-  nextDueTime = DueTime(Add(GetCurrentTime(), ms));
+  mPeriod = ms;
+  mFromNow = true;
+  mCatchUp = false;
+  mNextDueTime = DueTime(Add(GetCurrentTime(), ms));
 }
 
 std::int32_t TAnimTask::GetTimeSinceDue() const {
-  if (nextDueTime == -1) return -1;
-  return Diff(GetCurrentTime(), nextDueTime);
+  if (mNextDueTime == -1) return -1;
+  return Diff(GetCurrentTime(), mNextDueTime);
 }
 
 void TAnimTask::SetClock(std::shared_ptr<TClock> newClock) {
-  const bool scheduled = nextDueTime != -1;
+  const bool scheduled = mNextDueTime != -1;
   // Time left until due, measured on the old clock (negative when overdue).
-  const std::int32_t left = scheduled ? Diff(nextDueTime, GetCurrentTime()) : 0;
-  clock = std::move(newClock);
-  if (scheduled) nextDueTime = DueTime(Add(GetCurrentTime(), left));
+  const std::int32_t left = scheduled ? Diff(mNextDueTime, GetCurrentTime()) : 0;
+  mClock = std::move(newClock);
+  if (scheduled) mNextDueTime = DueTime(Add(GetCurrentTime(), left));
 }
 
 void TAnimTask::ClearSchedule() {
-  nextDueTime = -1;
-  drawPhase = false;
+  mNextDueTime = -1;
+  mDrawPhase = false;
 }
 
 }  // namespace VK50

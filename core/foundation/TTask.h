@@ -48,31 +48,31 @@ class TAnimTask : public TTask {
   // Moves the task to another clock (empty: the platform time), keeping the
   // time left until it is due (or by how much it is overdue).
   void SetClock(std::shared_ptr<TClock> clock);
-  std::shared_ptr<TClock> GetClock() const { return clock; }
+  std::shared_ptr<TClock> GetClock() const { return mClock; }
   // Not scheduled: never due in phase 0, and not in phase 1 either.
   void ClearSchedule();
 
   // The task's current time: its clock's time or the platform time.
   std::int32_t GetCurrentTime() const;
 
-  bool IsScheduled() const { return nextDueTime != -1; }
-  std::int32_t GetNextDueTime() const { return nextDueTime; }
-  void SetNextDueTime(std::int32_t ms) { nextDueTime = ms; }
-  std::int32_t GetPeriod() const { return period; }
-  void SetDrawPhase(bool on) { drawPhase = on; }
-  bool GetDrawPhase() const { return drawPhase; }
-  void SetFromNow(bool on) { fromNow = on; }
-  bool GetFromNow() const { return fromNow; }
-  void SetCatchUp(bool on) { catchUp = on; }
-  bool GetCatchUp() const { return catchUp; }
+  bool IsScheduled() const { return mNextDueTime != -1; }
+  std::int32_t GetNextDueTime() const { return mNextDueTime; }
+  void SetNextDueTime(std::int32_t ms) { mNextDueTime = ms; }
+  std::int32_t GetPeriod() const { return mPeriod; }
+  void SetDrawPhase(bool on) { mDrawPhase = on; }
+  bool GetDrawPhase() const { return mDrawPhase; }
+  void SetFromNow(bool on) { mFromNow = on; }
+  bool GetFromNow() const { return mFromNow; }
+  void SetCatchUp(bool on) { mCatchUp = on; }
+  bool GetCatchUp() const { return mCatchUp; }
 
  protected:
-  bool drawPhase = false;
-  std::int32_t nextDueTime;  // -1: not scheduled
-  std::int32_t period = 0;
-  bool fromNow = false;  // next due = now + period instead of previous due + period
-  bool catchUp = false;  // repeat Animate until the due time has caught up
-  std::shared_ptr<TClock> clock;
+  bool mDrawPhase = false;
+  std::int32_t mNextDueTime;  // -1: not scheduled
+  std::int32_t mPeriod = 0;
+  bool mFromNow = false;  // next due = now + period instead of previous due + period
+  bool mCatchUp = false;  // repeat Animate until the due time has caught up
+  std::shared_ptr<TClock> mClock;
 };
 
 }  // namespace VK50

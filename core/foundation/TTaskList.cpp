@@ -14,74 +14,74 @@ bool TTaskList::Holds(const std::list<TTask*>& list, const TTask* task) {
 void TTaskList::Forget(std::list<TTask*>& list, TTask* task) { list.remove(task); }
 
 void TTaskList::AddTask(TTask* task) {
-  if (task) tasks.push_back(task);
+  if (task) mTasks.push_back(task);
 }
 
 bool TTaskList::RemoveTask(TTask* task) {
-  const auto it = std::find(tasks.begin(), tasks.end(), task);
-  if (it == tasks.end()) return false;
-  if (running) {
+  const auto it = std::find(mTasks.begin(), mTasks.end(), task);
+  if (it == mTasks.end()) return false;
+  if (mRunning) {
     // Stays linked so that the pass's remembered next node stays valid.
-    if (!Holds(queuedRemovals, task)) queuedRemovals.push_back(task);
+    if (!Holds(mQueuedRemovals, task)) mQueuedRemovals.push_back(task);
     // The caller owns the task again, also after a DeleteAll in this pass.
-    Forget(queuedDeletions, task);
+    Forget(mQueuedDeletions, task);
   } else {
-    tasks.erase(it);
+    mTasks.erase(it);
   }
   return true;
 }
 
 void TTaskList::Run(int phase) {
-  running = true;
+  mRunning = true;
   // The next node is taken before a task runs, so the running task may end
   // itself; other nodes are only unlinked after the pass.
-  for (auto it = tasks.begin(); it != tasks.end();) {
+  for (auto it = mTasks.begin(); it != mTasks.end();) {
     const auto next = std::next(it);
     TTask* task = *it;
-    if (!(!queuedRemovals.empty() && Holds(queuedRemovals, task)) && task->IsDue(phase) &&
+    if (!(!mQueuedRemovals.empty() && Holds(mQueuedRemovals, task)) && task->IsDue(phase) &&
         !task->Run()) {
-      tasks.erase(it);
+      mTasks.erase(it);
       // The task may have queued itself during its run; forgetting it in both
       // queues keeps a new task that reuses its address from being touched.
-      Forget(queuedDeletions, task);
-      Forget(queuedRemovals, task);
+      Forget(mQueuedDeletions, task);
+      Forget(mQueuedRemovals, task);
       delete task;
     }
     it = next;
   }
-  running = false;
+  mRunning = false;
 
   std::list<TTask*> removals;
-  removals.swap(queuedRemovals);
+  removals.swap(mQueuedRemovals);
   for (TTask* task : removals) RemoveTask(task);
 
   std::list<TTask*> deletions;
-  deletions.swap(queuedDeletions);
+  deletions.swap(mQueuedDeletions);
   for (TTask* task : deletions) delete task;
 }
 
 void TTaskList::DeleteAll() {
-  if (running) {
-    for (TTask* task : tasks) {
+  if (mRunning) {
+    for (TTask* task : mTasks) {
       // A task already removed belongs to whoever removed it.
-      if (Holds(queuedRemovals, task)) continue;
-      queuedRemovals.push_back(task);
-      queuedDeletions.push_back(task);
+      if (Holds(mQueuedRemovals, task)) continue;
+      mQueuedRemovals.push_back(task);
+      mQueuedDeletions.push_back(task);
     }
     return;
   }
   // Destructors may touch the list again, so work on detached lists until
   // nothing is left.
-  while (!tasks.empty() || !queuedDeletions.empty()) {
+  while (!mTasks.empty() || !mQueuedDeletions.empty()) {
     std::list<TTask*> all, removals, deletions;
-    all.swap(tasks);
-    removals.swap(queuedRemovals);
-    deletions.swap(queuedDeletions);
+    all.swap(mTasks);
+    removals.swap(mQueuedRemovals);
+    deletions.swap(mQueuedDeletions);
     for (TTask* task : all)
       if (!Holds(removals, task) && !Holds(deletions, task)) delete task;
     for (TTask* task : deletions) delete task;
   }
-  queuedRemovals.clear();
+  mQueuedRemovals.clear();
 }
 
 }  // namespace VK50

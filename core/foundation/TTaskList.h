@@ -36,17 +36,17 @@ class TTaskList {
   // Deletes every task (at the end of the pass when called during one).
   void DeleteAll();
 
-  bool IsRunning() const { return running; }
-  bool IsEmpty() const { return tasks.empty(); }
+  bool IsRunning() const { return mRunning; }
+  bool IsEmpty() const { return mTasks.empty(); }
 
  private:
   static bool Holds(const std::list<TTask*>& list, const TTask* task);
   static void Forget(std::list<TTask*>& list, TTask* task);
 
-  bool running = false;
-  std::list<TTask*> tasks;
-  std::list<TTask*> queuedRemovals;
-  std::list<TTask*> queuedDeletions;
+  bool mRunning = false;
+  std::list<TTask*> mTasks;
+  std::list<TTask*> mQueuedRemovals;
+  std::list<TTask*> mQueuedDeletions;
 };
 
 }  // namespace VK50

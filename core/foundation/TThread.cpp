@@ -4,43 +4,41 @@
 
 namespace VK50 {
 
-TThread::TThread() : m_data(new TThreadData) { m_data->owner = this; }
+TThread::TThread() : mData(new TThreadData) { mData->owner = this; }
 
 TThread::~TThread() {
-  m_data->stopRequested = true;
-  if (m_data->thread != nullptr) {
-    WaitForSingleObject(m_data->thread, INFINITE);
-    CloseHandle(m_data->thread);
+  mData->stopRequested = true;
+  if (mData->thread != nullptr) {
+    WaitForSingleObject(mData->thread, INFINITE);
+    CloseHandle(mData->thread);
   }
-  delete m_data;
+  delete mData;
 }
 
-void TThread::RequestStop() { m_data->stopRequested = true; }
+void TThread::RequestStop() { mData->stopRequested = true; }
 
-bool TThread::IsStopRequested() const { return m_data->stopRequested; }
+bool TThread::IsStopRequested() const { return mData->stopRequested; }
 
 bool TThread::Start(int priority) {
-  if (m_data->thread != nullptr) return false;  // one thread per object
+  if (mData->thread != nullptr) return false;  // one thread per object
   // Suspended first, so the priority is in place before the body runs.
-  m_data->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadEntry, m_data, CREATE_SUSPENDED, nullptr));
-  if (m_data->thread == nullptr) return false;
+  mData->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadEntry, mData, CREATE_SUSPENDED, nullptr));
+  if (mData->thread == nullptr) return false;
   if (priority != 0) {
     const int level = priority == -1 ? THREAD_PRIORITY_BELOW_NORMAL
                       : priority == 1 ? THREAD_PRIORITY_ABOVE_NORMAL
                                       : THREAD_PRIORITY_LOWEST;
-    SetThreadPriority(m_data->thread, level);
+    SetThreadPriority(mData->thread, level);
   }
-  ResumeThread(m_data->thread);
+  ResumeThread(mData->thread);
   return true;
 }
 
 void TThread::Join() {
-  if (m_data->thread == nullptr) return;
-  m_data->stopRequested = true;
-  WaitForSingleObject(m_data->thread, INFINITE);
+  if (mData->thread == nullptr) return;
+  mData->stopRequested = true;
+  WaitForSingleObject(mData->thread, INFINITE);
 }
-
-}  // namespace VK50
 
 unsigned ThreadEntry(void* argument) {
   TThreadData* data = static_cast<TThreadData*>(argument);
@@ -48,3 +46,5 @@ unsigned ThreadEntry(void* argument) {
   data->owner->Run(data);
   return 0;
 }
+
+}  // namespace VK50

@@ -17,17 +17,15 @@
 #include <atomic>
 
 namespace VK50 {
+
 class TThread;
-}
 
 // Shared between a TThread object and its running thread.
 struct TThreadData {
   std::atomic<bool> stopRequested{false};
-  VK50::TThread* owner = nullptr;
+  TThread* owner = nullptr;
   HANDLE thread = nullptr;  // null until started
 };
-
-namespace VK50 {
 
 class TThread {
  public:
@@ -55,13 +53,13 @@ class TThread {
   TThread& operator=(const TThread&) = delete;
 
  protected:
-  TThreadData* GetThreadData() const { return m_data; }
+  TThreadData* GetThreadData() const { return mData; }
 
  private:
-  TThreadData* m_data;
+  TThreadData* mData;
 };
-
-}  // namespace VK50
 
 // The start routine of every engine thread; receives the TThreadData.
 unsigned ThreadEntry(void* data);
+
+}  // namespace VK50

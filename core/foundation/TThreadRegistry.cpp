@@ -1,5 +1,7 @@
 #include "core/foundation/TThreadRegistry.h"
 
+namespace VK50 {
+
 TThreadRegistry::TIdBlock::TIdBlock(int room) : capacity(room), ids(new std::atomic<DWORD>[room]) {}
 
 TThreadRegistry& TThreadRegistry::Instance() {
@@ -8,14 +10,14 @@ TThreadRegistry& TThreadRegistry::Instance() {
   return *registry;
 }
 
-TThreadRegistry::TThreadRegistry() { InitializeCriticalSectionAndSpinCount(&m_section, 100); }
+TThreadRegistry::TThreadRegistry() { InitializeCriticalSectionAndSpinCount(&mSection, 100); }
 
 int TThreadRegistry::Find(DWORD id) const {
   // The acquire load pairs with the release store in AppendLocked: every
   // entry below the count, and every block link it needs, is visible.
-  const int count = m_count.load(std::memory_order_acquire);
+  const int count = mCount.load(std::memory_order_acquire);
   int base = 0;
-  for (const TIdBlock* block = &m_first; block != nullptr && base < count;
+  for (const TIdBlock* block = &mFirst; block != nullptr && base < count;
        block = block->next.load(std::memory_order_acquire)) {
     const int used = count - base < block->capacity ? count - base : block->capacity;
     for (int i = 0; i < used; ++i) {
@@ -27,15 +29,15 @@ int TThreadRegistry::Find(DWORD id) const {
 }
 
 int TThreadRegistry::AppendLocked(DWORD id) {
-  if (m_lastUsed == m_last->capacity) {
-    TIdBlock* grown = new TIdBlock(m_last->capacity * 2);
-    m_last->next.store(grown, std::memory_order_release);
-    m_last = grown;
-    m_lastUsed = 0;
+  if (mLastUsed == mLast->capacity) {
+    TIdBlock* grown = new TIdBlock(mLast->capacity * 2);
+    mLast->next.store(grown, std::memory_order_release);
+    mLast = grown;
+    mLastUsed = 0;
   }
-  m_last->ids[m_lastUsed++].store(id, std::memory_order_relaxed);
-  const int index = m_count.load(std::memory_order_relaxed);
-  m_count.store(index + 1, std::memory_order_release);
+  mLast->ids[mLastUsed++].store(id, std::memory_order_relaxed);
+  const int index = mCount.load(std::memory_order_relaxed);
+  mCount.store(index + 1, std::memory_order_release);
   return index;
 }
 
@@ -44,14 +46,16 @@ int TThreadRegistry::GetCurrentIndex() {
   const int found = Find(id);
   if (found >= 0) return found;
   // Only this thread can add its own id, so it cannot have appeared meanwhile.
-  EnterCriticalSection(&m_section);
+  EnterCriticalSection(&mSection);
   const int index = AppendLocked(id);
-  LeaveCriticalSection(&m_section);
+  LeaveCriticalSection(&mSection);
   return index;
 }
 
 void TThreadRegistry::RegisterCurrent() { GetCurrentIndex(); }
 
-void TThreadRegistry::SetMainThread() { InterlockedExchange(&m_mainIndex, GetCurrentIndex()); }
+void TThreadRegistry::SetMainThread() { InterlockedExchange(&mMainIndex, GetCurrentIndex()); }
 
-int TThreadRegistry::GetMainIndex() const { return InterlockedCompareExchange(&m_mainIndex, 0, 0); }
+int TThreadRegistry::GetMainIndex() const { return InterlockedCompareExchange(&mMainIndex, 0, 0); }
+
+}  // namespace VK50

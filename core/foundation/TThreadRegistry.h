@@ -18,6 +18,8 @@
 
 #include <atomic>
 
+namespace VK50 {
+
 class TThreadRegistry {
  public:
   // The registry, created on the first call.
@@ -54,10 +56,12 @@ class TThreadRegistry {
   // Appends the id; the caller holds the critical section.
   int AppendLocked(DWORD id);
 
-  TIdBlock m_first{kReservedEntries};
-  TIdBlock* m_last = &m_first;  // written only under the critical section
-  int m_lastUsed = 0;           // entries used in m_last; under the critical section
-  std::atomic<int> m_count{0};  // published entries
-  mutable volatile LONG m_mainIndex = 0;
-  CRITICAL_SECTION m_section;
+  TIdBlock mFirst{kReservedEntries};
+  TIdBlock* mLast = &mFirst;  // written only under the critical section
+  int mLastUsed = 0;           // entries used in mLast; under the critical section
+  std::atomic<int> mCount{0};  // published entries
+  mutable volatile LONG mMainIndex = 0;
+  CRITICAL_SECTION mSection;
 };
+
+}  // namespace VK50

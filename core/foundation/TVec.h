@@ -11,7 +11,7 @@ struct TVec2 {
   float x = 0, y = 0;
 
   constexpr TVec2() = default;
-  constexpr TVec2(float x_, float y_) : x(x_), y(y_) {}
+  constexpr TVec2(float x, float y) : x(x), y(y) {}
 
   constexpr TVec2 operator+(const TVec2& o) const { return {x + o.x, y + o.y}; }
   constexpr TVec2 operator-(const TVec2& o) const { return {x - o.x, y - o.y}; }
@@ -38,8 +38,8 @@ struct TVec3 {
   float x = 0, y = 0, z = 0;
 
   constexpr TVec3() = default;
-  constexpr TVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-  constexpr TVec3(const TVec2& v, float z_) : x(v.x), y(v.y), z(z_) {}
+  constexpr TVec3(float x, float y, float z) : x(x), y(y), z(z) {}
+  constexpr TVec3(const TVec2& v, float z) : x(v.x), y(v.y), z(z) {}
 
   constexpr TVec3 operator+(const TVec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
   constexpr TVec3 operator-(const TVec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
@@ -72,8 +72,8 @@ struct TVec4 {
   float x = 0, y = 0, z = 0, w = 0;
 
   constexpr TVec4() = default;
-  constexpr TVec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-  constexpr TVec4(const TVec3& v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
+  constexpr TVec4(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
+  constexpr TVec4(const TVec3& v, float w) : x(v.x), y(v.y), z(v.z), w(w) {}
 
   constexpr TVec4 operator+(const TVec4& o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
   constexpr TVec4 operator-(const TVec4& o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace VK50 {
+
 int Utf8SequenceLength(unsigned char lead) {
   if (lead == 0) return 0;
   if (lead < 0xC0) return 1;
@@ -75,6 +77,41 @@ uint32_t DecodeUtf8(const char* bytes) {
   return value - kOffsets[n];
 }
 
+bool IsWellFormedUtf8(const char* bytes, std::size_t n, std::size_t* badOffset) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char lead = p[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The range of the second byte narrows for the leads whose plain range
+    // would admit overlong forms, surrogates or values above U+10FFFF.
+    int extra = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool ok = extra > 0 && n - i > static_cast<std::size_t>(extra) && p[i + 1] >= low && p[i + 1] <= high;
+    for (int k = 2; ok && k <= extra; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+    if (!ok) {
+      if (badOffset) *badOffset = i;
+      return false;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
 bool IsAsciiDigit(uint32_t cp) { return cp < 0x80 && std::isdigit(static_cast<int>(cp)); }
 
 uint32_t AsciiToLower(uint32_t cp) {
@@ -145,3 +182,5 @@ void Utf16ToUtf8(std::string& out, const char16_t* begin, const char16_t* end) {
     }
   }
 }
+
+}  // namespace VK50

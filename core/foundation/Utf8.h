@@ -6,8 +6,11 @@
 // makes a reader run past its end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace VK50 {
 
 // 0 for NUL, 1 below 0xC0 (stray continuation bytes count as one character),
 // 2 below 0xE0, 3 below 0xF0, else 4.
@@ -26,6 +29,11 @@ int EncodeUtf8(uint32_t codePoint, char* bytes);
 // it). Overlong forms are not rejected.
 uint32_t DecodeUtf8(const char* bytes);
 bool IsAsciiDigit(uint32_t codePoint);
+// Whether the n bytes are well-formed UTF-8 (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut short by the end). A
+// NUL byte is a well-formed character here. When not, *badOffset (if given)
+// receives the offset of the first byte of the offending sequence.
+bool IsWellFormedUtf8(const char* bytes, std::size_t n, std::size_t* badOffset = nullptr);
 // tolower below 0x80, else 0.
 uint32_t AsciiToLower(uint32_t codePoint);
 
@@ -36,3 +44,5 @@ void Utf8ToUtf16(std::u16string& out, const char* begin, const char* end);
 // The output is replaced. A surrogate pair becomes one code point; an unpaired
 // surrogate becomes "?" (the unit after it is kept).
 void Utf16ToUtf8(std::string& out, const char16_t* begin, const char16_t* end);
+
+}  // namespace VK50

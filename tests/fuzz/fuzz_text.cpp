@@ -6,6 +6,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TString.h"
 
+using namespace VK50;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return 0;

@@ -19,6 +19,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace VK50;
+
 namespace {
 
 std::string Get(const char* key, const char* defaultValue = "<absent>") {
@@ -33,10 +35,10 @@ class SettingsFile : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/settings_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    fs::create_directory(m_dir / "assets");
-    m_savedFolder = fs::current_path();
-    platform_test::SetModuleFileName((m_dir / "game").string());
+    mDir = pattern;
+    fs::create_directory(mDir / "assets");
+    mSavedFolder = fs::current_path();
+    platform_test::SetModuleFileName((mDir / "game").string());
     ClearSettings();
     SetSettingChangedHook(nullptr);
   }
@@ -45,16 +47,16 @@ class SettingsFile : public ::testing::Test {
     SetSettingChangedHook(nullptr);
     ClearSettings();
     platform_test::UseRealModuleFileName();
-    fs::current_path(m_savedFolder);
-    fs::remove_all(m_dir);
+    fs::current_path(mSavedFolder);
+    fs::remove_all(mDir);
   }
 
   void WriteSettings(const std::string& bytes) {
-    std::ofstream(m_dir / "assets" / "settings.xml", std::ios::binary) << bytes;
+    std::ofstream(mDir / "assets" / "settings.xml", std::ios::binary) << bytes;
   }
 
-  fs::path m_dir;
-  fs::path m_savedFolder;
+  fs::path mDir;
+  fs::path mSavedFolder;
 };
 
 TEST_F(SettingsFile, ChildrenOfTheRootBecomeSettings) {
@@ -94,36 +96,66 @@ TEST_F(SettingsFile, ChildrenOfTheRootBecomeSettings) {
 TEST_F(SettingsFile, LoadingMakesTheExecutableFolderCurrentAndRegistersTheMainThread) {
   WriteSettings("<s><a>1</a></s>");
   LoadSettingsFile();
-  EXPECT_EQ(fs::current_path(), fs::canonical(m_dir));
+  EXPECT_EQ(fs::current_path(), fs::canonical(mDir));
   TThreadRegistry& registry = TThreadRegistry::Instance();
   EXPECT_EQ(registry.GetMainIndex(), registry.GetCurrentIndex());
   EXPECT_EQ(Get("a"), "1");
 }
 
-TEST_F(SettingsFile, BadFilesLeaveTheMapUnchanged) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", ""},
-      {"truncated", "<settings><a>1</a><b>2"},
-      {"mismatched end tag", "<settings><a>1</b></settings>"},
-      {"not xml", "a=1\nb=2\n"},
-      {"oversized", "<settings><a>1</a><pad>" + std::string(1024 * 1024, 'x') + "</pad></settings>"},
+TEST_F(SettingsFile, BadFilesLeaveTheMapUnchangedAndLogOneLine) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* logged;  // part of the one log line; null: nothing logged
   };
-  for (const auto& [name, bytes] : cases) {
+  const Case cases[] = {
+      {"empty", "", "does not parse"},
+      {"truncated", "<settings><a>1</a><b>2", "does not parse"},
+      {"mismatched end tag", "<settings><a>1</b></settings>", "does not parse"},
+      {"not xml", "a=1\nb=2\n", "does not parse"},
+      {"100,000 nested elements", "<settings>" + deep + "</settings>", "nests elements more than 256 deep"},
+      {"Latin-1 text", "<settings><a>caf\xE9</a></settings>", "is not UTF-8 text (byte 16)"},
+      {"NUL byte", std::string("<settings><a>1\0</a></settings>", 30), "holds a NUL byte (byte 14)"},
+      // Refused by the file reader before it is a document.
+      {"oversized", "<settings><a>1</a><pad>" + std::string(1024 * 1024, 'x') + "</pad></settings>", nullptr},
+  };
+  platform_test::CaptureDebugOutput(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ClearSettings();
     SetSetting("kept", "yes");
-    WriteSettings(bytes);
+    WriteSettings(c.bytes);
+    platform_test::TakeDebugOutput();
     LoadSettingsFile();
-    EXPECT_EQ(Get("kept"), "yes") << name;
-    EXPECT_EQ(Get("a"), "<absent>") << name;
-    EXPECT_EQ(Get("cheatmode"), "<absent>") << name;
+    const std::vector<std::string> lines = platform_test::TakeDebugOutput();
+    EXPECT_EQ(Get("kept"), "yes");
+    EXPECT_EQ(Get("a"), "<absent>");
+    EXPECT_EQ(Get("cheatmode"), "<absent>");
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERROR: XML document ::assets/settings.xml ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
   }
+  platform_test::CaptureDebugOutput(false);
 
   ClearSettings();
   SetSetting("kept", "yes");
-  fs::remove(m_dir / "assets" / "settings.xml");
+  fs::remove(mDir / "assets" / "settings.xml");
   LoadSettingsFile();
   EXPECT_EQ(Get("kept"), "yes");
   EXPECT_EQ(Get("cheatmode"), "<absent>");
+}
+
+TEST_F(SettingsFile, AByteOrderMarkIsSkipped) {
+  WriteSettings("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<s><a>1</a></s>\r\n");
+  LoadSettingsFile();
+  EXPECT_EQ(Get("a"), "1");
 }
 
 TEST_F(SettingsFile, ACheatCodeFromTheFileNeedsAMatchingComputerId) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+using namespace VK50;
+
 namespace {
 
 std::string Str(const TString& s) { return s.Data(); }

@@ -15,6 +15,8 @@
 
 namespace fs = std::filesystem;
 
+using namespace VK50;
+
 namespace {
 
 // A temporary user folder, a log with no file and no pending lines, and the
@@ -24,7 +26,7 @@ class LogFile : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/log_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    mDir = pattern;
     CloseLogFile();
     platform_test::CaptureDebugOutput(true);
     platform_test::TakeDebugOutput();
@@ -33,17 +35,17 @@ class LogFile : public ::testing::Test {
   void TearDown() override {
     CloseLogFile();
     platform_test::CaptureDebugOutput(false);
-    fs::remove_all(m_dir);
+    fs::remove_all(mDir);
   }
 
-  void Open() { OpenLogFile(m_dir.string().c_str()); }
+  void Open() { OpenLogFile(mDir.string().c_str()); }
 
   std::string FileBytes() const {
-    std::ifstream in(m_dir / "logfile.txt", std::ios::binary);
+    std::ifstream in(mDir / "logfile.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path m_dir;
+  fs::path mDir;
 };
 
 TEST_F(LogFile, LinesLoggedBeforeTheFileOpensComeFirstWithCrLfEndings) {
@@ -51,7 +53,7 @@ TEST_F(LogFile, LinesLoggedBeforeTheFileOpensComeFirstWithCrLfEndings) {
   Log("");
   Log("gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
   Open();
-  ASSERT_TRUE(fs::exists(m_dir / "logfile.txt"));
+  ASSERT_TRUE(fs::exists(mDir / "logfile.txt"));
   EXPECT_EQ(FileBytes(), "") << "opening writes nothing";
   Log("after");
   // Exactly the UTF-8 bytes of the lines: no signature, no conversion.
@@ -80,7 +82,7 @@ TEST_F(LogFile, FileStatesFollowOpenAndClose) {
 }
 
 TEST_F(LogFile, AFolderThatCannotHoldTheFileKeepsLinesInMemory) {
-  OpenLogFile((m_dir / "missing" / "folder").string().c_str());
+  OpenLogFile((mDir / "missing" / "folder").string().c_str());
   Log("kept");
   Open();
   Log("written");

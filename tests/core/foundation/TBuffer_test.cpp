@@ -26,9 +26,9 @@ struct Refuse : TBuffer::TGrowthStrategy {
 
 // Grows to at most a fixed size.
 struct Cap : TBuffer::TGrowthStrategy {
-  explicit Cap(std::int32_t most) : most(most) {}
-  std::int32_t Grow(std::int32_t, std::int32_t needed) override { return needed <= most ? needed : most; }
-  std::int32_t most;
+  explicit Cap(std::int32_t most) : mMost(most) {}
+  std::int32_t Grow(std::int32_t, std::int32_t needed) override { return needed <= mMost ? needed : mMost; }
+  std::int32_t mMost;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+using namespace VK50;
+
 namespace {
 
 // "añb€c😀": one, two, one, three, one and four bytes.

@@ -34,28 +34,28 @@ struct Journal {
 class Step : public TTask {
  public:
   Step(Journal& j, std::string name, std::function<bool()> body = [] { return true; })
-      : journal(j), name(std::move(name)), body(std::move(body)) {}
-  ~Step() override { ++journal.deleted[name]; }
+      : mJournal(j), mName(std::move(name)), mBody(std::move(body)) {}
+  ~Step() override { ++mJournal.deleted[mName]; }
   bool Run() override {
-    journal.runs.push_back(name);
-    return body();
+    mJournal.runs.push_back(mName);
+    return mBody();
   }
 
  private:
-  Journal& journal;
-  std::string name;
-  std::function<bool()> body;
+  Journal& mJournal;
+  std::string mName;
+  std::function<bool()> mBody;
 };
 
 class Anim : public TAnimTask {
  public:
   explicit Anim(std::shared_ptr<TClock> clock = nullptr) : TAnimTask(std::move(clock)) {}
   bool Animate() override {
-    ++steps;
-    return keep;
+    ++mSteps;
+    return mKeep;
   }
-  int steps = 0;
-  bool keep = true;
+  int mSteps = 0;
+  bool mKeep = true;
 };
 
 }  // namespace
@@ -165,20 +165,20 @@ TEST_F(TaskListTest, AnimTaskIsDueAtOnceAndPhaseOneFollowsTheDrawFlag) {
   Anim* anim = new Anim;
   list.AddTask(anim);
   list.Run(1);
-  EXPECT_EQ(anim->steps, 0);
+  EXPECT_EQ(anim->mSteps, 0);
   list.Run(0);
-  EXPECT_EQ(anim->steps, 1);
+  EXPECT_EQ(anim->mSteps, 1);
 
   anim->ClearSchedule();
   EXPECT_EQ(anim->GetTimeSinceDue(), -1);
   Now(100000);
   list.Run(0);
-  EXPECT_EQ(anim->steps, 1);
+  EXPECT_EQ(anim->mSteps, 1);
   anim->SetDrawPhase(true);
   list.Run(1);  // whatever the due time
-  EXPECT_EQ(anim->steps, 2);
+  EXPECT_EQ(anim->mSteps, 2);
 
-  anim->keep = false;
+  anim->mKeep = false;
   list.Run(1);
   EXPECT_TRUE(list.IsEmpty());
 }
@@ -210,7 +210,7 @@ TEST_F(TaskListTest, LateTasksStepOnceOrCatchUp) {
     Now(c.now);
     ASSERT_TRUE(anim.IsDue(0));
     EXPECT_TRUE(anim.Run());
-    EXPECT_EQ(anim.steps, c.steps);
+    EXPECT_EQ(anim.mSteps, c.steps);
     EXPECT_EQ(anim.GetNextDueTime(), c.nextDue);
   }
 
@@ -225,14 +225,14 @@ TEST_F(TaskListTest, LateTasksStepOnceOrCatchUp) {
   // Catching up with no period never moves the due time: one step, not a
   // loop that only Animate's own answer could end.
   struct Bounded : Anim {
-    bool Animate() override { return ++steps < 100; }
+    bool Animate() override { return ++mSteps < 100; }
   };
   Now(1000);
   Bounded bounded;  // period 0, due at 1000
   bounded.SetCatchUp(true);
   Now(1050);
   EXPECT_TRUE(bounded.Run());
-  EXPECT_EQ(bounded.steps, 1);
+  EXPECT_EQ(bounded.mSteps, 1);
 }
 
 TEST_F(TaskListTest, TimesSurviveTheWraps) {
@@ -258,7 +258,7 @@ TEST_F(TaskListTest, TimesSurviveTheWraps) {
   Now(0x80000010u);
   ASSERT_TRUE(sign.IsDue(0));
   sign.Run();
-  EXPECT_EQ(sign.steps, 4);
+  EXPECT_EQ(sign.mSteps, 4);
   EXPECT_EQ(static_cast<std::uint32_t>(sign.GetNextDueTime()), 0x80000010u);
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+using namespace VK50;
+
 namespace {
 
 // Records what its body sees, then polls the stop flag the way the sound
@@ -13,20 +15,20 @@ namespace {
 class TProbeThread : public VK50::TThread {
  public:
   void Run(TThreadData* data) override {
-    number = TThreadRegistry::Instance().GetCurrentIndex();
-    priority = GetThreadPriority(data->thread);
-    ownerSeen = data->owner == this;
-    running = true;
+    mNumber = TThreadRegistry::Instance().GetCurrentIndex();
+    mPriority = GetThreadPriority(data->thread);
+    mOwnerSeen = data->owner == this;
+    mRunning = true;
     while (!data->stopRequested) Sleep(1);
   }
 
-  std::atomic<int> number{-1};
-  std::atomic<int> priority{-100};
-  std::atomic<bool> ownerSeen{false};
-  std::atomic<bool> running{false};
+  std::atomic<int> mNumber{-1};
+  std::atomic<int> mPriority{-100};
+  std::atomic<bool> mOwnerSeen{false};
+  std::atomic<bool> mRunning{false};
 };
 
-TEST(Thread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
+TEST(TThread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
   const struct {
     int requested;
     int expected;
@@ -42,12 +44,12 @@ TEST(Thread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
   for (const auto& c : cases) {
     TProbeThread thread;
     ASSERT_TRUE(thread.Start(c.requested));
-    while (!thread.running) Sleep(1);
+    while (!thread.mRunning) Sleep(1);
     // Set while the thread was suspended, so the body already runs with it.
-    EXPECT_EQ(thread.priority.load(), c.expected) << "requested " << c.requested;
-    EXPECT_TRUE(thread.ownerSeen.load());
-    EXPECT_GT(thread.number.load(), 0);
-    EXPECT_NE(thread.number.load(), TThreadRegistry::Instance().GetCurrentIndex());
+    EXPECT_EQ(thread.mPriority.load(), c.expected) << "requested " << c.requested;
+    EXPECT_TRUE(thread.mOwnerSeen.load());
+    EXPECT_GT(thread.mNumber.load(), 0);
+    EXPECT_NE(thread.mNumber.load(), TThreadRegistry::Instance().GetCurrentIndex());
     EXPECT_FALSE(thread.IsStopRequested());
     thread.Join();
     EXPECT_TRUE(thread.IsStopRequested());
@@ -55,15 +57,15 @@ TEST(Thread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
   }
 }
 
-TEST(Thread, DestroyingStopsAndWaitsForARunningThread) {
+TEST(TThread, DestroyingStopsAndWaitsForARunningThread) {
   auto* thread = new TProbeThread;
   ASSERT_TRUE(thread->Start(0));
   EXPECT_FALSE(thread->Start(0)) << "one thread per object";
-  while (!thread->running) Sleep(1);
+  while (!thread->mRunning) Sleep(1);
   delete thread;  // returns only once the body has seen the stop flag
 }
 
-TEST(Thread, AThreadThatWasNeverStartedEndsAtOnce) {
+TEST(TThread, AThreadThatWasNeverStartedEndsAtOnce) {
   TProbeThread thread;
   thread.Join();
   EXPECT_FALSE(thread.IsStopRequested());

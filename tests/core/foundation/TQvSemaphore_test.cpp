@@ -6,9 +6,11 @@
 #include <atomic>
 #include <thread>
 
+using namespace VK50;
+
 namespace {
 
-TEST(Semaphore, EachPostLetsOneWaitPass) {
+TEST(TQvSemaphore, EachPostLetsOneWaitPass) {
   VK50::TQvSemaphore semaphore;
   semaphore.Post();
   semaphore.Post();
@@ -39,28 +41,28 @@ class TWorker : public VK50::TThread {
   }
   void Run(TThreadData* data) override {
     for (;;) {
-      m_wake.Wait();
+      mWake.Wait();
       if (data->stopRequested) return;
-      ++jobs;
+      ++mJobs;
     }
   }
   void RequestStop() override {
     VK50::TThread::RequestStop();
-    m_wake.Post();
+    mWake.Post();
   }
-  void AddJob() { m_wake.Post(); }
+  void AddJob() { mWake.Post(); }
 
-  std::atomic<int> jobs{0};
+  std::atomic<int> mJobs{0};
 
  private:
-  VK50::TQvSemaphore m_wake;
+  VK50::TQvSemaphore mWake;
 };
 
-TEST(Semaphore, WakesAWorkerForEachJobAndForItsStop) {
+TEST(TQvSemaphore, WakesAWorkerForEachJobAndForItsStop) {
   auto* worker = new TWorker;
   ASSERT_TRUE(worker->Start(-1));
   for (int i = 0; i < 3; ++i) worker->AddJob();
-  while (worker->jobs.load() < 3) Sleep(1);
+  while (worker->mJobs.load() < 3) Sleep(1);
   delete worker;
 }
 

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <thread>
 
+using namespace VK50;
+
 namespace {
 
 int Me() { return TThreadRegistry::Instance().GetCurrentIndex(); }
 
-TEST(Mutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
-  VK50::TMutex mutex;
+TEST(TMutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
+  TMutex mutex;
   EXPECT_EQ(mutex.GetOwner(), -1);
   {
     TMutexLock a(mutex);
@@ -28,8 +30,8 @@ TEST(Mutex, TakenThreeTimesAndReleasedThreeTimesIsFreeAndKeepsItsOwner) {
   EXPECT_EQ(mutex.GetOwner(), Me());
 }
 
-TEST(Mutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
-  VK50::TMutex mutex;
+TEST(TMutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
+  TMutex mutex;
   std::atomic<bool> taken{false};
   int otherNumber = -1;
   mutex.Lock();
@@ -49,8 +51,8 @@ TEST(Mutex, ExcludesOtherThreadsUntilEveryLevelIsReleased) {
   EXPECT_EQ(mutex.GetLockCount(), 0);
 }
 
-TEST(Mutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
-  VK50::TMutex mutex;
+TEST(TMutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
+  TMutex mutex;
   TMutexLock a(mutex);
   TMutexLock b(mutex);
   TMutexLock c(mutex);
@@ -76,8 +78,8 @@ TEST(Mutex, AnUnlockerFreesEveryLevelForOtherThreadsAndRestoresThem) {
   EXPECT_EQ(mutex.GetLockCount(), 3);
 }
 
-TEST(Mutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
-  VK50::TMutex mutex;
+TEST(TMutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
+  TMutex mutex;
   // Held by another thread: its levels stay taken.
   mutex.Lock();
   mutex.Lock();
@@ -102,8 +104,8 @@ TEST(Mutex, AnUnlockerOfAThreadThatDoesNotHoldTheLockDoesNothing) {
 // unlocker while the other may be taking it: a thread that is the recorded
 // last owner but no longer holds the lock must never release the other's
 // levels (the critical section would then be left by a non-owner).
-TEST(Mutex, UnlockersOnTwoThreadsNeverReleaseTheOthersLevels) {
-  VK50::TMutex mutex;
+TEST(TMutex, UnlockersOnTwoThreadsNeverReleaseTheOthersLevels) {
+  TMutex mutex;
   std::atomic<int> counter{0};
   auto work = [&] {
     for (int i = 0; i < 3000; ++i) {

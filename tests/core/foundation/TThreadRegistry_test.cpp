@@ -1,5 +1,5 @@
-#include "core/foundation/ThreadNumber.h"
 #include "core/foundation/TThreadRegistry.h"
+#include "core/foundation/ThreadNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +8,20 @@
 #include <thread>
 #include <vector>
 
+using namespace VK50;
+
 namespace {
 
 int NumberOnNewThread() {
   int number = -1;
-  std::thread([&] { number = VK50::CurrentThreadNumber(); }).join();
+  std::thread([&] { number = CurrentThreadNumber(); }).join();
   return number;
 }
 
-TEST(ThreadNumber, TheMainThreadIsZeroAndLaterThreadsCountUpInOrder) {
+TEST(TThreadRegistry, TheMainThreadIsZeroAndLaterThreadsCountUpInOrder) {
   TThreadRegistry& registry = TThreadRegistry::Instance();
   // The test's main thread asks before any other thread of the process.
-  EXPECT_EQ(VK50::CurrentThreadNumber(), 0);
+  EXPECT_EQ(CurrentThreadNumber(), 0);
   EXPECT_EQ(registry.GetCurrentIndex(), 0);
   registry.SetMainThread();
   EXPECT_EQ(registry.GetMainIndex(), 0);
@@ -28,10 +30,10 @@ TEST(ThreadNumber, TheMainThreadIsZeroAndLaterThreadsCountUpInOrder) {
   const int third = NumberOnNewThread();
   EXPECT_GT(second, 0);
   EXPECT_EQ(third, second + 1);
-  EXPECT_EQ(VK50::CurrentThreadNumber(), 0);
+  EXPECT_EQ(CurrentThreadNumber(), 0);
 }
 
-TEST(ThreadNumber, RegisteringTwiceKeepsTheNumber) {
+TEST(TThreadRegistry, RegisteringTwiceKeepsTheNumber) {
   int asked = -1, registered = -1;
   std::thread([&] {
     TThreadRegistry::Instance().RegisterCurrent();
@@ -45,8 +47,8 @@ TEST(ThreadNumber, RegisteringTwiceKeepsTheNumber) {
 // Many more threads than the table reserves register at once while the
 // others keep looking themselves up: every thread must keep one number, and
 // no two threads may share one.
-TEST(ThreadNumber, LookupsStayCorrectWhileTheTableGrows) {
-  const int mainNumber = VK50::CurrentThreadNumber();  // registered first, as at start-up
+TEST(TThreadRegistry, LookupsStayCorrectWhileTheTableGrows) {
+  const int mainNumber = CurrentThreadNumber();  // registered first, as at start-up
   constexpr int kThreads = 48;
   std::atomic<bool> go{false};
   std::atomic<int> mismatches{0};
@@ -55,9 +57,9 @@ TEST(ThreadNumber, LookupsStayCorrectWhileTheTableGrows) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       while (!go.load()) std::this_thread::yield();
-      numbers[t] = VK50::CurrentThreadNumber();
+      numbers[t] = CurrentThreadNumber();
       for (int i = 0; i < 2000; ++i) {
-        if (VK50::CurrentThreadNumber() != numbers[t]) ++mismatches;
+        if (CurrentThreadNumber() != numbers[t]) ++mismatches;
       }
     });
   }
@@ -67,7 +69,7 @@ TEST(ThreadNumber, LookupsStayCorrectWhileTheTableGrows) {
   const std::set<int> distinct(numbers.begin(), numbers.end());
   EXPECT_EQ(distinct.size(), numbers.size());
   EXPECT_EQ(distinct.count(mainNumber), 0u);
-  EXPECT_EQ(VK50::CurrentThreadNumber(), mainNumber);
+  EXPECT_EQ(CurrentThreadNumber(), mainNumber);
 }
 
 }  // namespace
