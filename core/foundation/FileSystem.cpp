@@ -202,12 +202,14 @@ bool IsOutsideNameAllowed(const TString& name) {
   }
 }
 
+bool CheckOutsideName(const TString& name) {
+  if (IsOutsideNameAllowed(name)) return true;
+  Log(FormatString("Warning: refused the file name \"%s\": \"::\" and \"..\" are not allowed here", name));
+  return false;
+}
+
 TString ResolveOutsidePath(const TString& name, bool check) {
-  if (!IsOutsideNameAllowed(name)) {
-    Log(FormatString("Warning: refused the file name \"%s\": \"::\" and \"..\" are not allowed here", name));
-    return TString();
-  }
-  return ResolvePath(name, check);
+  return CheckOutsideName(name) ? ResolvePath(name, check) : TString();
 }
 
 TString FindLocalizedVariant(const TString& path) {

@@ -48,6 +48,8 @@ TString ResolveOutsidePath(const TString& name, bool check);
 // False for names starting with "::" and names with a ".." component (between
 // "/", "\" or the ":" of a root prefix).
 bool IsOutsideNameAllowed(const TString& name);
+// IsOutsideNameAllowed, with a log line for a refused name.
+bool CheckOutsideName(const TString& name);
 // The first existing variant of a path under "assets/": language and device
 // folders ("assets_de/...") and resolution suffixes ("~x2" ...) as the
 // platform information selects them; empty when none exists.

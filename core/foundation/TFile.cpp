@@ -1,8 +1,6 @@
 #include "core/foundation/TFile.h"
 
 #include "core/foundation/FileSystem.h"
-#include "core/foundation/FormatString.h"
-#include "core/foundation/Log.h"
 #include "core/foundation/TFlatFile.h"
 
 namespace VK50 {
@@ -24,11 +22,7 @@ bool TFile::Open(const TString& name, int mode) {
 
 bool TFile::OpenOutside(const TString& name, int mode) {
   Close();
-  if (!IsOutsideNameAllowed(name)) {
-    Log(FormatString("Warning: refused the file name \"%s\": \"::\" and \"..\" are not allowed here", name));
-    return false;
-  }
-  return Open(name, mode);
+  return CheckOutsideName(name) && Open(name, mode);
 }
 
 bool TFile::OpenResolved(const TString& path, int mode) {

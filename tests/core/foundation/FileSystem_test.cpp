@@ -356,7 +356,8 @@ TEST_F(FileLayer, OutsideNamesCannotReachRawPathsOrClimbOutOfTheirRoot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IsOutsideNameAllowed(c.name), c.allowed);
-    if (!c.allowed) EXPECT_EQ(std::string(ResolveOutsidePath(c.name, false).Data()), "");
+    const std::string expected = c.allowed ? Resolve(c.name, false) : "";
+    EXPECT_EQ(std::string(ResolveOutsidePath(c.name, false).Data()), expected);
   }
   TFile file;
   EXPECT_TRUE(file.OpenOutside("user:saves/slot..1.dat", 0));
