@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -186,6 +188,28 @@ TEST_F(PackageFiles, AnEntryNamedLikeItsOwnPackageDoesNotLeadBackIntoIt) {
   InitFileSystem("");
   EXPECT_EQ(ReadEngineFile("::assets/self.qvp"), "inner");
   EXPECT_EQ(ReadEngineFile("other.txt"), "o");
+}
+
+TEST_F(PackageFiles, SlicesOfOnePackageAreReadFromSeveralThreadsAtOnce) {
+  PackageBuilder builder;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 8; ++i) {
+    contents.push_back(std::string(1000 + i, static_cast<char>('a' + i)));
+    builder.Add("part" + std::to_string(i) + ".bin", contents.back());
+  }
+  mGame.Write("assets/parts.qvp", builder.Bytes());
+  InitFileSystem("");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&, t] {
+      for (int round = 0; round < 50; ++round) {
+        const int i = (t + round) % 8;
+        if (ReadEngineFile(("part" + std::to_string(i) + ".bin").c_str()) != contents[i]) ++wrong;
+      }
+    });
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(PackageFiles, PackagesInOtherFoldersMountFromWhereTheyLie) {
