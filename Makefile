@@ -18,14 +18,15 @@ all: release
 deps:
 	@scripts/install-deps.sh
 
-$(RELEASE_DIR)/build.ninja:
+# Configurations are (re)made when this file changes, so new options reach old build folders.
+$(RELEASE_DIR)/build.ninja: Makefile
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_BUILD_TESTS=OFF
 
-$(TEST_DIR)/build.ninja:
+$(TEST_DIR)/build.ninja: Makefile
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DHM_SANITIZE=ON -DHM_BUILD_BENCH=OFF
+	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DHM_SANITIZE=ON -DHM_WERROR=ON -DHM_BUILD_BENCH=OFF
 
-$(FUZZ_DIR)/build.ninja:
+$(FUZZ_DIR)/build.ninja: Makefile
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DHM_FUZZ=ON -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF
 

@@ -14,38 +14,68 @@ function(engine_library name)
 endfunction()
 
 # engine_tests([DEPS <targets>...])
-# One GoogleTest executable per *_test.cpp file in the calling folder, named
-# test_<folder path>_<file>, each registered with CTest test by test.
-# Other .cpp files in the folder are shared helpers linked into each of them.
+# One GoogleTest executable for the calling folder, named test_<folder path>,
+# built from every .cpp file in it (the *_test.cpp files and the folder's
+# shared helpers, each compiled once). CTest still lists every test by name
+# and runs each in its own process.
 function(engine_tests)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(helpers ${all})
-  if(tests)
-    list(REMOVE_ITEM helpers ${tests})
+  if(NOT tests)
+    message(FATAL_ERROR "tests/${rel} has no *_test.cpp file")
   endif()
-  foreach(test_source IN LISTS tests)
-    get_filename_component(stem ${test_source} NAME_WE)
-    string(REGEX REPLACE "_test$" "" stem "${stem}")
-    set(target test_${prefix}_${stem})
-    add_executable(${target} ${test_source} ${helpers})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
-    # Test discovery and every run go through "cmake -E env", which sets the
-    # whole environment list (a list given as a test property would be cut
-    # at its first separator on the way through test discovery).
-    set_target_properties(${target} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${HM_TEST_ENVIRONMENT}")
-    gtest_discover_tests(${target}
-      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-      DISCOVERY_MODE PRE_TEST)
+  set(target test_${prefix})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  # Test discovery and every run go through "cmake -E env", which sets the
+  # whole environment list (a list given as a test property would be cut
+  # at its first separator on the way through test discovery).
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${HM_TEST_ENVIRONMENT}")
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# engine_folders(<folder>...)
+# Adds each listed folder, which must have a CMakeLists.txt, and its mirror
+# under tests/ when that exists.
+function(engine_folders)
+  foreach(folder IN LISTS ARGN)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "listed source folder ${folder} has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
+  endforeach()
+endfunction()
+
+function(engine_test_folders)
+  foreach(folder IN LISTS ARGN)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/${folder})
+      continue()
+    endif()
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "test folder tests/${folder} has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/${folder} ${PROJECT_BINARY_DIR}/tests/${folder})
   endforeach()
 endfunction()
 
 find_package(Threads REQUIRED)
+
+# TinyXML 1 as Debian builds it, with TIXML_USE_STL (which changes its class
+# layout; Debian's header also defines it, so every user agrees).
+find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+add_library(TinyXML::TinyXML UNKNOWN IMPORTED)
+set_target_properties(TinyXML::TinyXML PROPERTIES
+  IMPORTED_LOCATION ${TINYXML_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${TINYXML_INCLUDE_DIR}
+  INTERFACE_COMPILE_DEFINITIONS TIXML_USE_STL)
 if(HM_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

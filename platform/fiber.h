@@ -20,7 +20,7 @@
 //   switch.
 #pragma once
 
-#include "platform/win32/system.h"
+#include "platform/win32_system.h"
 
 using LPFIBER_START_ROUTINE = void (*)(LPVOID parameter);
 

@@ -4,9 +4,9 @@
 // layer's internals.
 #pragma once
 
-#include "platform/win32/types.h"
-#include "platform/win32/system.h"
-#include "platform/win32/window.h"
+#include "platform/win32_types.h"
+#include "platform/win32_system.h"
+#include "platform/win32_window.h"
 
 // Process entry: main() joins argv[1..] with blanks and calls this.
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

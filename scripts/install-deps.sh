@@ -26,6 +26,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # links
   xdg-utils
+  # fonts for the demo data and tests
+  fonts-dejavu-core
 )
 
 missing=()

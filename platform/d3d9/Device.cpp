@@ -5,7 +5,7 @@
 
 #include "platform/d3d9/TestOptions.h"
 #include "platform/d3d9/Trace.h"
-#include "platform/win32/present.h"
+#include "platform/win32_present.h"
 
 namespace d3d9 {
 

@@ -16,12 +16,12 @@ namespace {
 
 class FileObject : public KernelObject {
  public:
-  explicit FileObject(int fd) : fd_(fd) {}
-  ~FileObject() override { close(fd_); }
-  int Descriptor() const { return fd_; }
+  explicit FileObject(int fd) : mFd(fd) {}
+  ~FileObject() override { close(mFd); }
+  int Descriptor() const { return mFd; }
 
  private:
-  int fd_;
+  int mFd;
 };
 
 bool IsHiddenName(const std::string& path) {

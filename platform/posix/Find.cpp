@@ -27,8 +27,8 @@ struct Entry {
 
 class FindObject : public KernelObject {
  public:
-  std::vector<Entry> entries;
-  std::size_t next = 0;
+  std::vector<Entry> mEntries;
+  std::size_t mNext = 0;
 };
 
 // Windows wildcards over ASCII-folded UTF-8: "*" any run, "?" one character.
@@ -112,11 +112,11 @@ FindObject* StartListing(const WCHAR* search) {
     entry.created = info.st_ctim;
     entry.accessed = info.st_atim;
     entry.written = info.st_mtim;
-    found->entries.push_back(std::move(entry));
+    found->mEntries.push_back(std::move(entry));
   }
   closedir(listing);
   auto rank = [](const std::u16string& name) { return name == u"." ? 0 : name == u".." ? 1 : 2; };
-  std::sort(found->entries.begin(), found->entries.end(), [&](const Entry& a, const Entry& b) {
+  std::sort(found->mEntries.begin(), found->mEntries.end(), [&](const Entry& a, const Entry& b) {
     if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
     const std::string foldedA = ToUtf8(a.name), foldedB = ToUtf8(b.name);
     const auto less = std::lexicographical_compare(
@@ -127,7 +127,7 @@ FindObject* StartListing(const WCHAR* search) {
         [](char x, char y) { return FoldCase(x) < FoldCase(y); });
     return less || (!greater && a.name < b.name);
   });
-  if (found->entries.empty()) {
+  if (found->mEntries.empty()) {
     delete found;
     errno = ENOENT;
     return nullptr;
@@ -174,18 +174,18 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  Fill(found->entries[found->next++], findData);
+  Fill(found->mEntries[found->mNext++], findData);
   return MakeHandle(found);
 }
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData) {
   const auto found = HoldHandleAs<FindObject>(find);
   if (found == nullptr) return FALSE;
-  if (found->next >= found->entries.size()) {
+  if (found->mNext >= found->mEntries.size()) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  Fill(found->entries[found->next++], findData);
+  Fill(found->mEntries[found->mNext++], findData);
   return TRUE;
 }
 
@@ -200,7 +200,7 @@ std::intptr_t _wfindfirst(const WCHAR* fileSpec, _wfinddata_t* fileInfo) {
     errno = ENOENT;
     return -1;
   }
-  Fill(found->entries[found->next++], fileInfo);
+  Fill(found->mEntries[found->mNext++], fileInfo);
   return reinterpret_cast<std::intptr_t>(MakeHandle(found));
 }
 
@@ -210,11 +210,11 @@ int _wfindnext(std::intptr_t handle, _wfinddata_t* fileInfo) {
     errno = EINVAL;
     return -1;
   }
-  if (found->next >= found->entries.size()) {
+  if (found->mNext >= found->mEntries.size()) {
     errno = ENOENT;
     return -1;
   }
-  Fill(found->entries[found->next++], fileInfo);
+  Fill(found->mEntries[found->mNext++], fileInfo);
   return 0;
 }
 

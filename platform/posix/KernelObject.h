@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "platform/win32/system.h"
+#include "platform/win32_system.h"
 
 namespace platform_posix {
 

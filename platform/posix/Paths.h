@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/win32/system.h"
+#include "platform/win32_system.h"
 
 namespace platform_posix {
 

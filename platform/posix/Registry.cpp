@@ -1,23 +1,25 @@
 // The registry as a small text file, "$XDG_CONFIG_HOME/<ProductName>/registry.ini":
 //   [HKEY_CURRENT_USER\Control Panel\Desktop]
 //   ScreenSaveActive=1
-// Texts are UTF-8; control characters and "%" (and "=" in names, "]" in key
-// names) are written as %XX so no value can break the layout. Each change
-// reads the file, applies the change and writes it back through a temporary
-// file renamed over the old one, under one process-wide lock.
+// (layout and escaping in RegistryFile.h). Each change reads the file, applies
+// the change and writes it back through a temporary file renamed over the old
+// one, holding an flock on "registry.ini.lock" beside it for the whole change,
+// so writers in other processes wait instead of losing each other's values.
+// Readers need no lock: the rename replaces the file whole. A file over
+// kMaxFileSize is refused (a line on the debugger output) and left in place.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "platform/posix/Environment.h"
+#include "platform/posix/RegistryFile.h"
 #include "platform/posix/Text.h"
 #include "platform/posix/VersionBlock.h"
 #include "platform/posix/test_api.h"
@@ -25,12 +27,11 @@
 namespace platform_posix {
 namespace {
 
+constexpr off_t kMaxFileSize = 1 << 20;
+
 struct OpenKey {
   std::string path;  // e.g. "HKEY_CURRENT_USER\Control Panel\Desktop"
 };
-
-using Values = std::map<std::string, std::string>;
-using Keys = std::map<std::string, Values>;
 
 std::mutex registryLock;
 std::set<OpenKey*> openKeys;
@@ -49,35 +50,6 @@ std::string KeyPath(HKEY key) {
   return openKeys.count(open) != 0 ? open->path : std::string();
 }
 
-std::string Escape(const std::string& text, const char* alsoEscaped) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || c == '%' || std::strchr(alsoEscaped, c) != nullptr) {
-      char code[4];
-      std::snprintf(code, sizeof code, "%%%02X", byte);
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string FilePath() {
   std::string product = ProductName();
   for (char& c : product)
@@ -86,31 +58,77 @@ std::string FilePath() {
   return ConfigHome() + "/" + product + "/registry.ini";
 }
 
-Keys Load(const std::string& path) {
-  Keys keys;
-  std::ifstream file(path);
-  std::string line;
-  Values* current = nullptr;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      current = &keys[Unescape(line.substr(1, line.size() - 2))];
-    } else if (const std::size_t equals = line.find('='); current != nullptr && equals != std::string::npos) {
-      (*current)[Unescape(line.substr(0, equals))] = Unescape(line.substr(equals + 1));
+// Held across processes for one whole read-modify-write.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) : mFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (mFd >= 0 && flock(mFd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      close(mFd);
+      mFd = -1;
     }
   }
-  return keys;
+  ~FileLock() {
+    if (mFd >= 0) close(mFd);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return mFd >= 0; }
+
+ private:
+  int mFd;
+};
+
+enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
+
+ReadResult ReadFile(const std::string& path, std::string& text) {
+  text.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
+  struct stat info {};
+  ReadResult result = ReadResult::kRead;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    result = ReadResult::kFailed;
+  } else if (info.st_size > kMaxFileSize) {
+    result = ReadResult::kTooLarge;
+  } else {
+    // Reads at most one byte past the cap, in case the file grew since fstat.
+    char buffer[65536];
+    while (result == ReadResult::kRead) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) result = ReadResult::kFailed;
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+      if (text.size() > static_cast<std::size_t>(kMaxFileSize)) result = ReadResult::kTooLarge;
+    }
+  }
+  close(fd);
+  if (result != ReadResult::kRead) text.clear();
+  if (result == ReadResult::kTooLarge)
+    OutputDebugStringA(("Registry file \"" + path + "\" is larger than 1 MiB; it is left as it is and not read\n").c_str());
+  return result;
 }
 
-bool Save(const std::string& path, const Keys& keys) {
-  const std::string folder = path.substr(0, path.rfind('/'));
-  if (MakeFolders(folder) != 0) return false;
-  std::ostringstream text;
-  for (const auto& [key, values] : keys) {
-    text << '[' << Escape(key, "]") << "]\n";
-    for (const auto& [name, value] : values) text << Escape(name, "=[") << '=' << Escape(value, "") << '\n';
+// Temporary files of saves that never reached their rename. Only called with
+// the file lock held, so no other save is writing one.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = path.substr(0, slash);
+  const std::string prefix = path.substr(slash + 1) + ".";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > prefix.size() + 4 && name.substr(0, prefix.size()) == prefix &&
+        name.substr(name.size() - 4) == ".tmp")
+      unlink((folder + "/" + std::string(name)).c_str());
   }
-  const std::string body = text.str();
+  closedir(dir);
+}
+
+bool Save(const std::string& path, const std::string& body) {
+  RemoveStaleTemporaries(path);
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -172,9 +190,16 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
   if (path.empty()) return ERROR_INVALID_HANDLE;
   const std::string file = FilePath();
   if (file.empty()) return ERROR_PATH_NOT_FOUND;
-  Keys keys = Load(file);
-  keys[path][ToUtf8(valueName)] = ToUtf8(text);
-  return Save(file, keys) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  if (MakeFolders(file.substr(0, file.rfind('/'))) != 0) return ERROR_ACCESS_DENIED;
+  const FileLock lock(file + ".lock");
+  if (!lock.Held()) return ERROR_ACCESS_DENIED;
+  std::string body;
+  // A file that cannot be read is never replaced by one holding only this value.
+  const ReadResult read = ReadFile(file, body);
+  if (read != ReadResult::kRead && read != ReadResult::kMissing) return ERROR_ACCESS_DENIED;
+  RegistryFile document = RegistryFile::Parse(body);
+  document.Set(path, ToUtf8(valueName), ToUtf8(text));
+  return Save(file, document.Serialize()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
@@ -183,12 +208,11 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
   if (path.empty()) return ERROR_INVALID_HANDLE;
   const std::string file = FilePath();
   if (file.empty()) return ERROR_FILE_NOT_FOUND;
-  const Keys keys = Load(file);
-  const auto found = keys.find(path);
-  if (found == keys.end()) return ERROR_FILE_NOT_FOUND;
-  const auto value = found->second.find(ToUtf8(valueName));
-  if (value == found->second.end()) return ERROR_FILE_NOT_FOUND;
-  const std::u16string text = ToUtf16(value->second);
+  std::string body;
+  if (ReadFile(file, body) != ReadResult::kRead) return ERROR_FILE_NOT_FOUND;
+  const std::optional<std::string> value = RegistryFile::Parse(body).Find(path, ToUtf8(valueName));
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  const std::u16string text = ToUtf16(*value);
   const DWORD needed = static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR));
   if (type != nullptr) *type = REG_SZ;
   if (data == nullptr) {
@@ -213,10 +237,9 @@ std::string RegistryFilePath() {
 
 std::string RegistryDump() {
   std::lock_guard<std::mutex> hold(platform_posix::registryLock);
-  std::ifstream file(platform_posix::FilePath());
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  std::string text;
+  platform_posix::ReadFile(platform_posix::FilePath(), text);
+  return text;
 }
 
 }  // namespace platform_test

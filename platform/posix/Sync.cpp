@@ -19,31 +19,31 @@ std::recursive_mutex& MutexOf(LPCRITICAL_SECTION section) {
 
 class SemaphoreObject : public KernelObject {
  public:
-  SemaphoreObject(LONG initial, LONG maximum) : count_(initial), maximum_(maximum) {}
+  SemaphoreObject(LONG initial, LONG maximum) : mCount(initial), mMaximum(maximum) {}
 
   DWORD Wait(DWORD milliseconds) override {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!WaitUntil(changed_, hold, milliseconds, [this] { return count_ > 0; })) return WAIT_TIMEOUT;
-    --count_;
+    std::unique_lock<std::mutex> hold(mLock);
+    if (!WaitUntil(mChanged, hold, milliseconds, [this] { return mCount > 0; })) return WAIT_TIMEOUT;
+    --mCount;
     return WAIT_OBJECT_0;
   }
 
   bool Release(LONG amount, LONG* previous) {
     {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (amount <= 0 || amount > maximum_ - count_) return false;
-      if (previous != nullptr) *previous = count_;
-      count_ += amount;
+      std::lock_guard<std::mutex> hold(mLock);
+      if (amount <= 0 || amount > mMaximum - mCount) return false;
+      if (previous != nullptr) *previous = mCount;
+      mCount += amount;
     }
-    changed_.notify_all();
+    mChanged.notify_all();
     return true;
   }
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  LONG count_;
-  LONG maximum_;
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  LONG mCount;
+  LONG mMaximum;
 };
 
 }  // namespace

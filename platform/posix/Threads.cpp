@@ -33,18 +33,18 @@ struct ThreadState {
 
 class ThreadObject : public KernelObject {
  public:
-  explicit ThreadObject(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
+  explicit ThreadObject(std::shared_ptr<ThreadState> state) : mState(std::move(state)) {}
 
   DWORD Wait(DWORD milliseconds) override {
-    std::unique_lock<std::mutex> hold(state_->lock);
-    return WaitUntil(state_->changed, hold, milliseconds, [this] { return state_->done; }) ? WAIT_OBJECT_0
+    std::unique_lock<std::mutex> hold(mState->lock);
+    return WaitUntil(mState->changed, hold, milliseconds, [this] { return mState->done; }) ? WAIT_OBJECT_0
                                                                                           : WAIT_TIMEOUT;
   }
 
-  ThreadState& State() { return *state_; }
+  ThreadState& State() { return *mState; }
 
  private:
-  std::shared_ptr<ThreadState> state_;
+  std::shared_ptr<ThreadState> mState;
 };
 
 void* ThreadMain(void* raw) {

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/win32/system.h"
+#include "platform/win32_system.h"
 
 namespace platform_posix {
 

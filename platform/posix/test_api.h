@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/system.h"
+#include "platform/win32_system.h"
 
 namespace platform_test {
 

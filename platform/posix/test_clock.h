@@ -4,7 +4,7 @@
 // setting a value near 0xFFFFFFFF and advancing past it.
 #pragma once
 
-#include "platform/win32/system.h"
+#include "platform/win32_system.h"
 
 namespace platform_test {
 

@@ -74,6 +74,8 @@ class HeadlessBackend final : public Win32Backend {
     ++frame.presents;
   }
 
+  Win32OtherInstances* OtherInstances() override { return Simulated().Active() ? &Simulated() : nullptr; }
+
  private:
   static void Record(std::string call) { State().calls.push_back(std::move(call)); }
 };
@@ -90,6 +92,12 @@ void ResetState() {
   Win32CoreSink* sink = state.sink;
   state = HeadlessState();
   state.sink = sink;
+  Simulated().Stop();
+}
+
+SimulatedInstances& Simulated() {
+  static SimulatedInstances simulated;
+  return simulated;
 }
 
 }  // namespace headless

@@ -1,5 +1,5 @@
 // The headless backend's test API (see test_api.h).
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 #include "platform/win32/headless/HeadlessState.h"
 
 namespace headless {
@@ -140,9 +140,10 @@ void ClearClipboard() {
 const Frame& LastFrame() { return State().lastFrame; }
 
 void SimulateOtherInstance(const std::u16string& className, bool iconic) {
-  win32_core::SimulateOtherInstance(className, iconic);
+  win32_core::Backend();
+  Simulated().Start(className, iconic);
 }
 
-win32_core::SimulatedInstance GetOtherInstance() { return win32_core::InspectOtherInstance(); }
+SimulatedInstance GetOtherInstance() { return Simulated().Snapshot(); }
 
 }  // namespace headless

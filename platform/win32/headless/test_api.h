@@ -4,17 +4,17 @@
 // Rules: tests call this from the thread that owns the windows (the test's main
 // thread), never from inside a window procedure unless stated. Call Reset()
 // before each test: it destroys every window without messages and returns the
-// screen, the clipboard, the keys, the cursor and the recorded calls to their
-// defaults (screen 1920x1080, work area 1920x1040 at 0,0, default frame metrics).
+// screen, the clipboard, the keys, the cursor, the recorded calls and the
+// simulated other instance to their defaults (screen 1920x1080, work area 1920x1040 at 0,0, default frame metrics).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/win32/CoreInspect.h"
-#include "platform/win32/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32/core/CoreInspect.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_window.h"
 
 namespace headless {
 
@@ -92,8 +92,19 @@ struct Frame {
 const Frame& LastFrame();
 
 // Another process that holds every instance lock asked for and owns one window
-// of 'className'; FindWindowW in this process then answers its proxy.
+// of 'className'; FindWindowW in this process then answers a handle of that
+// window. The headless backend supplies it to the core in place of lock files
+// and sockets (Win32Backend::OtherInstances) until Reset. Calls made on its
+// window are recorded as "FindWindowW", "IsIconic", "SetForegroundWindow",
+// "ShowWindow <cmd>".
+struct SimulatedInstance {
+  bool active = false;
+  std::u16string className;
+  bool iconic = false;
+  bool foreground = false;
+  std::vector<std::string> calls;
+};
 void SimulateOtherInstance(const std::u16string& className, bool iconic);
-win32_core::SimulatedInstance GetOtherInstance();
+SimulatedInstance GetOtherInstance();
 
 }  // namespace headless

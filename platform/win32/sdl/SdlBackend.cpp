@@ -7,29 +7,29 @@
 namespace win32sdl {
 
 SdlBackend::~SdlBackend() {
-  for (auto& window : windows_) Release(*window);
-  windows_.clear();
-  for (SDL_Cursor*& cursor : cursors_) {
+  for (auto& window : mWindows) Release(*window);
+  mWindows.clear();
+  for (SDL_Cursor*& cursor : mCursors) {
     if (cursor) SDL_FreeCursor(cursor);
     cursor = nullptr;
   }
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (mVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlBackend::Attach(Win32CoreSink& sink) { sink_ = &sink; }
+void SdlBackend::Attach(Win32CoreSink& sink) { mSink = &sink; }
 
 bool SdlBackend::StartVideo() {
-  if (videoStarted_) return true;
+  if (mVideoStarted) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return false;
   }
-  videoStarted_ = true;
+  mVideoStarted = true;
   return true;
 }
 
 SdlBackend::Window* SdlBackend::Find(HWND hwnd) const {
-  for (const auto& window : windows_)
+  for (const auto& window : mWindows)
     if (window->hwnd == hwnd) return window.get();
   return nullptr;
 }
@@ -92,15 +92,15 @@ bool SdlBackend::CreateNativeWindow(HWND hwnd, const RECT& outer, const RECT& cl
   }
   RememberFrame(*window, outer, client);
   UpdateGeometry(*window);
-  windows_.push_back(std::move(window));
+  mWindows.push_back(std::move(window));
   return true;
 }
 
 void SdlBackend::DestroyNativeWindow(HWND hwnd) {
-  auto it = std::find_if(windows_.begin(), windows_.end(), [hwnd](const auto& w) { return w->hwnd == hwnd; });
-  if (it == windows_.end()) return;
+  auto it = std::find_if(mWindows.begin(), mWindows.end(), [hwnd](const auto& w) { return w->hwnd == hwnd; });
+  if (it == mWindows.end()) return;
   Release(**it);
-  windows_.erase(it);
+  mWindows.erase(it);
 }
 
 void SdlBackend::SetVisible(HWND hwnd, bool visible) {
@@ -155,7 +155,7 @@ Win32DisplayInfo SdlBackend::QueryDisplay() {
   }
   info.workArea = {0, 0, info.screenWidth, info.screenHeight};
   SDL_Rect usable;
-  if (videoStarted_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+  if (mVideoStarted && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
     info.workArea = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
   return info;
 }
@@ -181,26 +181,26 @@ SdlBackend::Window* SdlBackend::WindowForEvent(const SDL_Event& event) const {
     default: return nullptr;
   }
   if (id != 0) {
-    for (const auto& window : windows_)
+    for (const auto& window : mWindows)
       if (SDL_GetWindowID(window->window) == id) return window.get();
     return nullptr;
   }
   // The close request and input SDL could not place (no window had focus) go
   // to the first window, which is the host window.
-  return windows_.empty() ? nullptr : windows_.front().get();
+  return mWindows.empty() ? nullptr : mWindows.front().get();
 }
 
 void SdlBackend::PumpEvents() {
   // A window procedure that peeks messages while it handles one would come
   // back here; the outer loop delivers what is left.
-  if (pumping_ || !videoStarted_) return;
-  pumping_ = true;
+  if (mPumping || !mVideoStarted) return;
+  mPumping = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_RENDER_DEVICE_RESET) {
       // The renderer lost its textures: each window makes a new one with its
       // next frame.
-      for (auto& w : windows_) {
+      for (auto& w : mWindows) {
         if (w->texture) SDL_DestroyTexture(w->texture);
         w->texture = nullptr;
         w->textureWidth = w->textureHeight = 0;
@@ -222,13 +222,13 @@ void SdlBackend::PumpEvents() {
           break;
       }
     }
-    events_.clear();
-    window->translator.Translate(event, events_);
+    mEvents.clear();
+    window->translator.Translate(event, mEvents);
     // The window may be destroyed by the messages' handlers: from here on it
-    // is named by its handle only. (No nested pump can touch events_.)
+    // is named by its handle only. (No nested pump can touch mEvents.)
     const HWND hwnd = window->hwnd;
     bool posted = false;
-    for (const Win32Event& e : events_) {
+    for (const Win32Event& e : mEvents) {
       Dispatch(hwnd, e);
       posted = posted || e.kind == Win32Event::Kind::Post || e.kind == Win32Event::Kind::MouseLeft;
     }
@@ -238,21 +238,21 @@ void SdlBackend::PumpEvents() {
     // queue asks again once it is empty.
     if (posted) break;
   }
-  pumping_ = false;
+  mPumping = false;
 }
 
 void SdlBackend::Dispatch(HWND hwnd, const Win32Event& event) {
-  if (!sink_) return;
+  if (!mSink) return;
   using Kind = Win32Event::Kind;
   switch (event.kind) {
-    case Kind::Post: sink_->PostInput(hwnd, event.message, event.wParam, event.lParam); break;
-    case Kind::Send: sink_->Send(hwnd, event.message, event.wParam, event.lParam); break;
-    case Kind::KeyState: sink_->NativeKeyState(static_cast<int>(event.wParam), event.lParam != 0); break;
-    case Kind::FocusGained: sink_->NativeFocusGained(hwnd); break;
-    case Kind::FocusLost: sink_->NativeFocusLost(hwnd); break;
-    case Kind::Minimised: sink_->NativeMinimised(hwnd); break;
-    case Kind::Restored: sink_->NativeRestored(hwnd); break;
-    case Kind::MouseLeft: sink_->NativeMouseLeft(hwnd); break;
+    case Kind::Post: mSink->PostInput(hwnd, event.message, event.wParam, event.lParam); break;
+    case Kind::Send: mSink->Send(hwnd, event.message, event.wParam, event.lParam); break;
+    case Kind::KeyState: mSink->NativeKeyState(static_cast<int>(event.wParam), event.lParam != 0); break;
+    case Kind::FocusGained: mSink->NativeFocusGained(hwnd); break;
+    case Kind::FocusLost: mSink->NativeFocusLost(hwnd); break;
+    case Kind::Minimised: mSink->NativeMinimised(hwnd); break;
+    case Kind::Restored: mSink->NativeRestored(hwnd); break;
+    case Kind::MouseLeft: mSink->NativeMouseLeft(hwnd); break;
     case Kind::Moved: {
       Window* window = Find(hwnd);
       if (!window) break;
@@ -261,7 +261,7 @@ void SdlBackend::Dispatch(HWND hwnd, const Win32Event& event) {
       outer.top = GET_Y_LPARAM(event.lParam) - window->frameTop;
       outer.right = outer.left + window->outerWidth;
       outer.bottom = outer.top + window->outerHeight;
-      sink_->NativeMoved(hwnd, outer);
+      mSink->NativeMoved(hwnd, outer);
       break;
     }
   }
@@ -282,7 +282,7 @@ void SdlBackend::SetCursorShape(Win32CursorShape shape) {
     case Win32CursorShape::No: id = SDL_SYSTEM_CURSOR_NO; break;
     case Win32CursorShape::SizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
   }
-  SDL_Cursor*& cursor = cursors_[id];
+  SDL_Cursor*& cursor = mCursors[id];
   if (!cursor) cursor = SDL_CreateSystemCursor(id);
   // Video drivers without cursors (the dummy one) have none to set.
   if (cursor) SDL_SetCursor(cursor);

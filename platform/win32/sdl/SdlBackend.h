@@ -10,7 +10,7 @@
 // backend.h); SDL wants that to be the thread that started its video too.
 #pragma once
 
-#include "platform/win32/backend.h"
+#include "platform/win32_backend.h"
 #include "platform/win32/sdl/SdlEventTranslator.h"
 
 #include <SDL2/SDL.h>
@@ -84,12 +84,12 @@ class SdlBackend final : public Win32Backend {
   void Redraw(Window& window);
   static void Release(Window& window);
 
-  Win32CoreSink* sink_ = nullptr;
-  bool videoStarted_ = false;
-  bool pumping_ = false;
-  std::vector<std::unique_ptr<Window>> windows_;
-  std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors_{};
-  std::vector<Win32Event> events_;
+  Win32CoreSink* mSink = nullptr;
+  bool mVideoStarted = false;
+  bool mPumping = false;
+  std::vector<std::unique_ptr<Window>> mWindows;
+  std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> mCursors{};
+  std::vector<Win32Event> mEvents;
 };
 
 }  // namespace win32sdl

@@ -1,5 +1,6 @@
 #include "platform/win32/sdl/SdlEventTranslator.h"
 
+#include "platform/posix/Text.h"
 #include "platform/win32/sdl/SdlKeyMap.h"
 
 #include <SDL2/SDL_version.h>
@@ -55,30 +56,30 @@ char16_t ControlCharacter(std::uint8_t vk, bool ctrl) {
 
 void SdlEventTranslator::SetGeometry(int clientX, int clientY, int windowWidth, int windowHeight,
                                      int drawableWidth, int drawableHeight) {
-  clientX_ = clientX;
-  clientY_ = clientY;
-  windowWidth_ = windowWidth;
-  windowHeight_ = windowHeight;
-  drawableWidth_ = drawableWidth;
-  drawableHeight_ = drawableHeight;
+  mClientX = clientX;
+  mClientY = clientY;
+  mWindowWidth = windowWidth;
+  mWindowHeight = windowHeight;
+  mDrawableWidth = drawableWidth;
+  mDrawableHeight = drawableHeight;
 }
 
 LPARAM SdlEventTranslator::ClientPoint(int x, int y) const {
   // 64-bit products: a large drawable times a far captured point must not overflow.
-  if (windowWidth_ > 0 && drawableWidth_ > 0)
-    x = static_cast<int>(static_cast<long long>(x) * drawableWidth_ / windowWidth_);
-  if (windowHeight_ > 0 && drawableHeight_ > 0)
-    y = static_cast<int>(static_cast<long long>(y) * drawableHeight_ / windowHeight_);
+  if (mWindowWidth > 0 && mDrawableWidth > 0)
+    x = static_cast<int>(static_cast<long long>(x) * mDrawableWidth / mWindowWidth);
+  if (mWindowHeight > 0 && mDrawableHeight > 0)
+    y = static_cast<int>(static_cast<long long>(y) * mDrawableHeight / mWindowHeight);
   return PackPoint(x, y);
 }
 
 WPARAM SdlEventTranslator::MouseKeyFlags() const {
   WPARAM flags = 0;
-  if (buttons_ & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-  if (buttons_ & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-  if (buttons_ & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-  if (mod_ & KMOD_SHIFT) flags |= MK_SHIFT;
-  if (mod_ & KMOD_CTRL) flags |= MK_CONTROL;
+  if (mButtons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+  if (mButtons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+  if (mButtons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+  if (mMod & KMOD_SHIFT) flags |= MK_SHIFT;
+  if (mMod & KMOD_CTRL) flags |= MK_CONTROL;
   return flags;
 }
 
@@ -100,29 +101,29 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Even
       TranslateText(event.text.text, out);
       break;
     case SDL_MOUSEMOTION:
-      buttons_ = event.motion.state;
-      lastX_ = event.motion.x;
-      lastY_ = event.motion.y;
-      out.push_back({Kind::Post, WM_MOUSEMOVE, MouseKeyFlags(), ClientPoint(lastX_, lastY_)});
+      mButtons = event.motion.state;
+      mLastX = event.motion.x;
+      mLastY = event.motion.y;
+      out.push_back({Kind::Post, WM_MOUSEMOVE, MouseKeyFlags(), ClientPoint(mLastX, mLastY)});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       ButtonMessages messages;
       if (!ButtonMessagesFor(event.button.button, messages)) break;
-      lastX_ = event.button.x;
-      lastY_ = event.button.y;
+      mLastX = event.button.x;
+      mLastY = event.button.y;
       UINT message;
       if (event.type == SDL_MOUSEBUTTONDOWN) {
-        buttons_ |= SDL_BUTTON(event.button.button);
+        mButtons |= SDL_BUTTON(event.button.button);
         // Windows reports the second press of a quick series as a double
         // click and the third as a plain press again.
         message = (event.button.clicks >= 2 && event.button.clicks % 2 == 0) ? messages.doubleClick
                                                                              : messages.down;
       } else {
-        buttons_ &= ~SDL_BUTTON(event.button.button);
+        mButtons &= ~SDL_BUTTON(event.button.button);
         message = messages.up;
       }
-      out.push_back({Kind::Post, message, MouseKeyFlags(), ClientPoint(lastX_, lastY_)});
+      out.push_back({Kind::Post, message, MouseKeyFlags(), ClientPoint(mLastX, mLastY)});
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -134,13 +135,13 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Even
       const long long delta = std::clamp(notches * WHEEL_DELTA, static_cast<long long>(SHRT_MIN),
                                          static_cast<long long>(SHRT_MAX));
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-      lastX_ = event.wheel.mouseX;
-      lastY_ = event.wheel.mouseY;
+      mLastX = event.wheel.mouseX;
+      mLastY = event.wheel.mouseY;
 #endif
       const WPARAM wParam =
           MAKEWPARAM(static_cast<WORD>(MouseKeyFlags()), static_cast<WORD>(static_cast<SHORT>(delta)));
       // Unlike the other mouse messages, the wheel's point is on the screen.
-      out.push_back({Kind::Post, WM_MOUSEWHEEL, wParam, PackPoint(clientX_ + lastX_, clientY_ + lastY_)});
+      out.push_back({Kind::Post, WM_MOUSEWHEEL, wParam, PackPoint(mClientX + mLastX, mClientY + mLastY)});
       break;
     }
     default:
@@ -150,14 +151,14 @@ void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Even
 
 void SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<Win32Event>& out) {
   const bool down = key.type == SDL_KEYDOWN;
-  mod_ = key.keysym.mod;
+  mMod = key.keysym.mod;
   const KeyCode code = KeyCodeFromSdl(key.keysym.scancode, key.keysym.sym);
   if (code.vk == 0) return;
 
   // Alt makes system keys, unless Ctrl is held too (Ctrl+Alt is AltGr on
   // Windows and types characters). The Alt key's own release is a system key.
-  const bool altHeld = (mod_ & KMOD_ALT) != 0;
-  const bool ctrlHeld = (mod_ & KMOD_CTRL) != 0;
+  const bool altHeld = (mMod & KMOD_ALT) != 0;
+  const bool ctrlHeld = (mMod & KMOD_CTRL) != 0;
   const bool isAlt = code.vk == VK_MENU;
   const bool system = !ctrlHeld && (altHeld || isAlt);
 
@@ -180,7 +181,7 @@ void SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::vector<
   out.push_back({Kind::Post, message, static_cast<WPARAM>(code.vk), lParam});
 
   if (down) {
-    lastKeyLParam_ = lParam;
+    mLastKeyLParam = lParam;
     // System keys make system characters, which the window procedure never
     // sees as text, and Ctrl+Alt types only what AltGr puts on a key.
     if (!system && !altHeld) {
@@ -194,10 +195,10 @@ void SdlEventTranslator::TranslateText(const char* utf8, std::vector<Win32Event>
   // control characters of the key-down (above) exist; with the left Alt alone
   // they are system characters, which the window procedure never sees as
   // text. Ctrl+Alt, and the right Alt alone (AltGr here), type text.
-  const bool ctrl = (mod_ & KMOD_CTRL) != 0;
-  const bool alt = (mod_ & KMOD_ALT) != 0;
-  if ((ctrl && !alt) || ((mod_ & KMOD_LALT) && !ctrl)) return;
-  for (char16_t unit : Utf8ToUtf16Units(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, lastKeyLParam_});
+  const bool ctrl = (mMod & KMOD_CTRL) != 0;
+  const bool alt = (mMod & KMOD_ALT) != 0;
+  if ((ctrl && !alt) || ((mMod & KMOD_LALT) && !ctrl)) return;
+  for (char16_t unit : platform_posix::ToUtf16(utf8)) out.push_back({Kind::Post, WM_CHAR, unit, mLastKeyLParam});
 }
 
 void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std::vector<Win32Event>& out) {
@@ -208,8 +209,8 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std
     case SDL_WINDOWEVENT_RESTORED: out.push_back({Kind::Restored}); break;
     case SDL_WINDOWEVENT_LEAVE: out.push_back({Kind::MouseLeft}); break;
     case SDL_WINDOWEVENT_MOVED:
-      clientX_ = window.data1;
-      clientY_ = window.data2;
+      mClientX = window.data1;
+      mClientY = window.data2;
       out.push_back({Kind::Moved, 0, 0, PackPoint(window.data1, window.data2)});
       break;
     default:
@@ -217,48 +218,6 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std
       // are read by the owner, which sets the geometry.
       break;
   }
-}
-
-std::vector<char16_t> Utf8ToUtf16Units(const char* utf8) {
-  std::vector<char16_t> units;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t c = 0xFFFD;
-    int extra = 0;
-    char32_t minimum = 0;
-    if (*p < 0x80) {
-      c = *p;
-    } else if ((*p & 0xE0) == 0xC0) {
-      c = *p & 0x1F; extra = 1; minimum = 0x80;
-    } else if ((*p & 0xF0) == 0xE0) {
-      c = *p & 0x0F; extra = 2; minimum = 0x800;
-    } else if ((*p & 0xF8) == 0xF0) {
-      c = *p & 0x07; extra = 3; minimum = 0x10000;
-    } else {
-      extra = -1;  // stray continuation byte or invalid lead
-    }
-    ++p;
-    if (extra < 0) {
-      c = 0xFFFD;
-    } else {
-      int taken = 0;
-      while (taken < extra && (*p & 0xC0) == 0x80) {
-        c = (c << 6) | (*p & 0x3F);
-        ++p;
-        ++taken;
-      }
-      // Truncated, overlong, surrogate or out-of-range sequences are replaced.
-      if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return units;
 }
 
 }  // namespace win32sdl

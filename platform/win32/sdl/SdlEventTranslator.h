@@ -59,21 +59,18 @@ class SdlEventTranslator {
   LPARAM ClientPoint(int x, int y) const;
   WPARAM MouseKeyFlags() const;
 
-  int clientX_ = 0;
-  int clientY_ = 0;
-  int windowWidth_ = 0;
-  int windowHeight_ = 0;
-  int drawableWidth_ = 0;
-  int drawableHeight_ = 0;
+  int mClientX = 0;
+  int mClientY = 0;
+  int mWindowWidth = 0;
+  int mWindowHeight = 0;
+  int mDrawableWidth = 0;
+  int mDrawableHeight = 0;
 
-  Uint16 mod_ = 0;         // SDL modifiers as of the last key event
-  Uint32 buttons_ = 0;     // SDL button mask
-  int lastX_ = 0;          // last mouse point, SDL window coordinates
-  int lastY_ = 0;
-  LPARAM lastKeyLParam_ = 1;  // characters carry the lParam of the key that made them
+  Uint16 mMod = 0;         // SDL modifiers as of the last key event
+  Uint32 mButtons = 0;     // SDL button mask
+  int mLastX = 0;          // last mouse point, SDL window coordinates
+  int mLastY = 0;
+  LPARAM mLastKeyLParam = 1;  // characters carry the lParam of the key that made them
 };
-
-// UTF-8 to UTF-16 units; a malformed sequence becomes U+FFFD.
-std::vector<char16_t> Utf8ToUtf16Units(const char* utf8);
 
 }  // namespace win32sdl

@@ -14,28 +14,28 @@ const char* const kVariables[] = {"HOME",          "XDG_DATA_HOME",       "XDG_C
 
 TempHome::TempHome() {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/home-XXXXXX";
-  path_ = mkdtemp(pattern.data());
+  mPath = mkdtemp(pattern.data());
   for (const char* name : kVariables) {
     Save(name);
     unsetenv(name);
   }
-  setenv("HOME", path_.c_str(), 1);
+  setenv("HOME", mPath.c_str(), 1);
 }
 
 TempHome::~TempHome() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+  for (auto it = mSaved.rbegin(); it != mSaved.rend(); ++it) {
     if (it->second.first)
       setenv(it->first.c_str(), it->second.second.c_str(), 1);
     else
       unsetenv(it->first.c_str());
   }
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(mPath, ignored);
 }
 
 void TempHome::Save(const char* name) {
   const char* value = std::getenv(name);
-  saved_.push_back({name, {value != nullptr, value != nullptr ? value : ""}});
+  mSaved.push_back({name, {value != nullptr, value != nullptr ? value : ""}});
 }
 
 void TempHome::Set(const char* name, const std::string& value) {

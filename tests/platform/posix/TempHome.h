@@ -14,13 +14,13 @@ class TempHome {
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return mPath; }
   // Sets a variable for the rest of the test (restored by the destructor).
   void Set(const char* name, const std::string& value);
 
  private:
-  std::string path_;
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
+  std::string mPath;
+  std::vector<std::pair<std::string, std::pair<bool, std::string>>> mSaved;
   void Save(const char* name);
 };
 

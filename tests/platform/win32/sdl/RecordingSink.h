@@ -2,7 +2,7 @@
 // call, in a form a test can compare: "post 0x100 0x41 0x1e0001".
 #pragma once
 
-#include "platform/win32/backend.h"
+#include "platform/win32_backend.h"
 
 #include <cstdio>
 #include <string>
@@ -12,7 +12,7 @@ namespace sdltest {
 
 class RecordingSink final : public Win32CoreSink {
  public:
-  std::vector<std::string> calls;
+  std::vector<std::string> mCalls;
 
   void PostInput(HWND, UINT message, WPARAM wParam, LPARAM lParam) override {
     Add("post", message, wParam, lParam);
@@ -21,21 +21,21 @@ class RecordingSink final : public Win32CoreSink {
     Add("send", message, wParam, lParam);
     return 0;
   }
-  void NativeFocusGained(HWND) override { calls.push_back("focus gained"); }
-  void NativeFocusLost(HWND) override { calls.push_back("focus lost"); }
-  void NativeMinimised(HWND) override { calls.push_back("minimised"); }
-  void NativeRestored(HWND) override { calls.push_back("restored"); }
+  void NativeFocusGained(HWND) override { mCalls.push_back("focus gained"); }
+  void NativeFocusLost(HWND) override { mCalls.push_back("focus lost"); }
+  void NativeMinimised(HWND) override { mCalls.push_back("minimised"); }
+  void NativeRestored(HWND) override { mCalls.push_back("restored"); }
   void NativeMoved(HWND, const RECT& outer) override {
     char text[96];
     std::snprintf(text, sizeof text, "moved %ld %ld %ld %ld", static_cast<long>(outer.left),
                   static_cast<long>(outer.top), static_cast<long>(outer.right), static_cast<long>(outer.bottom));
-    calls.push_back(text);
+    mCalls.push_back(text);
   }
-  void NativeMouseLeft(HWND) override { calls.push_back("mouse left"); }
+  void NativeMouseLeft(HWND) override { mCalls.push_back("mouse left"); }
   void NativeKeyState(int virtualKey, bool down) override {
     char text[64];
     std::snprintf(text, sizeof text, "key state 0x%x %s", virtualKey, down ? "down" : "up");
-    calls.push_back(text);
+    mCalls.push_back(text);
   }
 
   static std::string Message(const char* how, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -47,7 +47,7 @@ class RecordingSink final : public Win32CoreSink {
 
  private:
   void Add(const char* how, UINT message, WPARAM wParam, LPARAM lParam) {
-    calls.push_back(Message(how, message, wParam, lParam));
+    mCalls.push_back(Message(how, message, wParam, lParam));
   }
 };
 

@@ -29,50 +29,50 @@ class SdlBackendX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XvfbServer::Available()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight)) << server.error();
+    ASSERT_TRUE(mServer.Start(kScreenWidth, kScreenHeight)) << mServer.error();
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // The software renderer reaching the window through plain X requests: a GL
     // renderer, or GL under SDL's window surface, would load Mesa's JIT into a
     // sanitized run without testing more of ours.
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
+    mDisplay = XOpenDisplay(mServer.display().c_str());
+    ASSERT_NE(mDisplay, nullptr);
 
-    backend.Attach(sink);
+    mBackend.Attach(mSink);
     const RECT outer{0, 0, 1024, 768};
     const RECT client{3, 26, 1021, 765};
-    ASSERT_TRUE(backend.CreateNativeWindow(kHost, outer, client, Win32FrameKind::Captioned, "Hollowmere"));
-    window = backend.NativeWindow(kHost);
+    ASSERT_TRUE(mBackend.CreateNativeWindow(kHost, outer, client, Win32FrameKind::Captioned, "Hollowmere"));
+    mWindow = mBackend.NativeWindow(kHost);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+    ASSERT_TRUE(SDL_GetWindowWMInfo(mWindow, &info)) << SDL_GetError();
     ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    xwindow = info.info.x11.window;
+    mXWindow = info.info.x11.window;
   }
 
   void TearDown() override {
-    if (x) XCloseDisplay(x);
+    if (mDisplay) XCloseDisplay(mDisplay);
   }
 
   void Place(Win32FrameKind frame, const RECT& client) {
-    backend.SetFrame(kHost, frame, client, client, frame == Win32FrameKind::Borderless);
-    backend.SetVisible(kHost, true);
-    backend.SetForeground(kHost);
+    mBackend.SetFrame(kHost, frame, client, client, frame == Win32FrameKind::Borderless);
+    mBackend.SetVisible(kHost, true);
+    mBackend.SetForeground(kHost);
   }
 
   XWindowAttributes Attributes() {
     XWindowAttributes attributes{};
-    XSync(x, False);
-    XGetWindowAttributes(x, xwindow, &attributes);
+    XSync(mDisplay, False);
+    XGetWindowAttributes(mDisplay, mXWindow, &attributes);
     return attributes;
   }
 
   // The window's pixels as the X server holds them, 0x00RRGGBB.
   std::vector<std::uint32_t> ServerPixels(int width, int height) {
-    XSync(x, False);
+    XSync(mDisplay, False);
     std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(x, xwindow, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(mDisplay, mXWindow, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image) return pixels;
     for (int row = 0; row < height; ++row)
       for (int col = 0; col < width; ++col)
@@ -93,12 +93,12 @@ class SdlBackendX11Test : public ::testing::Test {
     std::fclose(f);
   }
 
-  XvfbServer server;  // declared first: outlives the backend's X connection
-  RecordingSink sink;
-  SdlBackend backend;
-  SDL_Window* window = nullptr;
-  Display* x = nullptr;
-  ::Window xwindow = 0;
+  XvfbServer mServer;  // declared first: outlives the backend's X connection
+  RecordingSink mSink;
+  SdlBackend mBackend;
+  SDL_Window* mWindow = nullptr;
+  Display* mDisplay = nullptr;
+  ::Window mXWindow = 0;
 };
 
 TEST_F(SdlBackendX11Test, PresentedFrameIsWhatTheServerShows) {
@@ -116,7 +116,7 @@ TEST_F(SdlBackendX11Test, PresentedFrameIsWhatTheServerShows) {
       expected.push_back(rgb);
     }
   }
-  backend.Present(kHost, frame.data(), kWidth, kHeight, kPitch);
+  mBackend.Present(kHost, frame.data(), kWidth, kHeight, kPitch);
   const std::vector<std::uint32_t> actual = ServerPixels(kWidth, kHeight);
   if (actual != expected) {
     WriteImage("x11_present_expected.ppm", expected, kWidth, kHeight);
@@ -126,7 +126,7 @@ TEST_F(SdlBackendX11Test, PresentedFrameIsWhatTheServerShows) {
 }
 
 TEST_F(SdlBackendX11Test, FullScreenAndWindowedReachTheXWindow) {
-  const Win32DisplayInfo display = backend.QueryDisplay();
+  const Win32DisplayInfo display = mBackend.QueryDisplay();
   EXPECT_EQ(display.screenWidth, kScreenWidth);
   EXPECT_EQ(display.screenHeight, kScreenHeight);
   EXPECT_EQ(Attributes().map_state, IsUnmapped);  // hidden until the first display mode
@@ -136,12 +136,12 @@ TEST_F(SdlBackendX11Test, FullScreenAndWindowedReachTheXWindow) {
   EXPECT_EQ(attributes.width, kScreenWidth);
   EXPECT_EQ(attributes.height, kScreenHeight);
   EXPECT_EQ(attributes.map_state, IsViewable);
-  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
-  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_ALWAYS_ON_TOP);
+  EXPECT_TRUE(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_ALWAYS_ON_TOP);
 
   // The engine's 1024x768 back buffer scaled over the whole screen.
   std::vector<std::uint32_t> frame(1024 * 768, 0x00C08040);
-  backend.Present(kHost, frame.data(), 1024, 768, 1024);
+  mBackend.Present(kHost, frame.data(), 1024, 768, 1024);
   const std::vector<std::uint32_t> pixels = ServerPixels(kScreenWidth, kScreenHeight);
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kScreenWidth) * kScreenHeight);
   EXPECT_EQ(pixels.front(), 0xC08040u);
@@ -152,27 +152,27 @@ TEST_F(SdlBackendX11Test, FullScreenAndWindowedReachTheXWindow) {
   attributes = Attributes();
   EXPECT_EQ(attributes.width, 800);
   EXPECT_EQ(attributes.height, 600);
-  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
-  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_ALWAYS_ON_TOP);
+  EXPECT_FALSE(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_ALWAYS_ON_TOP);
 }
 
 TEST_F(SdlBackendX11Test, CursorsAndClipboardGoThroughTheServer) {
   Place(Win32FrameKind::Captioned, RECT{40, 30, 360, 270});
-  backend.SetCursorShape(Win32CursorShape::Hand);
+  mBackend.SetCursorShape(Win32CursorShape::Hand);
   SDL_Cursor* hand = SDL_GetCursor();
-  backend.SetCursorShape(Win32CursorShape::Arrow);
+  mBackend.SetCursorShape(Win32CursorShape::Arrow);
   SDL_Cursor* arrow = SDL_GetCursor();
   EXPECT_NE(hand, arrow);
-  backend.SetCursorShape(Win32CursorShape::Help);  // SDL2 has no help shape
+  mBackend.SetCursorShape(Win32CursorShape::Help);  // SDL2 has no help shape
   EXPECT_EQ(SDL_GetCursor(), arrow);
-  backend.SetCursorVisible(false);
+  mBackend.SetCursorVisible(false);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-  backend.SetCursorVisible(true);
+  mBackend.SetCursorVisible(true);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 
-  ASSERT_TRUE(backend.SetClipboardText("Caf\xC3\xA9"));
+  ASSERT_TRUE(mBackend.SetClipboardText("Caf\xC3\xA9"));
   std::string text;
-  ASSERT_TRUE(backend.GetClipboardText(text));
+  ASSERT_TRUE(mBackend.GetClipboardText(text));
   EXPECT_EQ(text, "Caf\xC3\xA9");
 }
 

@@ -28,31 +28,31 @@ class SdlBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    backend.Attach(sink);
-    ASSERT_TRUE(backend.CreateNativeWindow(kHost, kOuter, kClient, Win32FrameKind::Captioned, "Hollowmere"));
-    window = backend.NativeWindow(kHost);
-    ASSERT_NE(window, nullptr);
-    id = SDL_GetWindowID(window);
+    mBackend.Attach(mSink);
+    ASSERT_TRUE(mBackend.CreateNativeWindow(kHost, kOuter, kClient, Win32FrameKind::Captioned, "Hollowmere"));
+    mWindow = mBackend.NativeWindow(kHost);
+    ASSERT_NE(mWindow, nullptr);
+    mId = SDL_GetWindowID(mWindow);
     Drain();
   }
 
   void Drain() {
-    backend.PumpEvents();
-    sink.calls.clear();
+    mBackend.PumpEvents();
+    mSink.mCalls.clear();
   }
 
   std::vector<std::string> PushAndPump(std::vector<SDL_Event> events) {
     for (SDL_Event& e : events) EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     // The backend hands over input one event at a time, as the message queue
     // empties; pump until SDL has nothing left.
-    do backend.PumpEvents();
+    do mBackend.PumpEvents();
     while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
-    return sink.calls;
+    return mSink.mCalls;
   }
 
   std::vector<std::uint32_t> ReadBack(int width, int height) {
     std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
-    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    SDL_Renderer* renderer = SDL_GetRenderer(mWindow);
     EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
         << SDL_GetError();
     for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // the window keeps no alpha worth comparing
@@ -61,43 +61,43 @@ class SdlBackendTest : public ::testing::Test {
 
   static constexpr RECT kOuter{0, 0, 1024, 768};
   static constexpr RECT kClient{3, 26, 1021, 765};
-  RecordingSink sink;
-  SdlBackend backend;
-  SDL_Window* window = nullptr;
-  Uint32 id = 0;
+  RecordingSink mSink;
+  SdlBackend mBackend;
+  SDL_Window* mWindow = nullptr;
+  Uint32 mId = 0;
 };
 
 TEST_F(SdlBackendTest, WindowStartsHiddenWithTheClientSizeAndTitle) {
-  const Uint32 flags = SDL_GetWindowFlags(window);
+  const Uint32 flags = SDL_GetWindowFlags(mWindow);
   EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
   EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
   int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
+  SDL_GetWindowSize(mWindow, &w, &h);
   EXPECT_EQ(w, 1018);
   EXPECT_EQ(h, 739);
-  EXPECT_STREQ(SDL_GetWindowTitle(window), "Hollowmere");
-  backend.SetTitle(kHost, "Hollowmere \xE2\x80\x94 2");
-  EXPECT_STREQ(SDL_GetWindowTitle(window), "Hollowmere \xE2\x80\x94 2");
+  EXPECT_STREQ(SDL_GetWindowTitle(mWindow), "Hollowmere");
+  mBackend.SetTitle(kHost, "Hollowmere \xE2\x80\x94 2");
+  EXPECT_STREQ(SDL_GetWindowTitle(mWindow), "Hollowmere \xE2\x80\x94 2");
 
-  backend.SetVisible(kHost, true);
-  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
-  EXPECT_FALSE(backend.CreateNativeWindow(kHost, kOuter, kClient, Win32FrameKind::Captioned, "again"));
+  mBackend.SetVisible(kHost, true);
+  EXPECT_TRUE(SDL_GetWindowFlags(mWindow) & SDL_WINDOW_SHOWN);
+  EXPECT_FALSE(mBackend.CreateNativeWindow(kHost, kOuter, kClient, Win32FrameKind::Captioned, "again"));
 }
 
 TEST_F(SdlBackendTest, QueuedSdlEventsReachTheCoreInOrder) {
   const std::vector<std::string> calls = PushAndPump({
-      WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, id),
-      Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', KMOD_LSHIFT, 0, id),
-      Text("A", id),
-      Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', KMOD_LSHIFT, 1, id),
-      Key(SDL_KEYUP, SDL_SCANCODE_A, 'a', KMOD_LSHIFT, 0, id),
-      Key(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, 0, id),
-      Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT, 0, id),
-      Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 5, 6, id),
-      Wheel(-1, SDL_MOUSEWHEEL_NORMAL, 5, 6, id),
-      WindowEvent(SDL_WINDOWEVENT_LEAVE, 0, 0, id),
-      WindowEvent(SDL_WINDOWEVENT_MINIMIZED, 0, 0, id),
-      WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, id),
+      WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, mId),
+      Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', KMOD_LSHIFT, 0, mId),
+      Text("A", mId),
+      Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', KMOD_LSHIFT, 1, mId),
+      Key(SDL_KEYUP, SDL_SCANCODE_A, 'a', KMOD_LSHIFT, 0, mId),
+      Key(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, 0, mId),
+      Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT, 0, mId),
+      Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 5, 6, mId),
+      Wheel(-1, SDL_MOUSEWHEEL_NORMAL, 5, 6, mId),
+      WindowEvent(SDL_WINDOWEVENT_LEAVE, 0, 0, mId),
+      WindowEvent(SDL_WINDOWEVENT_MINIMIZED, 0, 0, mId),
+      WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, mId),
       Quit(),
   });
   const std::vector<std::string> expected = {
@@ -122,27 +122,27 @@ TEST_F(SdlBackendTest, QueuedSdlEventsReachTheCoreInOrder) {
 TEST_F(SdlBackendTest, InterruptAndTerminateSignalsAskToClose) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    sink.calls.clear();
+    mSink.mCalls.clear();
     ASSERT_EQ(raise(signal), 0);
     EXPECT_EQ(PushAndPump({}), std::vector<std::string>{Msg("send", WM_CLOSE, 0, 0)});
   }
 }
 
 TEST_F(SdlBackendTest, OnePumpStopsAfterInputSoSentMessagesStayInOrder) {
-  SDL_Event key = Key(SDL_KEYDOWN, SDL_SCANCODE_B, 'b', 0, 0, id);
-  SDL_Event focus = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, id);
+  SDL_Event key = Key(SDL_KEYDOWN, SDL_SCANCODE_B, 'b', 0, 0, mId);
+  SDL_Event focus = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, mId);
   SDL_Event quit = Quit();
   for (SDL_Event* e : {&focus, &key, &quit}) ASSERT_EQ(SDL_PushEvent(e), 1);
-  backend.PumpEvents();
-  EXPECT_EQ(sink.calls, (std::vector<std::string>{"focus lost", Msg("post", WM_KEYDOWN, 'B', 0x00300001)}));
-  backend.PumpEvents();
-  EXPECT_EQ(sink.calls.back(), Msg("send", WM_CLOSE, 0, 0));
+  mBackend.PumpEvents();
+  EXPECT_EQ(mSink.mCalls, (std::vector<std::string>{"focus lost", Msg("post", WM_KEYDOWN, 'B', 0x00300001)}));
+  mBackend.PumpEvents();
+  EXPECT_EQ(mSink.mCalls.back(), Msg("send", WM_CLOSE, 0, 0));
 }
 
 TEST_F(SdlBackendTest, EventsOfUnknownWindowsAreDropped) {
-  backend.DestroyNativeWindow(kHost);
-  EXPECT_EQ(backend.NativeWindow(kHost), nullptr);
-  EXPECT_TRUE(PushAndPump({Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', 0, 0, id), Quit()}).empty());
+  mBackend.DestroyNativeWindow(kHost);
+  EXPECT_EQ(mBackend.NativeWindow(kHost), nullptr);
+  EXPECT_TRUE(PushAndPump({Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', 0, 0, mId), Quit()}).empty());
 }
 
 TEST_F(SdlBackendTest, InputWithoutAWindowGoesToTheHostWindow) {
@@ -152,17 +152,17 @@ TEST_F(SdlBackendTest, InputWithoutAWindowGoesToTheHostWindow) {
 }
 
 TEST_F(SdlBackendTest, FullScreenAndWindowedTakeTheSizesAskedFor) {
-  const Win32DisplayInfo display = backend.QueryDisplay();
+  const Win32DisplayInfo display = mBackend.QueryDisplay();
   ASSERT_GT(display.screenWidth, 0);
   ASSERT_GT(display.screenHeight, 0);
   EXPECT_LE(display.workArea.right - display.workArea.left, display.screenWidth);
 
   const RECT screen{0, 0, display.screenWidth, display.screenHeight};
-  backend.SetFrame(kHost, Win32FrameKind::Borderless, screen, screen, true);
-  backend.SetVisible(kHost, true);
+  mBackend.SetFrame(kHost, Win32FrameKind::Borderless, screen, screen, true);
+  mBackend.SetVisible(kHost, true);
   int x = -1, y = -1, w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(mWindow, &w, &h);
+  SDL_GetWindowPosition(mWindow, &x, &y);
   EXPECT_EQ(w, display.screenWidth);
   EXPECT_EQ(h, display.screenHeight);
   EXPECT_EQ(x, 0);
@@ -171,9 +171,9 @@ TEST_F(SdlBackendTest, FullScreenAndWindowedTakeTheSizesAskedFor) {
 
   const RECT outer{97, 58, 903, 690};
   const RECT client{100, 84, 900, 684};
-  backend.SetFrame(kHost, Win32FrameKind::Captioned, outer, client, false);
-  SDL_GetWindowSize(window, &w, &h);
-  SDL_GetWindowPosition(window, &x, &y);
+  mBackend.SetFrame(kHost, Win32FrameKind::Captioned, outer, client, false);
+  SDL_GetWindowSize(mWindow, &w, &h);
+  SDL_GetWindowPosition(mWindow, &x, &y);
   EXPECT_EQ(w, 800);
   EXPECT_EQ(h, 600);
   EXPECT_EQ(x, 100);
@@ -181,39 +181,39 @@ TEST_F(SdlBackendTest, FullScreenAndWindowedTakeTheSizesAskedFor) {
 
   // A move by the user keeps the frame around the client area.
   Drain();
-  EXPECT_EQ(PushAndPump({WindowEvent(SDL_WINDOWEVENT_MOVED, 200, 126, id)}),
+  EXPECT_EQ(PushAndPump({WindowEvent(SDL_WINDOWEVENT_MOVED, 200, 126, mId)}),
             std::vector<std::string>{"moved 197 100 1003 732"});
 }
 
 TEST_F(SdlBackendTest, PresentShowsColourScaledToTheDrawable) {
   const RECT client{0, 0, 3, 2};
-  backend.SetFrame(kHost, Win32FrameKind::Borderless, client, client, false);
-  backend.SetVisible(kHost, true);
+  mBackend.SetFrame(kHost, Win32FrameKind::Borderless, client, client, false);
+  mBackend.SetVisible(kHost, true);
 
   // Same size, a pitch wider than the rows, alpha that must not matter.
   const std::uint32_t frame[] = {0x00FF0000, 0x8000FF00, 0xFF0000FF, 0xDEADBEEF, 0xDEADBEEF,
                                  0x00102030, 0x7F405060, 0x01FFFFFF, 0xDEADBEEF, 0xDEADBEEF};
-  backend.Present(kHost, frame, 3, 2, 5);
+  mBackend.Present(kHost, frame, 3, 2, 5);
   EXPECT_EQ(ReadBack(3, 2),
             (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF102030, 0xFF405060, 0xFFFFFFFF}));
 
   // A single pixel fills the whole drawable.
   const std::uint32_t one = 0x00336699;
-  backend.Present(kHost, &one, 1, 1, 1);
+  mBackend.Present(kHost, &one, 1, 1, 1);
   EXPECT_EQ(ReadBack(3, 2), std::vector<std::uint32_t>(6, 0xFF336699));
 
   // Frames the window cannot show leave it as it was.
-  backend.Present(kHost, nullptr, 1, 1, 1);
-  backend.Present(kHost, &one, 0, 1, 1);
-  backend.Present(kHost, &one, 2, 1, 1);
-  backend.Present(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x2000)), &one, 1, 1, 1);
+  mBackend.Present(kHost, nullptr, 1, 1, 1);
+  mBackend.Present(kHost, &one, 0, 1, 1);
+  mBackend.Present(kHost, &one, 2, 1, 1);
+  mBackend.Present(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x2000)), &one, 1, 1, 1);
   EXPECT_EQ(ReadBack(3, 2), std::vector<std::uint32_t>(6, 0xFF336699));
 }
 
 TEST_F(SdlBackendTest, ClipboardKeepsUtf8Text) {
-  ASSERT_TRUE(backend.SetClipboardText("Caf\xC3\xA9 \xF0\x9F\x98\x80"));
+  ASSERT_TRUE(mBackend.SetClipboardText("Caf\xC3\xA9 \xF0\x9F\x98\x80"));
   std::string text;
-  ASSERT_TRUE(backend.GetClipboardText(text));
+  ASSERT_TRUE(mBackend.GetClipboardText(text));
   EXPECT_EQ(text, "Caf\xC3\xA9 \xF0\x9F\x98\x80");
 }
 

@@ -144,8 +144,9 @@ TEST(SdlEventTranslator, CharactersFollowTranslateMessage) {
        {Post(WM_CHAR, 0xD83D, 1), Post(WM_CHAR, 0xDE00, 1)}},
       {"malformed UTF-8 becomes U+FFFD", {Text("\xFF" "a\xE2\x82")},
        {Post(WM_CHAR, 0xFFFD, 1), Post(WM_CHAR, 'a', 1), Post(WM_CHAR, 0xFFFD, 1)}},
+      // C0 never starts a sequence, so it and the byte after it are one U+FFFD each.
       {"overlong and surrogate encodings are refused", {Text("\xC0\xAF\xED\xA0\x80")},
-       {Post(WM_CHAR, 0xFFFD, 1), Post(WM_CHAR, 0xFFFD, 1)}},
+       {Post(WM_CHAR, 0xFFFD, 1), Post(WM_CHAR, 0xFFFD, 1), Post(WM_CHAR, 0xFFFD, 1)}},
       {"left Alt held: system characters, no WM_CHAR",
        {Key(SDL_KEYDOWN, SDL_SCANCODE_A, 'a', KMOD_LALT), Text("a")},
        {Post(WM_SYSKEYDOWN, 'A', KeyBits(0x1E, kAlt))}},

@@ -37,12 +37,12 @@ bool XvfbServer::Available() { return !FindXvfb().empty(); }
 bool XvfbServer::Start(int width, int height) {
   const std::string binary = FindXvfb();
   if (binary.empty()) {
-    error_ = "Xvfb is not installed";
+    mError = "Xvfb is not installed";
     return false;
   }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
-    error_ = std::strerror(errno);
+    mError = std::strerror(errno);
     return false;
   }
   // The write end goes to the server as descriptor 3, where it writes the
@@ -55,14 +55,14 @@ bool XvfbServer::Start(int width, int height) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   const char* argv[] = {binary.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                         nullptr};
-  const int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+  const int rc = posix_spawn(&mPid, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (devNull >= 0) close(devNull);
   close(fds[1]);
   if (rc != 0) {
-    pid_ = -1;
+    mPid = -1;
     close(fds[0]);
-    error_ = std::string("cannot start Xvfb: ") + std::strerror(rc);
+    mError = std::string("cannot start Xvfb: ") + std::strerror(rc);
     return false;
   }
 
@@ -80,24 +80,24 @@ bool XvfbServer::Start(int width, int height) {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) {
-    error_ = "Xvfb did not report a display";
+    mError = "Xvfb did not report a display";
     return false;
   }
   number.erase(number.find('\n'));
-  display_ = ":" + number;
-  setenv("DISPLAY", display_.c_str(), 1);
+  mDisplay = ":" + number;
+  setenv("DISPLAY", mDisplay.c_str(), 1);
   return true;
 }
 
 XvfbServer::~XvfbServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+  if (mPid <= 0) return;
+  kill(mPid, SIGTERM);
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
+  while (waitpid(mPid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      kill(mPid, SIGKILL);
+      waitpid(mPid, &status, 0);
       break;
     }
     usleep(10000);

@@ -21,13 +21,13 @@ class XvfbServer {
   // Starts the server with one screen of the given size and sets DISPLAY.
   // Answers false, with the reason in error(), when it did not come up.
   bool Start(int width, int height);
-  const std::string& display() const { return display_; }
-  const std::string& error() const { return error_; }
+  const std::string& display() const { return mDisplay; }
+  const std::string& error() const { return mError; }
 
  private:
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string error_;
+  pid_t mPid = -1;
+  std::string mDisplay;
+  std::string mError;
 };
 
 }  // namespace sdltest

@@ -33,7 +33,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32/window.h"
+#include "platform/win32_instances.h"
+#include "platform/win32_window.h"
 
 // Shapes of the system cursors the engine loads with LoadCursorW. A backend that
 // lacks a shape (SDL2 has no help cursor) shows the closest one it has.
@@ -158,8 +159,13 @@ class Win32Backend {
   virtual bool SetClipboardText(const std::string& utf8) = 0;
   virtual bool GetClipboardText(std::string& utf8) = 0;
 
-  // Shows one frame (see present.h); the pixels are valid during the call only.
+  // Shows one frame (see win32_present.h); the pixels are valid during the call only.
   virtual void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) = 0;
+
+  // Other instances of the game as this backend sees them; null (the default)
+  // leaves them to the core's own lock files and sockets. Asked on every
+  // CreateMutexW with a name, so the answer may change between tests.
+  virtual Win32OtherInstances* OtherInstances() { return nullptr; }
 };
 
 // Defined by exactly one backend library (see the top of this file).

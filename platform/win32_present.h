@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/win32/types.h"
+#include "platform/win32_types.h"
 
 // pixels: rows of 32-bit words 0xAARRGGBB (in memory, little-endian: B, G, R, A),
 // pitchPixels words apart.

@@ -1,7 +1,7 @@
 // Window classes, window objects and their state: style, rectangle, z-order
 // group, visibility, minimised, foreground and title, with the WM_ACTIVATE
 // messages that changes of the foreground send.
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 
@@ -11,7 +11,7 @@ constexpr DWORD kMinimisedFlag = 1;
 
 std::shared_ptr<Window> LocalWindow(HWND hwnd) {
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
-  if (!window || window->remote || window->destroying) return nullptr;
+  if (!window || window->destroying) return nullptr;
   return window;
 }
 
@@ -24,9 +24,9 @@ void SendActivate(HWND hwnd, WORD state, bool minimised, HWND other) {
 HWND TakeForeground(HWND hwnd) {
   HWND old;
   {
-    std::lock_guard<std::mutex> guard(TheCore().lock);
-    old = TheCore().foreground;
-    TheCore().foreground = hwnd;
+    std::lock_guard<std::mutex> guard(TheWindows().lock);
+    old = TheWindows().foreground;
+    TheWindows().foreground = hwnd;
   }
   if (old == hwnd) return nullptr;
   if (old != nullptr) {
@@ -37,8 +37,8 @@ HWND TakeForeground(HWND hwnd) {
 }
 
 bool IsForeground(HWND hwnd) {
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  return TheCore().foreground == hwnd;
+  std::lock_guard<std::mutex> guard(TheWindows().lock);
+  return TheWindows().foreground == hwnd;
 }
 
 void ApplyFrame(const Window& window) {
@@ -76,9 +76,9 @@ void Activate(HWND hwnd, bool fromNative) {
 
 void Deactivate(HWND hwnd, bool minimisedFlag) {
   {
-    std::lock_guard<std::mutex> guard(TheCore().lock);
-    if (TheCore().foreground != hwnd || hwnd == nullptr) return;
-    TheCore().foreground = nullptr;
+    std::lock_guard<std::mutex> guard(TheWindows().lock);
+    if (TheWindows().foreground != hwnd || hwnd == nullptr) return;
+    TheWindows().foreground = nullptr;
   }
   SendActivate(hwnd, WA_INACTIVE, minimisedFlag, nullptr);
 }
@@ -90,8 +90,8 @@ void Minimise(HWND hwnd, bool fromNative) {
   if (!fromNative) Backend().Minimise(hwnd);
   PublishWindow(*window);
   {
-    std::lock_guard<std::mutex> guard(TheCore().lock);
-    if (TheCore().foreground == hwnd) TheCore().foreground = nullptr;
+    std::lock_guard<std::mutex> guard(TheWindows().lock);
+    if (TheWindows().foreground == hwnd) TheWindows().foreground = nullptr;
   }
   // Sent whether or not the window had the foreground: the engine learns from
   // this message alone that it was minimised.
@@ -173,10 +173,10 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
+  WindowTable& table = TheWindows();
+  std::lock_guard<std::mutex> guard(table.lock);
   const std::u16string name(wc->lpszClassName);
-  for (const WindowClass& existing : core.classes) {
+  for (const WindowClass& existing : table.classes) {
     if (SameName(existing.name, name)) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
@@ -184,22 +184,22 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
   }
   WindowClass added;
   added.name = name;
-  added.atom = core.nextAtom++;
+  added.atom = table.nextAtom++;
   added.style = wc->style;
   added.proc = wc->lpfnWndProc;
   added.instance = wc->hInstance;
-  core.classes.push_back(added);
+  table.classes.push_back(added);
   return added.atom;
 }
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   if (className == nullptr) return FALSE;
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
+  WindowTable& table = TheWindows();
+  std::lock_guard<std::mutex> guard(table.lock);
   const auto atom = reinterpret_cast<std::uintptr_t>(className);
-  for (auto it = core.classes.begin(); it != core.classes.end(); ++it) {
+  for (auto it = table.classes.begin(); it != table.classes.end(); ++it) {
     if (atom < 0x10000 ? it->atom == atom : SameName(it->name, className)) {
-      core.classes.erase(it);
+      table.classes.erase(it);
       return TRUE;
     }
   }
@@ -213,13 +213,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
-  Core& core = TheCore();
+  WindowTable& table = TheWindows();
   auto window = std::make_shared<Window>();
   {
-    std::lock_guard<std::mutex> guard(core.lock);
+    std::lock_guard<std::mutex> guard(table.lock);
     const auto atom = reinterpret_cast<std::uintptr_t>(className);
     const WindowClass* found = nullptr;
-    for (const WindowClass& wc : core.classes) {
+    for (const WindowClass& wc : table.classes) {
       if (atom < 0x10000 ? wc.atom == atom : SameName(wc.name, className)) found = &wc;
     }
     if (found == nullptr) {
@@ -228,8 +228,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     }
     window->className = found->name;
     window->proc = found->proc;
-    window->handle = reinterpret_cast<HWND>(core.nextHandle);
-    core.nextHandle += 4;
+    window->handle = reinterpret_cast<HWND>(table.nextHandle);
+    table.nextHandle += 4;
   }
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT || width < 0) width = 0;
@@ -243,14 +243,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->title = WideString(windowName);
   {
     // Visible to other threads only once complete.
-    std::lock_guard<std::mutex> guard(core.lock);
-    core.windows[window->handle] = window;
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.windows[window->handle] = window;
   }
   const HWND hwnd = window->handle;
   if (!Backend().CreateNativeWindow(hwnd, window->rect, ClientFromOuter(window->rect, window->style, window->exStyle),
                                     FrameKindOf(window->style), ToUtf8(window->title))) {
-    std::lock_guard<std::mutex> guard(core.lock);
-    core.windows.erase(hwnd);
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.windows.erase(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -270,19 +270,20 @@ BOOL DestroyWindow(HWND hwnd) {
   {
     // No WM_ACTIVATE here: the engine destroys its window after tearing down
     // what its activation handler would touch.
-    std::lock_guard<std::mutex> guard(TheCore().lock);
-    if (TheCore().foreground == hwnd) TheCore().foreground = nullptr;
+    std::lock_guard<std::mutex> guard(TheWindows().lock);
+    if (TheWindows().foreground == hwnd) TheWindows().foreground = nullptr;
   }
   CallProc(*window, WM_DESTROY, 0, 0);
   CallProc(*window, WM_NCDESTROY, 0, 0);
   UnpublishWindow(hwnd);
   Backend().DestroyNativeWindow(hwnd);
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  TheCore().windows.erase(hwnd);
+  std::lock_guard<std::mutex> guard(TheWindows().lock);
+  TheWindows().windows.erase(hwnd);
   return TRUE;
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (IsRemoteWindow(hwnd)) return TRUE;  // another process's window, as on Windows
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
   return window && !window->destroying ? TRUE : FALSE;
 }
@@ -375,8 +376,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
-  std::shared_ptr<Window> found = FindWindowObject(hwnd);
-  if (found && found->remote) return RemoteShowWindow(*found, cmdShow);
+  if (IsRemoteWindow(hwnd)) return RemoteShowWindow(hwnd, cmdShow);
   std::shared_ptr<Window> window = LocalWindow(hwnd);
   if (!window) return FALSE;
   const bool wasVisible = (window->style & WS_VISIBLE) != 0;
@@ -417,15 +417,13 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL IsIconic(HWND hwnd) {
+  if (IsRemoteWindow(hwnd)) return RemoteIsIconic(hwnd);
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
-  if (!window) return FALSE;
-  if (window->remote) return RemoteIsIconic(*window);
-  return window->minimised ? TRUE : FALSE;
+  return window && window->minimised ? TRUE : FALSE;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-  std::shared_ptr<Window> found = FindWindowObject(hwnd);
-  if (found && found->remote) return RemoteSetForeground(*found);
+  if (IsRemoteWindow(hwnd)) return RemoteSetForeground(hwnd);
   std::shared_ptr<Window> window = LocalWindow(hwnd);
   if (!window || (window->style & WS_VISIBLE) == 0) return FALSE;
   Activate(hwnd, false);
@@ -433,8 +431,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() {
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  return TheCore().foreground;
+  std::lock_guard<std::mutex> guard(TheWindows().lock);
+  return TheWindows().foreground;
 }
 
 HWND GetActiveWindow() { return GetForegroundWindow(); }
@@ -461,7 +459,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   const std::u16string wantedClass = WideString(className);
   const std::u16string wantedTitle = WideString(windowName);
   for (const std::shared_ptr<Window>& window : AllWindows()) {
-    if (window->remote || window->destroying) continue;
+    if (window->destroying) continue;
     if (className != nullptr && !SameName(window->className, wantedClass)) continue;
     if (windowName != nullptr && window->title != wantedTitle) continue;
     return window->handle;
@@ -504,8 +502,8 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT) {
       return TRUE;
     case SPI_SETSCREENSAVEACTIVE: {
       // Recorded only: screen savers are the desktop's business here.
-      std::lock_guard<std::mutex> guard(TheCore().lock);
-      TheCore().screenSaverActive = uiParam != 0;
+      std::lock_guard<std::mutex> guard(TheWindows().lock);
+      TheWindows().screenSaverActive = uiParam != 0;
       return TRUE;
     }
     default:

@@ -1,13 +1,13 @@
 // Hands a finished frame to the backend.
-#include "platform/win32/present.h"
+#include "platform/win32_present.h"
 
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 
 void Win32PresentPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) {
   if (pixels == nullptr || width < 1 || height < 1 || pitchPixels < width) return;
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
-  if (!window || window->remote || window->destroying) return;
+  if (!window || window->destroying) return;
   Backend().Present(hwnd, pixels, width, height, pitchPixels);
 }

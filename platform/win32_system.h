@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/win32/types.h"
+#include "platform/win32_types.h"
 
 using LPVOID = void*;
 using LPCVOID = const void*;

@@ -1,12 +1,13 @@
 // Internals of the backend-neutral window core: the window table, the per-thread
-// message queues, the input state and the backend. Only the core's own files
-// and the backends' test APIs include this; the engine goes through
-// platform/win32.h.
+// message queues, the input state, the cursor, the clipboard and the backend.
+// Only the core's own files and the backends' test APIs include this; the
+// engine goes through platform/win32.h.
 //
-// Locking: Core::lock guards the tables (windows, classes, queues), the key
-// state, the cursor and the clipboard. It is never held while a window
-// procedure or the backend runs, since both call back into the core. A window's
-// own fields are touched only by the thread that owns the window.
+// Locking: each concern below has its own state and its own lock (windows and
+// classes, input state, cursor, clipboard with its memory blocks, backend).
+// No code holds two of them at once, and none is held while a window procedure
+// or the backend runs, since both call back into the core. A window's own
+// fields are touched only by the thread that owns the window.
 #pragma once
 
 #include <array>
@@ -21,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_window.h"
 
 namespace win32_core {
 
@@ -80,11 +81,6 @@ struct Window {
   bool leaveArmed = false;
   std::atomic<bool> destroying{false};
   std::u16string title;
-  // A window of another process, found through its instance lock. Calls on it
-  // travel to that process; it has no queue and no window procedure.
-  bool remote = false;
-  std::uint64_t remoteId = 0;
-  std::string remoteSocket;  // empty for the simulated other instance
 };
 
 struct GlobalBlock {
@@ -100,29 +96,42 @@ struct ClipboardState {
   std::map<UINT, HGLOBAL> formats;
 };
 
-struct Core {
+// Windows of this process and the registered classes.
+struct WindowTable {
   std::mutex lock;
   std::map<HWND, std::shared_ptr<Window>> windows;
   std::vector<WindowClass> classes;
   std::uintptr_t nextHandle = 0x10000;
   ATOM nextAtom = 0xC000;
   HWND foreground = nullptr;
+  bool screenSaverActive = false;
+};
+WindowTable& TheWindows();
+// A handle no window of this process or of another has (remote windows share the numbering).
+HWND NewHandle();
 
-  // GetKeyState: bit 0x8000 down, bit 1 toggled.
+// GetKeyState: bit 0x8000 down, bit 1 toggled.
+struct InputState {
+  std::mutex lock;
   std::array<std::uint16_t, 256> keys{};
+};
+InputState& TheInput();
 
-  int cursorCount = 0;
+struct CursorState {
+  std::mutex lock;
+  int showCount = 0;
   HCURSOR cursor = nullptr;  // null until the first LoadCursorW/SetCursor: the arrow is assumed
+};
+CursorState& TheCursor();
 
+// Movable memory blocks and the clipboard, which owns the blocks put on it.
+struct ClipboardStore {
+  std::mutex lock;
   std::map<HGLOBAL, std::unique_ptr<GlobalBlock>> blocks;
   ClipboardState clipboard;
-
-  bool screenSaverActive = false;
-
-  std::unique_ptr<Win32Backend> backend;
 };
+ClipboardStore& TheClipboard();
 
-Core& TheCore();
 // The backend, created on first use.
 Win32Backend& Backend();
 // The backend if one was made already, else null (PeekMessageW need not make one).
@@ -157,11 +166,16 @@ RECT ClientFromOuter(const RECT& outer, DWORD style, DWORD exStyle);
 void NoteKeyMessage(const MSG& msg);
 void SetKey(int virtualKey, bool down);
 
-// Remote windows (instance lock): the other process's answers.
-BOOL RemoteIsIconic(Window& proxy);
-BOOL RemoteSetForeground(Window& proxy);
-BOOL RemoteShowWindow(Window& proxy, int cmd);
+// Windows of other instances (found through the instance lock), kept in their
+// own table: the calls that may reach one (IsIconic, SetForegroundWindow,
+// ShowWindow) ask here first and travel to that process.
+bool IsRemoteWindow(HWND hwnd);
+BOOL RemoteIsIconic(HWND hwnd);
+BOOL RemoteSetForeground(HWND hwnd);
+BOOL RemoteShowWindow(HWND hwnd, int cmd);
 HWND FindRemoteWindow(const std::u16string& className, const std::u16string* title);
+// The core's own way to other instances: lock files and unix sockets.
+Win32OtherInstances& TheSocketInstances();
 // Raise requests from a second process, applied on the thread that owns the window.
 void ApplyRemoteRequests();
 // Keeps what other processes may ask about a window up to date.

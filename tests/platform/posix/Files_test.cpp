@@ -23,20 +23,20 @@ namespace {
 class Files : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = home_.Path() + "/root";
+    mRoot = mHome.Path() + "/root";
     for (const char* folder : {"", "/Assets", "/Assets/Images", "/Data", "/.cache"})
-      ASSERT_EQ(mkdir((root_ + folder).c_str(), 0755), 0);
-    WriteFile(root_ + "/Assets/Images/Logo.PNG", "png");
-    WriteFile(root_ + "/Assets/readme.txt", "read me");
-    WriteFile(root_ + "/Data/Save.DAT", "old save");
-    WriteFile(root_ + "/.cache/x", "");
-    WriteFile(root_ + "/Mixed", "upper");
-    WriteFile(root_ + "/mixed", "lower");
+      ASSERT_EQ(mkdir((mRoot + folder).c_str(), 0755), 0);
+    WriteFile(mRoot + "/Assets/Images/Logo.PNG", "png");
+    WriteFile(mRoot + "/Assets/readme.txt", "read me");
+    WriteFile(mRoot + "/Data/Save.DAT", "old save");
+    WriteFile(mRoot + "/.cache/x", "");
+    WriteFile(mRoot + "/Mixed", "upper");
+    WriteFile(mRoot + "/mixed", "lower");
   }
-  std::u16string W(const std::string& relative) const { return ToUtf16(root_ + relative); }
+  std::u16string W(const std::string& relative) const { return ToUtf16(mRoot + relative); }
 
-  TempHome home_;
-  std::string root_;
+  TempHome mHome;
+  std::string mRoot;
 };
 
 std::string ReadThrough(const std::u16string& name) {
@@ -80,15 +80,15 @@ TEST_F(Files, WritingFindsExistingNamesAndCreatesNewOnes) {
   ASSERT_NE(file, nullptr);
   std::fputs("new save", file);
   std::fclose(file);
-  EXPECT_EQ(ReadWholeFile(root_ + "/Data/Save.DAT"), "new save");  // the existing file, not a twin
+  EXPECT_EQ(ReadWholeFile(mRoot + "/Data/Save.DAT"), "new save");  // the existing file, not a twin
 
   file = _wfopen(W("/DATA/fresh.txt").c_str(), u"ab");
   ASSERT_NE(file, nullptr);
   std::fclose(file);
-  EXPECT_TRUE(std::filesystem::exists(root_ + "/Data/fresh.txt"));
+  EXPECT_TRUE(std::filesystem::exists(mRoot + "/Data/fresh.txt"));
 
   EXPECT_EQ(_wmkdir(W("\\data\\Sub").c_str()), 0);
-  EXPECT_TRUE(IsFolder(root_ + "/Data/Sub"));
+  EXPECT_TRUE(IsFolder(mRoot + "/Data/Sub"));
   EXPECT_EQ(_wmkdir(W("/DATA/SUB").c_str()), -1);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_FALSE(CreateDirectoryW(W("/data/sub").c_str(), nullptr));
@@ -198,24 +198,24 @@ TEST_F(Files, CopyNeverLeavesAHalfWrittenOrLostTarget) {
   const std::u16string source = W("/assets/readme.txt");
   const std::u16string target = W("/data/copy.txt");
   EXPECT_TRUE(CopyFileW(source.c_str(), target.c_str(), TRUE));
-  EXPECT_EQ(ReadWholeFile(root_ + "/Data/copy.txt"), "read me");
+  EXPECT_EQ(ReadWholeFile(mRoot + "/Data/copy.txt"), "read me");
 
-  WriteFile(root_ + "/Data/copy.txt", "keep");
+  WriteFile(mRoot + "/Data/copy.txt", "keep");
   EXPECT_FALSE(CopyFileW(source.c_str(), target.c_str(), TRUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-  EXPECT_EQ(ReadWholeFile(root_ + "/Data/copy.txt"), "keep");
+  EXPECT_EQ(ReadWholeFile(mRoot + "/Data/copy.txt"), "keep");
 
   EXPECT_TRUE(CopyFileW(source.c_str(), W("/DATA/COPY.TXT").c_str(), FALSE));  // overwrites the existing name
-  EXPECT_EQ(ReadWholeFile(root_ + "/Data/copy.txt"), "read me");
+  EXPECT_EQ(ReadWholeFile(mRoot + "/Data/copy.txt"), "read me");
 
   // Copying a file onto itself must not truncate it.
   EXPECT_FALSE(CopyFileW(source.c_str(), W("/ASSETS/README.TXT").c_str(), FALSE));
-  EXPECT_EQ(ReadWholeFile(root_ + "/Assets/readme.txt"), "read me");
+  EXPECT_EQ(ReadWholeFile(mRoot + "/Assets/readme.txt"), "read me");
 
   EXPECT_FALSE(CopyFileW(W("/assets/none").c_str(), target.c_str(), FALSE));
   EXPECT_FALSE(CopyFileW(source.c_str(), W("/missing/copy.txt").c_str(), FALSE));
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(root_ + "/Data"))
+  for (const auto& entry : std::filesystem::directory_iterator(mRoot + "/Data"))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"Save.DAT", "copy.txt"}));

@@ -3,8 +3,8 @@
 // rectangles of the two display modes, frame geometry, titles and destruction.
 #include <functional>
 
-#include "platform/win32/present.h"
-#include "tests/platform/win32/TestWindow.h"
+#include "platform/win32_present.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 
@@ -20,17 +20,17 @@ constexpr WPARAM Active(bool minimised = false) { return MAKEWPARAM(WA_ACTIVE, m
 constexpr WPARAM Inactive(bool minimised = false) { return MAKEWPARAM(WA_INACTIVE, minimised ? 1 : 0); }
 
 TEST_F(Win32Test, CreatedWindowIsHiddenWithItsStyleRectangleAndTitle) {
-  const win32_core::WindowSnapshot state = headless::GetWindowState(hwnd);
+  const win32_core::WindowSnapshot state = headless::GetWindowState(mHwnd);
   EXPECT_FALSE(state.visible);
   EXPECT_FALSE(state.foreground);
   EXPECT_EQ(state.style, 0x06CF0000u);
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), 0x06CF0000u);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mHwnd, GWL_STYLE)), 0x06CF0000u);
   EXPECT_EQ(state.rect.right, 1024);
   EXPECT_EQ(state.rect.bottom, 768);
   EXPECT_EQ(state.title, u"Test");
   EXPECT_TRUE(Only(WM_ACTIVATE).empty());
-  EXPECT_EQ(FindWindowW(kTestClass, nullptr), hwnd);
-  EXPECT_EQ(FindWindowW(u"recorderwinclass", u"Test"), hwnd);  // class names ignore case
+  EXPECT_EQ(FindWindowW(kTestClass, nullptr), mHwnd);
+  EXPECT_EQ(FindWindowW(u"recorderwinclass", u"Test"), mHwnd);  // class names ignore case
   EXPECT_EQ(FindWindowW(u"NoSuchClass", nullptr), nullptr);
 }
 
@@ -65,11 +65,11 @@ TEST_F(Win32Test, ActivationIsSentSynchronouslyOnEveryForegroundChange) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     const std::size_t before = Log().size();
-    step.action(hwnd);
+    step.action(mHwnd);
     EXPECT_EQ(ActivationsSince(before), step.activations);
-    EXPECT_EQ(IsIconic(hwnd) != FALSE, step.iconic);
-    EXPECT_EQ(GetForegroundWindow() == hwnd, step.foreground);
-    EXPECT_EQ((static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & WS_MINIMIZE) != 0, step.iconic);
+    EXPECT_EQ(IsIconic(mHwnd) != FALSE, step.iconic);
+    EXPECT_EQ(GetForegroundWindow() == mHwnd, step.foreground);
+    EXPECT_EQ((static_cast<DWORD>(GetWindowLongW(mHwnd, GWL_STYLE)) & WS_MINIMIZE) != 0, step.iconic);
   }
   EXPECT_EQ(headless::Pump().dispatched, 0);  // all of it was sent, nothing queued
 }
@@ -105,16 +105,16 @@ TEST_F(Win32Test, MinimisingFromTheDeactivationHandlerSendsTheMinimisedFlag) {
 TEST_F(Win32Test, FullScreenAndWindowedStylesReachTheBackend) {
   headless::SetScreen(1920, 1080);
   headless::ClearBackendCalls();
-  SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(0x90000000u));
-  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  win32_core::WindowSnapshot state = headless::GetWindowState(hwnd);
+  SetWindowLongW(mHwnd, GWL_STYLE, static_cast<LONG>(0x90000000u));
+  SetWindowPos(mHwnd, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW);
+  SetForegroundWindow(mHwnd);
+  win32_core::WindowSnapshot state = headless::GetWindowState(mHwnd);
   EXPECT_TRUE(state.topmost);
   EXPECT_TRUE(state.visible);
   EXPECT_TRUE(state.foreground);
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & WS_EX_TOPMOST, static_cast<DWORD>(WS_EX_TOPMOST));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mHwnd, GWL_EXSTYLE)) & WS_EX_TOPMOST, static_cast<DWORD>(WS_EX_TOPMOST));
   RECT client{};
-  GetClientRect(hwnd, &client);
+  GetClientRect(mHwnd, &client);
   EXPECT_EQ(client.right, 1920);
   EXPECT_EQ(client.bottom, 1080);
   const std::vector<std::string> fullScreen = {"Frame Borderless 0 0 1024 768", "Visible 1",
@@ -123,19 +123,19 @@ TEST_F(Win32Test, FullScreenAndWindowedStylesReachTheBackend) {
 
   // Windowed 1024x768, centred, grown by the frame.
   headless::ClearBackendCalls();
-  SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(0x10CA0000u));
+  SetWindowLongW(mHwnd, GWL_STYLE, static_cast<LONG>(0x10CA0000u));
   RECT outer{448, 156, 1472, 924};
-  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(mHwnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(mHwnd, GWL_EXSTYLE)));
   EXPECT_EQ(outer.left, 445);
   EXPECT_EQ(outer.top, 130);
-  SetWindowPos(hwnd, HWND_NOTOPMOST, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+  SetWindowPos(mHwnd, HWND_NOTOPMOST, outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
                SWP_SHOWWINDOW);
-  state = headless::GetWindowState(hwnd);
+  state = headless::GetWindowState(mHwnd);
   EXPECT_FALSE(state.topmost);
   EXPECT_EQ(state.client.left, 448);
   EXPECT_EQ(state.client.top, 156);
-  GetClientRect(hwnd, &client);
+  GetClientRect(mHwnd, &client);
   EXPECT_EQ(client.right, 1024);
   EXPECT_EQ(client.bottom, 768);
   const std::vector<std::string> windowed = {"Frame Captioned 3 26 1914 1051 topmost", "Frame Captioned 448 156 1024 768"};
@@ -201,26 +201,26 @@ TEST_F(Win32Test, ScreenAndWorkAreaComeFromTheDisplay) {
 
 TEST_F(Win32Test, TitlesCrossAsUtf8) {
   headless::ClearBackendCalls();
-  ASSERT_TRUE(SetWindowTextW(hwnd, u"Hollowmere \u00fc"));
+  ASSERT_TRUE(SetWindowTextW(mHwnd, u"Hollowmere \u00fc"));
   EXPECT_EQ(headless::BackendCalls(), std::vector<std::string>{"Title Hollowmere \xc3\xbc"});
   WCHAR small[5];
-  EXPECT_EQ(GetWindowTextW(hwnd, small, 5), 4);
+  EXPECT_EQ(GetWindowTextW(mHwnd, small, 5), 4);
   EXPECT_EQ(std::u16string(small), u"Holl");
-  EXPECT_EQ(headless::GetWindowState(hwnd).title, u"Hollowmere \u00fc");
+  EXPECT_EQ(headless::GetWindowState(mHwnd).title, u"Hollowmere \u00fc");
 }
 
 TEST_F(Win32Test, DestroyedHandlesAreSafelyUnknown) {
-  ASSERT_TRUE(DestroyWindow(hwnd));
+  ASSERT_TRUE(DestroyWindow(mHwnd));
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[0].message, static_cast<UINT>(WM_DESTROY));
   EXPECT_EQ(Log()[1].message, static_cast<UINT>(WM_NCDESTROY));
-  EXPECT_FALSE(IsWindow(hwnd));
-  EXPECT_FALSE(DestroyWindow(hwnd));
-  EXPECT_FALSE(PostMessageW(hwnd, WM_USER, 0, 0));
-  EXPECT_EQ(SendMessageW(hwnd, WM_USER, 0, 0), 0);
-  EXPECT_FALSE(ShowWindow(hwnd, SW_SHOWNORMAL));
-  EXPECT_FALSE(SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1, 1, SWP_SHOWWINDOW));
-  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE), 0);
+  EXPECT_FALSE(IsWindow(mHwnd));
+  EXPECT_FALSE(DestroyWindow(mHwnd));
+  EXPECT_FALSE(PostMessageW(mHwnd, WM_USER, 0, 0));
+  EXPECT_EQ(SendMessageW(mHwnd, WM_USER, 0, 0), 0);
+  EXPECT_FALSE(ShowWindow(mHwnd, SW_SHOWNORMAL));
+  EXPECT_FALSE(SetWindowPos(mHwnd, HWND_TOPMOST, 0, 0, 1, 1, SWP_SHOWWINDOW));
+  EXPECT_EQ(GetWindowLongW(mHwnd, GWL_STYLE), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_EQ(Log().size(), 2u);
 }
@@ -240,16 +240,16 @@ TEST_F(Win32Test, ClassesAndCreationFailures) {
 TEST_F(Win32Test, PresentedFramesAreKeptRowByRow) {
   // 2x2 picture inside rows of 3 words: the padding word must not show.
   const std::uint32_t pixels[] = {0xFF0000FFu, 0xFF00FF00u, 0xDEADBEEFu, 0xFFFF0000u, 0x80FFFFFFu, 0xDEADBEEFu};
-  Win32PresentPixels(hwnd, pixels, 2, 2, 3);
+  Win32PresentPixels(mHwnd, pixels, 2, 2, 3);
   const headless::Frame& frame = headless::LastFrame();
-  EXPECT_EQ(frame.hwnd, hwnd);
+  EXPECT_EQ(frame.hwnd, mHwnd);
   EXPECT_EQ(frame.width, 2);
   EXPECT_EQ(frame.height, 2);
   EXPECT_EQ(frame.pixels, (std::vector<std::uint32_t>{0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80FFFFFFu}));
   // Bad requests are ignored, not half-presented.
-  Win32PresentPixels(hwnd, pixels, 2, 2, 1);
-  Win32PresentPixels(hwnd, nullptr, 2, 2, 2);
-  Win32PresentPixels(hwnd, pixels, 0, 2, 2);
+  Win32PresentPixels(mHwnd, pixels, 2, 2, 1);
+  Win32PresentPixels(mHwnd, nullptr, 2, 2, 2);
+  Win32PresentPixels(mHwnd, pixels, 0, 2, 2);
   Win32PresentPixels(reinterpret_cast<HWND>(0x1234), pixels, 2, 2, 2);
   EXPECT_EQ(headless::LastFrame().presents, 1);
 }

@@ -1,12 +1,12 @@
 // The core's shared state, the backend and the sink through which the backend
 // reports native events.
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 #include "platform/posix/Text.h"
 
 #include <cstdlib>
 
-#include "platform/win32/CoreInspect.h"
+#include "platform/win32/core/CoreInspect.h"
 
 namespace win32_core {
 
@@ -34,13 +34,13 @@ class CoreSink final : public Win32CoreSink {
 
   void NativeMoved(HWND hwnd, const RECT& outer) override {
     std::shared_ptr<Window> window = FindWindowObject(hwnd);
-    if (!window || window->remote) return;
+    if (!window) return;
     window->rect = outer;
   }
 
   void NativeMouseLeft(HWND hwnd) override {
     std::shared_ptr<Window> window = FindWindowObject(hwnd);
-    if (!window || window->remote || !window->leaveArmed) return;
+    if (!window || !window->leaveArmed) return;
     window->leaveArmed = false;
     Post(hwnd, WM_MOUSELEAVE, 0, 0, kFromBackend);
   }
@@ -50,12 +50,49 @@ class CoreSink final : public Win32CoreSink {
 
 }  // namespace
 
-Core& TheCore() {
-  // Never destroyed: the instance listener thread and late DestroyWindow calls
-  // from static destructors may still reach it while the process exits.
-  static Core* core = new Core;
-  return *core;
+// Never destroyed: the instance listener thread and late DestroyWindow calls
+// from static destructors may still reach them while the process exits.
+WindowTable& TheWindows() {
+  static WindowTable* table = new WindowTable;
+  return *table;
 }
+
+InputState& TheInput() {
+  static InputState* input = new InputState;
+  return *input;
+}
+
+CursorState& TheCursor() {
+  static CursorState* cursor = new CursorState;
+  return *cursor;
+}
+
+ClipboardStore& TheClipboard() {
+  static ClipboardStore* store = new ClipboardStore;
+  return *store;
+}
+
+HWND NewHandle() {
+  WindowTable& table = TheWindows();
+  std::lock_guard<std::mutex> guard(table.lock);
+  const HWND handle = reinterpret_cast<HWND>(table.nextHandle);
+  table.nextHandle += 4;
+  return handle;
+}
+
+namespace {
+
+struct BackendSlot {
+  std::mutex lock;
+  std::unique_ptr<Win32Backend> backend;
+};
+
+BackendSlot& TheBackendSlot() {
+  static BackendSlot* slot = new BackendSlot;
+  return *slot;
+}
+
+}  // namespace
 
 Win32CoreSink& Sink() {
   static CoreSink sink;
@@ -63,34 +100,34 @@ Win32CoreSink& Sink() {
 }
 
 Win32Backend& Backend() {
-  Core& core = TheCore();
+  BackendSlot& slot = TheBackendSlot();
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    if (core.backend) return *core.backend;
+    std::lock_guard<std::mutex> guard(slot.lock);
+    if (slot.backend) return *slot.backend;
   }
   // Made outside the lock: Attach may already call into the core.
   std::unique_ptr<Win32Backend> made(Win32CreateBackend());
   made->Attach(Sink());
-  std::lock_guard<std::mutex> guard(core.lock);
-  if (!core.backend) {
-    core.backend = std::move(made);
+  std::lock_guard<std::mutex> guard(slot.lock);
+  if (!slot.backend) {
+    slot.backend = std::move(made);
     // The backend goes before the process does, so that a real one can give
     // the display back (full-screen modes, cursor) in an orderly way.
     std::atexit([] {
       std::unique_ptr<Win32Backend> backend;
       {
-        std::lock_guard<std::mutex> exitGuard(TheCore().lock);
-        backend = std::move(TheCore().backend);
+        std::lock_guard<std::mutex> exitGuard(TheBackendSlot().lock);
+        backend = std::move(TheBackendSlot().backend);
       }
     });
   }
-  return *core.backend;
+  return *slot.backend;
 }
 
 Win32Backend* BackendIfCreated() {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  return core.backend.get();
+  BackendSlot& slot = TheBackendSlot();
+  std::lock_guard<std::mutex> guard(slot.lock);
+  return slot.backend.get();
 }
 
 namespace {
@@ -129,10 +166,10 @@ void CompleteSent(SentMessage& sent, LRESULT result) {
 }
 
 std::shared_ptr<Window> FindWindowObject(HWND hwnd) {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  auto it = core.windows.find(hwnd);
-  if (it == core.windows.end()) {
+  WindowTable& table = TheWindows();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.windows.find(hwnd);
+  if (it == table.windows.end()) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -140,10 +177,10 @@ std::shared_ptr<Window> FindWindowObject(HWND hwnd) {
 }
 
 std::vector<std::shared_ptr<Window>> AllWindows() {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
+  WindowTable& table = TheWindows();
+  std::lock_guard<std::mutex> guard(table.lock);
   std::vector<std::shared_ptr<Window>> all;
-  for (auto& entry : core.windows) all.push_back(entry.second);
+  for (auto& entry : table.windows) all.push_back(entry.second);
   return all;
 }
 
@@ -167,7 +204,7 @@ std::u16string ToUtf16(const std::string& text) { return platform_posix::ToUtf16
 WindowSnapshot Inspect(HWND hwnd) {
   WindowSnapshot snapshot;
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
-  if (!window || window->remote) return snapshot;
+  if (!window) return snapshot;
   snapshot.exists = true;
   snapshot.className = window->className;
   snapshot.title = window->title;
@@ -179,34 +216,40 @@ WindowSnapshot Inspect(HWND hwnd) {
   snapshot.visible = (window->style & WS_VISIBLE) != 0;
   snapshot.minimised = window->minimised;
   snapshot.leaveArmed = window->leaveArmed;
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  snapshot.foreground = TheCore().foreground == hwnd;
+  std::lock_guard<std::mutex> guard(TheWindows().lock);
+  snapshot.foreground = TheWindows().foreground == hwnd;
   return snapshot;
 }
 
 bool ScreenSaverActive() {
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  return TheCore().screenSaverActive;
+  std::lock_guard<std::mutex> guard(TheWindows().lock);
+  return TheWindows().screenSaverActive;
 }
 
 void ResetCore() {
-  Core& core = TheCore();
   std::vector<std::shared_ptr<Window>> windows;
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    for (auto& entry : core.windows) windows.push_back(entry.second);
-    core.windows.clear();
-    core.classes.clear();
-    core.foreground = nullptr;
-    core.keys.fill(0);
-    core.cursorCount = 0;
-    core.cursor = nullptr;
-    core.screenSaverActive = false;
+    WindowTable& table = TheWindows();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (auto& entry : table.windows) windows.push_back(entry.second);
+    table.windows.clear();
+    table.classes.clear();
+    table.foreground = nullptr;
+    table.screenSaverActive = false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(TheInput().lock);
+    TheInput().keys.fill(0);
+  }
+  {
+    std::lock_guard<std::mutex> guard(TheCursor().lock);
+    TheCursor().showCount = 0;
+    TheCursor().cursor = nullptr;
   }
   Win32Backend* backend = BackendIfCreated();
   for (auto& window : windows) {
     UnpublishWindow(window->handle);
-    if (backend && !window->remote) backend->DestroyNativeWindow(window->handle);
+    if (backend) backend->DestroyNativeWindow(window->handle);
   }
   if (backend) {
     backend->SetCursorVisible(true);

@@ -1,9 +1,9 @@
-// The single-instance guard. A named mutex is an exclusive flock on a lock file
-// named from the mutex name. The process that holds the lock listens on a
-// unix socket beside it, so that a second process, which finds the lock taken,
-// can find the first one's windows and ask for them to be raised (FindWindowW
-// answers a proxy handle; IsIconic, SetForegroundWindow and ShowWindow on it
-// become requests). A listener thread answers from a published copy of the
+// The other instances of the game through lock files and sockets (the real
+// implementation of win32_instances.h). A named lock is an exclusive flock on
+// a lock file named from the mutex name. The process that holds the lock
+// listens on a unix socket beside it, so that a second process, which finds
+// the lock taken, can find the first one's windows and ask for them to be
+// raised. A listener thread answers from a published copy of this process's
 // window state; raise requests are applied by the window's own thread on its
 // next PeekMessageW.
 #include <fcntl.h>
@@ -22,9 +22,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/posix/KernelObject.h"
-#include "platform/win32/Core.h"
-#include "platform/win32/CoreInspect.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 
@@ -56,7 +54,6 @@ struct Shared {
   std::map<std::uintptr_t, PublishedWindow> windows;
   std::vector<RemoteRequest> requests;
   std::vector<std::string> otherInstances;  // sockets of the processes holding our locks
-  SimulatedInstance simulated;
 };
 
 Shared& TheShared() {
@@ -114,7 +111,10 @@ GuardPaths PathsFor(const std::string& utf8Name) {
   if (encoded.size() > 200) encoded = "mutex-" + HashName(utf8Name);
   // In a folder every user shares, each user has locks of their own, as a
   // session-local mutex would be on Windows.
-  if (shared) encoded += "-" + std::to_string(getuid());
+  if (shared) {
+    encoded += '-';
+    encoded += std::to_string(getuid());
+  }
   GuardPaths paths;
   paths.lock = folder + "/" + encoded + ".lock";
   paths.socket = folder + "/" + encoded + ".sock";
@@ -271,28 +271,28 @@ class Listener {
       return nullptr;
     }
     auto listener = std::unique_ptr<Listener>(new Listener(path, fd, wake[0], wake[1]));
-    listener->thread_ = std::thread([raw = listener.get()] { raw->Serve(); });
+    listener->mThread = std::thread([raw = listener.get()] { raw->Serve(); });
     return listener;
   }
 
   ~Listener() {
     const char stop = 0;
-    while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
+    while (write(mWakeWrite, &stop, 1) < 0 && errno == EINTR) {
     }
-    thread_.join();
-    close(listenFd_);
-    close(wakeRead_);
-    close(wakeWrite_);
-    unlink(path_.c_str());
+    mThread.join();
+    close(mListenFd);
+    close(mWakeRead);
+    close(mWakeWrite);
+    unlink(mPath.c_str());
   }
 
  private:
   Listener(std::string path, int listenFd, int wakeRead, int wakeWrite)
-      : path_(std::move(path)), listenFd_(listenFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+      : mPath(std::move(path)), mListenFd(listenFd), mWakeRead(wakeRead), mWakeWrite(wakeWrite) {}
 
   void Serve() {
     for (;;) {
-      pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+      pollfd entries[2] = {{mListenFd, POLLIN, 0}, {mWakeRead, POLLIN, 0}};
       if (poll(entries, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
@@ -302,12 +302,12 @@ class Listener {
         if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;  // the socket is gone
         continue;
       }
-      const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) {
         // Out of descriptors or memory, the pending connection stays and poll
         // would answer at once again: rest on the stop pipe instead of spinning.
         if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-          pollfd stop = {wakeRead_, POLLIN, 0};
+          pollfd stop = {mWakeRead, POLLIN, 0};
           if (poll(&stop, 1, 100) > 0) return;
         }
         continue;
@@ -316,17 +316,17 @@ class Listener {
       ucred peer{};
       socklen_t size = sizeof peer;
       if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
-        if (std::optional<std::string> line = ReadLine(client, wakeRead_)) WriteAll(client, Answer(*line) + "\n");
+        if (std::optional<std::string> line = ReadLine(client, mWakeRead)) WriteAll(client, Answer(*line) + "\n");
       }
       close(client);
     }
   }
 
-  std::string path_;
-  int listenFd_;
-  int wakeRead_;
-  int wakeWrite_;
-  std::thread thread_;
+  std::string mPath;
+  int mListenFd;
+  int mWakeRead;
+  int mWakeWrite;
+  std::thread mThread;
 };
 
 // One request to the process listening at 'path'; nothing on any failure.
@@ -345,110 +345,104 @@ std::optional<std::string> Ask(const std::string& path, const std::string& reque
   return reply;
 }
 
-class NamedMutex final : public platform_posix::KernelObject {
+// The lock file held, and the listener that lets a second process find us.
+class SocketLock final : public Win32InstanceLock {
  public:
-  NamedMutex(int lockFd, bool owned, std::unique_ptr<Listener> listener)
-      : lockFd_(lockFd), owned_(owned), listener_(std::move(listener)) {}
-
-  ~NamedMutex() override {
-    listener_.reset();
-    if (lockFd_ >= 0) close(lockFd_);  // lets the lock go
+  SocketLock(int lockFd, std::unique_ptr<Listener> listener) : mLockFd(lockFd), mListener(std::move(listener)) {}
+  ~SocketLock() override {
+    mListener.reset();
+    close(mLockFd);  // lets the lock go
   }
-
-  bool Release() { return owned_.exchange(false); }
 
  private:
-  int lockFd_;
-  std::atomic<bool> owned_;
-  std::unique_ptr<Listener> listener_;
+  int mLockFd;
+  std::unique_ptr<Listener> mListener;
 };
 
-HWND MakeProxy(const std::string& socket, std::uint64_t id) {
-  for (const std::shared_ptr<Window>& window : AllWindows()) {
-    if (window->remote && window->remoteSocket == socket && window->remoteId == id) return window->handle;
-  }
-  auto proxy = std::make_shared<Window>();
-  proxy->remote = true;
-  proxy->remoteSocket = socket;
-  proxy->remoteId = id;
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
-  proxy->handle = reinterpret_cast<HWND>(core.nextHandle);
-  core.nextHandle += 4;
-  core.windows[proxy->handle] = proxy;
-  return proxy->handle;
-}
-
-}  // namespace
-
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
-  const std::u16string wide = WideString(name);
-  if (wide.empty()) {
-    SetLastError(ERROR_SUCCESS);
-    return platform_posix::MakeHandle(new NamedMutex(-1, initialOwner != 0, nullptr));
-  }
-  {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (shared.simulated.active) {
-      shared.otherInstances.push_back(std::string());  // the simulated process has no socket
-      HANDLE handle = platform_posix::MakeHandle(new NamedMutex(-1, false, nullptr));
-      SetLastError(ERROR_ALREADY_EXISTS);
-      return handle;
-    }
-  }
-  const GuardPaths paths = PathsFor(ToUtf8(wide));
-  const int fd = open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  // Only a lock that another holder keeps is another instance. A lock file
-  // that cannot be made or locked (a folder without write access, a link or a
-  // stranger's file planted at its name, a file system without locks) is a
-  // failure with its own error, so that the program runs without a guard
-  // rather than quietly refusing to start.
-  if (fd < 0) {
-    SetLastError(errno == ELOOP ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    const int error = errno;
-    close(fd);
-    if (error != EWOULDBLOCK) {
-      SetLastError(ERROR_INVALID_HANDLE);
+class SocketInstances final : public Win32OtherInstances {
+ public:
+  std::unique_ptr<Win32InstanceLock> TakeLock(const std::string& utf8Name, DWORD& error) override {
+    const GuardPaths paths = PathsFor(utf8Name);
+    const int fd = open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Only a lock that another holder keeps is another instance. A lock file
+    // that cannot be made or locked (a folder without write access, a link or
+    // a stranger's file planted at its name, a file system without locks) is a
+    // failure with its own error, so that the program runs without a guard
+    // rather than quietly refusing to start.
+    if (fd < 0) {
+      error = errno == ELOOP ? ERROR_BAD_PATHNAME : ERROR_PATH_NOT_FOUND;
       return nullptr;
     }
-    // Held elsewhere (another process, or another handle of this one): answer
-    // a handle that holds nothing, as Windows answers the existing mutex.
-    {
+    int locked;
+    do {
+      locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const int lockError = errno;
+      close(fd);
+      if (lockError != EWOULDBLOCK) {
+        error = ERROR_INVALID_HANDLE;
+        return nullptr;
+      }
+      // Held elsewhere (another process, or another handle of this one).
       Shared& shared = TheShared();
       std::lock_guard<std::mutex> guard(shared.lock);
       shared.otherInstances.push_back(paths.socket);
+      error = ERROR_ALREADY_EXISTS;
+      return nullptr;
     }
-    HANDLE handle = platform_posix::MakeHandle(new NamedMutex(-1, false, nullptr));
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return handle;
+    error = ERROR_SUCCESS;
+    return std::make_unique<SocketLock>(fd, Listener::Start(paths.socket));
   }
-  HANDLE handle = platform_posix::MakeHandle(new NamedMutex(fd, initialOwner != 0, Listener::Start(paths.socket)));
-  SetLastError(ERROR_SUCCESS);
-  return handle;
-}
 
-BOOL ReleaseMutex(HANDLE mutex) {
-  const auto object = platform_posix::HoldHandleAs<NamedMutex>(mutex);
-  if (object == nullptr) return FALSE;
-  if (!object->Release()) {
-    SetLastError(ERROR_NOT_OWNER);
-    return FALSE;
+  bool FindWindow(const std::u16string& className, const std::u16string* title, Win32RemoteWindow& found) override {
+    std::vector<std::string> sockets;
+    {
+      Shared& shared = TheShared();
+      std::lock_guard<std::mutex> guard(shared.lock);
+      sockets = shared.otherInstances;
+    }
+    for (const std::string& socket : sockets) {
+      const std::optional<std::string> reply =
+          Ask(socket, "FIND " + Hex(className) + " " + (title ? Hex(*title) : "-"));
+      if (!reply || reply->rfind("WINDOW ", 0) != 0) continue;
+      char* end = nullptr;
+      const unsigned long long id = std::strtoull(reply->c_str() + 7, &end, 10);
+      if (end == reply->c_str() + 7 || *end != 0) continue;
+      found = Win32RemoteWindow{socket, id};
+      return true;
+    }
+    return false;
   }
-  return TRUE;
-}
+
+  BOOL IsIconic(const Win32RemoteWindow& window) override {
+    return Yes(Ask(window.process, "ICONIC " + std::to_string(window.id)));
+  }
+
+  BOOL SetForeground(const Win32RemoteWindow& window) override {
+    return Yes(Ask(window.process, "FOREGROUND " + std::to_string(window.id)));
+  }
+
+  BOOL Show(const Win32RemoteWindow& window, int cmd) override {
+    return Yes(Ask(window.process, "SHOW " + std::to_string(window.id) + " " + std::to_string(cmd)));
+  }
+
+  void Forget() override {
+    Shared& shared = TheShared();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    shared.otherInstances.clear();
+    shared.requests.clear();
+  }
+
+ private:
+  static BOOL Yes(const std::optional<std::string>& reply) { return reply && *reply == "1" ? TRUE : FALSE; }
+};
+
+}  // namespace
 
 namespace win32_core {
 
 void PublishWindow(const Window& window) {
-  if (window.remote) return;
   Shared& shared = TheShared();
   std::lock_guard<std::mutex> guard(shared.lock);
   PublishedWindow& entry = shared.windows[reinterpret_cast<std::uintptr_t>(window.handle)];
@@ -465,23 +459,30 @@ void UnpublishWindow(HWND hwnd) {
 }
 
 void ApplyRemoteRequests() {
-  std::vector<RemoteRequest> mine;
+  std::vector<RemoteRequest> taken;
   {
     Shared& shared = TheShared();
     std::lock_guard<std::mutex> guard(shared.lock);
     if (shared.requests.empty()) return;
-    std::vector<RemoteRequest> others;
-    for (const RemoteRequest& request : shared.requests) {
-      std::shared_ptr<Window> window;
-      {
-        std::lock_guard<std::mutex> coreGuard(TheCore().lock);
-        auto it = TheCore().windows.find(request.hwnd);
-        if (it != TheCore().windows.end()) window = it->second;
-      }
-      if (!window) continue;  // gone since it was asked for
-      (window->owner == std::this_thread::get_id() ? mine : others).push_back(request);
+    taken.swap(shared.requests);
+  }
+  std::vector<RemoteRequest> mine;
+  std::vector<RemoteRequest> others;
+  for (const RemoteRequest& request : taken) {
+    std::shared_ptr<Window> window;
+    {
+      std::lock_guard<std::mutex> guard(TheWindows().lock);
+      auto it = TheWindows().windows.find(request.hwnd);
+      if (it != TheWindows().windows.end()) window = it->second;
     }
-    shared.requests.swap(others);
+    if (!window) continue;  // gone since it was asked for
+    (window->owner == std::this_thread::get_id() ? mine : others).push_back(request);
+  }
+  if (!others.empty()) {
+    // Back in front of what arrived meanwhile, for their own threads.
+    Shared& shared = TheShared();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    shared.requests.insert(shared.requests.begin(), others.begin(), others.end());
   }
   for (const RemoteRequest& request : mine) {
     if (request.foreground) {
@@ -492,91 +493,9 @@ void ApplyRemoteRequests() {
   }
 }
 
-HWND FindRemoteWindow(const std::u16string& className, const std::u16string* title) {
-  std::vector<std::string> sockets;
-  {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    if (shared.simulated.active) {
-      shared.simulated.calls.push_back("FindWindowW");
-      const bool match = className.empty() || SameName(className, shared.simulated.className);
-      if (!match) return nullptr;
-    } else {
-      sockets = shared.otherInstances;
-    }
-  }
-  // The simulated process has no socket; its one window is proxy 1.
-  if (sockets.empty() && InspectOtherInstance().active) return MakeProxy(std::string(), 1);
-  for (const std::string& socket : sockets) {
-    if (socket.empty()) continue;
-    const std::optional<std::string> reply = Ask(socket, "FIND " + Hex(className) + " " + (title ? Hex(*title) : "-"));
-    if (!reply || reply->rfind("WINDOW ", 0) != 0) continue;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(reply->c_str() + 7, &end, 10);
-    if (end == reply->c_str() + 7 || *end != 0) continue;
-    return MakeProxy(socket, id);
-  }
-  return nullptr;
-}
-
-BOOL RemoteIsIconic(Window& proxy) {
-  if (proxy.remoteSocket.empty()) {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.simulated.calls.push_back("IsIconic");
-    return shared.simulated.iconic ? TRUE : FALSE;
-  }
-  const std::optional<std::string> reply = Ask(proxy.remoteSocket, "ICONIC " + std::to_string(proxy.remoteId));
-  return reply && *reply == "1" ? TRUE : FALSE;
-}
-
-BOOL RemoteSetForeground(Window& proxy) {
-  if (proxy.remoteSocket.empty()) {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.simulated.calls.push_back("SetForegroundWindow");
-    shared.simulated.foreground = true;
-    return TRUE;
-  }
-  const std::optional<std::string> reply = Ask(proxy.remoteSocket, "FOREGROUND " + std::to_string(proxy.remoteId));
-  return reply && *reply == "1" ? TRUE : FALSE;
-}
-
-BOOL RemoteShowWindow(Window& proxy, int cmd) {
-  if (proxy.remoteSocket.empty()) {
-    Shared& shared = TheShared();
-    std::lock_guard<std::mutex> guard(shared.lock);
-    shared.simulated.calls.push_back("ShowWindow " + std::to_string(cmd));
-    if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) shared.simulated.iconic = false;
-    if (cmd == SW_MINIMIZE) shared.simulated.iconic = true;
-    return TRUE;
-  }
-  const std::optional<std::string> reply =
-      Ask(proxy.remoteSocket, "SHOW " + std::to_string(proxy.remoteId) + " " + std::to_string(cmd));
-  return reply && *reply == "1" ? TRUE : FALSE;
-}
-
-void SimulateOtherInstance(const std::u16string& className, bool iconic) {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  shared.simulated = SimulatedInstance();
-  shared.simulated.active = true;
-  shared.simulated.className = className;
-  shared.simulated.iconic = iconic;
-}
-
-SimulatedInstance InspectOtherInstance() {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  return shared.simulated;
-}
-
-void ResetInstances() {
-  Shared& shared = TheShared();
-  std::lock_guard<std::mutex> guard(shared.lock);
-  shared.simulated = SimulatedInstance();
-  shared.otherInstances.clear();
-  shared.requests.clear();
+Win32OtherInstances& TheSocketInstances() {
+  static SocketInstances* instances = new SocketInstances;
+  return *instances;
 }
 
 }  // namespace win32_core

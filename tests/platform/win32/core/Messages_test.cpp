@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ TEST_F(Win32Test, InjectedMessagesArriveInOrderWithExactWords) {
       {WM_EXITSIZEMOVE, 0, 0},
       {WM_DESTROY, 0, 0},
   };
-  for (const Injected& c : cases) headless::Post(hwnd, c.message, c.wParam, c.lParam);
+  for (const Injected& c : cases) headless::Post(mHwnd, c.message, c.wParam, c.lParam);
   const headless::PumpResult pumped = headless::Pump();
   EXPECT_FALSE(pumped.quit);
   ASSERT_EQ(Log().size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(Log()[i].hwnd, hwnd);
+    EXPECT_EQ(Log()[i].hwnd, mHwnd);
     EXPECT_EQ(Log()[i].message, cases[i].message);
     EXPECT_EQ(Log()[i].wParam, cases[i].wParam);
     EXPECT_EQ(Log()[i].lParam, cases[i].lParam);
@@ -59,11 +59,11 @@ TEST_F(Win32Test, InjectedMessagesArriveInOrderWithExactWords) {
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Log()[8].wParam), -120);
   EXPECT_EQ(GET_X_LPARAM(Log()[9].lParam), -5);
   EXPECT_EQ(GET_Y_LPARAM(Log()[9].lParam), -7);
-  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_TRUE(IsWindow(mHwnd));
 }
 
 TEST_F(Win32Test, QuitArrivesAfterPostedMessagesWithItsExitCode) {
-  PostMessageW(hwnd, WM_USER, 1, 0);
+  PostMessageW(mHwnd, WM_USER, 1, 0);
   PostQuitMessage(18);
   PostMessageW(nullptr, WM_USER + 1, 2, 0);  // a thread message
   MSG msg{};
@@ -77,16 +77,16 @@ TEST_F(Win32Test, QuitArrivesAfterPostedMessagesWithItsExitCode) {
 }
 
 TEST_F(Win32Test, SendMessageRunsTheProcedureAtOnce) {
-  EXPECT_EQ(SendMessageW(hwnd, WM_ERASEBKGND, 0, 0), 1);  // the default's answer comes back
-  SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  EXPECT_EQ(SendMessageW(mHwnd, WM_ERASEBKGND, 0, 0), 1);  // the default's answer comes back
+  SendMessageW(mHwnd, WM_DESTROY, 0, 0);
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[0].message, static_cast<UINT>(WM_ERASEBKGND));
   EXPECT_EQ(Log()[1].message, static_cast<UINT>(WM_DESTROY));
-  EXPECT_TRUE(IsWindow(hwnd));  // a sent WM_DESTROY is only a message; DestroyWindow ends the window
+  EXPECT_TRUE(IsWindow(mHwnd));  // a sent WM_DESTROY is only a message; DestroyWindow ends the window
   EXPECT_EQ(headless::Pump().dispatched, 0);
 
-  std::thread([&] { EXPECT_FALSE(DestroyWindow(hwnd)); }).join();  // not the owner
-  EXPECT_TRUE(IsWindow(hwnd));
+  std::thread([&] { EXPECT_FALSE(DestroyWindow(mHwnd)); }).join();  // not the owner
+  EXPECT_TRUE(IsWindow(mHwnd));
 }
 
 struct KeyCase {
@@ -121,10 +121,10 @@ TEST_F(Win32Test, KeystrokesBecomeKeyAndCharacterMessages) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     Log().clear();
-    for (int m : c.modifiers) headless::KeyDown(hwnd, m);
-    headless::Keystroke(hwnd, c.vk);
-    for (int m : c.modifiers) headless::KeyUp(hwnd, m);
-    if (c.vk == 'Q') headless::Keystroke(hwnd, VK_CAPITAL);  // caps lock back off
+    for (int m : c.modifiers) headless::KeyDown(mHwnd, m);
+    headless::Keystroke(mHwnd, c.vk);
+    for (int m : c.modifiers) headless::KeyUp(mHwnd, m);
+    if (c.vk == 'Q') headless::Keystroke(mHwnd, VK_CAPITAL);  // caps lock back off
     headless::Pump();
     std::vector<std::pair<UINT, WPARAM>> got;
     for (const Received& r : Log()) {
@@ -137,8 +137,8 @@ TEST_F(Win32Test, KeystrokesBecomeKeyAndCharacterMessages) {
 }
 
 TEST_F(Win32Test, AutoRepeatRepeatsKeyDownAndCharacterWithThePreviousStateBit) {
-  headless::KeyDown(hwnd, 'K', 2);
-  headless::KeyUp(hwnd, 'K');
+  headless::KeyDown(mHwnd, 'K', 2);
+  headless::KeyUp(mHwnd, 'K');
   headless::Pump();
   ASSERT_EQ(Log().size(), 7u);
   const UINT expected[] = {WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR, WM_KEYDOWN, WM_CHAR, WM_KEYUP};
@@ -153,18 +153,18 @@ TEST_F(Win32Test, AutoRepeatRepeatsKeyDownAndCharacterWithThePreviousStateBit) {
 }
 
 TEST_F(Win32Test, KeyStateFollowsRetrievedMessagesAndToggles) {
-  headless::KeyDown(hwnd, VK_RSHIFT);
+  headless::KeyDown(mHwnd, VK_RSHIFT);
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // not retrieved yet
   headless::Pump();
   EXPECT_LT(GetKeyState(VK_RSHIFT), 0);
   EXPECT_LT(GetKeyState(VK_SHIFT), 0);  // either side counts for the neutral key
-  headless::KeyUp(hwnd, VK_RSHIFT);
+  headless::KeyUp(mHwnd, VK_RSHIFT);
   headless::Pump();
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
 
   const SHORT before = GetKeyState(VK_CAPITAL);
-  headless::KeyDown(hwnd, VK_CAPITAL, 3);  // repeats do not toggle again
-  headless::KeyUp(hwnd, VK_CAPITAL);
+  headless::KeyDown(mHwnd, VK_CAPITAL, 3);  // repeats do not toggle again
+  headless::KeyUp(mHwnd, VK_CAPITAL);
   headless::Pump();
   EXPECT_EQ((GetKeyState(VK_CAPITAL) ^ before) & 1, 1);
 
@@ -177,24 +177,24 @@ TEST_F(Win32Test, KeyStateFollowsRetrievedMessagesAndToggles) {
   // sided state beside a key-up of the neutral code. Shift stays down.
   headless::SetKeyState(VK_RSHIFT, true);
   headless::SetKeyState(VK_LSHIFT, true);
-  headless::Post(hwnd, WM_KEYDOWN, VK_SHIFT, 1);
+  headless::Post(mHwnd, WM_KEYDOWN, VK_SHIFT, 1);
   headless::Pump();
   headless::SetKeyState(VK_LSHIFT, false);
-  headless::Post(hwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+  headless::Post(mHwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
   headless::Pump();
   EXPECT_LT(GetKeyState(VK_SHIFT), 0);
   EXPECT_LT(GetKeyState(VK_RSHIFT), 0);
   EXPECT_GE(GetKeyState(VK_LSHIFT), 0);
   headless::SetKeyState(VK_RSHIFT, false);
-  headless::Post(hwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+  headless::Post(mHwnd, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
   headless::Pump();
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
 }
 
 TEST_F(Win32Test, AltSpaceAsksForTheWindowMenuAndAltF4ClosesUnlessConsumed) {
-  headless::KeyDown(hwnd, VK_MENU);
-  headless::Keystroke(hwnd, VK_SPACE);
-  headless::KeyUp(hwnd, VK_MENU);
+  headless::KeyDown(mHwnd, VK_MENU);
+  headless::Keystroke(mHwnd, VK_SPACE);
+  headless::KeyUp(mHwnd, VK_MENU);
   headless::Pump();
   std::vector<Received> commands = Only(WM_SYSCOMMAND);
   ASSERT_EQ(commands.size(), 1u);
@@ -204,27 +204,27 @@ TEST_F(Win32Test, AltSpaceAsksForTheWindowMenuAndAltF4ClosesUnlessConsumed) {
   // A procedure that handles WM_SYSKEYDOWN itself never sees WM_CLOSE.
   Consumed() = {WM_SYSKEYDOWN};
   Log().clear();
-  headless::KeyDown(hwnd, VK_MENU);
-  headless::Keystroke(hwnd, VK_F4);
-  headless::KeyUp(hwnd, VK_MENU);
+  headless::KeyDown(mHwnd, VK_MENU);
+  headless::Keystroke(mHwnd, VK_F4);
+  headless::KeyUp(mHwnd, VK_MENU);
   headless::Pump();
   EXPECT_TRUE(Only(WM_CLOSE).empty());
-  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_TRUE(IsWindow(mHwnd));
 
   // Passed on, Alt+F4 becomes SC_CLOSE, WM_CLOSE and the window's end.
   Consumed().clear();
   Log().clear();
-  headless::KeyDown(hwnd, VK_MENU);
-  headless::Keystroke(hwnd, VK_F4);
-  headless::KeyUp(hwnd, VK_MENU);
+  headless::KeyDown(mHwnd, VK_MENU);
+  headless::Keystroke(mHwnd, VK_F4);
+  headless::KeyUp(mHwnd, VK_MENU);
   headless::Pump();
   EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
   EXPECT_EQ(Only(WM_DESTROY).size(), 1u);
-  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_FALSE(IsWindow(mHwnd));
 }
 
 TEST_F(Win32Test, OtherThreadsPostAndSendToTheOwner) {
-  std::thread poster([&] { PostMessageW(hwnd, WM_USER, 7, 9); });
+  std::thread poster([&] { PostMessageW(mHwnd, WM_USER, 7, 9); });
   poster.join();
   headless::Pump();
   ASSERT_EQ(Log().size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(Win32Test, OtherThreadsPostAndSendToTheOwner) {
   std::atomic<bool> sending{false};
   std::future<LRESULT> result = std::async(std::launch::async, [&] {
     sending = true;
-    return SendMessageW(hwnd, WM_ERASEBKGND, 0, 0);
+    return SendMessageW(mHwnd, WM_ERASEBKGND, 0, 0);
   });
   while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) headless::Pump();
   EXPECT_TRUE(sending);
@@ -263,27 +263,27 @@ HWND MakeEchoWindow() {
 class HangGuard {
  public:
   HangGuard()
-      : thread_([this] {
-          std::unique_lock<std::mutex> guard(lock_);
-          if (!changed_.wait_for(guard, std::chrono::seconds(60), [this] { return done_; })) {
+      : mThread([this] {
+          std::unique_lock<std::mutex> guard(mLock);
+          if (!mChanged.wait_for(guard, std::chrono::seconds(60), [this] { return mDone; })) {
             std::fprintf(stderr, "deadlocked\n");
             std::_Exit(1);
           }
         }) {}
   ~HangGuard() {
     {
-      std::lock_guard<std::mutex> guard(lock_);
-      done_ = true;
+      std::lock_guard<std::mutex> guard(mLock);
+      mDone = true;
     }
-    changed_.notify_all();
-    thread_.join();
+    mChanged.notify_all();
+    mThread.join();
   }
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool done_ = false;
-  std::thread thread_;
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  bool mDone = false;
+  std::thread mThread;
 };
 
 TEST_F(Win32Test, ThreadsSendingToEachOthersWindowsBothGetTheirAnswers) {

@@ -3,7 +3,7 @@
 // clipboard, and misuse that must fail cleanly.
 #include <cstring>
 
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 
@@ -61,24 +61,24 @@ TEST_F(Win32Test, TextRoundTripsThroughTheSystemClipboard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
-    ASSERT_TRUE(SetText(hwnd, c.wide, c.utf8));
+    ASSERT_TRUE(SetText(mHwnd, c.wide, c.utf8));
     EXPECT_EQ(headless::ClipboardText(), c.utf8);
-    EXPECT_EQ(GetUnicodeText(hwnd), c.wide);
-    EXPECT_EQ(GetAnsiText(hwnd), c.utf8);
+    EXPECT_EQ(GetUnicodeText(mHwnd), c.wide);
+    EXPECT_EQ(GetAnsiText(mHwnd), c.utf8);
   }
 }
 
 TEST_F(Win32Test, ReadsWhatAnotherProgramPutThere) {
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
-  EXPECT_EQ(GetUnicodeText(hwnd), u"");
-  ASSERT_TRUE(OpenClipboard(hwnd));
+  EXPECT_EQ(GetUnicodeText(mHwnd), u"");
+  ASSERT_TRUE(OpenClipboard(mHwnd));
   EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
   CloseClipboard();
 
   headless::SetClipboardText("from elsewhere \xe2\x9c\x93");
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_EQ(GetUnicodeText(hwnd), u"from elsewhere \u2713");
+  EXPECT_EQ(GetUnicodeText(mHwnd), u"from elsewhere \u2713");
   // Reading leaves the system clipboard as it was.
   EXPECT_EQ(headless::ClipboardText(), "from elsewhere \xe2\x9c\x93");
 }
@@ -95,20 +95,20 @@ TEST_F(Win32Test, MalformedUtf8FromAnotherProgramBecomesReplacementCharacters) {
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(bytes);
     headless::SetClipboardText(bytes);
-    EXPECT_EQ(GetUnicodeText(hwnd), expected);
+    EXPECT_EQ(GetUnicodeText(mHwnd), expected);
   }
 }
 
 TEST_F(Win32Test, OnlyTheTextFormatOrAnUnterminatedBlockStillGivesTheRightText) {
   const std::string bytes = "abc";
-  ASSERT_TRUE(OpenClipboard(hwnd));
+  ASSERT_TRUE(OpenClipboard(mHwnd));
   EmptyClipboard();
   SetClipboardData(CF_TEXT, BlockWith(bytes.data(), bytes.size()));  // no terminator
   CloseClipboard();
   EXPECT_EQ(headless::ClipboardText(), "abc");
 
   const char16_t units[] = {u'x', 0xD800, u'y'};  // a lone surrogate, no terminator
-  ASSERT_TRUE(OpenClipboard(hwnd));
+  ASSERT_TRUE(OpenClipboard(mHwnd));
   EmptyClipboard();
   SetClipboardData(CF_UNICODETEXT, BlockWith(units, sizeof units));
   CloseClipboard();
@@ -118,7 +118,7 @@ TEST_F(Win32Test, OnlyTheTextFormatOrAnUnterminatedBlockStillGivesTheRightText) 
   for (UINT format : {CF_TEXT, CF_UNICODETEXT}) {
     SCOPED_TRACE(format);
     headless::SetClipboardText("old");
-    ASSERT_TRUE(OpenClipboard(hwnd));
+    ASSERT_TRUE(OpenClipboard(mHwnd));
     EmptyClipboard();
     ASSERT_NE(SetClipboardData(format, GlobalAlloc(GMEM_MOVEABLE, 0)), nullptr);
     CloseClipboard();
@@ -131,8 +131,8 @@ TEST_F(Win32Test, ClipboardMisuseFailsCleanly) {
   EXPECT_EQ(SetClipboardData(CF_TEXT, mem), nullptr);  // not open
   EXPECT_FALSE(EmptyClipboard());
   EXPECT_FALSE(CloseClipboard());
-  ASSERT_TRUE(OpenClipboard(hwnd));
-  EXPECT_FALSE(OpenClipboard(hwnd));
+  ASSERT_TRUE(OpenClipboard(mHwnd));
+  EXPECT_FALSE(OpenClipboard(mHwnd));
   EmptyClipboard();
   EXPECT_EQ(SetClipboardData(CF_TEXT, reinterpret_cast<HANDLE>(0x1234)), nullptr);
   ASSERT_EQ(SetClipboardData(CF_TEXT, mem), mem);

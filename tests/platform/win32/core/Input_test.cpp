@@ -1,5 +1,5 @@
 // Mouse-leave tracking and the cursor: what the input tracker relies on.
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 namespace {
 
@@ -9,28 +9,28 @@ BOOL Arm(HWND hwnd, DWORD flags = TME_LEAVE) {
 }
 
 TEST_F(Win32Test, MouseLeaveIsOneShotUntilArmedAgain) {
-  headless::MouseLeave(hwnd);  // not armed: nothing
+  headless::MouseLeave(mHwnd);  // not armed: nothing
   headless::Pump();
   EXPECT_TRUE(Only(WM_MOUSELEAVE).empty());
 
-  ASSERT_TRUE(Arm(hwnd));
-  EXPECT_TRUE(headless::GetWindowState(hwnd).leaveArmed);
-  headless::MouseLeave(hwnd);
-  headless::MouseLeave(hwnd);
+  ASSERT_TRUE(Arm(mHwnd));
+  EXPECT_TRUE(headless::GetWindowState(mHwnd).leaveArmed);
+  headless::MouseLeave(mHwnd);
+  headless::MouseLeave(mHwnd);
   headless::Pump();
   EXPECT_EQ(Only(WM_MOUSELEAVE).size(), 1u);
-  EXPECT_FALSE(headless::GetWindowState(hwnd).leaveArmed);
+  EXPECT_FALSE(headless::GetWindowState(mHwnd).leaveArmed);
 
-  ASSERT_TRUE(Arm(hwnd));  // as the tracker does on the next move
-  headless::MouseLeave(hwnd);
+  ASSERT_TRUE(Arm(mHwnd));  // as the tracker does on the next move
+  headless::MouseLeave(mHwnd);
   headless::Pump();
   EXPECT_EQ(Only(WM_MOUSELEAVE).size(), 2u);
 
-  ASSERT_TRUE(Arm(hwnd));
-  ASSERT_TRUE(Arm(hwnd, TME_LEAVE | TME_CANCEL));
-  EXPECT_FALSE(headless::GetWindowState(hwnd).leaveArmed);
+  ASSERT_TRUE(Arm(mHwnd));
+  ASSERT_TRUE(Arm(mHwnd, TME_LEAVE | TME_CANCEL));
+  EXPECT_FALSE(headless::GetWindowState(mHwnd).leaveArmed);
 
-  TRACKMOUSEEVENT wrongSize{0, TME_LEAVE, hwnd, 0};
+  TRACKMOUSEEVENT wrongSize{0, TME_LEAVE, mHwnd, 0};
   EXPECT_FALSE(TrackMouseEvent(&wrongSize));
 }
 

@@ -62,10 +62,10 @@ class Win32Test : public ::testing::Test {
     headless::Reset();
     Log().clear();
     Consumed().clear();
-    hwnd = MakeWindow();
-    ASSERT_NE(hwnd, nullptr);
+    mHwnd = MakeWindow();
+    ASSERT_NE(mHwnd, nullptr);
   }
   void TearDown() override { headless::Reset(); }
 
-  HWND hwnd = nullptr;
+  HWND mHwnd = nullptr;
 };

@@ -37,8 +37,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win32/system.h"
-#include "platform/win32/types.h"
+#include "platform/win32_system.h"
+#include "platform/win32_types.h"
 
 struct HICON__;
 using HICON = HICON__*;

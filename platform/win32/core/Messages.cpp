@@ -1,6 +1,6 @@
 // Message queues: posting, sending, retrieval, dispatch and the default window
 // procedure.
-#include "platform/win32/Core.h"
+#include "platform/win32/core/Core.h"
 
 using namespace win32_core;
 
@@ -12,7 +12,7 @@ bool Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD mark) {
     queue = CurrentQueue();
   } else {
     std::shared_ptr<Window> window = FindWindowObject(hwnd);
-    if (!window || window->remote) return false;
+    if (!window) return false;
     queue = window->queue;
   }
   if (!queue) return false;
@@ -120,7 +120,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 LRESULT DispatchMessageW(const MSG* msg) {
   if (msg == nullptr || msg->hwnd == nullptr) return 0;
   std::shared_ptr<Window> window = FindWindowObject(msg->hwnd);
-  if (!window || window->remote) return 0;
+  if (!window) return 0;
   return CallProc(*window, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -130,7 +130,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<Window> window = FindWindowObject(hwnd);
-  if (!window || window->remote) return 0;
+  if (!window) return 0;
   if (window->owner == std::this_thread::get_id()) return CallProc(*window, message, wParam, lParam);
   // Another thread's window: its owner runs the call the next time it looks at
   // its queue; this thread waits for the result, as on Windows. While it

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/platform/win32/TestWindow.h"
+#include "tests/platform/win32/core/TestWindow.h"
 
 extern char** environ;
 
@@ -54,24 +54,24 @@ class RuntimeDir {
  public:
   RuntimeDir() {
     char pattern[] = "/tmp/hm-win32-XXXXXX";
-    path_ = mkdtemp(pattern);
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old, hadOld_ = true;
-    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    mPath = mkdtemp(pattern);
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) mOld = old, mHadOld = true;
+    setenv("XDG_RUNTIME_DIR", mPath.c_str(), 1);
   }
   ~RuntimeDir() {
-    if (hadOld_) {
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    if (mHadOld) {
+      setenv("XDG_RUNTIME_DIR", mOld.c_str(), 1);
     } else {
       unsetenv("XDG_RUNTIME_DIR");
     }
-    std::filesystem::remove_all(path_);
+    std::filesystem::remove_all(mPath);
   }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return mPath; }
 
  private:
-  std::string path_;
-  std::string old_;
-  bool hadOld_ = false;
+  std::string mPath;
+  std::string mOld;
+  bool mHadOld = false;
 };
 
 TEST_F(Win32Test, NamedMutexSignalsPresenceUntilClosed) {
@@ -119,9 +119,9 @@ TEST_F(Win32Test, SecondProcessFindsAndRaisesTheFirst) {
   ASSERT_NE(guard, nullptr);
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   ReleaseMutex(guard);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  ShowWindow(hwnd, SW_MINIMIZE);
-  ASSERT_TRUE(IsIconic(hwnd));
+  ShowWindow(mHwnd, SW_SHOWNORMAL);
+  ShowWindow(mHwnd, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(mHwnd));
   Log().clear();
 
   std::vector<std::string> environment;
@@ -155,8 +155,8 @@ TEST_F(Win32Test, SecondProcessFindsAndRaisesTheFirst) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  EXPECT_FALSE(IsIconic(hwnd));
-  EXPECT_EQ(GetForegroundWindow(), hwnd);
+  EXPECT_FALSE(IsIconic(mHwnd));
+  EXPECT_EQ(GetForegroundWindow(), mHwnd);
   std::vector<WPARAM> activations;
   for (const Received& r : Only(WM_ACTIVATE)) activations.push_back(r.wParam);
   EXPECT_EQ(activations, (std::vector<WPARAM>{MAKEWPARAM(WA_ACTIVE, 1), MAKEWPARAM(WA_ACTIVE, 0)}));
@@ -228,9 +228,9 @@ TEST_F(Win32Test, PeersMayRaiseTheWindowButNotHideOrMinimiseIt) {
   RuntimeDir dir;
   HANDLE guard = CreateMutexW(nullptr, TRUE, u"Raise");
   ASSERT_NE(guard, nullptr);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
+  ShowWindow(mHwnd, SW_SHOWNORMAL);
   const std::string path = dir.path() + "/Raise.sock";
-  const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(hwnd));
+  const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(mHwnd));
 
   struct Case {
     int cmd;
@@ -241,8 +241,8 @@ TEST_F(Win32Test, PeersMayRaiseTheWindowButNotHideOrMinimiseIt) {
     SCOPED_TRACE(c.cmd);
     EXPECT_EQ(Request(path, "SHOW " + id + " " + std::to_string(c.cmd)), c.reply);
     headless::Pump();
-    EXPECT_TRUE(IsWindowVisible(hwnd));
-    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_TRUE(IsWindowVisible(mHwnd));
+    EXPECT_FALSE(IsIconic(mHwnd));
   }
   EXPECT_TRUE(CloseHandle(guard));
 }
@@ -251,9 +251,9 @@ TEST_F(Win32Test, PeersCannotQueueRaisesWithoutBound) {
   RuntimeDir dir;
   HANDLE guard = CreateMutexW(nullptr, TRUE, u"Flood");
   ASSERT_NE(guard, nullptr);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
+  ShowWindow(mHwnd, SW_SHOWNORMAL);
   const std::string path = dir.path() + "/Flood.sock";
-  const std::string foreground = "FOREGROUND " + std::to_string(reinterpret_cast<std::uintptr_t>(hwnd));
+  const std::string foreground = "FOREGROUND " + std::to_string(reinterpret_cast<std::uintptr_t>(mHwnd));
 
   // While this thread does not look at its queue, requests pile up only so far.
   int accepted = 0;
@@ -274,17 +274,26 @@ TEST_F(Win32Test, SimulatedOtherInstanceRecordsTheRaise) {
   EXPECT_EQ(FindWindowW(u"SomeOtherClass", nullptr), nullptr);
   HWND other = FindWindowW(u"BrackwellSDKWinClass", nullptr);
   ASSERT_NE(other, nullptr);
-  EXPECT_NE(other, hwnd);
+  EXPECT_NE(other, mHwnd);
+  EXPECT_EQ(FindWindowW(u"BrackwellSDKWinClass", nullptr), other);  // the same window keeps its handle
+  EXPECT_TRUE(IsWindow(other));
+  // Not one of this process's windows: calls that only local windows answer refuse it.
+  RECT rect{};
+  EXPECT_FALSE(GetWindowRect(other, &rect));
+  EXPECT_FALSE(PostMessageW(other, WM_USER, 0, 0));
   EXPECT_TRUE(SetForegroundWindow(other));
   if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   EXPECT_TRUE(CloseHandle(mutex));
 
-  const win32_core::SimulatedInstance state = headless::GetOtherInstance();
-  EXPECT_EQ(state.calls, (std::vector<std::string>{"FindWindowW", "FindWindowW", "SetForegroundWindow", "IsIconic",
-                                                   "ShowWindow 9"}));
+  const headless::SimulatedInstance state = headless::GetOtherInstance();
+  EXPECT_EQ(state.calls, (std::vector<std::string>{"FindWindowW", "FindWindowW", "FindWindowW",
+                                                   "SetForegroundWindow", "IsIconic", "ShowWindow 9"}));
   EXPECT_FALSE(state.iconic);
   EXPECT_TRUE(state.foreground);
   EXPECT_TRUE(Only(WM_ACTIVATE).empty());  // our own window was not touched
+
+  headless::Reset();
+  EXPECT_FALSE(IsWindow(other));
 }
 
 }  // namespace

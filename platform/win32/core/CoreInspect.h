@@ -1,6 +1,5 @@
 // What a backend's test API may read and reset in the window core: window
-// state as the engine would see it, the cursor, the screen-saver switch, and the
-// simulated other instance of the single-instance guard.
+// state as the engine would see it, the cursor and the screen-saver switch.
 //
 // Rules: call from the thread that owns the windows, with no window procedure
 // running. Reset destroys every window without sending messages, so call it
@@ -10,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/backend.h"
-#include "platform/win32/window.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_window.h"
 
 namespace win32_core {
 
@@ -40,23 +39,9 @@ CursorSnapshot InspectCursor();
 
 bool ScreenSaverActive();
 
-// Another process that holds every instance lock this process asks for and owns
-// one window of the class given. Calls made on it through FindWindowW's proxy
-// are recorded as "FindWindowW", "IsIconic", "SetForegroundWindow",
-// "ShowWindow <cmd>".
-struct SimulatedInstance {
-  bool active = false;
-  std::u16string className;
-  bool iconic = false;
-  bool foreground = false;
-  std::vector<std::string> calls;
-};
-void SimulateOtherInstance(const std::u16string& className, bool iconic);
-SimulatedInstance InspectOtherInstance();
-
 // Back to the state of a fresh process: no windows, classes, queued messages,
-// quit request, pressed keys, clipboard contents or simulated instance; cursor
-// shown as the arrow. The backend is kept.
+// quit request, pressed keys, clipboard contents, other instances found or
+// windows of theirs; cursor shown as the arrow. The backend is kept.
 void ResetCore();
 
 }  // namespace win32_core

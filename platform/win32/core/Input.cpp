@@ -1,6 +1,6 @@
 // Keyboard state, character translation, mouse-leave tracking and the cursor.
-#include "platform/win32/Core.h"
-#include "platform/win32/CoreInspect.h"
+#include "platform/win32/core/Core.h"
+#include "platform/win32/core/CoreInspect.h"
 
 using namespace win32_core;
 
@@ -19,7 +19,7 @@ HCURSOR__ cursors[] = {
 constexpr std::uint16_t kDown = 0x8000;
 constexpr std::uint16_t kToggled = 0x0001;
 
-// Called with the core lock held.
+// Called with the input lock held.
 void SetKeyLocked(std::array<std::uint16_t, 256>& keys, int virtualKey, bool down) {
   const int vk = virtualKey & 0xFF;
   if (down && (keys[vk] & kDown) == 0) keys[vk] ^= kToggled;  // a press, not an auto-repeat
@@ -90,15 +90,15 @@ char16_t CharacterFor(int vk, bool shift, bool control, bool alt, bool capsLock)
   return 0;
 }
 
-HCURSOR CurrentCursorLocked(Core& core) { return core.cursor ? core.cursor : &cursors[0]; }
+HCURSOR CurrentCursorLocked(CursorState& state) { return state.cursor ? state.cursor : &cursors[0]; }
 
 }  // namespace
 
 namespace win32_core {
 
 void SetKey(int virtualKey, bool down) {
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  SetKeyLocked(TheCore().keys, virtualKey, down);
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  SetKeyLocked(TheInput().keys, virtualKey, down);
 }
 
 void NoteKeyMessage(const MSG& msg) {
@@ -117,11 +117,11 @@ void NoteKeyMessage(const MSG& msg) {
 }
 
 CursorSnapshot InspectCursor() {
-  Core& core = TheCore();
-  std::lock_guard<std::mutex> guard(core.lock);
+  CursorState& state = TheCursor();
+  std::lock_guard<std::mutex> guard(state.lock);
   CursorSnapshot snapshot;
-  snapshot.showCount = core.cursorCount;
-  const HCURSOR current = CurrentCursorLocked(core);
+  snapshot.showCount = state.showCount;
+  const HCURSOR current = CurrentCursorLocked(state);
   snapshot.shape = current->shape;
   snapshot.resource = current->resource;
   return snapshot;
@@ -130,8 +130,8 @@ CursorSnapshot InspectCursor() {
 }  // namespace win32_core
 
 SHORT GetKeyState(int virtualKey) {
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  return static_cast<SHORT>(TheCore().keys[virtualKey & 0xFF]);
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  return static_cast<SHORT>(TheInput().keys[virtualKey & 0xFF]);
 }
 
 BOOL TranslateMessage(const MSG* msg) {
@@ -142,8 +142,8 @@ BOOL TranslateMessage(const MSG* msg) {
   }
   bool shift, control, altDown, capsLock;
   {
-    std::lock_guard<std::mutex> guard(TheCore().lock);
-    const auto& keys = TheCore().keys;
+    std::lock_guard<std::mutex> guard(TheInput().lock);
+    const auto& keys = TheInput().keys;
     shift = (keys[VK_SHIFT] & kDown) != 0;
     control = (keys[VK_CONTROL] & kDown) != 0;
     altDown = (keys[VK_MENU] & kDown) != 0;
@@ -172,20 +172,20 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
     return FALSE;
   }
   std::shared_ptr<Window> window = FindWindowObject(track->hwndTrack);
-  if (!window || window->remote) return FALSE;
+  if (!window) return FALSE;
   if (track->dwFlags & TME_LEAVE) window->leaveArmed = (track->dwFlags & TME_CANCEL) == 0;
   return TRUE;
 }
 
 int ShowCursor(BOOL show) {
-  Core& core = TheCore();
+  CursorState& state = TheCursor();
   int count;
   bool changed;
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    const bool was = core.cursorCount >= 0;
-    core.cursorCount += show ? 1 : -1;
-    count = core.cursorCount;
+    std::lock_guard<std::mutex> guard(state.lock);
+    const bool was = state.showCount >= 0;
+    state.showCount += show ? 1 : -1;
+    count = state.showCount;
     changed = was != (count >= 0);
   }
   if (changed) Backend().SetCursorVisible(count >= 0);
@@ -204,22 +204,22 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  Core& core = TheCore();
+  CursorState& state = TheCursor();
   HCURSOR previous;
   {
-    std::lock_guard<std::mutex> guard(core.lock);
-    previous = CurrentCursorLocked(core);
+    std::lock_guard<std::mutex> guard(state.lock);
+    previous = CurrentCursorLocked(state);
     // Only handles of LoadCursorW are accepted; a null one keeps the shape.
     bool known = false;
     for (HCURSOR__& c : cursors) known = known || &c == cursor;
     if (!known) return previous;
-    core.cursor = cursor;
+    state.cursor = cursor;
   }
   Backend().SetCursorShape(cursor->shape);
   return previous;
 }
 
 HCURSOR GetCursor() {
-  std::lock_guard<std::mutex> guard(TheCore().lock);
-  return CurrentCursorLocked(TheCore());
+  std::lock_guard<std::mutex> guard(TheCursor().lock);
+  return CurrentCursorLocked(TheCursor());
 }

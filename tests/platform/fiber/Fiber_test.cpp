@@ -19,9 +19,9 @@ namespace {
 // Each test runs on the thread's fiber and gives it back at the end.
 class Fibers : public ::testing::Test {
  protected:
-  void SetUp() override { main_ = ConvertThreadToFiber(this); ASSERT_NE(main_, nullptr); }
+  void SetUp() override { mMain = ConvertThreadToFiber(this); ASSERT_NE(mMain, nullptr); }
   void TearDown() override { EXPECT_TRUE(ConvertFiberToThread()); }
-  LPVOID main_ = nullptr;
+  LPVOID mMain = nullptr;
 };
 
 struct PingPong {
@@ -44,14 +44,14 @@ void Doubler(LPVOID raw) {
 
 TEST_F(Fibers, SwitchBackAndForthCarryingValues) {
   PingPong game;
-  game.main = main_;
+  game.main = mMain;
   game.self = CreateFiber(50000, Doubler, &game);
   ASSERT_NE(game.self, nullptr);
   for (int i = 1; i <= 5; ++i) {
     game.value = i;
     SwitchToFiber(game.self);
     EXPECT_EQ(game.value, 2 * i);
-    EXPECT_EQ(GetCurrentFiber(), main_);
+    EXPECT_EQ(GetCurrentFiber(), mMain);
     EXPECT_EQ(GetFiberData(), this);
   }
   EXPECT_EQ(game.seen, (std::vector<int>{1, 2, 3, 4, 5}));
@@ -89,7 +89,7 @@ void RingStep(LPVOID raw) {
 
 TEST_F(Fibers, SymmetricSwitchesAroundARing) {
   Ring ring;
-  ring.main = main_;
+  ring.main = mMain;
   std::vector<RingMember> members;
   for (std::size_t i = 0; i < 4; ++i) members.push_back({&ring, i});
   for (auto& member : members) ring.members.push_back(CreateFiber(0, RingStep, &member));
@@ -133,7 +133,7 @@ void JumpingBody(LPVOID raw) {
 
 TEST_F(Fibers, LongjmpWithinAFiberKeepsItWorking) {
   Jumper jumper;
-  jumper.main = main_;
+  jumper.main = mMain;
   LPVOID fiber = CreateFiber(50000, JumpingBody, &jumper);
   for (int i = 0; i < 10; ++i) SwitchToFiber(fiber);
   EXPECT_EQ(jumper.caught, 10);
@@ -174,7 +174,7 @@ void Suspender(LPVOID raw) {
 
 TEST_F(Fibers, DeletingASuspendedFiberUnwindsItsStack) {
   Holder holder;
-  holder.main = main_;
+  holder.main = mMain;
   LPVOID fiber = CreateFiber(0, Suspender, &holder);
   SwitchToFiber(fiber);
   SwitchToFiber(fiber);
@@ -182,7 +182,7 @@ TEST_F(Fibers, DeletingASuspendedFiberUnwindsItsStack) {
   EXPECT_EQ(holder.destroyed, 0);
   DeleteFiber(fiber);
   EXPECT_EQ(holder.destroyed, 4);
-  EXPECT_EQ(GetCurrentFiber(), main_);
+  EXPECT_EQ(GetCurrentFiber(), mMain);
 }
 
 // A suspended fiber whose stack owns another suspended fiber: deleting the
@@ -206,19 +206,19 @@ void Parent(LPVOID raw) {
 
 TEST_F(Fibers, DeletingAFiberMayDeleteAnotherWhileItUnwinds) {
   Family family;
-  family.main = main_;
-  family.child.main = main_;
+  family.main = mMain;
+  family.child.main = mMain;
   LPVOID parent = CreateFiber(0, Parent, &family);
   SwitchToFiber(parent);
   EXPECT_EQ(family.child.started, 1);
   DeleteFiber(parent);
   EXPECT_EQ(family.child.destroyed, 4);
-  EXPECT_EQ(GetCurrentFiber(), main_);
+  EXPECT_EQ(GetCurrentFiber(), mMain);
 }
 
 TEST_F(Fibers, ManyFibersCreatedAndDeleted) {
   Holder holder;
-  holder.main = main_;
+  holder.main = mMain;
   for (int round = 0; round < 3; ++round) {
     std::vector<LPVOID> fibers;
     for (int i = 0; i < 200; ++i) fibers.push_back(CreateFiber(50000, Suspender, &holder));
@@ -249,7 +249,7 @@ void DeepBody(LPVOID raw) {
 }
 
 TEST_F(Fibers, StackIsLargerThanTheNominalRequest) {
-  DeepRun run{main_};
+  DeepRun run{mMain};
   LPVOID fiber = CreateFiber(50000, DeepBody, &run);
   SwitchToFiber(fiber);
   EXPECT_EQ(run.result, 151);
@@ -280,7 +280,7 @@ TEST(FibersOnThreads, EachThreadRunsItsOwnFibers) {
 
 TEST_F(Fibers, RefusesAStackSizeThatCannotBeMapped) {
   Holder holder;
-  holder.main = main_;
+  holder.main = mMain;
   EXPECT_EQ(CreateFiber(~SIZE_T{0}, Suspender, &holder), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_EQ(CreateFiber(~SIZE_T{0} / 2 + 1, Suspender, &holder), nullptr);
@@ -304,7 +304,7 @@ void KeepOnStack(LPVOID raw) {
 TEST_F(Fibers, LeakCheckerSeesSuspendedStacks) {
 #ifdef FIBER_TEST_LEAK_CHECK
   Keeper keeper;
-  keeper.main = main_;
+  keeper.main = mMain;
   LPVOID fiber = CreateFiber(50000, KeepOnStack, &keeper);
   SwitchToFiber(fiber);
   ASSERT_TRUE(keeper.holding);
