@@ -1,5 +1,6 @@
 #include "core/app/Settings.h"
 
+#include "core/foundation/TFile.h"
 #include "core/foundation/TThreadRegistry.h"
 #include "core/foundation/XmlDocument.h"
 #include "platform/win32.h"
@@ -34,24 +35,14 @@ std::atomic<TSettingChangedHook> gChangedHook{nullptr};
 // The settings file is small; anything bigger is not a settings file.
 constexpr long kMaxSettingsFileBytes = 1024 * 1024;
 
-// Reads a raw "::" file name relative to the current folder, as the file
-// layer resolves it (lower-cased, the "::" dropped). Kept to this one
-// function so the file layer can take it over.
+// Reads the whole file through the file layer.
 bool ReadRawFile(const TString& name, std::string* bytes) {
-  TString path = name;
-  path.ToLower();
-  if (path.Find("::", TString::kAnchored, 0) == 0) path = path.Substring(2);
-  FILE* file = _wfopen(Utf8ToWide(path).c_str(), u"rb");
-  if (file == nullptr) return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && size <= kMaxSettingsFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes->resize(static_cast<std::size_t>(size));
-    ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-  }
-  std::fclose(file);
-  return ok;
+  VK50::TFile file;
+  if (!file.Open(name, 0)) return false;
+  const int size = file.GetLength();
+  if (size < 0 || size > kMaxSettingsFileBytes) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  return file.Read(bytes->data(), static_cast<unsigned>(size)) == static_cast<unsigned>(size);
 }
 
 // The executable's folder becomes the current folder, so raw paths such as
