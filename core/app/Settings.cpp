@@ -1,5 +1,7 @@
 #include "core/app/Settings.h"
 
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
 #include "core/foundation/TThreadRegistry.h"
 #include "core/foundation/XmlDocument.h"
@@ -40,7 +42,10 @@ bool ReadRawFile(const TString& name, std::string* bytes) {
   VK50::TFile file;
   if (!file.Open(name, 0)) return false;
   const int size = file.GetLength();
-  if (size < 0 || size > kMaxSettingsFileBytes) return false;
+  if (size < 0 || size > kMaxSettingsFileBytes) {
+    Log(FormatString("ERROR: XML document %s is too large (%d bytes)", name, size));
+    return false;
+  }
   bytes->resize(static_cast<std::size_t>(size));
   return file.Read(bytes->data(), static_cast<unsigned>(size)) == static_cast<unsigned>(size);
 }

@@ -120,7 +120,7 @@ TEST_F(SettingsFile, BadFilesLeaveTheMapUnchangedAndLogOneLine) {
       {"Latin-1 text", "<settings><a>caf\xE9</a></settings>", "is not UTF-8 text (byte 16)"},
       {"NUL byte", std::string("<settings><a>1\0</a></settings>", 30), "holds a NUL byte (byte 14)"},
       // Refused by the file reader before it is a document.
-      {"oversized", "<settings><a>1</a><pad>" + std::string(1024 * 1024, 'x') + "</pad></settings>", nullptr},
+      {"oversized", "<settings><a>1</a><pad>" + std::string(1024 * 1024, 'x') + "</pad></settings>", "is too large"},
   };
   platform_test::CaptureDebugOutput(true);
   for (const Case& c : cases) {
