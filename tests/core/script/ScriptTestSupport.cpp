@@ -2,6 +2,11 @@
 
 #include "platform/posix/test_api.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace script_test {
 
 void ScriptFixture::SetUp() {
@@ -13,6 +18,7 @@ void ScriptFixture::SetUp() {
 void ScriptFixture::TearDown() {
   delete mScript;
   mScript = nullptr;
+  if (!mTempDir.empty()) std::filesystem::remove_all(mTempDir);
   platform_test::CaptureDebugOutput(false);
 }
 
@@ -21,6 +27,20 @@ void ScriptFixture::Run(const char* text) {
   const int top = lua_gettop(state);
   ASSERT_EQ(luaL_dostring(state, text), 0) << lua_tostring(state, -1);
   lua_settop(state, top);
+}
+
+std::string ScriptFixture::TempDir() {
+  if (mTempDir.empty()) {
+    char pattern[] = "/tmp/script_test_XXXXXX";
+    if (mkdtemp(pattern) != nullptr) mTempDir = pattern;
+  }
+  return mTempDir;
+}
+
+std::string ScriptFixture::WriteFile(const std::string& name, const std::string& text) {
+  const std::string path = TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return "::" + path;
 }
 
 std::vector<std::string> ScriptFixture::TakeLog() {

@@ -22,6 +22,12 @@ class ScriptFixture : public ::testing::Test {
   std::vector<std::string> TakeLog();
 
   lua_State* L() const { return mScript->GetState(); }
+  // A file in a folder of this test's own; answers its engine name ("::" and
+  // the path).
+  std::string WriteFile(const std::string& name, const std::string& text);
+  std::string TempDir();
+
+  std::string mTempDir;
 
   VK50::TScript* mScript = nullptr;
 };
