@@ -296,14 +296,11 @@ int LuaFiberThreadYieldCount(const TLuaFiberThread* fiber) {
   return fiber->mState == kYielded ? fiber->mTransfer : 0;
 }
 
-int LuaYield(lua_State* state, int resultCount) {
+int LuaSuspend(lua_State* state, int resultCount) {
   TLuaFiberThread* record = RecordOfRunning(state);
-  if (record == nullptr) return lua_yield(state, resultCount);
-  // Called on the coroutine's state from outside its fiber (a function run
-  // on a suspended coroutine): there is nothing to switch back to.
-  if (record->mState != kActive || GetCurrentFiber() != record->mFiber) {
-    return luaL_error(state, "attempt to yield across metamethod/C-call boundary");
-  }
+  // Not a fiber coroutine, or one called from outside its fiber (a function
+  // run on a suspended coroutine): there is nothing to switch back to.
+  if (record == nullptr || record->mState != kActive || GetCurrentFiber() != record->mFiber) return -1;
   record->mTransfer = resultCount;
   record->mState = kYielded;
   SwitchToFiber(record->mResumer);
@@ -312,6 +309,13 @@ int LuaYield(lua_State* state, int resultCount) {
     luaL_checkstack(state, argCount + LUA_MINSTACK, "too many arguments to resume");
     lua_xmove(record->mSource, state, argCount);
   }
+  return argCount;
+}
+
+int LuaYield(lua_State* state, int resultCount) {
+  if (RecordOfRunning(state) == nullptr) return lua_yield(state, resultCount);
+  const int argCount = LuaSuspend(state, resultCount);
+  if (argCount < 0) return luaL_error(state, "attempt to yield across metamethod/C-call boundary");
   return argCount;
 }
 

@@ -17,6 +17,8 @@
 //   coroutine's own state on its C stack across the suspension.
 // - LuaYield raises a Lua error when the state cannot yield: call it as
 //   `return LuaYield(state, n);` or from a scope that owns no C++ object.
+//   A binding that goes on after the yield uses LuaSuspend and raises its
+//   own error, if any, after leaving its scopes.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +55,14 @@ int LuaFiberThreadYieldCount(const TLuaFiberThread* fiber);
 // values the resume handed over (on top of the stack); on a plain coroutine
 // it is lua_yield.
 int LuaYield(lua_State* state, int resultCount);
+
+// Suspends a running fiber coroutine in the middle of a binding, with the
+// resultCount values on top as the yielded values; returns when it is
+// resumed, answering the number of values the resume handed over (on top).
+// Answers -1 at once, raising nothing, when the state is not a fiber
+// coroutine running on its own fiber (a plain coroutine, the main state, a
+// function run on a suspended coroutine from outside).
+int LuaSuspend(lua_State* state, int resultCount);
 
 // Replaces "create", "resume", "yield", "status" and "wrap" of the global
 // "coroutine" table by versions that make and drive fiber coroutines (plain

@@ -18,11 +18,15 @@ struct TUnwindProbe {
 // Suspends in the middle of a binding with C++ objects alive, then answers
 // how many values the resume handed over and the text it held.
 int WaitInBinding(lua_State* state) {
-  TUnwindProbe probe;
-  TString held("held across the yield");
-  const int count = LuaYield(state, 0);
-  lua_pushinteger(state, count);
-  lua_pushstring(state, held.Data());
+  int count = 0;
+  {
+    TUnwindProbe probe;
+    TString held("held across the yield");
+    count = LuaSuspend(state, 0);
+    lua_pushinteger(state, count);
+    lua_pushstring(state, held.Data());
+  }
+  if (count < 0) return luaL_error(state, "cannot wait here");
   return 2;
 }
 
