@@ -27,6 +27,16 @@ TString TextAt(lua_State* state, int index) {
   return text;
 }
 
+// Whether the value at the index can be indexed for the event ("__index" or
+// "__newindex") without Lua's indexing error: a table, or a value whose
+// metatable handles the event. The error would unwind past the C++ caller.
+bool Indexable(lua_State* state, int index, const char* event) {
+  if (lua_istable(state, index)) return true;
+  if (!luaL_getmetafield(state, index, event)) return false;
+  lua_pop(state, 1);
+  return true;
+}
+
 }  // namespace
 
 TLuaObjectWrapper::TLuaObjectWrapper(lua_State* state) : mState(state) {
@@ -56,15 +66,28 @@ void TLuaObjectWrapper::Push() const {
 
 void TLuaObjectWrapper::PushFieldValue(const char* name) const {
   Push();
-  lua_getfield(mState, -1, name);
+  if (Indexable(mState, -1, "__index")) {
+    lua_getfield(mState, -1, name);
+  } else {
+    lua_pushnil(mState);
+  }
   lua_remove(mState, -2);
 }
 
 void TLuaObjectWrapper::PushIndexValue(double index) const {
   Push();
-  lua_pushnumber(mState, index);
-  lua_gettable(mState, -2);
+  if (Indexable(mState, -1, "__index")) {
+    lua_pushnumber(mState, index);
+    lua_gettable(mState, -2);
+  } else {
+    lua_pushnil(mState);
+  }
   lua_remove(mState, -2);
+}
+
+bool TLuaObjectWrapper::PushForAssignment() const {
+  Push();
+  return Indexable(mState, -1, "__newindex");
 }
 
 TString TLuaObjectWrapper::ToString() const {
@@ -115,9 +138,8 @@ void TLuaObjectWrapper::AttachToScript() {
   TLuaStackGuard guard(mState);
   lua_getglobal(mState, "_SCRIPT");
   // A light userdata normally; the block of a full userdata is accepted too.
-  void* script = lua_touserdata(mState, -1);
-  if (script == nullptr) return;
-  static_cast<TScript*>(script)->AddWrapper(this);
+  TScript* script = TScript::FromTop(mState);
+  if (script != nullptr) script->AddWrapper(this);
 }
 
 template <typename TWrapper>
@@ -226,21 +248,21 @@ bool TLuaTable::HasSourceZoom() const {
 
 void TLuaTable::SetNumber(const TString& key, double value) {
   TLuaStackGuard guard(mState);
-  Push();
+  if (!PushForAssignment()) return;
   lua_pushnumber(mState, value);
   lua_setfield(mState, -2, key.Data());
 }
 
 void TLuaTable::SetString(const TString& key, const TString& value) {
   TLuaStackGuard guard(mState);
-  Push();
+  if (!PushForAssignment()) return;
   lua_pushstring(mState, value.Data());
   lua_setfield(mState, -2, key.Data());
 }
 
 void TLuaTable::SetStringAt(double index, const TString& value) {
   TLuaStackGuard guard(mState);
-  Push();
+  if (!PushForAssignment()) return;
   lua_pushnumber(mState, index);
   lua_pushstring(mState, value.Data());
   lua_settable(mState, -3);
@@ -248,14 +270,14 @@ void TLuaTable::SetStringAt(double index, const TString& value) {
 
 void TLuaTable::SetObject(const TString& key, const TLuaObjectWrapper& other) {
   TLuaStackGuard guard(mState);
-  Push();
+  if (!PushForAssignment()) return;
   other.Push();
   lua_setfield(mState, -2, key.Data());
 }
 
 void TLuaTable::SetIndexObject(double index, const TLuaObjectWrapper& other) {
   TLuaStackGuard guard(mState);
-  Push();
+  if (!PushForAssignment()) return;
   lua_pushnumber(mState, index);
   other.Push();
   lua_settable(mState, -3);
@@ -271,7 +293,8 @@ TLuaObjectWrapper* TLuaTable::Next(TLuaObjectWrapper*& key) const {
     lua_pushnil(mState);
   }
   key = nullptr;
-  if (lua_next(mState, -2) == 0) return nullptr;
+  // Lua's traversal reads any value as a table: only tables are walked.
+  if (!lua_istable(mState, -2) || lua_next(mState, -2) == 0) return nullptr;
   auto* value = new (std::nothrow) TLuaObjectWrapper(mState);
   if (value == nullptr) return nullptr;
   key = new (std::nothrow) TLuaObjectWrapper(mState);

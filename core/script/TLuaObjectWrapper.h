@@ -14,8 +14,11 @@
 //   not (Push and PushField/PushIndex excepted, as said below). Getters never
 //   raise a Lua error for a field of the wrong type: they give 0, the empty
 //   text or null, and the caller's default for a missing (nil) field.
-// - Table operations use ordinary Lua indexing (metamethods take part), so a
-//   TLuaTable must wrap a table: make one only from a value seen to be a table.
+// - Table operations use ordinary Lua indexing (metamethods take part). A
+//   TLuaTable wrapping a value that is not a table (the binding template does
+//   not check its arguments) reads nil from it and ignores stores, unless its
+//   metatable handles indexing; it never raises Lua's indexing error past
+//   the C++ caller.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +77,8 @@ class TLuaObjectWrapper {
   // included; the caller's guard restores the stack.
   void PushFieldValue(const char* name) const;
   void PushIndexValue(double index) const;
+  // Pushes the value for an assignment; false when it cannot take one.
+  bool PushForAssignment() const;
 
   lua_State* mState;
 };

@@ -1,6 +1,7 @@
 #include "core/script/TScript.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "core/foundation/FormatString.h"
@@ -15,6 +16,12 @@ namespace VK50 {
 namespace {
 
 TScriptSettingReader sSettingReader = nullptr;
+// Every script alive (main thread only). Never destroyed, so a script that
+// outlives static destruction can still leave it.
+std::unordered_set<const TScript*>& LiveScripts() {
+  static auto* scripts = new std::unordered_set<const TScript*>;
+  return *scripts;
+}
 int sNoJit = -1;  // -1: not read yet
 
 // Every entry of a table dumped, nested tables indented, deeper ones cut.
@@ -115,6 +122,7 @@ TScript::TScript(const TNewThread& thread)
       mCreatorThread(CurrentThreadNumber()),
       mAlive(std::make_shared<bool>(true)),
       mFiber(thread.fiber) {
+  LiveScripts().insert(this);
   ClearSchedule();
   if (mState == nullptr) {
     mState = luaL_newstate();  // with Lua's standard panic handler
@@ -128,6 +136,7 @@ TScript::TScript(const TNewThread& thread)
 
 TScript::~TScript() {
   *mAlive = false;
+  LiveScripts().erase(this);
   delete mChild;
   mChild = nullptr;
   DeleteWrappers();
@@ -196,12 +205,17 @@ void TScript::DeleteWrappers() {
   for (TLuaObjectWrapper* wrapper : wrappers) delete wrapper;
 }
 
+TScript* TScript::FromTop(lua_State* state) {
+  auto* script = static_cast<TScript*>(lua_touserdata(state, -1));
+  lua_pop(state, 1);
+  return LiveScripts().count(script) != 0 ? script : nullptr;
+}
+
 void TScript::ReleaseWrappers() {
   lua_State* state = GetState();
   lua_getglobal(state, "_SCRIPT");
-  void* root = lua_touserdata(state, -1);
-  lua_pop(state, 1);
-  if (root != nullptr) static_cast<TScript*>(root)->DeleteWrappers();
+  TScript* root = FromTop(state);
+  if (root != nullptr) root->DeleteWrappers();
 }
 
 double TScript::PopNumber() {
@@ -398,8 +412,7 @@ void TLuaFunction::Call(int resultCount, int argCount) {
   }
   lua_insert(own, -(argCount + 1));
   lua_getglobal(own, "_SCRIPT");
-  auto* script = static_cast<TScript*>(lua_touserdata(own, -1));
-  lua_pop(own, 1);
+  TScript* script = TScript::FromTop(own);
   if (script == nullptr) {
     lua_getglobal(own, "_ALERT");
     lua_insert(own, 1);

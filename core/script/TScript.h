@@ -94,6 +94,12 @@ class TScript : public TAnimTask {
   bool IsPackagePathSet() const { return mPackagePathSet; }
 
   std::shared_ptr<bool> GetAliveFlag() const { return mAlive; }
+
+  // The live script named by the value on top of the stack (popped): a light
+  // userdata, or the block of a full userdata, holding a script's address.
+  // Null for anything else, so a script that overwrites "_SCRIPT" cannot
+  // make the engine use a stray pointer.
+  static TScript* FromTop(lua_State* state);
   int GetCreatorThread() const { return mCreatorThread; }
 
  protected:

@@ -122,6 +122,9 @@ TEST_F(BindingTest, RawTargetsReadTheirOwnArgumentsAndCountResults) {
 TEST_F(BindingTest, TableArgumentsAreWrappersAttachedToTheScript) {
   Run("TakeTable({ k = 'v' }, 'k')");
   EXPECT_EQ(sCalls.table, "v");
+  // Not checked, and not an error either: a number reads as an empty table.
+  Run("TakeTable(5, 'k')");
+  EXPECT_EQ(sCalls.table, "none");
   mScript->ReleaseWrappers();
 }
 

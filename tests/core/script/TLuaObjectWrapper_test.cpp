@@ -129,6 +129,24 @@ TEST_F(WrapperTest, SettersAssignThroughNewIndex) {
   EXPECT_STREQ(t->GetStringAt(4, "").Data(), "via other");
 }
 
+TEST_F(WrapperTest, TableOperationsOnOtherValuesNeitherRaiseNorChangeAnything) {
+  for (const char* expression : {"5", "nil", "true", "newproxy(false)"}) {
+    auto t = Table(expression);
+    const int depth = lua_gettop(L());
+    EXPECT_EQ(t->GetNumber("x", 3), 3) << expression;
+    EXPECT_EQ(t->GetStringAt(1, "d"), TString("d")) << expression;
+    EXPECT_EQ(t->GetTable("x"), nullptr) << expression;
+    t->SetNumber("x", 1);
+    t->SetIndexObject(1, *t);
+    TLuaObjectWrapper* key = nullptr;
+    EXPECT_EQ(t->Next(key), nullptr) << expression;
+    EXPECT_EQ(lua_gettop(L()), depth) << expression;
+  }
+  // Strings index through their metatable, as in Lua.
+  std::unique_ptr<TLuaFunction> upper(Table("'text'")->GetFunction("upper"));
+  EXPECT_NE(upper, nullptr);
+}
+
 TEST_F(WrapperTest, MakersAndAttachedWrappersGoWithTheNextRun) {
   std::unique_ptr<TLuaTable> point(TLuaTable::Create(L(), 3, -4));
   EXPECT_EQ(point->GetNumber("x", 0), 3);

@@ -201,6 +201,18 @@ TEST_F(ScriptTest, FunctionCallsGoThroughTheScriptAndBringResultsBack) {
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+TEST_F(ScriptTest, AnOverwrittenScriptGlobalIsNotTakenForAScript) {
+  Run("function add(a, b) return a + b end _SCRIPT = newproxy(true)");
+  std::unique_ptr<TLuaFunction> add(mScript->GetGlobalFunction("add"));
+  lua_pushnumber(L(), 2);
+  lua_pushnumber(L(), 3);
+  add->Call(1, 2);
+  EXPECT_EQ(mScript->PopNumber(), 5);
+  mScript->ReleaseWrappers();
+  lua_pushlightuserdata(L(), mScript);
+  lua_setglobal(L(), "_SCRIPT");
+}
+
 TEST_F(ScriptTest, GlobalsAndPops) {
   mScript->SetGlobalNumber("n", 2.5);
   mScript->SetGlobalString("s", "text");
