@@ -51,16 +51,21 @@ void* ResolveObjectArg(lua_State* state, bool checkType, TTypeIdentity type, con
   lua_rawget(state, 1);
   void* result = nullptr;
   if (lua_islightuserdata(state, -1)) {
-    // Scripts cannot make light userdata: only engine code put it there.
-    result = lua_touserdata(state, -1);
+    // Only engine code makes light userdata, but scripts can copy one from
+    // anywhere: its kind is unknown, so a typed check refuses it.
+    if (checkType) *error = kWrongTypeText;
+    else result = lua_touserdata(state, -1);
   } else if (lua_type(state, -1) == LUA_TUSERDATA) {
     if (!LuaUtils::IsEngineUserdata(state, -1)) {
       *error = kNotEngineText;
-    } else if (checkType && (lua_objlen(state, -1) < sizeof(TLuaObjectBox) ||
-                             static_cast<const TLuaObjectBox*>(lua_touserdata(state, -1))->type != type)) {
+    } else if (!checkType) {
+      result = lua_touserdata(state, -1);
+    } else if (lua_objlen(state, -1) < sizeof(TLuaObjectBox) ||
+               static_cast<const TLuaObjectBox*>(lua_touserdata(state, -1))->type != type) {
       *error = kWrongTypeText;
     } else {
-      result = lua_touserdata(state, -1);
+      // A typed check deals in pointer boxes only: the object they hold.
+      result = static_cast<const TLuaObjectBox*>(lua_touserdata(state, -1))->object;
     }
   } else {
     lua_pop(state, 1);

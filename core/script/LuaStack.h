@@ -42,7 +42,9 @@ void PushFloat(lua_State* state, float value);
 // pointer or the block address of an engine-made full userdata. Anything
 // else raises a Lua error.
 void* CheckObjectArg(lua_State* state);
-// The same, and a pointer box must have been made with this type identity.
+// The same for pointer boxes made with this type identity only (argument 1
+// or the table's "__object"), answering the object the box holds; a light
+// userdata, whose kind cannot be known, is refused.
 void* CheckObjectArg(lua_State* state, TTypeIdentity type);
 
 // Whether the userdata at the index carries a metatable the engine set.

@@ -104,12 +104,16 @@ TEST_F(StackTest, CheckObjectArgAcceptsOnlyObjectsTheEngineMade) {
       {"check", "newproxy(true)", "bad argument #1 to '?' (is not an object of the engine)"},
       {"check", "{ __object = newproxy(false) }", "bad argument #1 to '?' (is not an object of the engine)"},
       {"checkThing", "other", "bad argument #1 to '?' (is an engine object of another kind)"},
+      {"checkThing", "{ __object = other }", "bad argument #1 to '?' (is an engine object of another kind)"},
+      {"checkThing", "{ __object = light }", "bad argument #1 to '?' (is an engine object of another kind)"},
   };
   for (const Case& c : refused) {
     EXPECT_NE(Check(c.checker, c.argument).find(c.error), std::string::npos)
         << c.argument << ": " << Check(c.checker, c.argument);
   }
   EXPECT_EQ(Check("checkThing", "thing", &pointer), "");
+  EXPECT_EQ(pointer, &sThing);
+  EXPECT_EQ(Check("checkThing", "{ __object = thing }", &pointer), "");
   EXPECT_EQ(pointer, &sThing);
 }
 
