@@ -1,33 +1,31 @@
 #include "core/script/ScriptFile.h"
 
-#include "platform/win32.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/TFile.h"
 
 namespace VK50 {
 
+namespace {
+// Far above any script; a larger file is not one.
+constexpr int kMaxScriptFileBytes = 64 * 1024 * 1024;
+}  // namespace
+
 bool ReadScriptFile(const TString& name, std::string& bytes) {
   bytes.clear();
-  // Until script names go through the engine's file layer: "::" names are
-  // raw paths, every other name lies under the assets folder.
-  const char* text = name.Data();
-  const bool raw = text[0] == ':' && text[1] == ':';
-  TString path = raw ? TString(text + 2) : TString("assets/") + name;
-  HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(Utf8ToWide(path).c_str()), GENERIC_READ, FILE_SHARE_READ,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char buffer[16384];
-  bool ok = true;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, got);
+  TFile file;
+  if (!file.Open(name, 0)) return false;
+  const int length = file.GetLength();
+  if (length < 0 || length > kMaxScriptFileBytes) {
+    Log(FormatString("ERROR: script file %s is too large (%d bytes)", name, length));
+    return false;
   }
-  CloseHandle(file);
-  if (!ok) bytes.clear();
-  return ok;
+  bytes.resize(static_cast<std::size_t>(length));
+  if (file.Read(bytes.data(), static_cast<unsigned>(length)) != static_cast<unsigned>(length)) {
+    bytes.clear();
+    return false;
+  }
+  return true;
 }
 
 int LoadScriptFile(lua_State* state, const TString& name) {
