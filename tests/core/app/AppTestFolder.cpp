@@ -47,7 +47,7 @@ std::string AppTestFolder::Read(const std::string& relative) const {
 
 std::string AppTestFolder::TakeLog() const {
   std::string all;
-  for (const std::string& line : platform_test::TakeDebugOutput()) all += line + "\n";
+  for (const std::string& line : platform_test::TakeDebugOutput()) all += line;
   return all;
 }
 

@@ -15,7 +15,7 @@ class AppTestFolder : public ::testing::Test {
   std::string Path(const std::string& relative) const { return mDir + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;
-  // Every log line since the last call, each followed by "\n".
+  // Every log line since the last call, as logged (each ends with "\r\n").
   std::string TakeLog() const;
   // Moves the platform time forward.
   static void Advance(int ms);
