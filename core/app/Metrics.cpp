@@ -16,6 +16,11 @@ namespace {
 
 int Now() { return static_cast<int>(GetPlatformTime()); }
 
+// Sums and differences of times wrap like the 32-bit platform time instead
+// of overflowing (a "time.dat" or an "elapsed-time" value may hold anything).
+int Add(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+int Sub(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); }
+
 bool StartsWith(const TString& text, const char* prefix) {
   return std::strncmp(text.Data(), prefix, std::strlen(prefix)) == 0;
 }
@@ -47,13 +52,13 @@ bool ReadPlainFile(const char* path, std::string& bytes) {
 
 TMetricsLog::TMetricsLog() : mStartOffset(Now()) {}
 
-int TMetricsLog::GetTotalPlayTime() const { return mAccumulated + (Now() - mStartOffset); }
+int TMetricsLog::GetTotalPlayTime() const { return Add(mAccumulated, Sub(Now(), mStartOffset)); }
 
 int TMetricsLog::GetTimerValue(const TString& name, bool& known) const {
   auto timer = mTimers.find(name);
   known = timer != mTimers.end();
   if (!known) return 0;
-  return timer->second < 0 ? timer->second + Now() : timer->second;
+  return timer->second < 0 ? Add(timer->second, Now()) : timer->second;
 }
 
 void TMetricsLog::RecordState(const TString& key, const TString& value) {
@@ -63,11 +68,11 @@ void TMetricsLog::RecordState(const TString& key, const TString& value) {
   } else {
     int& t = mTimers[key];
     if (value == "0") {
-      if (t < 0) t += now;
+      if (t < 0) t = Add(t, now);
     } else if (StartsWith(value, "restart")) {
-      t = -now;
+      t = Sub(0, now);
     } else if (t >= 0) {
-      t -= now;
+      t = Sub(t, now);
     }
   }
   mStateTexts[key] = value;

@@ -51,7 +51,8 @@ void TGameState::SetState(const TString& key, const TString& value) {
   TString newValue = value;
   if (key.ByteLength() >= 2 && key.Data()[0] == '+' && key.Data()[1] == '+') {
     name = TString(key.Data() + 2);
-    newValue = TString::Printf("%d", IntegerOf(GetState(name)) + 1);
+    // Wraps at the largest integer instead of overflowing.
+    newValue = TString::Printf("%d", static_cast<int>(static_cast<unsigned>(IntegerOf(GetState(name))) + 1u));
   }
   TString& stored = mValues[name];
   const TString previous = stored;

@@ -240,6 +240,8 @@ TPrefsStorage::TPrefsStorage(const TString& path, const TString& key, const TStr
     : mPath(path.Data()), mKey(key) {
   if (!key.HasText())
     Log("Preferences database: no encryption key; changes are kept in memory only");
+  else if (mPath.empty())
+    Log("Preferences database: the user folder is not known; changes are kept in memory only");
   else
     mWritable = Load();
 

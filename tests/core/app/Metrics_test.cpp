@@ -156,6 +156,16 @@ TEST_F(Metrics, PlayTimeOfEarlierRunsFiresElapsedBlocks) {
   EXPECT_EQ(Rows(), "Fifteen,<t>,\"v15\"\r\n") << "written once";
 }
 
+TEST_F(Metrics, ExtremeTimesWrapInsteadOfOverflowing) {
+  WriteTimeFile(0x7FFFFFFF);
+  StartOutput();
+  Send({{"elapsed-time:x", "-2147483647"}, {"x", "1"}, {"x", "0"}});
+  Advance(60000);
+  EXPECT_FALSE(mHandler->QueryMuteGame());
+  mHandler.reset();
+  EXPECT_EQ(Read("user/time.dat").size(), 4u);
+}
+
 TEST_F(Metrics, SessionBlocksAndComputerSpecsAreWrittenAtTheEnd) {
   Write("specs.xml", "<specs><cpu>Fast, very</cpu><ram>4096</ram></specs>");
   SetSetting("specs", Path("specs.xml").c_str());

@@ -60,6 +60,9 @@ TEST_F(GameState, PlusPlusIncrementsAndUnsetKeysReadEmpty) {
   mState->SetState("word", "abc");
   mState->SetState("++word", "");
   EXPECT_EQ(mState->GetState("word"), "1") << "text counts as 0";
+  mState->SetState("big", "2147483647");
+  mState->SetState("++big", "");
+  EXPECT_EQ(mState->GetState("big"), "-2147483648");
 }
 
 TEST_F(GameState, HandlersAreAskedInOrderAndTheFirstTakeOverStops) {

@@ -246,6 +246,18 @@ TEST_F(PrefsDB, FileThatDoesNotDecipherIsNeverOverwritten) {
   EXPECT_EQ(text.find(kKey), std::string::npos) << "the key is never logged";
 }
 
+TEST_F(PrefsDB, WithoutAUserFolderNothingIsWritten) {
+  SetFolderRoots("", "", "", "", "");
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_FALSE(db.CanWrite());
+    db.SetString(-1, "a", "1", true);
+    EXPECT_EQ(db.GetString(-1, "a", ""), "1") << "kept in memory";
+  }
+  EXPECT_FALSE(mFolder.Exists(".bak"));
+  EXPECT_FALSE(mFolder.Exists(".tmp"));
+}
+
 // The writer role of the crash test: in a child process started from this
 // test binary with the variable set, before the test itself would run, it
 // commits pairs of values that must always agree until it is killed.
