@@ -188,40 +188,40 @@ struct Rasterizer::Impl {
   // Resolves the public state into the per-draw context; false when nothing
   // can be drawn.
   static bool Build(const Rasterizer& r, DrawContext& c) {
-    const RenderState& s = r.state_;
-    if (!r.color_.pixels || r.color_.width <= 0 || r.color_.height <= 0) return false;
-    c.color = r.color_.pixels;
-    c.colorPitch = r.color_.pitch;
+    const RenderState& s = r.mState;
+    if (!r.mColor.pixels || r.mColor.width <= 0 || r.mColor.height <= 0) return false;
+    c.color = r.mColor.pixels;
+    c.colorPitch = r.mColor.pitch;
     c.clipLeft = 0;
     c.clipTop = 0;
-    c.clipRight = r.color_.width;
-    c.clipBottom = r.color_.height;
+    c.clipRight = r.mColor.width;
+    c.clipBottom = r.mColor.height;
     const Viewport& vp = s.viewport;
     Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height);
     if (s.scissorTest)
       Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, s.scissor.left, s.scissor.top, s.scissor.right,
                 s.scissor.bottom);
 
-    const bool hasDepth = r.depth_.depth && r.depth_.width > 0 && r.depth_.height > 0;
+    const bool hasDepth = r.mDepth.depth && r.mDepth.width > 0 && r.mDepth.height > 0;
     c.zTest = s.zEnable && hasDepth;
     c.zWrite = c.zTest && s.zWrite;
     c.zFunc = s.zFunc;
     if (c.zTest) {
-      c.depth = r.depth_.depth;
-      c.depthPitch = r.depth_.pitch;
-      Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, 0, 0, r.depth_.width, r.depth_.height);
+      c.depth = r.mDepth.depth;
+      c.depthPitch = r.mDepth.pitch;
+      Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, 0, 0, r.mDepth.width, r.mDepth.height);
     }
 
     c.colorSource = StageSource(s.stage.colorOp, s.stage.colorArg1, s.stage.colorArg2);
     c.alphaSource = s.stage.colorOp == StageOp::Disable
                         ? detail::Source::Diffuse
                         : StageSource(s.stage.alphaOp, s.stage.alphaArg1, s.stage.alphaArg2);
-    c.textured = r.hasTexture_ && (Reads(c.colorSource) || Reads(c.alphaSource));
+    c.textured = r.mHasTexture && (Reads(c.colorSource) || Reads(c.alphaSource));
     if (c.textured) {
-      c.tex = r.texture_.pixels;
-      c.texWidth = r.texture_.width;
-      c.texHeight = r.texture_.height;
-      c.texPitch = r.texture_.pitch;
+      c.tex = r.mTexture.pixels;
+      c.texWidth = r.mTexture.width;
+      c.texHeight = r.mTexture.height;
+      c.texPitch = r.mTexture.pitch;
     }
     c.minFilter = s.sampler.minFilter;
     c.magFilter = s.sampler.magFilter;
@@ -281,8 +281,8 @@ struct Rasterizer::Impl {
 
   static Transform MakeTransform(const Rasterizer& r) {
     Transform t;
-    t.m = Multiply(Multiply(r.world_, r.view_), r.projection_);
-    const Viewport& vp = r.state_.viewport;
+    t.m = Multiply(Multiply(r.mWorld, r.mView), r.mProjection);
+    const Viewport& vp = r.mState.viewport;
     t.vx = static_cast<float>(vp.x);
     t.vy = static_cast<float>(vp.y);
     t.halfW = static_cast<float>(vp.width) * 0.5f;
@@ -361,7 +361,7 @@ struct Rasterizer::Impl {
         }
         break;
     }
-    r.pixelsDrawn_ += ctx.pixels;
+    r.mPixelsDrawn += ctx.pixels;
     return true;
   }
 
@@ -406,22 +406,22 @@ struct Rasterizer::Impl {
   }
 
   static void Clear(Rasterizer& r, unsigned flags, uint32_t color, float z, const Rect* rects, int rectCount) {
-    const RenderState& s = r.state_;
+    const RenderState& s = r.mState;
     const Viewport& vp = s.viewport;
     int l = vp.x, t = vp.y, rt = vp.x + vp.width, b = vp.y + vp.height;
     if (s.scissorTest) Intersect(l, t, rt, b, s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
     auto fill = [&](int l2, int t2, int r2, int b2) {
-      if ((flags & ClearColor) && r.color_.pixels) {
+      if ((flags & ClearColor) && r.mColor.pixels) {
         int x0 = std::max(l2, 0), y0 = std::max(t2, 0);
-        int x1 = std::min(r2, r.color_.width), y1 = std::min(b2, r.color_.height);
+        int x1 = std::min(r2, r.mColor.width), y1 = std::min(b2, r.mColor.height);
         for (int y = y0; y < y1 && x0 < x1; ++y)
-          std::fill_n(r.color_.pixels + static_cast<size_t>(y) * r.color_.pitch + x0, x1 - x0, color);
+          std::fill_n(r.mColor.pixels + static_cast<size_t>(y) * r.mColor.pitch + x0, x1 - x0, color);
       }
-      if ((flags & ClearDepth) && r.depth_.depth) {
+      if ((flags & ClearDepth) && r.mDepth.depth) {
         int x0 = std::max(l2, 0), y0 = std::max(t2, 0);
-        int x1 = std::min(r2, r.depth_.width), y1 = std::min(b2, r.depth_.height);
+        int x1 = std::min(r2, r.mDepth.width), y1 = std::min(b2, r.mDepth.height);
         for (int y = y0; y < y1 && x0 < x1; ++y)
-          std::fill_n(r.depth_.depth + static_cast<size_t>(y) * r.depth_.pitch + x0, x1 - x0, z);
+          std::fill_n(r.mDepth.depth + static_cast<size_t>(y) * r.mDepth.pitch + x0, x1 - x0, z);
       }
     };
     if (!rects) return fill(l, t, rt, b);
@@ -460,36 +460,36 @@ int VerticesForPrimitives(Primitive type, int primitives) {
 Rasterizer::Rasterizer() = default;
 
 void Rasterizer::SetColorTarget(const ColorTarget& target) {
-  color_ = target.pixels && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
+  mColor = target.pixels && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
                                                                                                    : ColorTarget{};
 }
 
 void Rasterizer::SetDepthTarget(const DepthTarget& target) {
-  depth_ = target.depth && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
+  mDepth = target.depth && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
                                                                                                  : DepthTarget{};
 }
 
 void Rasterizer::SetTexture(const Texture* texture) {
-  hasTexture_ = texture && texture->pixels && texture->width > 0 && texture->height > 0 &&
+  mHasTexture = texture && texture->pixels && texture->width > 0 && texture->height > 0 &&
                 texture->pitch >= texture->width;
-  texture_ = hasTexture_ ? *texture : Texture{};
+  mTexture = mHasTexture ? *texture : Texture{};
 }
 
 void Rasterizer::SetTransform(TransformKind kind, const Matrix& m) {
   switch (kind) {
-    case TransformKind::World: world_ = m; break;
-    case TransformKind::View: view_ = m; break;
-    case TransformKind::Projection: projection_ = m; break;
+    case TransformKind::World: mWorld = m; break;
+    case TransformKind::View: mView = m; break;
+    case TransformKind::Projection: mProjection = m; break;
   }
 }
 
 const Matrix& Rasterizer::GetTransform(TransformKind kind) const {
   switch (kind) {
-    case TransformKind::World: return world_;
-    case TransformKind::View: return view_;
+    case TransformKind::World: return mWorld;
+    case TransformKind::View: return mView;
     case TransformKind::Projection: break;
   }
-  return projection_;
+  return mProjection;
 }
 
 void Rasterizer::Clear(unsigned flags, uint32_t color, float z, const Rect* rects, int rectCount) {

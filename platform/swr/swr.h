@@ -197,16 +197,16 @@ class Rasterizer {
   // device sets it.
   void SetColorTarget(const ColorTarget& target);
   void SetDepthTarget(const DepthTarget& target);
-  const ColorTarget& GetColorTarget() const { return color_; }
-  const DepthTarget& GetDepthTarget() const { return depth_; }
+  const ColorTarget& GetColorTarget() const { return mColor; }
+  const DepthTarget& GetDepthTarget() const { return mDepth; }
 
   // Null, or a texture with null pixels, a zero size or a pitch below its
   // width, unbinds; a stage argument that reads the texture then reads
   // opaque white. Texture coordinates are scaled by the size at draw time.
   void SetTexture(const Texture* texture);
 
-  RenderState& State() { return state_; }
-  const RenderState& State() const { return state_; }
+  RenderState& State() { return mState; }
+  const RenderState& State() const { return mState; }
 
   void SetTransform(TransformKind kind, const Matrix& m);
   const Matrix& GetTransform(TransformKind kind) const;
@@ -229,19 +229,19 @@ class Rasterizer {
                    const uint16_t* indices, int primitives);
 
   // Pixels that reached the blend stage since construction (for statistics).
-  uint64_t PixelsDrawn() const { return pixelsDrawn_; }
+  uint64_t PixelsDrawn() const { return mPixelsDrawn; }
 
  private:
   struct Impl;
   friend struct Impl;
 
-  ColorTarget color_;
-  DepthTarget depth_;
-  Texture texture_;
-  bool hasTexture_ = false;
-  RenderState state_;
-  Matrix world_, view_, projection_;
-  uint64_t pixelsDrawn_ = 0;
+  ColorTarget mColor;
+  DepthTarget mDepth;
+  Texture mTexture;
+  bool mHasTexture = false;
+  RenderState mState;
+  Matrix mWorld, mView, mProjection;
+  uint64_t mPixelsDrawn = 0;
 };
 
 }  // namespace swr
