@@ -1,5 +1,6 @@
 #include "platform/d3d9/Device.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -67,6 +68,7 @@ HRESULT Device::Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAMET
   const HRESULT hr = CheckPresentParameters(focusWindow, pp);
   if (FAILED(hr)) return hr;
   auto* device = new Device(focusWindow, behaviorFlags);
+  device->mRaster.SetThreadCount(RasterizerThreads());
   device->ResetStates();
   device->BuildSwapChain(*pp);
   *out = device;
@@ -156,7 +158,14 @@ void Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& pp) {
   BindRenderTarget(mBackBuffer);
 }
 
+void Device::FlushDraws() {
+  mRaster.Flush();
+  for (Texture* t : mPinned) t->ReleaseInternal();
+  mPinned.clear();
+}
+
 void Device::BindRenderTarget(Surface* surface) {
+  FlushDraws();
   surface->AddBinding();
   if (mRenderTarget) mRenderTarget->ReleaseBinding();
   mRenderTarget = surface;
@@ -170,6 +179,7 @@ void Device::BindRenderTarget(Surface* surface) {
 }
 
 void Device::UnbindAll() {
+  FlushDraws();
   if (mTexture) {
     mRaster.SetTexture(nullptr);
     Texture* old = mTexture;
@@ -248,6 +258,7 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
   } else if (mLoss == Loss::NotReset) {
     hr = D3DERR_DEVICELOST;
   } else {
+    FlushDraws();
     HWND window = hDestWindowOverride ? hDestWindowOverride : (mPresentParams.hDeviceWindow ? mPresentParams.hDeviceWindow : mFocusWindow);
     const Image& image = mBackBuffer->GetImage();
     if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
@@ -511,7 +522,13 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT minIndex, UINT
   if (primitives == 0) return D3D_OK;
 
   swr::Texture bound{};
-  if (mTexture) bound = mTexture->GetImage().AsTexture();
+  if (mTexture) {
+    bound = mTexture->GetImage().AsTexture();
+    if (mRaster.ThreadCount() > 1 && std::find(mPinned.begin(), mPinned.end(), mTexture) == mPinned.end()) {
+      mTexture->AddInternal();
+      mPinned.push_back(mTexture);
+    }
+  }
   mRaster.SetTexture(mTexture ? &bound : nullptr);
   bool drawn;
   if (indices)

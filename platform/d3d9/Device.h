@@ -3,6 +3,11 @@
 // default-pool resources alive, device loss) and draws through one
 // swr::Rasterizer into the back buffer or a render-target texture.
 //
+// Drawing: the rasterizer may record draws and run them in tiles on worker
+// threads (its thread count, by default one per core, SWR_THREADS
+// overriding); the device flushes them before anything reads or changes the
+// pixels they use, so callers see the same results as with one thread.
+//
 // Threads: every entry point takes the one device mutex (recursive, because
 // releasing a bound resource from inside a call comes back to the device).
 // The loader thread creates, locks and fills textures while the main thread
@@ -108,6 +113,10 @@ class Device final : public IDirect3DDevice9 {
   void BuildSwapChain(const D3DPRESENT_PARAMETERS& pp);
   void ResetStates();
   void BindRenderTarget(Surface* surface);
+  // Draws what the rasterizer recorded and lets go of the textures it read.
+  // Every path that reads or writes pixels a recorded draw may touch (a
+  // lock, a copy, a read-back, Present, a target change) calls it first.
+  void FlushDraws();
   void UnbindAll();
   Surface* OurSurface(IDirect3DSurface9* surface);
   void ConsumeLostCall();
@@ -132,6 +141,9 @@ class Device final : public IDirect3DDevice9 {
   std::vector<float> mDepth;         // empty without a depth buffer
   Surface* mRenderTarget = nullptr;  // binding reference
   Texture* mTexture = nullptr;       // binding reference
+  // Textures read by recorded draws, each with an internal reference so it
+  // outlives them; released by FlushDraws.
+  std::vector<Texture*> mPinned;
   bool mInScene = false;
 
   std::array<DWORD, kMaxRenderState + 1> mRenderStates{};

@@ -101,6 +101,7 @@ HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppR
 
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) {
   std::lock_guard lock(mMutex);
+  FlushDraws();
   HRESULT hr = D3DERR_INVALIDCALL;
   Surface* from = OurSurface(pRenderTarget);
   Surface* to = OurSurface(pDestSurface);
@@ -123,6 +124,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DS
 HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                               IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) {
   std::lock_guard lock(mMutex);
+  FlushDraws();
   HRESULT hr = D3DERR_INVALIDCALL;
   Surface* from = OurSurface(pSourceSurface);
   Surface* to = OurSurface(pDestinationSurface);
@@ -153,6 +155,13 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
 
 HRESULT Device::LockImage(Image& image, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
   std::lock_guard lock(mMutex);
+  // Recorded draws may still read this texture; other locks (the loader's
+  // new textures) leave the frame's recording alone.
+  for (Texture* t : mPinned)
+    if (&t->GetImage() == &image) {
+      FlushDraws();
+      break;
+    }
   if (!out) return D3DERR_INVALIDCALL;
   const bool readOnly = (flags & D3DLOCK_READONLY) != 0;
   const bool discard = (flags & D3DLOCK_DISCARD) != 0;
@@ -206,6 +215,7 @@ void Device::SimulateDeviceLoss(int lostCalls) {
 
 d3d9test::Pixels Device::ReadImage(Surface* surface) {
   std::lock_guard lock(mMutex);
+  FlushDraws();
   d3d9test::Pixels out;
   if (!surface) return out;
   const Image& image = surface->GetImage();

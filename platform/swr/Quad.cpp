@@ -19,8 +19,8 @@ int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) /
 
 }  // namespace
 
-bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
-                     const ScreenVertex& d) {
+bool IsAlignedQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                   const ScreenVertex& d) {
   // Depth needs the per-pixel path; so does perspective.
   if (c.zTest) return false;
   if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return true;
@@ -35,6 +35,13 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
                              : a.u == b.u && cc.u == d.u && b.v == cc.v && d.v == a.v;
     if (!aligned) return false;
   }
+  return true;
+}
+
+bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                     const ScreenVertex& d) {
+  if (!IsAlignedQuad(c, a, b, cc, d)) return false;
+  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return true;
 
   const int64_t XA = std::llrint(static_cast<double>(a.x) * kSub), XC = std::llrint(static_cast<double>(cc.x) * kSub);
   const int64_t YA = std::llrint(static_cast<double>(a.y) * kSub), YC = std::llrint(static_cast<double>(cc.y) * kSub);
@@ -51,10 +58,12 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   const int n = x1 - x0;
 
   const uint32_t diffuse = Pack(ToChannel(a.a), ToChannel(a.r), ToChannel(a.g), ToChannel(a.b));
-  thread_local std::vector<uint32_t> buf;
-  thread_local std::vector<uint8_t> live;
-  thread_local std::vector<int> colA, colB;
-  thread_local std::vector<uint32_t> colW;
+  Scratch& scratch = *c.scratch;
+  std::vector<uint32_t>& buf = scratch.buf;
+  std::vector<uint8_t>& live = scratch.live;
+  std::vector<int>& colA = scratch.colA;
+  std::vector<int>& colB = scratch.colB;
+  std::vector<uint32_t>& colW = scratch.colW;
   buf.resize(static_cast<size_t>(n));
   live.resize(static_cast<size_t>(n));
   const bool alphaTest = AlphaTestNeeded(c);

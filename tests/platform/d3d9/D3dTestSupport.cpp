@@ -6,8 +6,9 @@
 
 namespace d3d9testing {
 
-TestDevice::TestDevice(UINT width, UINT height, bool depth) : mDepth(depth) {
+TestDevice::TestDevice(UINT width, UINT height, bool depth, int threads) : mDepth(depth) {
   d3d9test::ResetTestOptions();
+  d3d9test::SetRasterizerThreads(threads);
   mD3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!mD3d) {
     ADD_FAILURE() << "Direct3DCreate9 failed";

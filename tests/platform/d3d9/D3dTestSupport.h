@@ -12,9 +12,10 @@
 namespace d3d9testing {
 
 // Owns a Direct3D object and a device; resets the test options on both ends.
+// `threads` is the device's drawing thread count (0: the default).
 class TestDevice {
  public:
-  explicit TestDevice(UINT width = 16, UINT height = 16, bool depth = true);
+  explicit TestDevice(UINT width = 16, UINT height = 16, bool depth = true, int threads = 0);
   ~TestDevice();
   TestDevice(const TestDevice&) = delete;
   TestDevice& operator=(const TestDevice&) = delete;
