@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/swr/BlendAvx2.h"
 #include "platform/swr/Raster.h"
+#include "platform/swr/SampleAvx2.h"
 
 namespace swr::detail {
 namespace {
@@ -133,7 +135,9 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
         src = buf.data();
       }
     } else {
-      for (int k = 0; k < n; ++k)
+      // Bilinear columns; the texel indices here are row offsets, always in range of a gather.
+      int k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n) : 0;
+      for (; k < n; ++k)
         buf[k] = (colW[k] | wy) == 0 ? rowA[colA[k]]
                                      : Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy);
       src = buf.data();

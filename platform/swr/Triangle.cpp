@@ -5,7 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/swr/BlendAvx2.h"
 #include "platform/swr/Raster.h"
+#include "platform/swr/SampleAvx2.h"
 
 namespace swr::detail {
 namespace {
@@ -106,13 +108,17 @@ void ShadeSpanFlat(DrawContext& c, const Setup& s, int py, int xl, int xr) {
   const bool alphaTest = AlphaTestNeeded(c);
   const uint32_t flat = StageOutput(c, s.constColor, 0xffffffffu);
   const int maxX = c.texWidth - 1, maxY = c.texHeight - 1;
+  const bool wide = Tex && HasAvx2() && GatherFits(c);
   for (int x = xl; x <= xr; x += kChunk) {
     const int n = std::min(kChunk, xr - x + 1);
     const double ox = x - s.x0;
     if constexpr (Tex) {
       const float u0 = s.tu.At(ox, oy), udx = static_cast<float>(s.tu.dx);
       const float v0 = s.tv.At(ox, oy), vdx = static_cast<float>(s.tv.dx);
-      for (int i = 0; i < n; ++i) {
+      int i = 0;
+      if (wide)
+        i = Linear ? SampleLinearClampAvx2(c, u0, udx, v0, vdx, src, n) : SamplePointClampAvx2(c, u0, udx, v0, vdx, src, n);
+      for (; i < n; ++i) {
         const float fi = static_cast<float>(i);
         const float tu = u0 + udx * fi, tv = v0 + vdx * fi;
         if constexpr (Linear) {

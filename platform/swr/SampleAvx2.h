@@ -1,0 +1,32 @@
+// AVX2 texel fetch for the span loops, eight pixels at a time. Compiled for
+// AVX2 whatever the build flags say and only called after HasAvx2(). Every
+// loop repeats the scalar arithmetic operation for operation (the same float
+// steps, no fused multiply-add, the same rounding), so its pixels are those
+// of SamplePoint / SampleLinearClamp / Bilerp exactly.
+//
+// Each loop handles whole groups of eight and returns how many it did; the
+// caller finishes the rest with the scalar code.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/swr/Raster.h"
+
+namespace swr::detail {
+
+// Whether texel indices of the bound texture fit the 32-bit gather offsets.
+inline bool GatherFits(const DrawContext& c) {
+  return static_cast<int64_t>(c.texPitch) * c.texHeight <= INT32_MAX;
+}
+
+// out[i] = the clamp-addressed point / bilinear sample at texel position
+// (u0 + udx * i, v0 + vdx * i), as ShadeSpanFlat computes it.
+int SamplePointClampAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+int SampleLinearClampAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+
+// out[k] = Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy): the rectangle
+// path's bilinear rows, any address mode (folded into the columns already).
+int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
+                      const uint32_t* colW, uint32_t wy, uint32_t* out, int n);
+
+}  // namespace swr::detail

@@ -1,0 +1,104 @@
+// The AVX2 texel fetch gives exactly the scalar samples, for ordinary and
+// hostile texel positions alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/swr/BlendAvx2.h"
+#include "platform/swr/SampleAvx2.h"
+
+namespace {
+
+using namespace swr::detail;
+
+struct Texels {
+  std::vector<uint32_t> px;
+  DrawContext ctx;
+  Texels(int w, int h, int pitch, uint32_t seed) : px(static_cast<size_t>(pitch) * h) {
+    std::mt19937 rng(seed);
+    for (uint32_t& p : px) p = static_cast<uint32_t>(rng());
+    ctx.tex = px.data();
+    ctx.texWidth = w;
+    ctx.texHeight = h;
+    ctx.texPitch = pitch;
+    ctx.addressU = ctx.addressV = swr::Address::Clamp;
+  }
+};
+
+struct Span {
+  float u0, udx, v0, vdx;
+};
+
+std::vector<Span> Spans() {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<Span> spans = {
+      {0.5f, 1.0f, 0.5f, 0.0f},          // texel centres: zero weights
+      {0.0f, 0.5f, 0.0f, 0.25f},         // exact halves and quarters
+      {-3.7f, 0.37f, 9.1f, -0.61f},      // off both edges
+      {0.498046875f, 0.001953125f, 1.5f, 0.0f},  // weights rounding to 256
+      {nan, 1.0f, 2.0f, nan},
+      {inf, -inf, -inf, 0.0f},
+      {5e6f, 1e6f, -5e6f, 3.0f},         // beyond the safe range
+      {1.25f, -0.9f, 2.75f, 0.33f},
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-20.0f, 40.0f), step(-2.0f, 2.0f);
+  for (int i = 0; i < 200; ++i) spans.push_back({pos(rng), step(rng), pos(rng), step(rng)});
+  return spans;
+}
+
+TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const int n = 37;
+  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}}) {
+    Texels t(size.first, size.second, size.first + 3, 11);
+    for (const Span& s : Spans()) {
+      uint32_t point[n], linear[n];
+      const int donePoint = SamplePointClampAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n);
+      const int doneLinear = SampleLinearClampAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n);
+      ASSERT_EQ(donePoint, 32);
+      ASSERT_EQ(doneLinear, 32);
+      for (int i = 0; i < 32; ++i) {
+        const float fi = static_cast<float>(i);
+        const float tu = s.u0 + s.udx * fi, tv = s.v0 + s.vdx * fi;
+        const int tx = std::clamp(FloorInt(SafeCoord(tu)), 0, t.ctx.texWidth - 1);
+        const int ty = std::clamp(FloorInt(SafeCoord(tv)), 0, t.ctx.texHeight - 1);
+        ASSERT_EQ(point[i], t.px[static_cast<size_t>(ty) * t.ctx.texPitch + tx]) << "point at " << tu << "," << tv;
+        ASSERT_EQ(linear[i], SampleLinearClamp(t.ctx, tu, tv)) << "linear at " << tu << "," << tv;
+      }
+    }
+  }
+}
+
+TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(5);
+  const int n = 45, width = 30;
+  std::vector<uint32_t> rowA(width), rowB(width);
+  std::vector<int> colA(n), colB(n);
+  std::vector<uint32_t> colW(n), out(n);
+  for (int round = 0; round < 50; ++round) {
+    for (int k = 0; k < width; ++k) {
+      rowA[k] = static_cast<uint32_t>(rng());
+      // Saturated channels find any carry between lanes.
+      rowB[k] = round % 5 == 0 ? 0xffffffffu : static_cast<uint32_t>(rng());
+    }
+    for (int k = 0; k < n; ++k) {
+      colA[k] = static_cast<int>(rng() % width);
+      colB[k] = static_cast<int>(rng() % width);
+      colW[k] = round % 7 == 0 ? 255u * (k & 1) : static_cast<uint32_t>(rng() % 256);
+    }
+    const uint32_t wy = round % 3 == 0 ? 0u : round % 3 == 1 ? 255u : static_cast<uint32_t>(rng() % 256);
+    ASSERT_EQ(BilerpColumnsAvx2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, out.data(), n),
+              40);
+    for (int k = 0; k < 40; ++k)
+      ASSERT_EQ(out[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy))
+          << "round " << round << " column " << k;
+  }
+}
+
+}  // namespace
