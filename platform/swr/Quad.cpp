@@ -92,7 +92,15 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   colB.resize(static_cast<size_t>(n));
   colW.resize(static_cast<size_t>(n));
   bool columnsWhole = true;  // every column lands on a texel centre (or point sampling)
-  for (int k = 0; k < n; ++k) {
+  int done = HasAvx2() ? TexelColumnsAvx2(a.u * W, xa, duDx, x0, linear, colA.data(), colB.data(), colW.data(), n) : 0;
+  for (int k = 0; k < done; ++k) {
+    if (static_cast<unsigned>(colA[k]) >= static_cast<unsigned>(c.texWidth))
+      colA[k] = AddressTexel(colA[k], c.texWidth, c.addressU);
+    if (static_cast<unsigned>(colB[k]) >= static_cast<unsigned>(c.texWidth))
+      colB[k] = AddressTexel(colB[k], c.texWidth, c.addressU);
+    columnsWhole = columnsWhole && colW[k] == 0;
+  }
+  for (int k = done; k < n; ++k) {
     const float tu = texU(x0 + k);
     if (linear) {
       int i0;
@@ -131,7 +139,8 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
       if (contiguous) {
         src = rowA + colA[0];
       } else {
-        for (int k = 0; k < n; ++k) buf[k] = rowA[colA[k]];
+        int k = HasAvx2() ? GatherColumnsAvx2(rowA, colA.data(), buf.data(), n) : 0;
+        for (; k < n; ++k) buf[k] = rowA[colA[k]];
         src = buf.data();
       }
     } else {

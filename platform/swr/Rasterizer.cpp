@@ -376,8 +376,9 @@ struct Rasterizer::Impl {
     ctx.scratch = &r.mWork->scratch;
     Emitter out(ctx, r.mThreads > 1 ? &r.mWork->frame : nullptr, r);
 
+    // Grown only: every slot a draw reads is written by Fetch first.
     std::vector<Slot>& slots = r.mWork->slots;
-    slots.resize(static_cast<size_t>(vertexCount));
+    if (slots.size() < static_cast<size_t>(vertexCount)) slots.resize(static_cast<size_t>(vertexCount));
     const auto* base = static_cast<const uint8_t*>(vertices);
     for (int i = 0; i < vertexCount; ++i) Fetch(format, base + static_cast<size_t>(i) * stride, t, slots[i]);
 

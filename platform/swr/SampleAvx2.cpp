@@ -130,6 +130,41 @@ SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const
   return k;
 }
 
+SWR_AVX2 int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        Gather(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + k))));
+  return k;
+}
+
+SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int* colA, int* colB,
+                              uint32_t* colW, int n) {
+  const __m256d vbase = _mm256_set1_pd(base), vxa = _mm256_set1_pd(xa), vstep = _mm256_set1_pd(step);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i one = _mm256_set1_epi32(1);
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(x0 + k), lanes);
+    const __m256d lo = _mm256_add_pd(
+        vbase, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(px)), vxa), vstep));
+    const __m256d hi = _mm256_add_pd(
+        vbase, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(px, 1)), vxa), vstep));
+    const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+    __m256i i0, w;
+    if (linear) {
+      Split(t, i0, w);
+    } else {
+      i0 = Floor(Safe(t));
+      w = _mm256_setzero_si256();
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colA + k), i0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colB + k), _mm256_add_epi32(i0, one));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colW + k), w);
+  }
+  return k;
+}
+
 }  // namespace swr::detail
 
 #else
@@ -141,6 +176,8 @@ int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, 
                       int) {
   return 0;
 }
+int GatherColumnsAvx2(const uint32_t*, const int*, uint32_t*, int) { return 0; }
+int TexelColumnsAvx2(double, double, double, int, bool, int*, int*, uint32_t*, int) { return 0; }
 }  // namespace swr::detail
 
 #endif

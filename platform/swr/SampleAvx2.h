@@ -29,4 +29,15 @@ int SampleLinearClampAvx2(const DrawContext& c, float u0, float udx, float v0, f
 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
                       const uint32_t* colW, uint32_t wy, uint32_t* out, int n);
 
+// out[k] = row[col[k]].
+int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n);
+
+// The rectangle path's texel columns before addressing: for pixel column
+// px = x0 + k, the texel position float(base + (px - xa) * step); with
+// `linear`, colA[k] / colB[k] = the left / right texel of LinearSplit and
+// colW[k] its weight, else colA[k] = FloorInt(SafeCoord(position)). Indices
+// may lie outside the texture: the caller folds those by its address mode.
+int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int* colA, int* colB, uint32_t* colW,
+                     int n);
+
 }  // namespace swr::detail

@@ -101,4 +101,42 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
   }
 }
 
+TEST(SwrSampleAvx2, TexelColumnsMatchTheScalarSplit) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float u;
+    double xa, step;
+    int x0;
+  };
+  std::vector<Case> cases = {{0.0f, 0.5, 1.0, 0},     {0.25f, 3.7, 0.8, 2},   {-1.5f, -20.25, 1.25, -20},
+                             {nan, 0.0, 1.0, 0},      {3e6f, 0.0, 9e5, 5},    {0.5f, 1.0, -0.37, 7},
+                             {0.1f, 0.0, 1.0 / 3, 0}, {0.0f, 0.5, 256.0, 1}};
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> any(-50.0, 50.0), step(-3.0, 3.0);
+  for (int i = 0; i < 300; ++i)
+    cases.push_back({static_cast<float>(any(rng) / 10), any(rng), step(rng), static_cast<int>(any(rng))});
+  const int n = 27;
+  for (const Case& k : cases)
+    for (bool linear : {false, true}) {
+      const double width = 13;
+      int colA[n], colB[n];
+      uint32_t colW[n];
+      ASSERT_EQ(TexelColumnsAvx2(k.u * width, k.xa, k.step, k.x0, linear, colA, colB, colW, n), 24);
+      for (int c = 0; c < 24; ++c) {
+        const float tu = static_cast<float>(k.u * width + (k.x0 + c - k.xa) * k.step);
+        if (linear) {
+          int i0;
+          uint32_t w;
+          LinearSplit(tu, i0, w);
+          ASSERT_EQ(colA[c], i0) << tu;
+          ASSERT_EQ(colB[c], i0 + 1) << tu;
+          ASSERT_EQ(colW[c], w) << tu;
+        } else {
+          ASSERT_EQ(colA[c], FloorInt(SafeCoord(tu))) << tu;
+        }
+      }
+    }
+}
+
 }  // namespace
