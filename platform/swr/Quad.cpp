@@ -66,14 +66,18 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   std::vector<int>& colA = scratch.colA;
   std::vector<int>& colB = scratch.colB;
   std::vector<uint32_t>& colW = scratch.colW;
-  buf.resize(static_cast<size_t>(n));
-  live.resize(static_cast<size_t>(n));
+  // Grown only: a row uses the first n entries.
+  auto atLeast = [n](auto& v) {
+    if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
+  };
+  atLeast(buf);
+  atLeast(live);
   const bool alphaTest = AlphaTestNeeded(c);
 
   if (!c.textured) {
     const uint32_t color = StageOutput(c, diffuse, 0xffffffffu);
     if (alphaTest && !Passes(c.alphaFunc, static_cast<int>(color >> 24), c.alphaRef)) return true;
-    std::fill(buf.begin(), buf.end(), color);
+    std::fill_n(buf.data(), n, color);
     for (int y = y0; y < y1; ++y) BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, buf.data(), nullptr, n);
     return true;
   }
@@ -88,18 +92,19 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   auto texU = [&](int px) { return static_cast<float>(a.u * W + (px - xa) * duDx); };
   auto texV = [&](int py) { return static_cast<float>(a.v * H + (py - ya) * dvDy); };
 
-  colA.resize(static_cast<size_t>(n));
-  colB.resize(static_cast<size_t>(n));
-  colW.resize(static_cast<size_t>(n));
-  bool columnsWhole = true;  // every column lands on a texel centre (or point sampling)
-  int done = HasAvx2() ? TexelColumnsAvx2(a.u * W, xa, duDx, x0, linear, colA.data(), colB.data(), colW.data(), n) : 0;
-  for (int k = 0; k < done; ++k) {
-    if (static_cast<unsigned>(colA[k]) >= static_cast<unsigned>(c.texWidth))
+  atLeast(colA);
+  atLeast(colB);
+  atLeast(colW);
+  ColumnFacts facts;
+  const int done = HasAvx2() ? TexelColumnsAvx2(a.u * W, xa, duDx, x0, linear, c.texWidth, colA.data(), colB.data(),
+                                                colW.data(), n, facts)
+                             : 0;
+  if (!facts.inside)
+    for (int k = 0; k < done; ++k) {
       colA[k] = AddressTexel(colA[k], c.texWidth, c.addressU);
-    if (static_cast<unsigned>(colB[k]) >= static_cast<unsigned>(c.texWidth))
       colB[k] = AddressTexel(colB[k], c.texWidth, c.addressU);
-    columnsWhole = columnsWhole && colW[k] == 0;
-  }
+    }
+  bool columnsWhole = facts.whole;  // every column lands on a texel centre (or point sampling)
   for (int k = done; k < n; ++k) {
     const float tu = texU(x0 + k);
     if (linear) {
@@ -116,7 +121,8 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
     }
   }
   bool contiguous = columnsWhole;
-  for (int k = 1; k < n && contiguous; ++k) contiguous = colA[k] == colA[0] + k;
+  for (int k = facts.inside && facts.contiguous ? std::max(done, 1) : 1; k < n && contiguous; ++k)
+    contiguous = colA[k] == colA[0] + k;
 
   const bool passThrough = StagePassesTexel(c, diffuse);
   const bool modulate = !passThrough && c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate;

@@ -1,5 +1,7 @@
 #include "platform/swr/SampleAvx2.h"
 
+#include <climits>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
@@ -138,11 +140,15 @@ SWR_AVX2 int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* ou
   return k;
 }
 
-SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int* colA, int* colB,
-                              uint32_t* colW, int n) {
+SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int texWidth, int* colA,
+                              int* colB, uint32_t* colW, int n, ColumnFacts& facts) {
   const __m256d vbase = _mm256_set1_pd(base), vxa = _mm256_set1_pd(xa), vstep = _mm256_set1_pd(step);
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i one = _mm256_set1_epi32(1);
+  // Unsigned range check: index <= last as unsigned, through a sign flip.
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  const __m256i last = _mm256_xor_si256(_mm256_set1_epi32(texWidth - (linear ? 2 : 1)), flip);
+  __m256i outside = _mm256_setzero_si256(), weights = _mm256_setzero_si256(), steps = _mm256_setzero_si256();
   int k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(x0 + k), lanes);
@@ -161,7 +167,15 @@ SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(colA + k), i0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(colB + k), _mm256_add_epi32(i0, one));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(colW + k), w);
+    outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(_mm256_xor_si256(i0, flip), last));
+    weights = _mm256_or_si256(weights, w);
+    // colA[k] - k is the same for every column when they count up by one.
+    const __m256i start = _mm256_sub_epi32(i0, _mm256_add_epi32(_mm256_set1_epi32(k), lanes));
+    steps = _mm256_or_si256(steps, _mm256_xor_si256(start, _mm256_set1_epi32(colA[0])));
   }
+  facts.inside = _mm256_testz_si256(outside, outside) != 0;
+  facts.whole = _mm256_testz_si256(weights, weights) != 0;
+  facts.contiguous = _mm256_testz_si256(steps, steps) != 0;
   return k;
 }
 
@@ -177,7 +191,7 @@ int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, 
   return 0;
 }
 int GatherColumnsAvx2(const uint32_t*, const int*, uint32_t*, int) { return 0; }
-int TexelColumnsAvx2(double, double, double, int, bool, int*, int*, uint32_t*, int) { return 0; }
+int TexelColumnsAvx2(double, double, double, int, bool, int, int*, int*, uint32_t*, int, ColumnFacts&) { return 0; }
 }  // namespace swr::detail
 
 #endif

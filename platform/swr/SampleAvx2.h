@@ -37,7 +37,15 @@ int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n)
 // `linear`, colA[k] / colB[k] = the left / right texel of LinearSplit and
 // colW[k] its weight, else colA[k] = FloorInt(SafeCoord(position)). Indices
 // may lie outside the texture: the caller folds those by its address mode.
-int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int* colA, int* colB, uint32_t* colW,
-                     int n);
+// `facts` tells, for the columns done, whether every index lies inside
+// [0, texWidth) (nothing to fold), every weight is zero, and colA counts up
+// by one from colA[0].
+struct ColumnFacts {
+  bool inside = true;
+  bool whole = true;
+  bool contiguous = true;
+};
+int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int texWidth, int* colA, int* colB,
+                     uint32_t* colW, int n, ColumnFacts& facts);
 
 }  // namespace swr::detail

@@ -109,7 +109,7 @@ TEST(SwrSampleAvx2, TexelColumnsMatchTheScalarSplit) {
     double xa, step;
     int x0;
   };
-  std::vector<Case> cases = {{0.0f, 0.5, 1.0, 0},     {0.25f, 3.7, 0.8, 2},   {-1.5f, -20.25, 1.25, -20},
+  std::vector<Case> cases = {{0.0f, 0.5, 1.0, 0},     {0.0f, -0.5, 1.0, 0},   {0.5f, 0.5, 0.25, 0},     {0.25f, 3.7, 0.8, 2},   {-1.5f, -20.25, 1.25, -20},
                              {nan, 0.0, 1.0, 0},      {3e6f, 0.0, 9e5, 5},    {0.5f, 1.0, -0.37, 7},
                              {0.1f, 0.0, 1.0 / 3, 0}, {0.0f, 0.5, 256.0, 1}};
   std::mt19937 rng(3);
@@ -119,10 +119,20 @@ TEST(SwrSampleAvx2, TexelColumnsMatchTheScalarSplit) {
   const int n = 27;
   for (const Case& k : cases)
     for (bool linear : {false, true}) {
-      const double width = 13;
+      const double width = 40;
       int colA[n], colB[n];
       uint32_t colW[n];
-      ASSERT_EQ(TexelColumnsAvx2(k.u * width, k.xa, k.step, k.x0, linear, colA, colB, colW, n), 24);
+      ColumnFacts facts;
+      ASSERT_EQ(TexelColumnsAvx2(k.u * width, k.xa, k.step, k.x0, linear, 40, colA, colB, colW, n, facts), 24);
+      bool inside = true, whole = true, contiguous = true;
+      for (int c = 0; c < 24; ++c) {
+        inside = inside && colA[c] >= 0 && colA[c] < 40 && (!linear || colB[c] < 40);
+        whole = whole && colW[c] == 0;
+        contiguous = contiguous && colA[c] == colA[0] + c;
+      }
+      EXPECT_EQ(facts.inside, inside);
+      EXPECT_EQ(facts.whole, whole);
+      EXPECT_EQ(facts.contiguous, contiguous);
       for (int c = 0; c < 24; ++c) {
         const float tu = static_cast<float>(k.u * width + (k.x0 + c - k.xa) * k.step);
         if (linear) {
