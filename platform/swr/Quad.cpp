@@ -11,6 +11,7 @@
 #include "platform/swr/BlendAvx2.h"
 #include "platform/swr/Raster.h"
 #include "platform/swr/SampleAvx2.h"
+#include "platform/swr/SampleSse2.h"
 
 namespace swr::detail {
 namespace {
@@ -151,7 +152,8 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
       }
     } else {
       // Bilinear columns; the texel indices here are row offsets, always in range of a gather.
-      int k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n) : 0;
+      int k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n)
+                        : BilerpColumnsSse2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n);
       for (; k < n; ++k)
         buf[k] = (colW[k] | wy) == 0 ? rowA[colA[k]]
                                      : Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy);

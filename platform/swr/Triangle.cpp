@@ -8,6 +8,7 @@
 #include "platform/swr/BlendAvx2.h"
 #include "platform/swr/Raster.h"
 #include "platform/swr/SampleAvx2.h"
+#include "platform/swr/SampleSse2.h"
 
 namespace swr::detail {
 namespace {
@@ -118,6 +119,8 @@ void ShadeSpanFlat(DrawContext& c, const Setup& s, int py, int xl, int xr) {
       int i = 0;
       if (wide)
         i = Linear ? SampleLinearClampAvx2(c, u0, udx, v0, vdx, src, n) : SamplePointClampAvx2(c, u0, udx, v0, vdx, src, n);
+      else if (Linear)
+        i = SampleLinearClampSse2(c, u0, udx, v0, vdx, src, n);
       for (; i < n; ++i) {
         const float fi = static_cast<float>(i);
         const float tu = u0 + udx * fi, tv = v0 + vdx * fi;

@@ -1,5 +1,5 @@
-// The AVX2 texel fetch gives exactly the scalar samples, for ordinary and
-// hostile texel positions alike.
+// The AVX2 (and SSE2) texel fetch gives exactly the scalar samples, for
+// ordinary and hostile texel positions alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "platform/swr/BlendAvx2.h"
 #include "platform/swr/SampleAvx2.h"
+#include "platform/swr/SampleSse2.h"
 
 namespace {
 
@@ -60,8 +61,13 @@ TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
       uint32_t point[n], linear[n];
       const int donePoint = SamplePointClampAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n);
       const int doneLinear = SampleLinearClampAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n);
+      uint32_t linearSse2[n];
       ASSERT_EQ(donePoint, 32);
       ASSERT_EQ(doneLinear, 32);
+      ASSERT_EQ(SampleLinearClampSse2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linearSse2, n), 36);
+      for (int i = 0; i < 36; ++i)
+        ASSERT_EQ(linearSse2[i], SampleLinearClamp(t.ctx, s.u0 + s.udx * static_cast<float>(i),
+                                                   s.v0 + s.vdx * static_cast<float>(i)));
       for (int i = 0; i < 32; ++i) {
         const float fi = static_cast<float>(i);
         const float tu = s.u0 + s.udx * fi, tv = s.v0 + s.vdx * fi;
@@ -95,6 +101,10 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
     const uint32_t wy = round % 3 == 0 ? 0u : round % 3 == 1 ? 255u : static_cast<uint32_t>(rng() % 256);
     ASSERT_EQ(BilerpColumnsAvx2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, out.data(), n),
               40);
+    std::vector<uint32_t> sse2(n);
+    ASSERT_EQ(BilerpColumnsSse2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, sse2.data(), n),
+              44);
+    for (int k = 0; k < 44; ++k) ASSERT_EQ(sse2[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy));
     for (int k = 0; k < 40; ++k)
       ASSERT_EQ(out[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy))
           << "round " << round << " column " << k;
