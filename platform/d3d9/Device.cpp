@@ -128,6 +128,8 @@ void Device::ResetStates() {
 }
 
 void Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& pp) {
+  // The depth buffer is reallocated below: nothing recorded may still use it.
+  FlushDraws();
   mPresentParams = pp;
   const int width = static_cast<int>(pp.BackBufferWidth);
   const int height = static_cast<int>(pp.BackBufferHeight);
