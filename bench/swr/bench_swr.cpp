@@ -357,10 +357,13 @@ class Recorder : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (!run.error_occurred && run.iterations > 0)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        mSeconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;
+  const std::map<std::string, double>& Seconds() const { return mSeconds; }
+
+ private:
+  std::map<std::string, double> mSeconds;
 };
 
 }  // namespace
@@ -402,7 +405,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
 
-  const auto& t = recorder.seconds;
+  const auto& t = recorder.Seconds();
   auto fps = [&](const std::string& name) { return t.count(name) ? 1.0 / t.at(name) : 0.0; };
   auto ratio = [&](const std::string& ours, const std::string& sdl) {
     return t.count(ours) && t.count(sdl) ? t.at(sdl) / t.at(ours) : 0.0;
