@@ -12,8 +12,8 @@
 // factor with bilinear filtering), 500 additive particles and 2,000 glyph
 // quads of 8 to 24 pixels from a glyph atlas.
 //
-// After the table it prints each ratio to SDL2's frame and the number of
-// threads "all cores" used.
+// After the table it prints, from the medians, frames per second, each
+// ratio to SDL2's frame and the number of threads "all cores" used.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -31,8 +31,10 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-// Seconds each benchmark runs at least, for figures stable to a few percent.
-constexpr double kMinSeconds = 2.0;
+// Each benchmark runs kRepetitions times, each for at least kMinSeconds; the
+// summary takes the median, which a busy machine disturbs least.
+constexpr double kMinSeconds = 1.0;
+constexpr int kRepetitions = 3;
 
 struct Image {
   int w = 0, h = 0;
@@ -350,14 +352,14 @@ void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
   SDL_FreeSurface(surface);
 }
 
-// Console output as usual, plus the seconds per frame of every benchmark for
-// the summary.
+// Console output as usual, plus the median seconds per frame of every
+// benchmark for the summary.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (!run.error_occurred && run.iterations > 0)
-        mSeconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        mSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& Seconds() const { return mSeconds; }
@@ -390,14 +392,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.spec, e.filter, e.threads)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly()
         ->UseRealTime();
   benchmark::RegisterBenchmark("frame/SDL2", Sdl2Benchmark, bench)
       ->Unit(benchmark::kMillisecond)
       ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
       ->UseRealTime();
   benchmark::RegisterBenchmark("scene/SDL2", Sdl2Benchmark, scene)
       ->Unit(benchmark::kMillisecond)
       ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
       ->UseRealTime();
 
   benchmark::Initialize(&argc, argv);
