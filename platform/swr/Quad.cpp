@@ -44,20 +44,26 @@ bool IsAlignedQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVert
 bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
                      const ScreenVertex& d) {
   if (!IsAlignedQuad(c, a, b, cc, d)) return false;
-  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return true;
+  DrawQualifiedQuad(c, a, b, cc, d);
+  return true;
+}
+
+void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                       const ScreenVertex& d) {
+  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return;
 
   const int64_t XA = std::llrint(static_cast<double>(a.x) * kSub), XC = std::llrint(static_cast<double>(cc.x) * kSub);
   const int64_t YA = std::llrint(static_cast<double>(a.y) * kSub), YC = std::llrint(static_cast<double>(cc.y) * kSub);
   const int64_t XB = std::llrint(static_cast<double>(b.x) * kSub), YB = std::llrint(static_cast<double>(b.y) * kSub);
   const int64_t area = (XB - XA) * (YC - YA) - (XC - XA) * (YB - YA);
-  if (area == 0) return true;
-  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return true;
+  if (area == 0) return;
+  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return;
 
   const int x0 = static_cast<int>(std::max<int64_t>(c.clipLeft, CeilDiv256(std::min(XA, XC))));
   const int x1 = static_cast<int>(std::min<int64_t>(c.clipRight, CeilDiv256(std::max(XA, XC))));
   const int y0 = static_cast<int>(std::max<int64_t>(c.clipTop, CeilDiv256(std::min(YA, YC))));
   const int y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(YA, YC))));
-  if (x0 >= x1 || y0 >= y1) return true;
+  if (x0 >= x1 || y0 >= y1) return;
   const int n = x1 - x0;
 
   const uint32_t diffuse = Pack(ToChannel(a.a), ToChannel(a.r), ToChannel(a.g), ToChannel(a.b));
@@ -77,10 +83,10 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
 
   if (!c.textured) {
     const uint32_t color = StageOutput(c, diffuse, 0xffffffffu);
-    if (alphaTest && !Passes(c.alphaFunc, static_cast<int>(color >> 24), c.alphaRef)) return true;
+    if (alphaTest && !Passes(c.alphaFunc, static_cast<int>(color >> 24), c.alphaRef)) return;
     std::fill_n(buf.data(), n, color);
     for (int y = y0; y < y1; ++y) BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, buf.data(), nullptr, n);
-    return true;
+    return;
   }
 
   // Texel coordinates as exact functions of the pixel: u of x only, v of y only.
@@ -179,7 +185,6 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
     }
     BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, src, mask, n);
   }
-  return true;
 }
 
 }  // namespace swr::detail

@@ -311,6 +311,9 @@ void DrawTriangle(DrawContext& ctx, const ScreenVertex& v0, const ScreenVertex& 
 // does not qualify, drawing nothing.
 bool DrawAlignedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                      const ScreenVertex& d);
+// DrawAlignedQuad for a quad IsAlignedQuad has accepted.
+void DrawQualifiedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                       const ScreenVertex& d);
 // Whether DrawAlignedQuad takes the quad (it draws nothing when false).
 bool IsAlignedQuad(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const ScreenVertex& d);

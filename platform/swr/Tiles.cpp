@@ -174,7 +174,7 @@ void Frame::RunBand(int band, Scratch& scratch, uint64_t& pixels) {
     const ScreenVertex* v = &mVertices[p.first];
     switch (p.kind) {
       case Kind::Triangle: DrawTriangle(ctx, v[0], v[1], v[2]); break;
-      case Kind::Quad: DrawAlignedQuad(ctx, v[0], v[1], v[2], v[3]); break;
+      case Kind::Quad: DrawQualifiedQuad(ctx, v[0], v[1], v[2], v[3]); break;
       case Kind::Line: DrawLine(ctx, v[0], v[1]); break;
       case Kind::Point: DrawPoint(ctx, v[0]); break;
       case Kind::Clear: break;
