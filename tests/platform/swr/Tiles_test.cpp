@@ -2,10 +2,27 @@
 // values) of drawing every call at once on one thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 
 #include "Canvas.h"
+
+// Counts every allocation of the process while a test looks. The global
+// operators pair malloc with free, which GCC cannot see through once inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+
+void* operator new(size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -185,6 +202,26 @@ TEST(SwrTiles, RandomFramesMatchTheSingleThreadPixelForPixel) {
         EXPECT_EQ(tiles.r.PixelsDrawn(), one.r.PixelsDrawn());
       }
     }
+}
+
+// The recorded frame reuses its memory: once a frame has been drawn, the
+// next one of the same shape allocates nothing, on any thread.
+TEST(SwrTiles, SteadyStateFramesAllocateNothing) {
+  std::mt19937 rng(4);
+  std::vector<Image> images;
+  images.push_back(MakeImage(13, 9, rng));
+  images.push_back(MakeImage(64, 64, rng));
+  Target t(157, 203, 4);
+  int perFrame[2];
+  for (int& count : perFrame) {
+    gAllocations = 0;
+    gCounting = true;
+    RandomFrame(t.r, 157, 203, images, 8);
+    gCounting = false;
+    count = gAllocations.load();
+  }
+  EXPECT_GT(perFrame[0], 0) << "the first frame sizes the recording";
+  EXPECT_EQ(perFrame[1], 0);
 }
 
 // One draw larger than a recorded frame may grow: it is flushed part way and
