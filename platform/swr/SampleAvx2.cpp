@@ -43,6 +43,20 @@ SWR_AVX2 inline __m256i Gather(const uint32_t* base, __m256i index) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
 }
 
+// Texel indices folded into 0..size-1 by the address mode. Clamp stays in
+// the registers; the other modes fold only the lanes outside the texture.
+SWR_AVX2 inline __m256i Address(__m256i i, int size, swr::Address mode) {
+  const __m256i last = _mm256_set1_epi32(size - 1);
+  if (mode == swr::Address::Clamp) return Clamp(i, last);
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  const __m256i outside = _mm256_cmpgt_epi32(_mm256_xor_si256(i, flip), _mm256_xor_si256(last, flip));
+  if (_mm256_testz_si256(outside, outside)) return i;
+  alignas(32) int lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), i);
+  for (int& lane : lanes) lane = AddressTexel(lane, size, mode);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
 // Bilerp on one half of eight pixels, channels widened to 16-bit lanes.
 SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy) {
   const __m256i c256 = _mm256_set1_epi16(256);
@@ -84,23 +98,19 @@ SWR_AVX2 inline __m256 Positions(float start, float step, int i) {
 
 }  // namespace
 
-SWR_AVX2 int SamplePointClampAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out,
-                                  int n) {
-  const __m256i maxX = _mm256_set1_epi32(c.texWidth - 1), maxY = _mm256_set1_epi32(c.texHeight - 1);
+SWR_AVX2 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i tx = Clamp(Floor(Safe(Positions(u0, udx, i))), maxX);
-    const __m256i ty = Clamp(Floor(Safe(Positions(v0, vdx, i))), maxY);
+    const __m256i tx = Address(Floor(Safe(Positions(u0, udx, i))), c.texWidth, c.addressU);
+    const __m256i ty = Address(Floor(Safe(Positions(v0, vdx, i))), c.texHeight, c.addressV);
     const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Gather(c.tex, index));
   }
   return i;
 }
 
-SWR_AVX2 int SampleLinearClampAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out,
-                                   int n) {
-  const __m256i maxX = _mm256_set1_epi32(c.texWidth - 1), maxY = _mm256_set1_epi32(c.texHeight - 1);
+SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
   const __m256i one = _mm256_set1_epi32(1);
   int i = 0;
@@ -108,9 +118,10 @@ SWR_AVX2 int SampleLinearClampAvx2(const DrawContext& c, float u0, float udx, fl
     __m256i x0, y0, wx, wy;
     Split(Positions(u0, udx, i), x0, wx);
     Split(Positions(v0, vdx, i), y0, wy);
-    const __m256i xa = Clamp(x0, maxX), xb = Clamp(_mm256_add_epi32(x0, one), maxX);
-    const __m256i ra = _mm256_mullo_epi32(Clamp(y0, maxY), pitch);
-    const __m256i rb = _mm256_mullo_epi32(Clamp(_mm256_add_epi32(y0, one), maxY), pitch);
+    const __m256i xa = Address(x0, c.texWidth, c.addressU);
+    const __m256i xb = Address(_mm256_add_epi32(x0, one), c.texWidth, c.addressU);
+    const __m256i ra = _mm256_mullo_epi32(Address(y0, c.texHeight, c.addressV), pitch);
+    const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
     const __m256i t00 = Gather(c.tex, _mm256_add_epi32(ra, xa)), t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
     const __m256i t01 = Gather(c.tex, _mm256_add_epi32(rb, xa)), t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Bilerp8(t00, t10, t01, t11, wx, wy));
@@ -184,8 +195,8 @@ SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool 
 #else
 
 namespace swr::detail {
-int SamplePointClampAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
-int SampleLinearClampAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int SamplePointAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int SampleLinearAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
 int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, const uint32_t*, uint32_t, uint32_t*,
                       int) {
   return 0;

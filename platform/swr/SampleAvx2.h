@@ -19,10 +19,12 @@ inline bool GatherFits(const DrawContext& c) {
   return static_cast<int64_t>(c.texPitch) * c.texHeight <= INT32_MAX;
 }
 
-// out[i] = the clamp-addressed point / bilinear sample at texel position
-// (u0 + udx * i, v0 + vdx * i), as ShadeSpanFlat computes it.
-int SamplePointClampAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
-int SampleLinearClampAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+// out[i] = SamplePoint / SampleLinear at texel position (u0 + udx * i,
+// v0 + vdx * i), as ShadeSpanFlat computes it, with the context's address
+// modes: clamp in the wide registers, wrap and mirror folded one texel at a
+// time where a group of eight leaves the texture.
+int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
 
 // out[k] = Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy): the rectangle
 // path's bilinear rows, any address mode (folded into the columns already).

@@ -1,7 +1,5 @@
 #include "platform/swr/SampleSse2.h"
 
-#include <algorithm>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
@@ -38,8 +36,7 @@ __m128i Four(const uint32_t* v) { return _mm_loadu_si128(reinterpret_cast<const 
 
 }  // namespace
 
-int SampleLinearClampSse2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
-  const int maxX = c.texWidth - 1, maxY = c.texHeight - 1;
+int SampleLinearSse2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     alignas(16) uint32_t t00[4], t10[4], t01[4], t11[4], wx[4], wy[4];
@@ -48,9 +45,9 @@ int SampleLinearClampSse2(const DrawContext& c, float u0, float udx, float v0, f
       int x0, y0;
       LinearSplit(u0 + udx * fi, x0, wx[j]);
       LinearSplit(v0 + vdx * fi, y0, wy[j]);
-      const int xa = std::clamp(x0, 0, maxX), xb = std::clamp(x0 + 1, 0, maxX);
-      const uint32_t* ra = c.tex + static_cast<size_t>(std::clamp(y0, 0, maxY)) * c.texPitch;
-      const uint32_t* rb = c.tex + static_cast<size_t>(std::clamp(y0 + 1, 0, maxY)) * c.texPitch;
+      const int xa = AddressTexel(x0, c.texWidth, c.addressU), xb = AddressTexel(x0 + 1, c.texWidth, c.addressU);
+      const uint32_t* ra = c.tex + static_cast<size_t>(AddressTexel(y0, c.texHeight, c.addressV)) * c.texPitch;
+      const uint32_t* rb = c.tex + static_cast<size_t>(AddressTexel(y0 + 1, c.texHeight, c.addressV)) * c.texPitch;
       t00[j] = ra[xa];
       t10[j] = ra[xb];
       t01[j] = rb[xa];
@@ -85,7 +82,7 @@ int BilerpColumnsSse2(const uint32_t* rowA, const uint32_t* rowB, const int* col
 #else
 
 namespace swr::detail {
-int SampleLinearClampSse2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int SampleLinearSse2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
 int BilerpColumnsSse2(const uint32_t*, const uint32_t*, const int*, const int*, const uint32_t*, uint32_t, uint32_t*,
                       int) {
   return 0;

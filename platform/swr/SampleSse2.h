@@ -12,8 +12,8 @@
 
 namespace swr::detail {
 
-// As SampleLinearClampAvx2 (SampleAvx2.h).
-int SampleLinearClampSse2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+// As SampleLinearAvx2 (SampleAvx2.h).
+int SampleLinearSse2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
 
 // As BilerpColumnsAvx2 (SampleAvx2.h).
 int BilerpColumnsSse2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,

@@ -53,35 +53,34 @@ std::vector<Span> Spans() {
 }
 
 TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
-  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const bool avx2 = HasAvx2();
   const int n = 37;
-  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}}) {
-    Texels t(size.first, size.second, size.first + 3, 11);
-    for (const Span& s : Spans()) {
-      uint32_t point[n], linear[n];
-      const int donePoint = SamplePointClampAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n);
-      const int doneLinear = SampleLinearClampAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n);
-      uint32_t linearSse2[n];
-      ASSERT_EQ(donePoint, 32);
-      ASSERT_EQ(doneLinear, 32);
-      ASSERT_EQ(SampleLinearClampSse2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linearSse2, n), 36);
-      for (int i = 0; i < 36; ++i)
-        ASSERT_EQ(linearSse2[i], SampleLinearClamp(t.ctx, s.u0 + s.udx * static_cast<float>(i),
-                                                   s.v0 + s.vdx * static_cast<float>(i)));
-      for (int i = 0; i < 32; ++i) {
-        const float fi = static_cast<float>(i);
-        const float tu = s.u0 + s.udx * fi, tv = s.v0 + s.vdx * fi;
-        const int tx = std::clamp(FloorInt(SafeCoord(tu)), 0, t.ctx.texWidth - 1);
-        const int ty = std::clamp(FloorInt(SafeCoord(tv)), 0, t.ctx.texHeight - 1);
-        ASSERT_EQ(point[i], t.px[static_cast<size_t>(ty) * t.ctx.texPitch + tx]) << "point at " << tu << "," << tv;
-        ASSERT_EQ(linear[i], SampleLinearClamp(t.ctx, tu, tv)) << "linear at " << tu << "," << tv;
+  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}})
+    for (swr::Address mode : {swr::Address::Clamp, swr::Address::Wrap, swr::Address::Mirror}) {
+      Texels t(size.first, size.second, size.first + 3, 11);
+      t.ctx.addressU = mode;
+      t.ctx.addressV = mode == swr::Address::Mirror ? swr::Address::Clamp : mode;
+      for (const Span& s : Spans()) {
+        uint32_t point[n], linear[n], linearSse2[n];
+        ASSERT_EQ(SampleLinearSse2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linearSse2, n), 36);
+        if (avx2) {
+          ASSERT_EQ(SamplePointAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n), 32);
+          ASSERT_EQ(SampleLinearAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n), 32);
+        }
+        for (int i = 0; i < 36; ++i) {
+          const float fi = static_cast<float>(i);
+          const float tu = s.u0 + s.udx * fi, tv = s.v0 + s.vdx * fi;
+          ASSERT_EQ(linearSse2[i], SampleLinear(t.ctx, tu, tv)) << "SSE2 linear at " << tu << "," << tv;
+          if (!avx2 || i >= 32) continue;
+          ASSERT_EQ(point[i], SamplePoint(t.ctx, tu, tv)) << "point at " << tu << "," << tv;
+          ASSERT_EQ(linear[i], SampleLinear(t.ctx, tu, tv)) << "linear at " << tu << "," << tv;
+        }
       }
     }
-  }
 }
 
 TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
-  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const bool avx2 = HasAvx2();
   std::mt19937 rng(5);
   const int n = 45, width = 30;
   std::vector<uint32_t> rowA(width), rowB(width);
@@ -99,12 +98,14 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
       colW[k] = round % 7 == 0 ? 255u * (k & 1) : static_cast<uint32_t>(rng() % 256);
     }
     const uint32_t wy = round % 3 == 0 ? 0u : round % 3 == 1 ? 255u : static_cast<uint32_t>(rng() % 256);
-    ASSERT_EQ(BilerpColumnsAvx2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, out.data(), n),
-              40);
     std::vector<uint32_t> sse2(n);
     ASSERT_EQ(BilerpColumnsSse2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, sse2.data(), n),
               44);
-    for (int k = 0; k < 44; ++k) ASSERT_EQ(sse2[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy));
+    for (int k = 0; k < 44; ++k)
+      ASSERT_EQ(sse2[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy));
+    if (!avx2) continue;
+    ASSERT_EQ(BilerpColumnsAvx2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, out.data(), n),
+              40);
     for (int k = 0; k < 40; ++k)
       ASSERT_EQ(out[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy))
           << "round " << round << " column " << k;
