@@ -6,9 +6,11 @@
 // draw comes, and records the resulting window-space primitives with a copy
 // of their draw context, binned into the horizontal bands (tiles of full
 // width) their rows may touch. Flush() runs every band on one thread, its
-// primitives in recording order. A band is a whole number of rows and the span loops step along x
-// from the span's own start, so every pixel is computed exactly as the
-// single-thread path computes it: the result is identical, not just close.
+// primitives in recording order. Bands are whole rows, not squares, because
+// the span loops step along x from the start of the span: a tile edge inside
+// a row would start a span elsewhere and could change a rounding. Cut only
+// between rows, every pixel is computed exactly as the single-thread path
+// computes it: the result is identical, not just close.
 //
 // Memory: contexts, vertices, primitives and bins live in vectors that are
 // cleared, never shrunk, at each flush; Full() asks the owner to flush before
