@@ -73,12 +73,7 @@ void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex
   std::vector<int>& colA = scratch.colA;
   std::vector<int>& colB = scratch.colB;
   std::vector<uint32_t>& colW = scratch.colW;
-  // Grown only: a row uses the first n entries.
-  auto atLeast = [n](auto& v) {
-    if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
-  };
-  atLeast(buf);
-  atLeast(live);
+  scratch.Grow(n);
   const bool alphaTest = AlphaTestNeeded(c);
 
   if (!c.textured) {
@@ -99,9 +94,6 @@ void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex
   auto texU = [&](int px) { return static_cast<float>(a.u * W + (px - xa) * duDx); };
   auto texV = [&](int py) { return static_cast<float>(a.v * H + (py - ya) * dvDy); };
 
-  atLeast(colA);
-  atLeast(colB);
-  atLeast(colW);
   ColumnFacts facts;
   const int done = HasAvx2() ? TexelColumnsAvx2(a.u * W, xa, duDx, x0, linear, c.texWidth, colA.data(), colB.data(),
                                                 colW.data(), n, facts)

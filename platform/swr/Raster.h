@@ -57,6 +57,17 @@ struct Scratch {
   std::vector<uint8_t> live;
   std::vector<int> colA, colB;
   std::vector<uint32_t> colW;
+
+  // Makes every vector hold at least n entries; never shrinks them.
+  void Grow(int n) {
+    const size_t size = static_cast<size_t>(n);
+    if (buf.size() >= size) return;
+    buf.resize(size);
+    live.resize(size);
+    colA.resize(size);
+    colB.resize(size);
+    colW.resize(size);
+  }
 };
 
 struct DrawContext {

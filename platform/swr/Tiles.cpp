@@ -86,6 +86,7 @@ bool Frame::Full() const {
 uint32_t Frame::AddContext(const DrawContext& ctx) {
   mContexts.push_back(ctx);
   mContexts.back().pixels = 0;
+  mWidest = std::max(mWidest, ctx.clipRight - ctx.clipLeft);
   return static_cast<uint32_t>(mContexts.size() - 1);
 }
 
@@ -186,6 +187,9 @@ void Frame::RunBand(int band, Scratch& scratch, uint64_t& pixels) {
 uint64_t Frame::Run(WorkerPool& pool) {
   const int threads = pool.Threads();
   if (static_cast<int>(mScratch.size()) < threads) mScratch.resize(static_cast<size_t>(threads));
+  // Any thread may draw the widest span: sizing every scratch for it now
+  // keeps a repeated frame from allocating wherever its bands land.
+  for (Scratch& s : mScratch) s.Grow(mWidest);
   mPixels.assign(static_cast<size_t>(threads), 0);
   std::vector<int>& bands = mBandOrder;
   bands.clear();
@@ -200,6 +204,7 @@ uint64_t Frame::Run(WorkerPool& pool) {
   for (int b = 0; b < mBandsUsed; ++b) mBins[static_cast<size_t>(b)].clear();
   mBandsUsed = 0;
   mBinEntries = 0;
+  mWidest = 0;
   mContexts.clear();
   mVertices.clear();
   mClears.clear();

@@ -115,6 +115,7 @@ class Frame {
   std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order
   int mBandsUsed = 0;
   size_t mBinEntries = 0;
+  int mWidest = 0;                           // widest clip of any context
   std::vector<int> mBandOrder;               // bands with work, for the pool
   std::vector<Scratch> mScratch;             // one per thread
   std::vector<uint64_t> mPixels;             // one per thread
