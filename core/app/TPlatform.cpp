@@ -57,6 +57,20 @@ bool StartsWithNoCase(const TString& text, const char* prefix) {
   return static_cast<std::size_t>(text.ByteLength()) >= n && strncasecmp(text.Data(), prefix, n) == 0;
 }
 
+// A movable block holding the bytes, for the clipboard; null on failure.
+HGLOBAL FilledBlock(const void* bytes, SIZE_T size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (block == nullptr) return nullptr;
+  void* target = GlobalLock(block);
+  if (target == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(target, bytes, size);
+  GlobalUnlock(block);
+  return block;
+}
+
 HWND HostWindow() {
   TMainWindow* host = TMainWindow::GetInstance();
   return host != nullptr ? host->GetWindow() : nullptr;
@@ -220,19 +234,14 @@ bool TPlatform::SetClipboardText(const TString& text) {
   if (!OpenClipboard(HostWindow())) return false;
   EmptyClipboard();
   const std::u16string wide = Utf8ToWide(text);
-  const SIZE_T wideBytes = (wide.size() + 1) * sizeof(char16_t);
-  HGLOBAL wideBlock = GlobalAlloc(GMEM_MOVEABLE, wideBytes);
+  HGLOBAL wideBlock = FilledBlock(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
   if (wideBlock == nullptr) {
     CloseClipboard();
     return false;
   }
-  std::memcpy(GlobalLock(wideBlock), wide.c_str(), wideBytes);
-  GlobalUnlock(wideBlock);
   SetClipboardData(CF_UNICODETEXT, wideBlock);
-  const SIZE_T bytes = static_cast<SIZE_T>(text.ByteLength()) + 1;
-  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-    std::memcpy(GlobalLock(block), text.Data(), bytes);
-    GlobalUnlock(block);
+  // Without this second form the Unicode one stays alone.
+  if (HGLOBAL block = FilledBlock(text.Data(), static_cast<SIZE_T>(text.ByteLength()) + 1)) {
     SetClipboardData(CF_TEXT, block);
   }
   CloseClipboard();
