@@ -108,6 +108,24 @@ TEST_F(EngineTest, ASettingsFileCannotKeepMemoryMaxOrVirtualVram) {
   EXPECT_EQ(GetSetting("stringtest", "<absent>"), TString("<absent>"));
 }
 
+TEST_F(EngineTest, StringFilesOfTheUserAndCommonFoldersAreMergedAndFirstPeekRegistersItsHandler) {
+  WriteFile(Path("game/assets/settings.xml"),
+            "<s><gamenamece>Hollowmere</gamenamece><publisher>Lanternworks</publisher><firstpeek>1</firstpeek></s>");
+  WriteFile(Path("game/assets/strings.xml"), "<x/>");
+  WriteFile(UserFolder() + "/strings_de.xml", "<x/>");
+  WriteFile(UserFolder() + "/mystrings.xml", "<x/>");  // "string" not at the start
+  WriteFile(UserFolder() + "/stringlist.txt", "x");    // no ".xml"
+  WriteFile(Path("home/.local/share/common/Lanternworks/Hollowmere/string2.xml"), "<x/>");
+  StartHost();
+  std::vector<std::string> strings;
+  for (const std::string& step : mSteps) {
+    if (step.rfind("TStringTable::", 0) == 0 || step.rfind("RegisterGameStateHandler", 0) == 0) strings.push_back(step);
+  }
+  EXPECT_THAT(strings, ElementsAre("RegisterGameStateHandler TFirstPeekHandler", "TStringTable::Load strings.xml",
+                                   "TStringTable::ParseXml user:strings_de.xml",
+                                   "TStringTable::ParseXml common:string2.xml"));
+}
+
 TEST_F(EngineTest, ASecondInstanceRaisesTheFirstAndExitsWithoutALogLine) {
   headless::SimulateOtherInstance(TMainWindow::kClassName, true);
   platform_test::CaptureDebugOutput(true);
