@@ -75,9 +75,10 @@ TEST(Schema, MessagesWriteTheirFieldsInFieldOrder) {
   mesh.set_vertex_type(VkProtoBuf::Mesh::POSITION_COLOR_UV);
   ExpectWireBytes(mesh, "0A 01 6D 18 02 22 03 AC 02 01 28 05");
 
+  // Names are byte strings: no character-set check either way.
   VkProtoBuf::Mesh named;
-  named.set_name("mesh");
-  ExpectWireBytes(named, "0A 04 6D 65 73 68");
+  named.set_name("m\xFF\xC3");
+  ExpectWireBytes(named, "0A 03 6D FF C3");
 
   VkProtoBuf::Material material;
   ExpectWireBytes(material, "");
