@@ -357,11 +357,6 @@ void ApplyDisplaySettings(bool fullScreen, bool letterbox) {
   TTextDrawContext::Create();
 }
 
-std::uint32_t ColorToPacked(const TColor& color) {
-  auto channel = [](float value) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(value * 255.0f)); };
-  return (channel(color.a) << 24) + (channel(color.r) << 16) + (channel(color.g) << 8) + channel(color.b);
-}
-
 TColor HslToRgb(float h, float s, float l, float alpha) {
   const float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
   const float p = 2 * l - q;

@@ -145,9 +145,6 @@ TString GetComputerId();
 // mode, renderer options, the clip rectangle and the text drawing context.
 void ApplyDisplaySettings(bool fullScreen, bool letterbox);
 
-// A in bits 24-31, R 16-23, G 8-15, B 0-7; each channel times 255, truncated
-// toward zero, not clamped.
-std::uint32_t ColorToPacked(const TColor& color);
 TColor HslToRgb(float hue, float saturation, float lightness, float alpha);
 
 }  // namespace VK50
