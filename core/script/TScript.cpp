@@ -223,6 +223,31 @@ TString TScript::PopString() {
   return text;
 }
 
+bool TScript::PopBool() { return VK50::PopBool(GetState()); }
+
+bool PopBool(lua_State* state) {
+  bool value = false;
+  switch (lua_type(state, -1)) {
+    case LUA_TNIL:
+      break;
+    case LUA_TBOOLEAN:
+      value = lua_toboolean(state, -1) != 0;
+      break;
+    case LUA_TNUMBER:
+      value = lua_tonumber(state, -1) != 0;
+      break;
+    case LUA_TSTRING:
+      Log(FormatString("PopBool used on lua string %s", TopText(state)));
+      break;
+    default:
+      Log(FormatString("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
+                       static_cast<std::int32_t>(lua_type(state, -1))));
+      break;
+  }
+  lua_pop(state, 1);
+  return value;
+}
+
 void TScript::GetFloat4Args(float& a, float& b, float& c, float& d) {
   lua_State* state = GetState();
   for (int i = 1; i <= 4; ++i) lua_rawgeti(state, -i, i);

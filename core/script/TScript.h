@@ -74,6 +74,8 @@ class TScript : public TAnimTask {
 
   double PopNumber();
   TString PopString();
+  // The top value as a boolean by PopBool's rule (popped).
+  bool PopBool();
   // With a table on top: its entries 1 to 4; the table is popped.
   void GetFloat4Args(float& a, float& b, float& c, float& d);
   double GetGlobalNumber(const char* name);
@@ -159,6 +161,11 @@ class TLuaThread : public TScript {
 // -1 means the whole text, resultCount 0 none (results stay on the state
 // otherwise). Answers the Lua status; a failure leaves the stack as it was.
 int DoLuaString(TScript* script, const char* text, int length = -1, int resultCount = 0);
+
+// The value on top of the state as a boolean (popped): nil is false, a
+// boolean its value, a number true when not 0; a string logs "PopBool used
+// on lua string %s" and any other type logs its type number; both read false.
+bool PopBool(lua_State* state);
 
 // "?.lua;scripts/?.lua;../?.lua;../../?.lua"
 TString GetDefaultPackagePath();
