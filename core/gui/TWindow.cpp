@@ -56,6 +56,15 @@ bool CoversModal(const TWindow* window, const TModalWindow* modal) {
          ContainsRect(window->GetVisibleScreenRect(), modal->GetScreenRect());
 }
 
+// Drops the window and its descendants from the modal window's covering
+// children: a detached subtree no longer covers it, and its windows would
+// otherwise stay recorded (keeping 0x1000 set) after they are deleted.
+void ForgetCovering(TModalWindow* modal, TWindow* window) {
+  modal->SetCoveringChild(window, false);
+  TQvIterator<TWindow*> it(window->GetChildren().Begin());
+  for (; it.Value() != nullptr; it.Next()) ForgetCovering(modal, *it.Value());
+}
+
 bool IsNoZoomChange(std::int32_t mode, bool zoomable) {
   return (mode == kZoomZoomable && zoomable) || (mode == kZoomNotZoomable && !zoomable) ||
          mode == kZoomFixedNotZoomable;
@@ -171,7 +180,7 @@ bool TWindow::RemoveChild(TWindow* child) {
   MarkLayoutChanged();
   if (TModalWindow* modal = child->GetModalWindow()) {
     modal->UntrackWindow(child);
-    modal->SetCoveringChild(child, false);
+    ForgetCovering(modal, child);
   }
   child->mParent = nullptr;
   mChildren.Erase(*it);

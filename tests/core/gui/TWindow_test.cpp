@@ -232,6 +232,16 @@ TEST_F(WindowTest, CoveringChildrenSetTheModalCoverFlag) {
   dialog->RemoveChild(a);
   EXPECT_EQ(dialog->GetFlags() & kWindowCovers, 0u);
   delete a;
+
+  // A covering window deeper down leaves with the subtree that is removed.
+  TWindow* panel = AddWindow(dialog, 0, 0, 200, 200);
+  TWindow* background = AddWindow(panel, 0, 0, 200, 200);
+  background->SetFlag(kWindowCovers, true);
+  EXPECT_TRUE(dialog->IsCoveringChild(background));
+  dialog->RemoveChild(panel);
+  EXPECT_FALSE(dialog->IsCoveringChild(background));
+  EXPECT_EQ(dialog->GetFlags() & kWindowCovers, 0u);
+  delete panel;
 }
 
 TEST_F(WindowTest, DestructionDeletesChildrenFrontToBackAndForgetsTheWindow) {
