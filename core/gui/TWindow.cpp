@@ -34,6 +34,11 @@ std::int32_t Clamp32(std::int64_t value) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
+// The point moved by (dx, dy), limited to the 32-bit range.
+TPoint Offset(const TPoint& point, std::int64_t dx, std::int64_t dy) {
+  return {Clamp32(point.x + dx), Clamp32(point.y + dy)};
+}
+
 bool ContainsRect(const TRect& outer, const TRect& inner) {
   return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
          outer.bottom >= inner.bottom;
@@ -359,12 +364,12 @@ TPoint TWindow::ScreenToLocal(const TPoint& point) const {
   TPoint p = point;
   if (IsZoomable()) const_cast<TWindow*>(this)->GetZoomController()->TransformPoint(p, p);
   const TRect screen = GetScreenRect();
-  return {p.x - screen.left, p.y - screen.top};
+  return Offset(p, -static_cast<std::int64_t>(screen.left), -static_cast<std::int64_t>(screen.top));
 }
 
 TPoint TWindow::LocalToScreen(const TPoint& point) const {
   const TRect screen = GetScreenRect();
-  TPoint p{point.x + screen.left, point.y + screen.top};
+  TPoint p = Offset(point, screen.left, screen.top);
   if (IsZoomable()) const_cast<TWindow*>(this)->GetZoomController()->InverseTransformPoint(p, p);
   return p;
 }
@@ -380,11 +385,11 @@ TPoint TWindow::ParentToLocal(const TPoint& point) const {
       zoom->InverseTransformPoint(p, p);
     }
   }
-  return {p.x - mLeft, p.y - mTop};
+  return Offset(p, -static_cast<std::int64_t>(mLeft), -static_cast<std::int64_t>(mTop));
 }
 
 TPoint TWindow::LocalToParent(const TPoint& point) const {
-  TPoint p{point.x + mLeft, point.y + mTop};
+  TPoint p = Offset(point, mLeft, mTop);
   const bool parentZoomable = mParent != nullptr && mParent->IsZoomable();
   if (IsZoomable() != parentZoomable) {
     TZoomController* zoom = const_cast<TWindow*>(this)->GetZoomController();

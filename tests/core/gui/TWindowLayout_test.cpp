@@ -1,5 +1,6 @@
 // The layout codes of description tables, resolved by TWindow::Init (first
 // pass) and TWindow::PostChildrenInit (second pass).
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,41 @@ TEST_F(WindowLayoutTest, AWindowWithoutParentTakesItsValuesAsTheyAre) {
   TWindow root;
   root.Init(style);
   EXPECT_EQ(root.GetRect(), TRect(80000, 0, 80200, 0));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace VK50;
+
+// Extreme codes and extents resolve without overflowing (the sanitizers of
+// the test build stop on signed overflow) and points stay in range.
+TEST(WindowLayoutLimitsTest, ExtremeValuesStayInTheIntegerRange) {
+  const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t values[] = {kMin, kMin + 1, -160000, -120000, -119999, -1, 0, 1,
+                                 39999, 40000, 80000, 119999, 120000, 160000, kMaxInt};
+  for (std::int32_t extent : {0, 1024, kMaxInt}) {
+    TWindow parent;
+    parent.SetSize(extent, extent);
+    auto* window = new TWindow;
+    parent.AddChild(window, false);
+    for (std::int32_t p : values) {
+      for (std::int32_t s : values) {
+        for (int align = 0; align < 16; ++align) {
+          std::int32_t position = p, size = s;
+          window->ResolveAxis(position, size, align, 1, 2, true);
+          window->SetPosition(position, position);
+          window->SetSize(size, size);
+          const TPoint local = window->ScreenToLocal({p, s});
+          window->LocalToScreen(local);
+          window->LocalToParent(window->ParentToLocal(local));
+          window->GetVisibleScreenRect();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
