@@ -351,6 +351,8 @@ void T2dAnimationInstance::RunUntilTimed() {
 }
 
 void T2dAnimationInstance::Update() {
+  // Lua keyframes may drop the last outside reference to this instance.
+  const std::shared_ptr<TAnimationInstance> keepAlive = weak_from_this().lock();
   TAnimationInstance::Update();
   const std::int32_t now = PlaybackMs();
   if (now == mLastTime && mKeyframeIndex != -1) return;

@@ -8,8 +8,9 @@
 // instance's entry of the table "gAnimData" (made on the instance's first lua
 // keyframe, keyed by "0x" and its full address in hexadecimal, holding
 // "defaultframetime" and "stack"), with "current" = { a = label, kf = index }
-// where the label is the timeline's name, or "<file><<timeline>>" for a
-// timeline of a texture. All of that is set through the Lua API: file and
+// where the label is the timeline's name, or for a timeline of a texture the
+// texture's file name followed by the name in angle brackets
+// ("doors<open>"). All of that is set through the Lua API: file and
 // timeline names never become Lua source. After the text, the keys
 // "jumpto", "switchtotimeline", "delay", "textureframe" and "defaulttime" of
 // "thisAnim" steer the playback and are cleared.

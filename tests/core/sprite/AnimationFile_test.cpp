@@ -102,11 +102,8 @@ TEST(AnimationXml, FirstFrameWithoutRegistrationOrMatrixAndPaddingFromSettings) 
   EXPECT_FALSE(f.HasMatrix());
 }
 
-TEST(AnimationXml, Timelines) {
-  LogCapture log;
-  TAnimatedTextureData data;
-  ASSERT_TRUE(ReadXml(R"(<s><img/><framelist><frame/><frame/><frame/></framelist>
-      <timeline frametime="80">
+// A nameless timeline with one keyframe of each kind.
+constexpr const char kEveryKeyframe[] = R"(<timeline frametime="80">
         <keyframe frame="3" time="pause"/>
         <keyframe name="loop" frame="1" time="120"/>
         <keyframe jumpto="loop" lua="never" comment="c"/>
@@ -114,10 +111,14 @@ TEST(AnimationXml, Timelines) {
         <keyframe frame="2" lua="thisAnim.delay=1"/>
         <keyframe comment="just words" time=""/>
         <keyframe/>
-      </timeline>
-      <timeline name="main" frametime="10"><keyframe frame="1"/></timeline>
-      <timeline name="other"><keyframe jumpto="missing"/></timeline>
-      </s>)",
+      </timeline>)";
+
+TEST(AnimationXml, Timelines) {
+  LogCapture log;
+  TAnimatedTextureData data;
+  ASSERT_TRUE(ReadXml(std::string("<s><img/><framelist><frame/><frame/><frame/></framelist>") + kEveryKeyframe +
+                          R"(<timeline name="main" frametime="10"><keyframe frame="1"/></timeline>
+      <timeline name="other"><keyframe jumpto="missing"/></timeline></s>)",
                       data));
   ASSERT_EQ(data.timelines.size(), 2u);
   // The nameless timeline was stored as "main" and replaced by the later one.
@@ -127,16 +128,7 @@ TEST(AnimationXml, Timelines) {
   EXPECT_EQ(data.GetTimeline("other")->GetDefaultFrameTime(), 0);
 
   TAnimatedTextureData again;
-  ASSERT_TRUE(ReadXml(R"(<s><img/><framelist><frame/></framelist><timeline frametime="80">
-        <keyframe frame="3" time="pause"/>
-        <keyframe name="loop" frame="1" time="120"/>
-        <keyframe jumpto="loop" lua="never" comment="c"/>
-        <keyframe switchtotimeline="other" lua="x"/>
-        <keyframe frame="2" lua="thisAnim.delay=1"/>
-        <keyframe comment="just words" time=""/>
-        <keyframe/>
-      </timeline></s>)",
-                      again));
+  ASSERT_TRUE(ReadXml(std::string("<s><img/><framelist><frame/></framelist>") + kEveryKeyframe + "</s>", again));
   const auto timeline = again.GetTimeline("main");
   ASSERT_NE(timeline, nullptr);
   ASSERT_EQ(timeline->GetKeyframeCount(), 7);

@@ -180,6 +180,22 @@ TEST_F(Playback, LuaDefaultTimeAndItsEntry) {
   EXPECT_EQ(Global(entry.c_str()), "nil");
 }
 
+TEST_F(Playback, ALuaKeyframeMayDropTheLastReference) {
+  static std::shared_ptr<T2dAnimationInstance>* held = nullptr;
+  held = &mInstance;
+  lua_register(sScript->GetState(), "DropInstance", [](lua_State*) {
+    held->reset();
+    return 0;
+  });
+  Play(R"x(<timeline><keyframe lua="DropInstance()"/><keyframe frame="2" time="100"/></timeline>)x");
+  const std::weak_ptr<T2dAnimationInstance> watch = mInstance;
+  const std::string entry = std::string("gAnimData['") + mInstance->GetLuaKey().Data() + "']";
+  mClock->SetTime(0);
+  mInstance->Update();  // the instance lives until the update is over
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(Global(entry.c_str()), "nil");
+}
+
 TEST_F(Playback, NamesReachLuaAsDataNeverAsCode) {
   const std::string name = "x'}; injected = true; thisAnim.current={ a='";
   auto fake = MakeTexture("anim/q\"uote's", "<timeline name=\"" + std::string("x&apos;}; injected = true; thisAnim.current={ a=&apos;") +
