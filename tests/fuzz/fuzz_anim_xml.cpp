@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the animation XML reader, with the old script
-// element read, and checks what it keeps of the frames and timelines.
+// element read, checks what it keeps of the frames and timelines, and plays
+// the first timelines through a few clock steps (without a Lua script), so
+// that hostile timelines reach the playback too.
 #include <cstddef>
 #include <cstdint>
 
 #include "core/sprite/AnimationFile.h"
+#include "core/sprite/T2dAnimationInstance.h"
 
 namespace {
 
@@ -20,9 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VK50::TAnimatedTextureData animation;
   if (!VK50::ReadAnimationXml(reinterpret_cast<const char*>(data), size, "fuzz.xml", animation, {})) return 0;
   if (animation.frameCount != static_cast<std::int32_t>(animation.frames.size())) __builtin_trap();
+  int played = 0;
   for (const auto& [name, timeline] : animation.timelines) {
     if (timeline == nullptr || !(timeline->GetName() == name)) __builtin_trap();
-    for (int i = 0; i < timeline->GetKeyframeCount(); ++i) (void)timeline->GetKeyframe(i)->parameter.Length();
+    if (++played > 4) continue;
+    auto clock = VK50::TClock::Create();
+    auto instance = VK50::T2dAnimationInstance::Create(timeline, clock);
+    for (const std::int32_t ms : {0, 1, 17, 100, 350, 351, 1000, 5000, 5200}) {
+      clock->SetTime(ms);
+      instance->Update();
+      if (ms == 350) instance->SetPaused(!instance->IsPaused());
+      if (instance->GetKeyframeIndex() < -1) __builtin_trap();
+    }
   }
   return 0;
 }
