@@ -18,6 +18,7 @@
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TScript.h"
+#include "core/sprite/AnimationFile.h"
 #include "core/sound/TSoundManager.h"
 #include "platform/win32.h"
 
@@ -76,6 +77,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
 
   TWindowManager* windowManager = platform->GetWindowManager();
   SetScriptSettingReader(&GetSettingBool);
+  SetAnimationSettingReader(&GetSetting);
   TWindowScript* script = new TWindowScript;
   windowManager->RegisterBindings(script);
 
