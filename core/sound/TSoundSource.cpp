@@ -1,5 +1,6 @@
 #include "core/sound/TSoundSource.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/foundation/TScalar.h"
@@ -304,9 +305,16 @@ void TSoundSource::Refill() {
     if (ALFailed()) return;
     int n = mDataSource->Read(block.get(), mReadPosition, kStreamBlock);
     if (n == 0) {
-      // The unqueued buffer stays out of the queue.
       if (!mLooping) {
+        // The played buffers leave the queue without new data, so that a
+        // restart after running dry plays only what was never played.
         mDataEnded = true;
+        ALuint played[kStreamBuffers];
+        const ALsizei rest = std::min<ALsizei>(processed - i - 1, kStreamBuffers);
+        if (rest > 0) {
+          alSourceUnqueueBuffers(mSourceId, rest, played);
+          ALFailed();
+        }
         return;
       }
       mReadPosition = 0;
