@@ -14,7 +14,8 @@
 //   progress and never reaches the caller. A source whose alGenSources
 //   failed keeps id 0 and never deletes another source's id.
 // - The end notification goes to a listener only when one is set: on the
-//   main thread directly, from other threads through the manager's event
+//   main thread directly, under this source's lock (so the listener must not
+//   take the manager's lock), from other threads through the manager's event
 //   queue, whose lock is taken under no other.
 #pragma once
 
