@@ -83,13 +83,13 @@ std::string MakeOggTone(int channels, int rate, int frames, double frequency, do
 }
 
 TTestPcmSource::TTestPcmSource(std::int64_t size, int channels, int frequency)
-    : mSize(size), mChannels(channels), mFrequency(frequency) {}
+    : mSize(size), mAvailable(size), mChannels(channels), mFrequency(frequency) {}
 
 int TTestPcmSource::Read(void* buffer, int position, int count) {
   VK50::TMutexLock lock(mLock);
   mReads.push_back(position);
-  if (position < 0 || position >= mSize || count <= 0) return 0;
-  const int n = static_cast<int>(std::min<std::int64_t>(count, mSize - position));
+  if (position < 0 || position >= mAvailable || count <= 0) return 0;
+  const int n = static_cast<int>(std::min<std::int64_t>(count, mAvailable - position));
   unsigned char* out = static_cast<unsigned char*>(buffer);
   for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>((position + i) * 7);
   return n;

@@ -16,10 +16,12 @@
 std::string MakeOggTone(int channels, int rate, int frames, double frequency = 441.0, double amplitude = 0.5);
 
 // PCM of a given size whose bytes are a function of their position; records
-// the position of every read.
+// the position of every read. Set SetAvailable below the size to act as a
+// damaged stream whose data gives out before its reported size.
 class TTestPcmSource : public VK50::TSoundDataSource {
  public:
   TTestPcmSource(std::int64_t size, int channels = 1, int frequency = 22050);
+  void SetAvailable(std::int64_t bytes) { mAvailable = bytes; }
   int Read(void* buffer, int position, int count) override;
   std::int64_t GetSize() override { return mSize; }
   int GetFrequency() override { return mFrequency; }
@@ -29,6 +31,7 @@ class TTestPcmSource : public VK50::TSoundDataSource {
 
  private:
   std::int64_t mSize;
+  std::int64_t mAvailable;
   int mChannels;
   int mFrequency;
   std::vector<int> mReads;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,26 @@
 using namespace VK50;
 
 namespace {
+
+// What vorbisfile itself decodes from the bytes from sample 0, skipping holes.
+std::string ReferenceDecode(const std::string& bytes) {
+  std::string copy = bytes;
+  FILE* file = fmemopen(copy.data(), copy.size(), "rb");
+  OggVorbis_File decoder;
+  if (file == nullptr || ov_open(file, &decoder, nullptr, 0) < 0) return "<none>";
+  ov_pcm_seek(&decoder, 0);  // as the data source starts
+  std::string pcm;
+  char block[4096];
+  int link = 0;
+  for (;;) {
+    const long got = ov_read(&decoder, block, sizeof block, 0, 2, 1, &link);
+    if (got == OV_HOLE) continue;
+    if (got <= 0) break;
+    pcm.append(block, static_cast<std::size_t>(got));
+  }
+  ov_clear(&decoder);
+  return pcm;
+}
 
 class OggDataSource : public ::testing::Test {
  protected:
@@ -116,6 +137,12 @@ TEST_F(OggDataSource, DamagedStreamsFailCleanlyOrReadWhatDecodes) {
   for (std::size_t i = flipped.size() * 2 / 3; i < flipped.size(); i += 97) flipped[i] = static_cast<char>(~flipped[i]);
   std::string gap = good;
   gap.erase(gap.size() * 3 / 4, 3000);
+  // A whole page taken out of the middle: the decoder reports a hole there.
+  std::vector<std::size_t> pages;
+  for (std::size_t at = good.find("OggS"); at != std::string::npos; at = good.find("OggS", at + 1)) pages.push_back(at);
+  ASSERT_GE(pages.size(), 4u);
+  const std::size_t middle = pages.size() / 2;
+  const std::string hole = good.substr(0, pages[middle]) + good.substr(pages[middle + 1]);
   const struct {
     const char* what;
     std::string bytes;
@@ -127,6 +154,7 @@ TEST_F(OggDataSource, DamagedStreamsFailCleanlyOrReadWhatDecodes) {
       {"truncated", good.substr(0, good.size() * 3 / 4), true},
       {"flipped bytes", flipped, true},
       {"bytes missing", gap, true},
+      {"page missing", hole, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,16 +168,17 @@ TEST_F(OggDataSource, DamagedStreamsFailCleanlyOrReadWhatDecodes) {
         continue;
       }
       std::vector<char> buffer(0x20000);
-      int total = 0;
-      for (int position = 0;; position += 0x20000) {
-        const int n = source->Read(buffer.data(), position, 0x20000);
+      std::string pcm;
+      for (;;) {
+        const int n = source->Read(buffer.data(), static_cast<int>(pcm.size()), 0x20000);
         EXPECT_GE(n, 0);
         EXPECT_LE(n, 0x20000);
         if (n <= 0) break;
-        total += n;
+        pcm.append(buffer.data(), static_cast<std::size_t>(n));
       }
-      EXPECT_GT(total, 0);
-      EXPECT_LE(total, 600000);
+      EXPECT_GT(pcm.size(), 0u);
+      EXPECT_LE(static_cast<std::int64_t>(pcm.size()), source->GetSize());
+      EXPECT_TRUE(pcm == ReferenceDecode(c.bytes));
       EXPECT_EQ(source->Read(buffer.data(), 0x10000, 0x100), 0x100);  // seeking back still works
     }
   }

@@ -98,6 +98,19 @@ TEST_F(SoundSource, AStreamThatEndsStopsRefillingAndStops) {
   EXPECT_TRUE(source->IsStopped());
 }
 
+TEST_F(SoundSource, AStreamWhoseDataGivesOutEarlyStillEnds) {
+  auto pcm = std::make_shared<TTestPcmSource>(0x200000);
+  pcm->SetAvailable(0x110000);  // a damaged stream decodes less than its size
+  auto source = Make(pcm, false);
+  source->Play(0);
+  OpenALStops(*source);
+  source->Update();
+  EXPECT_TRUE(source->IsAtEnd());
+  OpenALStops(*source);
+  source->Update();
+  EXPECT_TRUE(source->IsStopped());
+}
+
 TEST_F(SoundSource, AStreamThatRanDryIsRestarted) {
   auto pcm = std::make_shared<TTestPcmSource>(0x300000);
   auto source = Make(pcm, false);
