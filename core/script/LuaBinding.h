@@ -1,0 +1,210 @@
+// The one template through which engine and game functions become Lua
+// functions. LuaPushClosure pushes a C closure whose only upvalue is a full
+// userdata holding the target: a free function, or an object and a member
+// function (a virtual member dispatches on the object). The closure body
+// reads the Lua arguments by the parameter types, calls the target and
+// pushes its result:
+//
+//   LuaPushClosure(state, &platform, &TPlatform::RandRange);
+//   lua_setglobal(state, "RandRange");
+//
+// Conversions (no argument count or type is ever checked, nothing raises):
+// - TString: LuaUtils::ToString (a number becomes its text in its slot;
+//   anything else, a missing argument included, the empty text);
+// - int, unsigned, float, double: the number, or the number of a convertible
+//   string, else 0; integers truncated toward zero;
+// - bool: Lua truth (nil, false and a missing argument are false);
+// - TLuaTable*: TLuaTable::CreateFromStack, a wrapper attached to the script
+//   that the target must not delete and may use only until the script next
+//   runs (no type check: pass tables);
+// - a target taking only lua_State* and answering int is raw: it reads its
+//   own arguments and answers its count of results.
+// Results: void none; bool a boolean; int, unsigned, float, double a number;
+// TString a string. Other types join by specialising TLuaValue.
+//
+// Rules for callers: the target object must outlive every closure bound to
+// it. Targets may raise Lua errors only from scopes that own no C++ object.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <lua.hpp>
+
+#include "core/foundation/TString.h"
+#include "core/script/LuaStack.h"
+#include "core/script/TLuaObjectWrapper.h"
+
+namespace VK50 {
+
+// Reading an argument of type T and pushing a result of type T.
+template <typename T, typename = void>
+struct TLuaValue;
+
+template <typename T>
+struct TLuaValue<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static T Read(lua_State* state, int index) {
+    const double number = LuaNumberAt(state, index);
+    // Truncation toward zero; values no integer holds give 0, not undefined
+    // behaviour.
+    if (!(std::fabs(number) < 9.2e18)) return 0;
+    return static_cast<T>(static_cast<std::int64_t>(number));
+  }
+  static int Push(lua_State* state, T value) {
+    lua_pushnumber(state, static_cast<lua_Number>(value));
+    return 1;
+  }
+};
+
+template <>
+struct TLuaValue<std::uint32_t> {
+  static std::uint32_t Read(lua_State* state, int index) {
+    return TLuaValue<std::int64_t>::Read(state, index) & 0xFFFFFFFFu;
+  }
+  static int Push(lua_State* state, std::uint32_t value) {
+    LuaUtils::PushUnsigned(state, value);
+    return 1;
+  }
+};
+
+template <>
+struct TLuaValue<float> {
+  static float Read(lua_State* state, int index) { return static_cast<float>(LuaNumberAt(state, index)); }
+  static int Push(lua_State* state, float value) {
+    LuaUtils::PushFloat(state, value);
+    return 1;
+  }
+};
+
+template <>
+struct TLuaValue<double> {
+  static double Read(lua_State* state, int index) { return LuaNumberAt(state, index); }
+  static int Push(lua_State* state, double value) {
+    lua_pushnumber(state, value);
+    return 1;
+  }
+};
+
+template <>
+struct TLuaValue<bool> {
+  static bool Read(lua_State* state, int index) { return lua_toboolean(state, index) != 0; }
+  static int Push(lua_State* state, bool value) {
+    lua_pushboolean(state, value ? 1 : 0);
+    return 1;
+  }
+};
+
+template <>
+struct TLuaValue<TString> {
+  static TString Read(lua_State* state, int index) { return LuaUtils::ToString(state, index); }
+  static int Push(lua_State* state, TString value) {
+    LuaUtils::PushString(state, std::move(value));
+    return 1;
+  }
+};
+
+template <>
+struct TLuaValue<TLuaTable*> {
+  static TLuaTable* Read(lua_State* state, int index) { return TLuaTable::CreateFromStack(state, index); }
+};
+
+namespace LuaBindingDetail {
+
+template <typename T>
+using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+
+// Reads every argument in order (a braced list evaluates left to right),
+// calls, pushes the result.
+template <typename R, typename Call, typename... A, std::size_t... I>
+int CallWith(lua_State* state, const Call& call, std::index_sequence<I...>) {
+  std::tuple<Plain<A>...> arguments{TLuaValue<Plain<A>>::Read(state, static_cast<int>(I) + 1)...};
+  if constexpr (std::is_void_v<R>) {
+    std::apply(call, std::move(arguments));
+    return 0;
+  } else {
+    return TLuaValue<Plain<R>>::Push(state, std::apply(call, std::move(arguments)));
+  }
+}
+
+template <typename R, typename... A>
+inline constexpr bool kIsRaw = std::is_same_v<R, int> && sizeof...(A) == 1 &&
+                               (std::is_same_v<Plain<A>, lua_State*> && ...);
+
+// The target from upvalue 1: the block of a full userdata, or the memory a
+// light userdata points to.
+template <typename Payload>
+const Payload& PayloadOf(lua_State* state) {
+  return *static_cast<const Payload*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+template <typename R, typename... A>
+struct TFreeBinding {
+  using Target = R (*)(A...);
+
+  static int Body(lua_State* state) {
+    const Target target = PayloadOf<Target>(state);
+    if constexpr (kIsRaw<R, A...>) {
+      return target(state);
+    } else {
+      return CallWith<R, Target, A...>(state, target, std::index_sequence_for<A...>{});
+    }
+  }
+};
+
+template <typename C, typename M, typename R, typename... A>
+struct TMemberBinding {
+  struct Payload {
+    C* object;
+    M member;
+  };
+
+  static int Body(lua_State* state) {
+    const Payload& payload = PayloadOf<Payload>(state);
+    C* const object = payload.object;
+    const M member = payload.member;
+    if constexpr (kIsRaw<R, A...>) {
+      return (object->*member)(state);
+    } else {
+      auto call = [object, member](auto&&... arguments) -> R {
+        return (object->*member)(std::forward<decltype(arguments)>(arguments)...);
+      };
+      return CallWith<R, decltype(call), A...>(state, call, std::index_sequence_for<A...>{});
+    }
+  }
+};
+
+template <typename Payload>
+void PushPayloadClosure(lua_State* state, const Payload& payload, lua_CFunction body) {
+  static_assert(std::is_trivially_copyable_v<Payload> && std::is_trivially_destructible_v<Payload>);
+  void* block = lua_newuserdata(state, sizeof(Payload));
+  new (block) Payload(payload);
+  lua_pushcclosure(state, body, 1);
+}
+
+}  // namespace LuaBindingDetail
+
+// A free function.
+template <typename R, typename... A>
+void LuaPushClosure(lua_State* state, R (*function)(A...)) {
+  LuaBindingDetail::PushPayloadClosure(state, function, &LuaBindingDetail::TFreeBinding<R, A...>::Body);
+}
+
+// A member function of an object (also one of its bases).
+template <typename C, typename B, typename R, typename... A>
+void LuaPushClosure(lua_State* state, C* object, R (B::*member)(A...)) {
+  using Binding = LuaBindingDetail::TMemberBinding<B, R (B::*)(A...), R, A...>;
+  LuaBindingDetail::PushPayloadClosure(state, typename Binding::Payload{object, member}, &Binding::Body);
+}
+
+template <typename C, typename B, typename R, typename... A>
+void LuaPushClosure(lua_State* state, C* object, R (B::*member)(A...) const) {
+  using Binding = LuaBindingDetail::TMemberBinding<const B, R (B::*)(A...) const, R, A...>;
+  LuaBindingDetail::PushPayloadClosure(state, typename Binding::Payload{object, member}, &Binding::Body);
+}
+
+}  // namespace VK50

@@ -1,0 +1,131 @@
+#include "core/script/LuaBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptTestSupport.h"
+
+using namespace VK50;
+
+namespace {
+
+struct TCalls {
+  int low = -1, high = -1;
+  TString text;
+  bool flag = false;
+  float single = 0;
+  std::string table;
+};
+TCalls sCalls;
+
+class TBase {
+ public:
+  virtual ~TBase() = default;
+  virtual TString Name(TString prefix) { return prefix + TString("base"); }
+  std::uint32_t RandRange(int low, int high) {
+    sCalls.low = low;
+    sCalls.high = high;
+    return 0xFFFFFFFFu;
+  }
+  float Half(float value) const { return value / 2; }
+  int Raw(lua_State* state) {
+    lua_pushinteger(state, lua_gettop(state));
+    lua_pushliteral(state, "raw");
+    return 2;
+  }
+};
+
+class TDerived : public TBase {
+ public:
+  TString Name(TString prefix) override { return prefix + TString("derived"); }
+};
+
+void TakeText(TString text) { sCalls.text = text; }
+bool TakeFlag(bool flag) {
+  sCalls.flag = flag;
+  return !flag;
+}
+void TakeFloat(float value) { sCalls.single = value; }
+int Signed(int value) { return value; }
+double Twice(double value) { return value * 2; }
+void TakeTable(TLuaTable* table, TString key) { sCalls.table = table->GetString(key.Data(), "none").Data(); }
+TString Concat(TString a, TString b, TString c) { return a + b + c; }
+
+class BindingTest : public script_test::ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    sCalls = TCalls();
+    struct Entry { const char* name; void (*push)(lua_State*, TBase*); };
+    static const Entry kEntries[] = {
+        {"RandRange", [](lua_State* s, TBase* o) { LuaPushClosure(s, o, &TBase::RandRange); }},
+        {"Name", [](lua_State* s, TBase* o) { LuaPushClosure(s, o, &TBase::Name); }},
+        {"Half", [](lua_State* s, TBase* o) { LuaPushClosure(s, o, &TBase::Half); }},
+        {"Raw", [](lua_State* s, TBase* o) { LuaPushClosure(s, o, &TBase::Raw); }},
+        {"TakeText", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeText); }},
+        {"TakeFlag", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeFlag); }},
+        {"TakeFloat", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeFloat); }},
+        {"Signed", [](lua_State* s, TBase*) { LuaPushClosure(s, &Signed); }},
+        {"Twice", [](lua_State* s, TBase*) { LuaPushClosure(s, &Twice); }},
+        {"TakeTable", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeTable); }},
+        {"Concat", [](lua_State* s, TBase*) { LuaPushClosure(s, &Concat); }},
+    };
+    for (const Entry& entry : kEntries) {
+      entry.push(L(), &mObject);
+      lua_setglobal(L(), entry.name);
+    }
+  }
+
+  TDerived mObject;
+};
+
+TEST_F(BindingTest, NumbersAreConvertedFromStringsAndTruncated) {
+  Run("result = RandRange('3', 7.9)");
+  EXPECT_EQ(sCalls.low, 3);
+  EXPECT_EQ(sCalls.high, 7);
+  Run("assert(result == 4294967295)");
+  Run("RandRange(-2.7, 'x')");
+  EXPECT_EQ(sCalls.low, -2);
+  EXPECT_EQ(sCalls.high, 0);
+  Run("RandRange(1e300, 0/0)");
+  EXPECT_EQ(sCalls.low, 0) << "out of range";
+  EXPECT_EQ(sCalls.high, 0) << "not a number";
+  Run("TakeFloat(0.1) assert(Signed(-3.9) == -3) assert(Twice('2.5') == 5) assert(Half(3) == 1.5)");
+  EXPECT_EQ(sCalls.single, 0.1f);
+}
+
+TEST_F(BindingTest, TextsBooleansAndMissingArguments) {
+  struct Case { const char* call; const char* text; };
+  for (const Case& c : {Case{"TakeText({})", ""}, {"TakeText(12)", "12"}, {"TakeText()", ""},
+                        {"TakeText('a\\0b')", "a"}, {"TakeText('x', 'extra', 3)", "x"}}) {
+    sCalls.text = "unset";
+    Run(c.call);
+    EXPECT_STREQ(sCalls.text.Data(), c.text) << c.call;
+  }
+  Run("n = 12 TakeText(n) assert(type(n) == 'number')");
+  Run("assert(TakeFlag(0) == false)");
+  EXPECT_TRUE(sCalls.flag);
+  Run("assert(TakeFlag() == true)");
+  EXPECT_FALSE(sCalls.flag);
+  Run("assert(Concat('a', 1, nil) == 'a1')");
+}
+
+TEST_F(BindingTest, VirtualMembersRunTheObjectsOverride) {
+  Run("assert(Name('the ') == 'the derived')");
+}
+
+TEST_F(BindingTest, RawTargetsReadTheirOwnArgumentsAndCountResults) {
+  Run("local n, tag = Raw(1, 2, 3) assert(n == 3 and tag == 'raw')");
+}
+
+TEST_F(BindingTest, TableArgumentsAreWrappersAttachedToTheScript) {
+  Run("TakeTable({ k = 'v' }, 'k')");
+  EXPECT_EQ(sCalls.table, "v");
+  // Not checked, and not an error either: a number reads as an empty table.
+  Run("TakeTable(5, 'k')");
+  EXPECT_EQ(sCalls.table, "none");
+  mScript->ReleaseWrappers();
+}
+
+}  // namespace
