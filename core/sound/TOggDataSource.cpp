@@ -8,6 +8,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "core/sound/TSound.h"
 
 namespace VK50 {
 
@@ -217,6 +218,9 @@ TOggDataSourceBuilder& TOggDataSourceBuilder::Get() {
   return builder;
 }
 
-void TOggDataSourceBuilder::Register() { GetSoundDataSourceBuilders().emplace("ogg", &Get()); }
+void TOggDataSourceBuilder::Register() {
+  GetSoundDataSourceBuilders().emplace("ogg", &Get());
+  RegisterSoundKind();
+}
 
 }  // namespace VK50

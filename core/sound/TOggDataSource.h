@@ -56,8 +56,9 @@ class TOggDataSourceBuilder : public TSoundDataSourceBuilder {
   std::shared_ptr<TSoundDataSource> Create(const TString& name, bool streaming) override;
   // The one Ogg builder.
   static TOggDataSourceBuilder& Get();
-  // Enters the Ogg builder under "ogg" (done before the first lookup anyway;
-  // calling it again changes nothing).
+  // Enters the Ogg builder under "ogg" (done before the first lookup anyway)
+  // and makes the asset manager's sound names sounds (RegisterSoundKind).
+  // Start-up calls it once, before the loader thread runs.
   static void Register();
 };
 

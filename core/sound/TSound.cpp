@@ -1,39 +1,13 @@
 #include "core/sound/TSound.h"
 
-#include <map>
-
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/render/AssetKinds.h"
+#include "core/render/TAssetManager.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
 
 namespace VK50 {
-
-namespace {
-
-// Sounds by key, held weakly: an entry never keeps a sound alive.
-TMutex& RegistryLock() {
-  static TMutex* lock = new TMutex;
-  return *lock;
-}
-
-std::map<TString, std::weak_ptr<TSound>>& Registry() {
-  static auto* registry = new std::map<TString, std::weak_ptr<TSound>>;
-  return *registry;
-}
-
-std::shared_ptr<TSound> FindSound(const TString& key) {
-  TMutexLock lock(RegistryLock());
-  const auto found = Registry().find(key);
-  return found == Registry().end() ? nullptr : found->second.lock();
-}
-
-void RegisterSound(const TString& key, const std::shared_ptr<TSound>& sound) {
-  TMutexLock lock(RegistryLock());
-  Registry()[key] = sound;
-}
-
-}  // namespace
 
 TSound::TSound(const TString& fileName, int group, bool inMemory)
     : mGroup(group), mFileName(fileName), mInMemory(inMemory) {}
@@ -52,20 +26,25 @@ std::shared_ptr<TSound> TSound::GetSound(const TString& name, bool loadNow) {
     inMemory = key.Find("inmemory", 0, options) >= 0;
     base = key.Substring(0, options);
   }
-  if (std::shared_ptr<TSound> found = FindSound(key)) return found;
+  TAssetManager* assets = GetAssetManager();
+  if (assets != nullptr) {
+    if (std::shared_ptr<TSound> found = AssetCast<TSound>(assets->FindAsset(key))) return found;
+  }
 
   const TString file = TSoundDataSource::FindSoundFile(base);
   if (!file.HasText()) return nullptr;
   auto sound = std::make_shared<TSound>(file, group, inMemory);
-  RegisterSound(key, sound);
+  if (assets != nullptr) assets->RegisterAsset(key, false, sound);
   sound->RequestLoad(loadNow);
   return sound;
 }
 
-void TSound::RequestLoad(bool wait) {
-  SetLoadState(kNotLoaded);
-  (void)wait;
-  SetLoadState(Process() ? kLoaded : kFailed);
+void RegisterSoundKind() {
+  const TAssetMaker maker = [](const TString& name) -> std::shared_ptr<TAsset> {
+    return TSound::GetSound(name, false);
+  };
+  SetAssetKind("ogg", maker);
+  SetAssetKind("spx", maker);
 }
 
 bool TSound::Process() {
@@ -87,7 +66,7 @@ std::shared_ptr<TSoundDataSource> TSound::GetDataSource() {
 std::shared_ptr<TSoundInstance> TSound::Play(bool looping, float fade) {
   if (GetLoadState() == kNotLoaded) LoadNow();
   if (GetLoadState() != kLoaded) return nullptr;
-  auto instance = std::make_shared<TSoundInstance>(shared_from_this(), looping);
+  auto instance = std::make_shared<TSoundInstance>(std::static_pointer_cast<TSound>(shared_from_this()), looping);
   instance->AttachSource();
   TSoundManager* manager = TSoundManager::GetInstance();
   instance->SetGroupGain(manager != nullptr ? manager->GetEffectiveVolume(mGroup) : 1.0f);
@@ -100,7 +79,7 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool looping, float fade) {
 }
 
 void TSound::Stop(float fade) {
-  if (TSoundManager* manager = TSoundManager::GetInstance()) manager->StopSound(shared_from_this(), fade);
+  if (TSoundManager* manager = TSoundManager::GetInstance()) manager->StopSound(std::static_pointer_cast<TSound>(shared_from_this()), fade);
 }
 
 float TSound::GetLength() {

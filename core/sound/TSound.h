@@ -9,46 +9,47 @@
 // options included, is the sound's key, so one file asked for with other
 // options is another sound.
 //
+// TSound is an asset (core/render/TAsset.h): the asset manager keeps it
+// under its whole lower-cased name, and the loader thread makes its data
+// source. RegisterSoundKind makes the asset manager's "ogg" and "spx" names
+// sounds.
+//
 // Rules:
 // - GetSound, Play, Stop and GetLength run on the main thread; Process runs
 //   on the loader thread.
-// - A sound lives while someone holds it; each playing instance holds its
-//   sound.
+// - A sound lives while someone holds it (the asset manager holds it weakly);
+//   each playing instance holds its sound.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
 #include "core/foundation/TMutex.h"
 #include "core/foundation/TString.h"
-#include "core/foundation/TypeIdentity.h"
+#include "core/render/TAsset.h"
 #include "core/sound/TSoundDataSource.h"
 
 namespace VK50 {
 
 class TSoundInstance;
 
-class TSound : public std::enable_shared_from_this<TSound> {
+class TSound : public TAsset {
  public:
   VK50_TYPE_IDENTITY(TSound)
 
-  enum : std::int32_t { kNotLoaded = 0, kLoaded = 1, kFailed = 2 };
-
   TSound(const TString& fileName, int group, bool inMemory);
-  virtual ~TSound() = default;
+  ~TSound() override = default;
 
   // The sound of the name, made and registered when new; null for an empty
   // name or when no file is found (nothing logged). With loadNow the load is
   // done before the call returns, otherwise it is queued.
   static std::shared_ptr<TSound> GetSound(const TString& name, bool loadNow);
 
-  virtual const char* GetTypeName() const { return "TSound"; }
-  virtual bool IsA(TTypeIdentity identity) const { return identity == TypeIdentity(); }
-  virtual bool IsKindOf(TTypeIdentity identity) const { return IsA(identity); }
+  const char* GetTypeName() const override { return "TSound"; }
+  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
+  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
   // Makes the data source; logs "TSound Loader: No valid sound file found: %s"
   // and answers false when that fails.
-  virtual bool Process();
+  bool Process() override;
 
   // A new playing instance (loading first when the sound never loaded); null
   // when the sound failed to load.
@@ -63,11 +64,6 @@ class TSound : public std::enable_shared_from_this<TSound> {
   bool IsInMemory() const { return mInMemory; }
   std::shared_ptr<TSoundDataSource> GetDataSource();
 
-  std::int32_t GetLoadState() const { return mLoadState.load(); }
-  void SetLoadState(std::int32_t state) { mLoadState.store(state); }
-  void RequestLoad(bool wait);
-  void LoadNow() { RequestLoad(true); }
-
   TSound(const TSound&) = delete;
   TSound& operator=(const TSound&) = delete;
 
@@ -77,7 +73,10 @@ class TSound : public std::enable_shared_from_this<TSound> {
   bool mInMemory;
   TMutex mLock;  // the data source is made on the loader thread
   std::shared_ptr<TSoundDataSource> mDataSource;
-  std::atomic<std::int32_t> mLoadState{kNotLoaded};
 };
+
+// Installs the asset kind of "ogg" and "spx" names: TSound::GetSound with the
+// name as the asset manager resolved it, loaded in the background.
+void RegisterSoundKind();
 
 }  // namespace VK50

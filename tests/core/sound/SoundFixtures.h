@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/render/TAssetManager.h"
 #include "core/sound/TSoundDataSource.h"
 
 // An Ogg Vorbis file of a sine tone: frames sample frames per channel at the
@@ -35,6 +36,18 @@ class TTestPcmSource : public VK50::TSoundDataSource {
   int mChannels;
   int mFrequency;
   std::vector<int> mReads;
+};
+
+// An asset manager that is the application's while it lives; sounds load on
+// its loader thread.
+class SoundAssets {
+ public:
+  SoundAssets() { VK50::SetAssetManager(&mManager); }
+  ~SoundAssets() { VK50::SetAssetManager(nullptr); }
+  VK50::TAssetManager& Get() { return mManager; }
+
+ private:
+  VK50::TAssetManager mManager;
 };
 
 // Log lines written while it lives.

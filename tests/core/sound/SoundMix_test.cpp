@@ -100,6 +100,7 @@ TEST(SoundMixChild, PlaysAToneThenHalvesItThenPauses) {
   if (!InChildProcess()) GTEST_SKIP() << "runs as the child of SoundMix";
   TempGameFolder game;
   game.Write("assets/tone.ogg", MakeOggTone(1, kRate, kRate, kTone, 0.5));
+  SoundAssets assets;
   TSoundManager manager;
   ASSERT_TRUE(manager.IsDeviceAvailable());
   auto sound = TSound::GetSound("tone.ogg?group=3", true);

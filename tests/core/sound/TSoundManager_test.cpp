@@ -41,6 +41,7 @@ class SoundManager : public ::testing::Test {
 
   TempGameFolder mGame;
   LogCapture mLog;
+  SoundAssets mAssets;
   std::unique_ptr<TSoundManager> mManager;
 };
 
@@ -172,6 +173,7 @@ TEST(SoundManagerWithoutDevice, LogsAndPlaysSilently) {
   }
   TempGameFolder game;
   game.Write("assets/tone.ogg", MakeOggTone(1, 22050, 22050));
+  SoundAssets assets;
   LogCapture log;
   TSoundManager manager;
   EXPECT_TRUE(log.Contains("[TSoundManagerData] Cannot create OpenAL device!"));

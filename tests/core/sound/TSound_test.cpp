@@ -4,6 +4,8 @@
 
 #include "SoundFixtures.h"
 #include "TempGameFolder.h"
+#include "core/render/AssetKinds.h"
+#include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
 
@@ -17,6 +19,7 @@ class Sound : public ::testing::Test {
 
   TempGameFolder mGame;
   LogCapture mLog;
+  SoundAssets mAssets;
   TSoundManager mManager;
 };
 
@@ -45,7 +48,7 @@ TEST_F(Sound, OptionsAfterTheQuestionMark) {
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->GetGroup(), c.group);
     EXPECT_EQ(sound->IsInMemory(), c.inMemory);
-    EXPECT_EQ(sound->GetLoadState(), TSound::kLoaded);
+    EXPECT_EQ(sound->GetLoadState(), TAsset::kLoaded);
     EXPECT_NEAR(sound->GetLength(), 1.0f, 1e-3);
     auto instance = sound->Play(false, 0);
     ASSERT_NE(instance, nullptr);
@@ -72,10 +75,24 @@ TEST_F(Sound, MissingAndBrokenFiles) {
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->Play(false, 0), nullptr);
   EXPECT_TRUE(mLog.Contains("TSound Loader: No valid sound file found: audio/broken.ogg"));
-  EXPECT_EQ(broken->GetLoadState(), TSound::kFailed);
+  EXPECT_EQ(broken->GetLoadState(), TAsset::kFailed);
   EXPECT_EQ(broken->Play(true, 0), nullptr);
   EXPECT_EQ(broken->GetLength(), 0.0f);
   EXPECT_EQ(mManager.GetPlayingCount(), 0);
+}
+
+TEST_F(Sound, TheAssetManagerMakesSoundsOfOggNames) {
+  TOggDataSourceBuilder::Register();
+  std::shared_ptr<TSound> sound = AssetCast<TSound>(mAssets.Get().LoadAsset("Audio/Tone?group=1", false, false));
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->GetGroup(), 1);
+  EXPECT_STREQ(sound->GetTypeName(), "TSound");
+  EXPECT_TRUE(sound->IsKindOf(TAsset::TypeIdentity()));
+  EXPECT_EQ(TSound::GetSound("audio/tone.ogg?group=1", false), sound);
+  ASSERT_NE(sound->Play(false, 0), nullptr);  // waits for the queued load
+  EXPECT_EQ(sound->GetLoadState(), TAsset::kLoaded);
+  SetAssetKind("ogg", nullptr);
+  SetAssetKind("spx", nullptr);
 }
 
 TEST_F(Sound, APlayingInstanceKeepsItsSoundAlive) {
