@@ -124,6 +124,30 @@ TEST_F(SoundManager, FinishedInstancesLeaveThePlayingSet) {
   EXPECT_TRUE(mManager->IsPlaying(tone));
 }
 
+// The main thread starts, pauses, stops and drops instances while the sound
+// thread services and removes them (the sanitizers watch the lifetimes).
+TEST_F(SoundManager, MainThreadAndSoundThreadShareInstances) {
+  mGame.Write("assets/click.ogg", MakeOggTone(1, 22050, 300));
+  mGame.Write("assets/long.ogg", MakeOggTone(2, 22050, 0x30000));  // streams
+  std::vector<std::shared_ptr<TSoundInstance>> held;
+  for (int i = 0; i < 200; ++i) {
+    auto instance = Play(i % 3 == 0 ? "long.ogg?inmemory" : "click.ogg", i % 5 == 0);
+    ASSERT_NE(instance, nullptr);
+    if (i % 4 == 0) held.push_back(instance);
+    if (i % 7 == 0) instance->Stop(0.05f);
+    if (i % 11 == 0) mManager->SetPaused(i % 22 == 0);
+    if (i % 13 == 0) mManager->SetGroupVolume(0, (i % 10) / 10.0f);
+    if (i % 17 == 0 && !held.empty()) {
+      held.front()->SetPaused(true, 0.02f);
+      held.erase(held.begin());
+    }
+    if (i % 10 == 0) Sleep(5);
+  }
+  mManager->SetPaused(false);
+  TSound::GetSound("long.ogg?inmemory", false)->Stop(0);
+  EXPECT_TRUE(SoonTrue([&] { return mManager->GetPlayingCount() <= static_cast<int>(200 / 5); }));
+}
+
 TEST_F(SoundManager, DeletingTheManagerStopsEverySound) {
   auto one = Play("tone.ogg");
   auto two = Play("tone.ogg?group=1");
