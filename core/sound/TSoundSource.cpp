@@ -269,6 +269,12 @@ void TSoundSource::Update() {
   if (mState != AL_PLAYING) return;
   mFade->Step();
   if (mState != AL_PLAYING) return;  // the fade stopped or paused it
+  if (mSourceId == 0) {
+    // Without an OpenAL source (no device) nothing plays: a sound that does
+    // not loop is over, so its instance leaves the playing set.
+    if (!mLooping) StopNow();
+    return;
+  }
   ALint state = 0;
   alGetSourcei(mSourceId, AL_SOURCE_STATE, &state);
   if (ALFailed()) return;

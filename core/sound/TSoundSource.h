@@ -12,7 +12,8 @@
 //   source's.
 // - Every OpenAL call is followed by alGetError; an error ends the step in
 //   progress and never reaches the caller. A source whose alGenSources
-//   failed keeps id 0 and never deletes another source's id.
+//   failed (no device, no free source) keeps id 0, never deletes another
+//   source's id, and ends at its first service step unless it loops.
 // - The end notification goes to a listener only when one is set: on the
 //   main thread directly, under this source's lock (so the listener must not
 //   take the manager's lock), from other threads through the manager's event

@@ -83,6 +83,19 @@ TEST_F(SoundManager, AGlobalPauseLeavesInstancesPausedOnTheirOwnPaused) {
   EXPECT_EQ(held->GetSource().GetState(), AL_PLAYING);
 }
 
+TEST_F(SoundManager, SuspendAndResumeOfTheContextPauseAndResumeAllSound) {
+  auto instance = Play("tone.ogg");
+  TSoundManagerData* data = TSoundManagerData::GetInstance();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(mManager->IsDeviceAvailable());
+  data->Suspend();
+  EXPECT_TRUE(mManager->IsPaused());
+  EXPECT_EQ(instance->GetSource().GetState(), AL_PAUSED);
+  data->Resume();
+  EXPECT_FALSE(mManager->IsPaused());
+  EXPECT_EQ(instance->GetSource().GetState(), AL_PLAYING);
+}
+
 TEST_F(SoundManager, AStopWithAFadeLeavesARunningFadeOutAlone) {
   platform_test::SetFakeClock(50000);
   std::shared_ptr<TSound> sound = TSound::GetSound("tone.ogg", true);
@@ -210,8 +223,13 @@ TEST(SoundManagerWithoutDevice, LogsAndPlaysSilently) {
   manager.SetGroupVolume(0, 0.5f);
   manager.SetPaused(true);
   manager.SetPaused(false);
-  instance->Stop(0);
-  EXPECT_TRUE(instance->IsDonePlaying());
+  // Nothing plays, so a sound that does not loop is over at the next pass
+  // and leaves the playing set; a looping one stays until stopped.
+  auto looping = sound->Play(true, 0);
+  EXPECT_TRUE(SoonTrue([&] { return instance->IsDonePlaying() && manager.GetPlayingCount() == 1; }));
+  EXPECT_FALSE(looping->IsDonePlaying());
+  looping->Stop(0);
+  EXPECT_TRUE(looping->IsDonePlaying());
 }
 
 }  // namespace
