@@ -38,7 +38,8 @@ test-build: deps $(TEST_DIR)/build.ninja
 
 run: release
 	cd $(RELEASE_DIR)/bin && \
-	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; fi && \
+	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; \
+	    echo "No display: the game runs without a window; Ctrl+C ends it cleanly through the close request, as the close box does."; fi && \
 	  ./hollowmere
 
 test: test-build

@@ -1,11 +1,12 @@
-// The engine's entry. Until the application shell is in place it announces the
-// product and leaves.
-#include <cstdio>
-
+// The process entry: the settings file first, then the game's engine
+// defaults, then the engine.
+#include "core/app/GameSeams.h"
+#include "core/app/Settings.h"
+#include "core/app/TMainWindow.h"
 #include "platform/win32.h"
-#include "product.h"
 
-int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  std::printf("%s %s\n", HM_PRODUCT_NAME, HM_PRODUCT_VERSION);
-  return 0;
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int) {
+  VK50::LoadSettingsFile();
+  SetEngineDefaults();
+  return VK50::RunEngine(VK50::TString(lpCmdLine != nullptr ? lpCmdLine : ""), hInstance);
 }

@@ -84,4 +84,13 @@ void CloseLogFile() {
   CloseFileAndClear(state);
 }
 
+std::string GetPendingLogText() {
+  TLogState& state = State();
+  TMutexLock guard(state.lock);
+  std::string text;
+  text.reserve(state.pendingBytes);
+  for (const std::string& line : state.pending) text += line;
+  return text;
+}
+
 }  // namespace VK50

@@ -15,6 +15,7 @@
 #include "core/foundation/TString.h"
 
 #include <cstddef>
+#include <string>
 
 namespace VK50 {
 
@@ -29,5 +30,8 @@ void Log(const TString& line);
 void OpenLogFile(const char* folder);
 // Closes the file; later lines collect in memory again.
 void CloseLogFile();
+// The lines held while no file is open, oldest first, each ending in "\r\n";
+// they stay held. Empty while a file is open.
+std::string GetPendingLogText();
 
 }  // namespace VK50

@@ -25,4 +25,20 @@ struct TColor {
   constexpr bool operator!=(const TColor& o) const { return !(*this == o); }
 };
 
+// One channel times 255, truncated toward zero. Channels outside 0 to 1 are
+// held to 0 and 255 (NaN gives 0) so that they neither spill into the
+// neighbouring byte nor convert an out-of-range float to an integer.
+constexpr std::uint32_t ChannelToByte(float channel) {
+  const float scaled = channel * 255.0f;
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= 255.0f) return 255;
+  return static_cast<std::uint32_t>(scaled);
+}
+
+// The packed colour: alpha in bits 31-24, red 23-16, green 15-8, blue 7-0.
+constexpr std::uint32_t ColorToPacked(const TColor& c) {
+  return ChannelToByte(c.a) << 24 | ChannelToByte(c.r) << 16 | ChannelToByte(c.g) << 8 |
+         ChannelToByte(c.b);
+}
+
 }  // namespace VK50

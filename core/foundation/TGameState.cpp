@@ -38,7 +38,18 @@ void TGameState::AddHandler(TGameStateHandler* handler) {
   if (handler != nullptr) gHandlers.push_back(handler);
 }
 
-void TGameState::Destroy() { delete gInstance; }
+void TGameState::Destroy() {
+  if (gInstance != nullptr) {
+    delete gInstance;
+    return;
+  }
+  // Handlers registered while no state was ever made still finish and go.
+  for (TGameStateHandler* handler : gHandlers) {
+    handler->SetFinished();
+    delete handler;
+  }
+  gHandlers.clear();
+}
 
 TString TGameState::GetState(const TString& key) {
   TString value = mValues[key];

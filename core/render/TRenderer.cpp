@@ -16,6 +16,17 @@ void TRenderer::DestroyInstance() {
   sInstance = nullptr;
 }
 
-TString TRenderer::GetOption(const TString&) const { return TString(); }
+bool TRenderer::HasInstance() { return sInstance != nullptr; }
+
+void TRenderer::SetOption(const TString& name, const TString& value) {
+  TMutexLock lock(mOptionsLock);
+  mOptions[name.Data()] = value.Data();
+}
+
+TString TRenderer::GetOption(const TString& name) const {
+  TMutexLock lock(mOptionsLock);
+  const auto found = mOptions.find(name.Data());
+  return found == mOptions.end() ? TString() : TString(found->second.c_str());
+}
 
 }  // namespace VK50

@@ -7,9 +7,12 @@
 // Rules:
 // - One process-wide instance, made by the first GetInstance; DestroyInstance
 //   at shutdown, after the loader thread has been stopped.
-// - GetOption answers the empty text for every name: the display handler
-//   behind the facade reports no option.
+// - SetOption stores an option and GetOption answers it (the empty text when
+//   never set); ResetClipStack has no clip stack to reset yet.
 #pragma once
+
+#include <map>
+#include <string>
 
 #include "core/foundation/TMutex.h"
 #include "core/foundation/TString.h"
@@ -19,10 +22,14 @@ namespace VK50 {
 class TRenderer {
  public:
   static TRenderer* GetInstance();
+  static bool HasInstance();
   static void DestroyInstance();
 
   TMutex& GetLock() { return mLock; }
+  void SetOption(const TString& name, const TString& value);
   TString GetOption(const TString& name) const;
+  // Puts the device rectangle back as the only clip rectangle.
+  void ResetClipStack() {}
 
   TRenderer(const TRenderer&) = delete;
   TRenderer& operator=(const TRenderer&) = delete;
@@ -32,6 +39,8 @@ class TRenderer {
   ~TRenderer() = default;
 
   TMutex mLock;
+  mutable TMutex mOptionsLock;  // the loader thread reads options
+  std::map<std::string, std::string> mOptions;
 };
 
 }  // namespace VK50

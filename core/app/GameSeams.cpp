@@ -1,0 +1,77 @@
+#include "core/app/GameSeams.h"
+
+#include <string>
+
+#include "core/app/Settings.h"
+#include "core/app/StepRecorder.h"
+#include "core/app/TPlatform.h"
+
+using namespace VK50;
+
+namespace {
+
+std::function<bool(const TInputEvent&)>& EventHook() {
+  static std::function<bool(const TInputEvent&)> hook;
+  return hook;
+}
+
+bool sFailNextGameInit = false;
+TSoundContoller* sSoundController = nullptr;
+
+}  // namespace
+
+TLoadingScreen* TLoadingScreen::sInstance = nullptr;
+TPlayerSettings* TPlayerSettings::sInstance = nullptr;
+
+void SetEngineDefaults() {
+  RecordStep("SetEngineDefaults");
+  SetSetting("gamename", GetSetting("gamenamece", ""));
+  SetSetting("vsync", "1");
+  SetSetting("softwaretextureculling", "1");
+  const char* handle = "velvork-skeleton";
+  SetSetting("qvgamehandle", handle);
+  for (int i = 1; i <= 2; ++i) {
+    SetSetting(TString::Printf("%s%d", "qvgamemodename", i), TString::Printf("%s_gamemode%d", handle, i));
+  }
+  for (int i = 1; i <= 2; ++i) {
+    SetSetting(TString::Printf("%s%d", "qvgamemedalname", i), TString::Printf("%s_medal%d", handle, i));
+  }
+}
+
+bool GameInit(const TString& commandLine) {
+  RecordStep(std::string("GameInit ") + commandLine.Data());
+  TSoundContoller::Create();
+  if (TPlayerSettings::sInstance == nullptr) TPlayerSettings::sInstance = new TPlayerSettings;
+  ApplyDisplaySettings(false, true);
+  if (TLoadingScreen::sInstance == nullptr) TLoadingScreen::sInstance = new TLoadingScreen;
+  RecordStep("scripts/base/mainloop.lua");
+  if (sFailNextGameInit) {
+    sFailNextGameInit = false;
+    return false;
+  }
+  return true;
+}
+
+void FailNextGameInit() { sFailNextGameInit = true; }
+
+bool TGame::OnAppMessage(TInputEvent& event) {
+  if (EventHook()) return EventHook()(event);
+  return event.type != 0;
+}
+
+void TGame::SetEventHook(std::function<bool(const TInputEvent&)> hook) { EventHook() = std::move(hook); }
+
+void TSoundContoller::Create() {
+  if (sSoundController != nullptr) return;
+  sSoundController = new TSoundContoller;
+  RecordStep("TSoundContoller");
+}
+
+void TSoundContoller::Destroy() {
+  if (sSoundController == nullptr) return;
+  delete sSoundController;
+  sSoundController = nullptr;
+  RecordStep("TSoundContoller::Destroy");
+}
+
+bool TSoundContoller::Exists() { return sSoundController != nullptr; }

@@ -1,0 +1,189 @@
+// The host's start-up and shutdown around the core objects, and RunEngine.
+#include <cstdio>
+#include <string>
+
+#include "core/app/EngineSeams.h"
+#include "core/app/GameSeams.h"
+#include "core/app/StepRecorder.h"
+#include "core/app/TApplication.h"
+#include "core/app/TMainWindow.h"
+#include "core/app/TPlatform.h"
+#include "core/app/TWin32Input.h"
+#include "core/app/Settings.h"
+#include "core/foundation/Log.h"
+#include "core/render/TAssetManager.h"
+#include "core/script/TScriptCode.h"
+#include "core/sound/TSoundManager.h"
+
+namespace VK50 {
+
+namespace {
+
+constexpr const char16_t* kMutexGuid = u"{5D2A7C19-3E84-4B6F-A0D1-9C7E2F3B8A64} ";
+
+std::u16string ProductName() {
+  WCHAR module[261] = {};
+  GetModuleFileNameW(nullptr, module, 261);
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(module, &handle);
+  if (size == 0) return std::u16string();
+  std::string block(size, '\0');
+  if (!GetFileVersionInfoW(module, handle, size, block.data())) return std::u16string();
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), u"\\StringFileInfo\\040904b0\\ProductName", &value, &length) || value == nullptr)
+    return std::u16string();
+  return std::u16string(static_cast<const char16_t*>(value));
+}
+
+// A start-up that failed: the lines held so far go to stderr and, when the
+// user folder can be had, to its "logfile.txt".
+void ReportStartupFailure() {
+  const TString line("Start-up failed: the host window or the render view could not be created.");
+  std::string held = GetPendingLogText();
+  held += line.Data();
+  held += "\n";
+  std::fputs(held.c_str(), stderr);
+  const TString folder = TPlatform::MakeUserFolder();
+  if (folder.HasText()) OpenLogFile(folder.Data());
+  Log(line);
+  CloseLogFile();
+}
+
+}  // namespace
+
+void CreateCoreObjects(TCoreObjects& objects) {
+  objects.windowManager = new TWindowManager;
+  objects.stringTable = new TStringTable;
+  objects.assetManager = new TAssetManager;
+  SetAssetManager(objects.assetManager);
+  RegisterScriptCodeKind();
+  RecordStep("TAssetManager");
+  objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);
+  objects.application = new TApplication(objects.platform);
+  objects.soundManager = new TSoundManager;
+  RecordStep("TSoundManager");
+}
+
+bool TMainWindow::Create() {
+  timeBeginPeriod(1);
+  mTimerPeriodSet = true;
+  RecordStep("timeBeginPeriod");
+
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_OWNDC;
+  windowClass.lpfnWndProc = &TMainWindow::WindowProc;
+  windowClass.hInstance = mInstance;
+  windowClass.hIcon = LoadIconW(mInstance, MAKEINTRESOURCE(99));
+  windowClass.hIconSm = windowClass.hIcon;
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassExW(&windowClass) == 0) {
+    Log("[TMainWindow::Create] Unable to register the window class");
+    return false;
+  }
+  mClassRegistered = true;
+  RecordStep("RegisterClassExW");
+
+  const std::u16string title = Utf8ToWide(GetSetting("windowtitle", ""));
+  mWindow = CreateWindowExW(0, kClassName, title.c_str(), WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW, 0, 0,
+                            1024, 768, nullptr, nullptr, mInstance, nullptr);
+  if (mWindow == nullptr) {
+    Log("[TMainWindow::Create] Unable to create the window");
+    return false;
+  }
+  RecordStep("CreateWindowExW");
+
+  if (!TDx9View::GetInstance()->Init(mWindow)) return false;
+
+  mInput = new TWin32Input(mWindow);
+  mCoreObjects = new TCoreObjects;
+  CreateCoreObjects(*mCoreObjects);
+  TTextEditService::Create();
+
+  mCoreObjects->platform->StartGame();
+
+  mMainLoop = new TFastMainLoop;
+  mLastTick = timeGetTime();
+  mMainLoop->Activate();
+  RecordStep("TFastMainLoop::Activate");
+
+  CreateOlvexLib();
+  return true;
+}
+
+void TMainWindow::Shutdown() {
+  RecordStep("TMainWindow::Shutdown");
+  if (mMainLoop != nullptr) mMainLoop->Deactivate();
+  TOlvexLib::Delete();
+  TTextEditService::Delete();
+  if (TApplication::GetInstance() != nullptr) {
+    if (TLoadingScreen::sInstance != nullptr) {
+      delete TLoadingScreen::sInstance;
+      TLoadingScreen::sInstance = nullptr;
+      RecordStep("~TLoadingScreen");
+    }
+    TSoundContoller::Destroy();
+    if (TPlayerSettings::sInstance != nullptr) {
+      delete TPlayerSettings::sInstance;
+      TPlayerSettings::sInstance = nullptr;
+      RecordStep("~TPlayerSettings");
+    }
+  }
+  if (mCoreObjects != nullptr && mCoreObjects->application != nullptr) {
+    delete mCoreObjects->application;
+    *mCoreObjects = TCoreObjects{};
+  }
+  TDx9View::DeleteInstance();
+  if (mTimerPeriodSet) {
+    timeEndPeriod(1);
+    mTimerPeriodSet = false;
+    RecordStep("timeEndPeriod");
+  }
+  if (mWindow != nullptr) {
+    // The window procedure must not reach half-destroyed objects: the input
+    // tracker goes first, so DestroyWindow's messages take the default path.
+    delete mInput;
+    mInput = nullptr;
+    DestroyWindow(mWindow);
+    mWindow = nullptr;
+    RecordStep("DestroyWindow");
+  }
+  if (mClassRegistered) {
+    UnregisterClassW(kClassName, mInstance);
+    mClassRegistered = false;
+  }
+}
+
+int RunEngine(const TString& commandLine, HINSTANCE instance) {
+  const std::u16string mutexName = ProductName() + kMutexGuid;
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName.c_str());
+  const DWORD error = GetLastError();
+  const bool otherInstance = error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
+  if (mutex != nullptr) ReleaseMutex(mutex);
+  if (otherInstance) {
+    if (HWND other = FindWindowW(TMainWindow::kClassName, nullptr)) {
+      SetForegroundWindow(other);
+      if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+    }
+    if (mutex != nullptr) CloseHandle(mutex);
+    return 0;
+  }
+
+  TMainWindow* host = TMainWindow::GetInstance();
+  if (host == nullptr) host = new TMainWindow(instance, commandLine);
+  const bool created = host->Create();
+  if (created) PumpMessages(*host);
+  host->Shutdown();
+  delete host;
+  if (mutex != nullptr) CloseHandle(mutex);
+  RecordStep("CloseHandle mutex");
+  if (!created) {
+    ReportStartupFailure();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace VK50

@@ -1,0 +1,126 @@
+#include "EngineFixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/app/GameSeams.h"
+#include "core/app/Settings.h"
+#include "core/app/StepRecorder.h"
+#include "core/foundation/FileSystem.h"
+#include "core/foundation/Log.h"
+#include "platform/posix/test_api.h"
+#include "platform/posix/test_clock.h"
+#include "platform/win32/headless/test_api.h"
+
+namespace fs = std::filesystem;
+using namespace VK50;
+
+void EngineTest::SetUp() {
+  char pattern[] = "/tmp/engine_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  mDir = pattern;
+  mSavedFolder = fs::current_path();
+  fs::create_directories(Path("home"));
+  fs::create_directories(Path("tmp"));
+  fs::create_directories(Path("run"));
+  WriteFile(Path("game/assets/settings.xml"),
+            "<settings><gamenamece>Hollowmere</gamenamece><windowtitle>Hollowmere</windowtitle>"
+            "<publisher>Lanternworks</publisher><encryptionkey>abcdefghIJKL</encryptionkey></settings>");
+  SetEnv("HOME", Path("home"));
+  SetEnv("TMPDIR", Path("tmp") + "/");
+  SetEnv("XDG_RUNTIME_DIR", Path("run"));
+  UnsetEnv("XDG_DATA_HOME");
+  UnsetEnv("XDG_CONFIG_HOME");
+  platform_test::SetModuleFileName(Path("game/hollowmere"));
+  platform_test::SetFakeClock(100000);
+  headless::Reset();
+  ClearSettings();
+  ResetFileSystem();
+  SetStepRecorder(&mSteps);
+}
+
+void EngineTest::TearDown() {
+  StopHost();
+  SetStepRecorder(nullptr);
+  TGame::SetEventHook(nullptr);
+  CloseLogFile();
+  ClearSettings();
+  ResetFileSystem();
+  headless::Reset();
+  platform_test::UseRealClock();
+  platform_test::UseRealModuleFileName();
+  platform_test::RecordShellCalls(false);
+  platform_test::CaptureDebugOutput(false);
+  fs::current_path(mSavedFolder);
+  for (auto it = mSavedEnv.rbegin(); it != mSavedEnv.rend(); ++it) {
+    if (it->second.first) {
+      setenv(it->first.c_str(), it->second.second.c_str(), 1);
+    } else {
+      unsetenv(it->first.c_str());
+    }
+  }
+  fs::remove_all(mDir);
+}
+
+void EngineTest::SetEnv(const char* name, const std::string& value) {
+  const char* old = std::getenv(name);
+  mSavedEnv.push_back({name, {old != nullptr, old != nullptr ? old : ""}});
+  setenv(name, value.c_str(), 1);
+}
+
+void EngineTest::UnsetEnv(const char* name) {
+  const char* old = std::getenv(name);
+  mSavedEnv.push_back({name, {old != nullptr, old != nullptr ? old : ""}});
+  unsetenv(name);
+}
+
+void EngineTest::StartHost(const char* commandLine) {
+  LoadSettingsFile();
+  SetEngineDefaults();
+  mHost = new TMainWindow(nullptr, commandLine);
+  ASSERT_TRUE(mHost->Create());
+}
+
+void EngineTest::StopHost() {
+  if (mHost == nullptr) return;
+  mHost->Shutdown();
+  delete mHost;
+  mHost = nullptr;
+}
+
+void EngineTest::RecordEvents(std::function<bool(const TInputEvent&)> answer) {
+  TGame::SetEventHook([this, answer](const TInputEvent& event) {
+    mEvents.push_back(event);
+    return answer ? answer(event) : event.type != 0;
+  });
+}
+
+std::vector<std::string> EngineTest::TakeEvents() {
+  std::vector<std::string> texts;
+  for (const TInputEvent& event : mEvents) texts.push_back(std::to_string(event.type) + ":" + std::to_string(event.code));
+  mEvents.clear();
+  return texts;
+}
+
+std::vector<TInputEvent> EngineTest::TakeEventRecords() { return std::exchange(mEvents, {}); }
+
+int EngineTest::UpdatedFrames() const {
+  int frames = 0;
+  for (const std::string& step : mSteps) frames += step == "TWindowManager::Update";
+  return frames;
+}
+
+void EngineTest::WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string EngineTest::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<none>";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

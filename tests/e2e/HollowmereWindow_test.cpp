@@ -1,0 +1,157 @@
+// The game executable on a private X server: it opens a black 1024x768 window
+// titled "Hollowmere", SIGTERM closes it through the close request, and its
+// log starts with the product line.
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using sdltest::XvfbServer;
+
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+int Field(const std::string& text, const std::string& name) {
+  const size_t at = text.find(name);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+}
+
+class HollowmereWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Available() || RunCommand("command -v xwininfo").empty()) GTEST_SKIP() << "Xvfb or xwininfo missing";
+    ASSERT_TRUE(mServer.Start(1280, 1024)) << mServer.error();
+    char pattern[] = "/tmp/hollowmere_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mHome = pattern;
+    fs::create_directories(mHome + "/run");
+  }
+  void TearDown() override {
+    if (mPid > 0) {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+    }
+    if (!mHome.empty()) fs::remove_all(mHome);
+  }
+
+  void StartGame() {
+    const std::string binary = fs::read_symlink("/proc/self/exe").parent_path() / "hollowmere";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      for (const char* drop : {"HOME=", "XDG_", "SDL_VIDEODRIVER=", "SDL_RENDER_DRIVER=", "TMPDIR=", "ASAN_OPTIONS="}) {
+        if (entry.rfind(drop, 0) == 0) goto skip;
+      }
+      env.push_back(entry);
+    skip:;
+    }
+    env.push_back("HOME=" + mHome);
+    env.push_back("XDG_RUNTIME_DIR=" + mHome + "/run");
+    env.push_back("SDL_VIDEODRIVER=x11");
+    // The software renderer: GL would load Mesa's JIT into the sanitized run.
+    env.push_back("SDL_RENDER_DRIVER=software");
+    // No leak report at exit: SDL unloads the X libraries it opened itself
+    // before the report, so what they keep has no stack to match the
+    // suppressions with. Our own code's leaks are checked by the headless
+    // tests; memory errors still end this run.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    ASSERT_EQ(posix_spawn(&mPid, binary.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  }
+
+  // xwininfo's report of the window titled "Hollowmere", once it is mapped.
+  std::string WaitForWindow() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string info = RunCommand("xwininfo -display " + mServer.display() + " -name Hollowmere 2>/dev/null");
+      if (info.find("IsViewable") != std::string::npos) return info;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+  }
+
+  // The exit status, or -1 when the process is still running at the deadline.
+  int WaitForExit(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(mPid, &status, WNOHANG) == mPid) {
+        mPid = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+  XvfbServer mServer;
+  std::string mHome;
+  pid_t mPid = -1;
+};
+
+TEST_F(HollowmereWindow, OpensABlackWindowAndClosesOnSigterm) {
+  StartGame();
+  const std::string info = WaitForWindow();
+  ASSERT_FALSE(info.empty()) << "no window titled Hollowmere appeared";
+  EXPECT_NE(info.find("\"Hollowmere\""), std::string::npos) << info;
+  EXPECT_EQ(Field(info, "Width: "), 1024) << info;
+  EXPECT_EQ(Field(info, "Height: "), 768) << info;
+
+  // Every pixel of the window is black once a frame has been presented.
+  const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
+  Display* display = XOpenDisplay(mServer.display().c_str());
+  ASSERT_NE(display, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XImage* image = XGetImage(display, id, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  int nonBlack = 0;
+  for (int y = 0; y < 768; y += 7)
+    for (int x = 0; x < 1024; x += 7) nonBlack += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+  XDestroyImage(image);
+  XCloseDisplay(display);
+  EXPECT_EQ(nonBlack, 0);
+
+  ASSERT_EQ(kill(mPid, SIGTERM), 0);
+  const int status = WaitForExit(30);
+  ASSERT_NE(status, -1) << "SIGTERM did not end the game";
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::ifstream log(mHome + "/.local/share/Lanternworks/Hollowmere/logfile.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("Hollowmere, version ", 0), 0u) << text;
+}
+
+}  // namespace
