@@ -18,6 +18,7 @@
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TScript.h"
+#include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
 #include "platform/win32.h"
 
@@ -106,6 +107,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   SetSetting("version", platform->GetProductVersion());
 
   TOggDataSourceBuilder::Register();
+  RecordStep("TOggDataSourceBuilder::Register");
   TAssetManager* assets = platform->GetAssetManager();
   if (assets->GetLoader() == nullptr) {
     assets->StartLoader();
