@@ -119,12 +119,6 @@ float TSoundManager::GetEffectiveVolume(int group) {
   return GetEffectiveVolumeLocked(group);
 }
 
-float TSoundManager::GetGroupVolume(int group) {
-  TMutexLock lock(mLock);
-  const auto found = mGroupVolumes.find(group);
-  return found == mGroupVolumes.end() ? 1.0f : found->second;
-}
-
 void TSoundManager::SetGroupVolume(int group, float volume) {
   {
     TMutexLock lock(mLock);

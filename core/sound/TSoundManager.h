@@ -105,7 +105,6 @@ class TSoundManager {
   bool IsDeviceAvailable() const;
   // Master x the group's volume (master alone for a group never set).
   float GetEffectiveVolume(int group);
-  float GetGroupVolume(int group);
   void SetGroupVolume(int group, float volume);
   float GetMasterVolume() const;
   void SetMasterVolume(float volume);
