@@ -185,8 +185,6 @@ void TOlvexLib::Delete() {
   RecordStep("~TOlvexLib");
 }
 
-void TOggDataSourceBuilder::Register() { RecordStep("TOggDataSourceBuilder::Register"); }
-
 void InitImageFormats() { RecordStep("InitImageFormats"); }
 void ClearImageFormats() { RecordStep("ClearImageFormats"); }
 

@@ -29,7 +29,6 @@
 //   (host creation step 6, shutdown step 2).
 // - TOlvexLib / CreateOlvexLib: the distributor stub (host creation's last
 //   step, first deletion of the host shutdown).
-// - TOggDataSourceBuilder::Register: initialisation "register the Ogg builder".
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
 // - TInkingEffect::FreeEdgeBuffers: teardown step 1.
@@ -173,11 +172,6 @@ class TOlvexLib {
   static TOlvexLib* sInstance;
 };
 void CreateOlvexLib();
-
-class TOggDataSourceBuilder {
- public:
-  static void Register();
-};
 
 void InitImageFormats();
 void ClearImageFormats();

@@ -8,18 +8,19 @@
 #include "core/app/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TMainWindow.h"
-#include "core/app/TPlatform.h"
-#include "core/foundation/FileSystem.h"
 #include "core/app/Metrics.h"
 #include "core/app/Statistics.h"
+#include "core/app/TPlatform.h"
+#include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TGameState.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TScript.h"
-#include "core/sprite/AnimationFile.h"
+#include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprite/AnimationFile.h"
 #include "platform/win32.h"
 
 namespace VK50 {
@@ -108,6 +109,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   SetSetting("version", platform->GetProductVersion());
 
   TOggDataSourceBuilder::Register();
+  RecordStep("TOggDataSourceBuilder::Register");
   TAssetManager* assets = platform->GetAssetManager();
   if (assets->GetLoader() == nullptr) {
     assets->StartLoader();

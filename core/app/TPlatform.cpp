@@ -205,19 +205,24 @@ void TPlatform::SetActive(bool active) {
   event.type = 12;
   event.code = active ? 1 : 0;
   SendEventToGame(event);
-  // The stand-in sound manager has no OpenAL context to suspend or process.
-  if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetPaused(!active);
+  if (TSoundManagerData* sound = TSoundManagerData::GetInstance()) {
+    if (active) {
+      sound->Resume();
+    } else {
+      sound->Suspend();
+    }
+  }
 }
 
 void TPlatform::OnDeviceLost() {
-  if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetPaused(true);
+  if (TSoundManagerData* sound = TSoundManagerData::GetInstance()) sound->Suspend();
 }
 
 void TPlatform::OnDeviceRestored() {
   if (mAssetManager != nullptr) mAssetManager->RestoreDeviceResources();
   if (TApplication* application = TApplication::GetInstance()) application->GetDeviceRestoreTasks().Run(0);
   if (mActive) {
-    if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetPaused(false);
+    if (TSoundManagerData* sound = TSoundManagerData::GetInstance()) sound->Resume();
   }
 }
 
