@@ -1,15 +1,28 @@
-// Fill-rate benchmark of the software rasterizer on a typical 2D frame,
-// measured in the same run as SDL2's own software renderer drawing the same
-// frame: a full-screen opaque background, 200 alpha-blended sprites of 64 to
-// 256 pixels (one in eight rotated, one in eight scaled) and 2,000 additive
-// 16x16 particles, at 1024x768, single-threaded. Both use nearest sampling,
-// SDL2's only filter for rotated geometry.
+// Fill-rate benchmark of the software rasterizer, measured in the same run
+// as SDL2's own software renderer drawing the same frame.
+//
+// The benchmark frame: a full-screen opaque background, 200 alpha-blended
+// sprites of 64 to 256 pixels (one in eight rotated, one in eight scaled)
+// and 2,000 additive 16x16 particles, at 1024x768. SDL2 draws it with
+// nearest sampling, its only filter for rotated geometry; we draw it with
+// point and with bilinear sampling, on one thread and on all cores.
+//
+// The scene frame, closer to the game: a full-screen background, 60 layered
+// alpha sprites of 100 to 400 pixels (one in five scaled by the letterbox
+// factor with bilinear filtering), 500 additive particles and 2,000 glyph
+// quads of 8 to 24 pixels from a glyph atlas.
+//
+// After the table it prints, from the medians, frames per second, each
+// ratio to SDL2's frame and the number of threads "all cores" used.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/swr/swr.h"
@@ -18,6 +31,10 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+// Each benchmark runs kRepetitions times, each for at least kMinSeconds; the
+// summary takes the median, which a busy machine disturbs least.
+constexpr double kMinSeconds = 1.0;
+constexpr int kRepetitions = 3;
 
 struct Image {
   int w = 0, h = 0;
@@ -32,14 +49,25 @@ struct Vertex {
 
 struct Quad {
   float x[4], y[4];
-  int texture;
-  uint32_t color;
+  uint32_t color = 0xFFFFFFFFu;
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
 
-struct Scene {
-  Image background, particle;
-  std::vector<Image> sprites;
-  std::vector<Quad> spriteQuads, particleQuads;
+// Sampling of a batch: the run's filter, or always one.
+enum class Sampling { Run, Point, Linear };
+
+// Quads drawn with one texture and one blend mode; the sprites of a frame
+// are a batch each, particles and glyphs one batch per kind.
+struct Batch {
+  int image;
+  bool additive;
+  Sampling sampling;
+  std::vector<Quad> quads;
+};
+
+struct FrameSpec {
+  std::vector<Image> images;
+  std::vector<Batch> batches;
 };
 
 uint32_t Argb(int a, int r, int g, int b) {
@@ -60,72 +88,151 @@ Image Disc(int size, int hue) {
   return im;
 }
 
-void Corners(Quad& q, float cx, float cy, float hw, float hh, float angle) {
+Image Background() {
+  Image im{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) im.px[static_cast<size_t>(y) * kWidth + x] = Argb(255, x & 255, y & 255, 96);
+  return im;
+}
+
+// White glyph-like shapes with antialiased edges in 24x24 cells, 16 by 16.
+Image GlyphAtlas() {
+  constexpr int kCell = 24, kSide = 16 * kCell;
+  Image im{kSide, kSide, std::vector<uint32_t>(static_cast<size_t>(kSide) * kSide)};
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int cx = x % kCell, cy = y % kCell, g = x / kCell + 16 * (y / kCell);
+      const int stroke = ((cx * (g % 7 + 1) + cy * (g % 5 + 2)) / 6) % 5;
+      const int a = stroke == 0 ? 255 : stroke == 1 ? 128 : 0;
+      im.px[static_cast<size_t>(y) * kSide + x] = Argb(a, 255, 255, 255);
+    }
+  return im;
+}
+
+Quad Corners(float cx, float cy, float hw, float hh, float angle, uint32_t color = 0xFFFFFFFFu) {
+  Quad q;
   const float c = std::cos(angle), s = std::sin(angle);
   const float lx[4] = {-hw, hw, hw, -hw}, ly[4] = {-hh, -hh, hh, hh};
   for (int i = 0; i < 4; ++i) {
     q.x[i] = cx + lx[i] * c - ly[i] * s;
     q.y[i] = cy + lx[i] * s + ly[i] * c;
   }
+  q.color = color;
+  return q;
 }
 
-const Scene& GetScene() {
-  static const Scene scene = [] {
-    Scene s;
-    s.background = {kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) s.background.px[static_cast<size_t>(y) * kWidth + x] = Argb(255, x & 255, y & 255, 96);
+Batch FullScreen(int image) {
+  return {image, false, Sampling::Point, {Corners(kWidth * 0.5f, kHeight * 0.5f, kWidth * 0.5f, kHeight * 0.5f, 0)}};
+}
+
+const FrameSpec& BenchmarkFrame() {
+  static const FrameSpec spec = [] {
+    FrameSpec f;
+    f.images.push_back(Background());
     const int sizes[6] = {64, 96, 128, 160, 200, 256};
-    for (int i = 0; i < 6; ++i) s.sprites.push_back(Disc(sizes[i], i));
-    s.particle = Disc(16, 7);
+    for (int i = 0; i < 6; ++i) f.images.push_back(Disc(sizes[i], i));
+    f.images.push_back(Disc(16, 7));
+    f.batches.push_back(FullScreen(0));
 
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < 200; ++i) {
-      Quad q;
-      q.texture = i % 6;
-      q.color = 0xFFFFFFFFu;
-      const float half = sizes[q.texture] * 0.5f;
+      const int texture = i % 6;
+      const float half = sizes[texture] * 0.5f;
       const float cx = unit(rng) * kWidth, cy = unit(rng) * kHeight;
+      Quad q;
       if (i % 8 == 0) {
-        Corners(q, cx, cy, half, half, unit(rng) * 6.2831853f);
+        q = Corners(cx, cy, half, half, unit(rng) * 6.2831853f);
       } else if (i % 8 == 4) {
         const float scale = 0.6f + unit(rng) * 0.9f;
-        Corners(q, cx, cy, half * scale, half * scale, 0);
+        q = Corners(cx, cy, half * scale, half * scale, 0);
       } else {
         // Whole-pixel placement, as the engine's sprites land 1:1.
-        Corners(q, std::floor(cx) + (sizes[q.texture] & 1) * 0.5f, std::floor(cy), half, half, 0);
+        q = Corners(std::floor(cx) + (sizes[texture] & 1) * 0.5f, std::floor(cy), half, half, 0);
       }
-      s.spriteQuads.push_back(q);
+      f.batches.push_back({1 + texture, false, Sampling::Run, {q}});
     }
+    Batch particles{7, true, Sampling::Run, {}};
     for (int i = 0; i < 2000; ++i) {
-      Quad q;
-      q.texture = -1;
-      q.color = Argb(255, 128 + static_cast<int>(unit(rng) * 127), 128 + static_cast<int>(unit(rng) * 127), 255);
-      Corners(q, std::floor(unit(rng) * kWidth), std::floor(unit(rng) * kHeight), 8, 8, 0);
-      s.particleQuads.push_back(q);
+      const uint32_t color =
+          Argb(255, 128 + static_cast<int>(unit(rng) * 127), 128 + static_cast<int>(unit(rng) * 127), 255);
+      particles.quads.push_back(
+          Corners(std::floor(unit(rng) * kWidth), std::floor(unit(rng) * kHeight), 8, 8, 0, color));
     }
-    return s;
+    f.batches.push_back(std::move(particles));
+    return f;
   }();
-  return scene;
+  return spec;
+}
+
+// A hidden-object scene at a letterbox scale: art made for 1280x960 drawn
+// into 1024x768 is scaled by 0.8.
+const FrameSpec& SceneFrame() {
+  static const FrameSpec spec = [] {
+    constexpr float kLetterbox = 0.8f;
+    FrameSpec f;
+    f.images.push_back(Background());
+    const int sizes[7] = {100, 150, 200, 250, 300, 350, 400};
+    for (int i = 0; i < 7; ++i) f.images.push_back(Disc(sizes[i], i));
+    f.images.push_back(Disc(16, 7));
+    f.images.push_back(GlyphAtlas());
+    f.batches.push_back(FullScreen(0));
+
+    std::mt19937 rng(4321);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 60; ++i) {
+      const int texture = static_cast<int>(unit(rng) * 7) % 7;
+      const float half = sizes[texture] * 0.5f;
+      const float cx = std::floor(unit(rng) * kWidth), cy = std::floor(unit(rng) * kHeight);
+      if (i % 5 == 0)
+        f.batches.push_back({1 + texture, false, Sampling::Linear,
+                             {Corners(cx, cy, half * kLetterbox, half * kLetterbox, 0)}});
+      else
+        f.batches.push_back({1 + texture, false, Sampling::Point, {Corners(cx, cy, half, half, 0)}});
+    }
+    Batch particles{8, true, Sampling::Point, {}};
+    for (int i = 0; i < 500; ++i) {
+      const uint32_t color = Argb(160 + static_cast<int>(unit(rng) * 95), 255, 160 + static_cast<int>(unit(rng) * 95), 64);
+      particles.quads.push_back(
+          Corners(std::floor(unit(rng) * kWidth), std::floor(unit(rng) * kHeight), 8, 8, 0, color));
+    }
+    f.batches.push_back(std::move(particles));
+    Batch glyphs{9, false, Sampling::Point, {}};
+    const float atlas = 16 * 24;
+    for (int i = 0; i < 2000; ++i) {
+      const int size = 8 + static_cast<int>(unit(rng) * 17);
+      const int cell = static_cast<int>(unit(rng) * 256);
+      // Lines of text: 40 lines of 50 glyphs.
+      const float x = std::floor(20.0f + (i % 50) * 19.0f), y = std::floor(10.0f + (i / 50) * 19.0f);
+      Quad q = Corners(x + size * 0.5f, y + size * 0.5f, size * 0.5f, size * 0.5f, 0, Argb(255, 250, 240, 200));
+      q.u0 = (cell % 16) * 24 / atlas;
+      q.v0 = (cell / 16) * 24 / atlas;
+      q.u1 = q.u0 + size / atlas;
+      q.v1 = q.v0 + size / atlas;
+      glyphs.quads.push_back(q);
+    }
+    f.batches.push_back(std::move(glyphs));
+    return f;
+  }();
+  return spec;
 }
 
 void AppendQuad(std::vector<Vertex>& out, const Quad& q) {
-  const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+  const float u[4] = {q.u0, q.u1, q.u1, q.u0}, v[4] = {q.v0, q.v0, q.v1, q.v1};
   for (int k : {0, 1, 2, 0, 2, 3}) out.push_back({q.x[k], q.y[k], 0.1f, q.color, u[k], v[k]});
 }
 
 // The engine's 2D device state: half-pixel ortho, blending always on.
 struct SwrFrame {
+  const FrameSpec& spec;
+  swr::Filter filter;
   std::vector<uint32_t> target = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
   swr::Rasterizer r;
-  swr::Texture background, particle;
-  std::vector<swr::Texture> sprites;
-  std::vector<Vertex> backgroundVerts, particleVerts;
-  std::vector<std::vector<Vertex>> spriteVerts;
+  std::vector<swr::Texture> textures;
+  std::vector<std::vector<Vertex>> vertices;  // per batch
 
-  explicit SwrFrame(swr::Filter filter) {
-    const Scene& s = GetScene();
+  SwrFrame(const FrameSpec& s, swr::Filter runFilter, int threads) : spec(s), filter(runFilter) {
+    r.SetThreadCount(threads);
     r.SetColorTarget({target.data(), kWidth, kHeight, kWidth});
     swr::RenderState& st = r.State();
     st.viewport = {0, 0, kWidth, kHeight, 0, 1};
@@ -137,7 +244,6 @@ struct SwrFrame {
     st.alphaRef = 1;
     st.stage = {swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse,
                 swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse};
-    st.sampler = {filter, filter, swr::Address::Clamp, swr::Address::Clamp};
     const float l = 0.5f, rt = kWidth + 0.5f, t = 0.5f, b = kHeight + 0.5f;
     swr::Matrix ortho;
     ortho.m[0][0] = 2 / (rt - l);
@@ -145,75 +251,59 @@ struct SwrFrame {
     ortho.m[3][0] = (l + rt) / (l - rt);
     ortho.m[3][1] = (t + b) / (b - t);
     r.SetTransform(swr::TransformKind::Projection, ortho);
-
-    background = {s.background.px.data(), s.background.w, s.background.h, s.background.w};
-    particle = {s.particle.px.data(), s.particle.w, s.particle.h, s.particle.w};
-    for (const Image& im : s.sprites) sprites.push_back({im.px.data(), im.w, im.h, im.w});
-    Quad full;
-    Corners(full, kWidth * 0.5f, kHeight * 0.5f, kWidth * 0.5f, kHeight * 0.5f, 0);
-    full.color = 0xFFFFFFFFu;
-    AppendQuad(backgroundVerts, full);
-    for (const Quad& q : s.spriteQuads) {
-      spriteVerts.emplace_back();
-      AppendQuad(spriteVerts.back(), q);
+    for (const Image& im : spec.images) textures.push_back({im.px.data(), im.w, im.h, im.w});
+    for (const Batch& batch : spec.batches) {
+      vertices.emplace_back();
+      for (const Quad& q : batch.quads) AppendQuad(vertices.back(), q);
     }
-    for (const Quad& q : s.particleQuads) AppendQuad(particleVerts, q);
-  }
-
-  void Blend(swr::Blend src, swr::Blend dst) {
-    r.State().srcBlend = src;
-    r.State().dstBlend = dst;
-  }
-
-  void Draw(const std::vector<Vertex>& v) {
-    r.Draw(swr::Primitive::TriangleList, swr::VertexFormat::PosColorTex, v.data(), sizeof(Vertex),
-           static_cast<int>(v.size() / 3));
   }
 
   void Frame() {
-    const Scene& s = GetScene();
-    Blend(swr::Blend::SrcAlpha, swr::Blend::InvSrcAlpha);
-    r.SetTexture(&background);
-    Draw(backgroundVerts);
-    for (size_t i = 0; i < spriteVerts.size(); ++i) {
-      r.SetTexture(&sprites[static_cast<size_t>(s.spriteQuads[i].texture)]);
-      Draw(spriteVerts[i]);
+    swr::RenderState& st = r.State();
+    for (size_t i = 0; i < spec.batches.size(); ++i) {
+      const Batch& batch = spec.batches[i];
+      st.srcBlend = swr::Blend::SrcAlpha;
+      st.dstBlend = batch.additive ? swr::Blend::One : swr::Blend::InvSrcAlpha;
+      const swr::Filter f = batch.sampling == Sampling::Run      ? filter
+                            : batch.sampling == Sampling::Linear ? swr::Filter::Linear
+                                                                 : swr::Filter::Point;
+      st.sampler = {f, f, swr::Address::Clamp, swr::Address::Clamp};
+      r.SetTexture(&textures[static_cast<size_t>(batch.image)]);
+      r.Draw(swr::Primitive::TriangleList, swr::VertexFormat::PosColorTex, vertices[i].data(), sizeof(Vertex),
+             static_cast<int>(vertices[i].size() / 3));
     }
-    Blend(swr::Blend::SrcAlpha, swr::Blend::One);
-    r.SetTexture(&particle);
-    Draw(particleVerts);
+    r.Flush();
   }
 };
 
-double PixelsPerFrame() {
-  static const double pixels = [] {
-    SwrFrame f(swr::Filter::Point);
-    f.Frame();
-    return static_cast<double>(f.r.PixelsDrawn());
-  }();
-  return pixels;
+double PixelsPerFrame(const FrameSpec& spec) {
+  SwrFrame f(spec, swr::Filter::Point, 1);
+  f.Frame();
+  return static_cast<double>(f.r.PixelsDrawn());
 }
 
-void Report(benchmark::State& state) {
+void Report(benchmark::State& state, const FrameSpec& spec) {
+  static std::map<const FrameSpec*, double> pixels;
+  if (!pixels.count(&spec)) pixels[&spec] = PixelsPerFrame(spec);
   const double frames = static_cast<double>(state.iterations());
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["Mpx/s"] = benchmark::Counter(frames * PixelsPerFrame() / 1e6, benchmark::Counter::kIsRate);
+  state.counters["Mpx/s"] = benchmark::Counter(frames * pixels[&spec] / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_SwrFrame(benchmark::State& state) {
-  SwrFrame f(state.range(0) ? swr::Filter::Linear : swr::Filter::Point);
+void SwrBenchmark(benchmark::State& state, const FrameSpec* spec, swr::Filter filter, int threads) {
+  SwrFrame f(*spec, filter, threads);
+  state.counters["threads"] = f.r.ThreadCount();
   for (auto _ : state) {
     f.Frame();
     benchmark::DoNotOptimize(f.target.data());
     benchmark::ClobberMemory();
   }
-  Report(state);
+  Report(state, *spec);
 }
-BENCHMARK(BM_SwrFrame)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The same frame through SDL_RenderGeometry on an ARGB8888 software surface.
-void BM_Sdl2Frame(benchmark::State& state) {
-  const Scene& s = GetScene();
+// The same frame through SDL_RenderGeometry on an ARGB8888 software surface,
+// nearest sampling throughout.
+void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   if (!renderer) {
@@ -221,63 +311,125 @@ void BM_Sdl2Frame(benchmark::State& state) {
     if (surface) SDL_FreeSurface(surface);
     return;
   }
-  auto makeTexture = [&](const Image& im, SDL_BlendMode mode) {
+  std::vector<SDL_Texture*> textures;
+  for (const Image& im : spec->images) {
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, im.w, im.h);
     SDL_UpdateTexture(t, nullptr, im.px.data(), im.w * 4);
-    SDL_SetTextureBlendMode(t, mode);
-    return t;
-  };
-  SDL_Texture* background = makeTexture(s.background, SDL_BLENDMODE_NONE);
-  SDL_Texture* particle = makeTexture(s.particle, SDL_BLENDMODE_ADD);
-  std::vector<SDL_Texture*> sprites;
-  for (const Image& im : s.sprites) sprites.push_back(makeTexture(im, SDL_BLENDMODE_BLEND));
-
-  auto toVertices = [](const Quad& q, std::vector<SDL_Vertex>& out) {
-    const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
-    const SDL_Color color{static_cast<Uint8>(q.color >> 16), static_cast<Uint8>(q.color >> 8),
-                          static_cast<Uint8>(q.color), static_cast<Uint8>(q.color >> 24)};
-    for (int k = 0; k < 4; ++k) out.push_back({{q.x[k], q.y[k]}, color, {u[k], v[k]}});
-  };
-  auto indicesFor = [](size_t quads) {
-    std::vector<int> idx;
-    for (size_t i = 0; i < quads; ++i)
-      for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(static_cast<int>(i * 4) + k);
-    return idx;
-  };
-  Quad full;
-  Corners(full, kWidth * 0.5f, kHeight * 0.5f, kWidth * 0.5f, kHeight * 0.5f, 0);
-  full.color = 0xFFFFFFFFu;
-  std::vector<SDL_Vertex> backgroundVerts, particleVerts;
-  toVertices(full, backgroundVerts);
-  std::vector<std::vector<SDL_Vertex>> spriteVerts;
-  for (const Quad& q : s.spriteQuads) {
-    spriteVerts.emplace_back();
-    toVertices(q, spriteVerts.back());
+    textures.push_back(t);
   }
-  for (const Quad& q : s.particleQuads) toVertices(q, particleVerts);
-  const std::vector<int> quadIndices = indicesFor(1), particleIndices = indicesFor(s.particleQuads.size());
+  std::vector<std::vector<SDL_Vertex>> vertices;
+  std::vector<std::vector<int>> indices;
+  for (const Batch& batch : spec->batches) {
+    vertices.emplace_back();
+    indices.emplace_back();
+    for (const Quad& q : batch.quads) {
+      const float u[4] = {q.u0, q.u1, q.u1, q.u0}, v[4] = {q.v0, q.v0, q.v1, q.v1};
+      const SDL_Color color{static_cast<Uint8>(q.color >> 16), static_cast<Uint8>(q.color >> 8),
+                            static_cast<Uint8>(q.color), static_cast<Uint8>(q.color >> 24)};
+      const int base = static_cast<int>(vertices.back().size());
+      for (int k = 0; k < 4; ++k) vertices.back().push_back({{q.x[k], q.y[k]}, color, {u[k], v[k]}});
+      for (int k : {0, 1, 2, 0, 2, 3}) indices.back().push_back(base + k);
+    }
+  }
 
   for (auto _ : state) {
-    SDL_RenderGeometry(renderer, background, backgroundVerts.data(), 4, quadIndices.data(), 6);
-    for (size_t i = 0; i < spriteVerts.size(); ++i)
-      SDL_RenderGeometry(renderer, sprites[static_cast<size_t>(s.spriteQuads[i].texture)], spriteVerts[i].data(), 4,
-                         quadIndices.data(), 6);
-    SDL_RenderGeometry(renderer, particle, particleVerts.data(), static_cast<int>(particleVerts.size()),
-                       particleIndices.data(), static_cast<int>(particleIndices.size()));
+    for (size_t i = 0; i < spec->batches.size(); ++i) {
+      const Batch& batch = spec->batches[i];
+      SDL_Texture* t = textures[static_cast<size_t>(batch.image)];
+      // The background is opaque: SDL copies it, as we do.
+      SDL_SetTextureBlendMode(t, i == 0 ? SDL_BLENDMODE_NONE : batch.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(renderer, t, vertices[i].data(), static_cast<int>(vertices[i].size()), indices[i].data(),
+                         static_cast<int>(indices[i].size()));
+    }
     SDL_RenderFlush(renderer);
     benchmark::DoNotOptimize(surface->pixels);
     benchmark::ClobberMemory();
   }
-  Report(state);
+  Report(state, *spec);
 
-  for (SDL_Texture* t : sprites) SDL_DestroyTexture(t);
-  SDL_DestroyTexture(particle);
-  SDL_DestroyTexture(background);
+  for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_Sdl2Frame)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, plus the median seconds per frame of every
+// benchmark for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        mSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& Seconds() const { return mSeconds; }
+
+ private:
+  std::map<std::string, double> mSeconds;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int cores = swr::Rasterizer().ThreadCount();
+  const FrameSpec* bench = &BenchmarkFrame();
+  const FrameSpec* scene = &SceneFrame();
+  struct Entry {
+    const char* name;
+    const FrameSpec* spec;
+    swr::Filter filter;
+    int threads;  // 0: all cores
+  };
+  const Entry entries[] = {
+      {"frame/point/1_thread", bench, swr::Filter::Point, 1},
+      {"frame/bilinear/1_thread", bench, swr::Filter::Linear, 1},
+      {"frame/point/all_cores", bench, swr::Filter::Point, 0},
+      {"frame/bilinear/all_cores", bench, swr::Filter::Linear, 0},
+      {"scene/1_thread", scene, swr::Filter::Point, 1},
+      {"scene/all_cores", scene, swr::Filter::Point, 0},
+  };
+  for (const Entry& e : entries)
+    benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.spec, e.filter, e.threads)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly()
+        ->UseRealTime();
+  benchmark::RegisterBenchmark("frame/SDL2", Sdl2Benchmark, bench)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("scene/SDL2", Sdl2Benchmark, scene)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
+      ->UseRealTime();
+
+  benchmark::Initialize(&argc, argv);
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+
+  const auto& t = recorder.Seconds();
+  auto fps = [&](const std::string& name) { return t.count(name) ? 1.0 / t.at(name) : 0.0; };
+  auto ratio = [&](const std::string& ours, const std::string& sdl) {
+    return t.count(ours) && t.count(sdl) ? t.at(sdl) / t.at(ours) : 0.0;
+  };
+  std::printf("\nall cores = %d threads\n", cores);
+  std::printf("%-26s %9s %12s\n", "", "fps", "vs SDL2");
+  for (const Entry& e : entries) {
+    const std::string sdl = e.spec == bench ? "frame/SDL2" : "scene/SDL2";
+    std::printf("%-26s %9.1f %11.2fx\n", e.name, fps(e.name), ratio(e.name, sdl));
+  }
+  std::printf("%-26s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));
+  std::printf("%-26s %9.1f\n", "scene/SDL2", fps("scene/SDL2"));
+  std::printf("all cores / 1 thread: point %.2fx, bilinear %.2fx, scene %.2fx\n",
+              ratio("frame/point/all_cores", "frame/point/1_thread"),
+              ratio("frame/bilinear/all_cores", "frame/bilinear/1_thread"),
+              ratio("scene/all_cores", "scene/1_thread"));
+  std::printf("rasterizer/SDL2 %.1fx\n", ratio("frame/point/1_thread", "frame/SDL2"));
+  return 0;
+}

@@ -134,6 +134,15 @@ int PackageFileLoader(lua_State* state) {
 
 }  // namespace
 
+void ApplyPackagePath(lua_State* state, const TString& path) {
+  lua_getglobal(state, "package");
+  if (lua_istable(state, -1)) {
+    lua_pushstring(state, path.Data());
+    lua_setfield(state, -2, "path");
+  }
+  lua_pop(state, 1);
+}
+
 void RegisterScriptFileFunctions(lua_State* state) {
   lua_pushcfunction(state, LoadFileFunction);
   lua_setglobal(state, "loadfile");

@@ -23,6 +23,10 @@ bool ReadScriptFile(const TString& name, std::string& bytes);
 // when the file cannot be read).
 int LoadScriptFile(lua_State* state, const TString& name);
 
+// Sets "package.path" of the state to the text, unchanged, through the Lua
+// API; nothing when the package library is not open.
+void ApplyPackagePath(lua_State* state, const TString& path);
+
 // Replaces "dofile" and "loadfile" in the globals and the file loader of
 // "package.loaders" (its second entry) by readers over ReadScriptFile. The
 // base and package libraries must be open.

@@ -83,15 +83,6 @@ void RunBuiltInText(lua_State* state, const char* text, std::size_t length, cons
   lua_settop(state, top);
 }
 
-void ApplyPackagePath(lua_State* state, const TString& path) {
-  lua_getglobal(state, "package");
-  if (lua_istable(state, -1)) {
-    lua_pushstring(state, path.Data());
-    lua_setfield(state, -2, "path");
-  }
-  lua_pop(state, 1);
-}
-
 }  // namespace
 
 TScript::TNewThread TScript::MakeThread(lua_State* parent, int stackSize) {

@@ -32,6 +32,7 @@
 namespace VK50 {
 
 class TLuaThread;
+class TScriptCode;
 struct TLuaFiberThread;
 
 // C stack of a child coroutine, nominal (the fiber layer rounds it up).
@@ -87,6 +88,18 @@ class TScript : public TAnimTask {
   // state with "_ALERT" as message handler; resultCount -1 keeps all
   // results. A single function result starts as a child coroutine.
   int RunFunction(int argCount, int resultCount);
+
+  // The compiled code of a script file: the live asset registered under the
+  // name, else the file compiled in a state of its own (package path P, the
+  // default one when empty) and registered under the name without options.
+  // Empty for an empty name or a file that does not compile; error, when
+  // given, then receives Lua's message. Any thread.
+  static std::shared_ptr<TScriptCode> LoadScriptCode(const TString& name, const TString& packagePath,
+                                                     TString* error);
+  // Runs a script file from its compiled code on the current state. False
+  // for a missing file (silently), for code that does not compile (reported
+  // through "_ALERT", called protected) and for a failed run (logged).
+  bool RunFile(const TString& name);
 
   const TString& GetPackagePath() const { return mPackagePath; }
   // Sets "package.path" (through the Lua API, the text unchanged).

@@ -1,5 +1,6 @@
 #include "platform/d3d9/Device.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -29,7 +30,7 @@ std::string Float(float f) {
 
 }  // namespace
 
-Device::Device(HWND focusWindow, DWORD behaviorFlags) : focusWindow_(focusWindow), behaviorFlags_(behaviorFlags) {}
+Device::Device(HWND focusWindow, DWORD behaviorFlags) : mFocusWindow(focusWindow), mBehaviorFlags(behaviorFlags) {}
 
 Device::~Device() = default;
 
@@ -67,23 +68,24 @@ HRESULT Device::Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAMET
   const HRESULT hr = CheckPresentParameters(focusWindow, pp);
   if (FAILED(hr)) return hr;
   auto* device = new Device(focusWindow, behaviorFlags);
+  device->mRaster.SetThreadCount(RasterizerThreads());
   device->ResetStates();
   device->BuildSwapChain(*pp);
   *out = device;
   return D3D_OK;
 }
 
-DWORD Device::AddRef() { return static_cast<DWORD>(publicRefs_.fetch_add(1, std::memory_order_relaxed) + 1); }
+DWORD Device::AddRef() { return static_cast<DWORD>(mPublicRefs.fetch_add(1, std::memory_order_relaxed) + 1); }
 
 DWORD Device::Release() {
-  const int left = publicRefs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  const int left = mPublicRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left > 0) return static_cast<DWORD>(left);
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mMutex);
     UnbindAll();
-    if (backBuffer_) {
-      backBuffer_->ReleaseInternal();
-      backBuffer_ = nullptr;
+    if (mBackBuffer) {
+      mBackBuffer->ReleaseInternal();
+      mBackBuffer = nullptr;
     }
   }
   ReleaseInternalRef();
@@ -91,95 +93,105 @@ DWORD Device::Release() {
 }
 
 void Device::ReleaseInternalRef() {
-  if (internalRefs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  if (mInternalRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 void Device::ResetStates() {
-  swr::RenderState& state = raster_.State();
+  swr::RenderState& state = mRaster.State();
   const swr::Viewport viewport = state.viewport;
   const swr::Rect scissor = state.scissor;
   state = swr::RenderState{};
   state.viewport = viewport;
   state.scissor = scissor;
 
-  renderStates_.fill(0);
-  for (const auto& d : RenderStateDefaults(pp_.EnableAutoDepthStencil != 0)) {
-    renderStates_[d.state] = d.value;
+  mRenderStates.fill(0);
+  for (const auto& d : RenderStateDefaults(mPresentParams.EnableAutoDepthStencil != 0)) {
+    mRenderStates[d.state] = d.value;
     ApplyRenderState(d.state, d.value, state);
   }
-  stageStates_.fill(0);
+  mStageStates.fill(0);
   for (const auto& d : StageStateDefaults()) {
-    stageStates_[d.state] = d.value;
+    mStageStates[d.state] = d.value;
     ApplyStageState(d.state, d.value, state.stage);
   }
-  samplerStates_.fill(0);
+  mSamplerStates.fill(0);
   for (const auto& d : SamplerStateDefaults()) {
-    samplerStates_[d.state] = d.value;
+    mSamplerStates[d.state] = d.value;
     ApplySamplerState(d.state, d.value, state.sampler);
   }
-  world_ = view_ = projection_ = Identity();
-  raster_.SetTransform(swr::TransformKind::World, MatrixToSwr(world_));
-  raster_.SetTransform(swr::TransformKind::View, MatrixToSwr(view_));
-  raster_.SetTransform(swr::TransformKind::Projection, MatrixToSwr(projection_));
-  fvf_ = 0;
-  inScene_ = false;
+  mWorld = mView = mProjection = Identity();
+  mRaster.SetTransform(swr::TransformKind::World, MatrixToSwr(mWorld));
+  mRaster.SetTransform(swr::TransformKind::View, MatrixToSwr(mView));
+  mRaster.SetTransform(swr::TransformKind::Projection, MatrixToSwr(mProjection));
+  mFvf = 0;
+  mInScene = false;
 }
 
 void Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& pp) {
-  pp_ = pp;
+  // The depth buffer is reallocated below: nothing recorded may still use it.
+  FlushDraws();
+  mPresentParams = pp;
   const int width = static_cast<int>(pp.BackBufferWidth);
   const int height = static_cast<int>(pp.BackBufferHeight);
 
   // The device keeps the back buffer through an internal reference only, so
   // its external count is exactly what callers hold.
-  auto* surface = new Surface(this, nextId_.fetch_add(1), Image(width, height, width, D3DPOOL_DEFAULT,
+  auto* surface = new Surface(this, mNextId.fetch_add(1), Image(width, height, width, D3DPOOL_DEFAULT,
                                                                   D3DUSAGE_RENDERTARGET),
                               true);
   surface->AddInternal();
   surface->Release();
-  if (backBuffer_) backBuffer_->ReleaseInternal();
-  backBuffer_ = surface;
+  if (mBackBuffer) mBackBuffer->ReleaseInternal();
+  mBackBuffer = surface;
 
   if (pp.EnableAutoDepthStencil) {
-    depth_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 1.0f);
-    raster_.SetDepthTarget({depth_.data(), width, height, width});
+    mDepth.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 1.0f);
+    mRaster.SetDepthTarget({mDepth.data(), width, height, width});
   } else {
-    depth_.clear();
-    depth_.shrink_to_fit();
-    raster_.SetDepthTarget({});
+    mDepth.clear();
+    mDepth.shrink_to_fit();
+    mRaster.SetDepthTarget({});
   }
   // ZENABLE's default follows the depth buffer.
   const DWORD zEnable = pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-  renderStates_[D3DRS_ZENABLE] = zEnable;
-  ApplyRenderState(D3DRS_ZENABLE, zEnable, raster_.State());
+  mRenderStates[D3DRS_ZENABLE] = zEnable;
+  ApplyRenderState(D3DRS_ZENABLE, zEnable, mRaster.State());
 
-  BindRenderTarget(backBuffer_);
+  BindRenderTarget(mBackBuffer);
+}
+
+void Device::FlushDraws() {
+  mRaster.Flush();
+  for (Texture* t : mPinned) t->ReleaseInternal();
+  mPinned.clear();
 }
 
 void Device::BindRenderTarget(Surface* surface) {
+  FlushDraws();
   surface->AddBinding();
-  if (renderTarget_) renderTarget_->ReleaseBinding();
-  renderTarget_ = surface;
+  if (mRenderTarget) mRenderTarget->ReleaseBinding();
+  mRenderTarget = surface;
   Image& image = surface->GetImage();
-  raster_.SetColorTarget(image.AsColorTarget());
+  mRaster.SetColorTarget(image.AsColorTarget());
   // As on Direct3D 9, a new target brings a full-target viewport and scissor.
-  viewport_ = {0, 0, static_cast<DWORD>(image.width), static_cast<DWORD>(image.height), 0.0f, 1.0f};
-  raster_.State().viewport = ViewportToSwr(viewport_);
-  scissor_ = {0, 0, image.width, image.height};
-  raster_.State().scissor = ScissorToSwr(scissor_, image.width, image.height);
+  mViewport = {0, 0, static_cast<DWORD>(image.width), static_cast<DWORD>(image.height), 0.0f, 1.0f};
+  mRaster.State().viewport = ViewportToSwr(mViewport);
+  mScissor = {0, 0, image.width, image.height};
+  mRaster.State().scissor = ScissorToSwr(mScissor, image.width, image.height);
 }
 
 void Device::UnbindAll() {
-  if (texture_) {
-    raster_.SetTexture(nullptr);
-    Texture* old = texture_;
-    texture_ = nullptr;
+  FlushDraws();
+  if (mTexture) {
+    mRaster.SetTexture(nullptr);
+    Texture* old = mTexture;
+    mTexture = nullptr;
     old->ReleaseInternal();
   }
-  if (renderTarget_) {
-    raster_.SetColorTarget({});
-    Surface* old = renderTarget_;
-    renderTarget_ = nullptr;
+  if (mRenderTarget) {
+    mRaster.SetColorTarget({});
+    Surface* old = mRenderTarget;
+    mRenderTarget = nullptr;
     old->ReleaseBinding();
   }
 }
@@ -190,16 +202,16 @@ Surface* Device::OurSurface(IDirect3DSurface9* surface) {
 }
 
 void Device::Record(TraceCall call, DWORD arg0, DWORD arg1, HRESULT result, std::string text) {
-  trace_.push_back({call, arg0, arg1, result, std::move(text)});
+  mTrace.push_back({call, arg0, arg1, result, std::move(text)});
 }
 
 void Device::ConsumeLostCall() {
-  if (--lostCallsLeft_ <= 0) loss_ = Loss::NotReset;
+  if (--mLostCallsLeft <= 0) mLoss = Loss::NotReset;
 }
 
 HRESULT Device::TestCooperativeLevel() {
-  std::lock_guard lock(mutex_);
-  switch (loss_) {
+  std::lock_guard lock(mMutex);
+  switch (mLoss) {
     case Loss::Lost: ConsumeLostCall(); return D3DERR_DEVICELOST;
     case Loss::NotReset: return D3DERR_DEVICENOTRESET;
     case Loss::None: break;
@@ -208,24 +220,24 @@ HRESULT Device::TestCooperativeLevel() {
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
   if (!pp) {
     hr = D3DERR_INVALIDCALL;
-  } else if (loss_ == Loss::Lost) {
+  } else if (mLoss == Loss::Lost) {
     hr = D3DERR_DEVICELOST;
-  } else if (defaultResources_.load(std::memory_order_relaxed) > 0 || backBuffer_->ExternalRefs() > 0) {
+  } else if (mDefaultResources.load(std::memory_order_relaxed) > 0 || mBackBuffer->ExternalRefs() > 0) {
     // Direct3D 9 refuses to reset while default-pool resources are alive.
     hr = D3DERR_INVALIDCALL;
   } else {
     D3DPRESENT_PARAMETERS checked = *pp;
-    hr = CheckPresentParameters(focusWindow_, &checked);
+    hr = CheckPresentParameters(mFocusWindow, &checked);
     if (SUCCEEDED(hr)) {
       *pp = checked;
       UnbindAll();
       ResetStates();
       BuildSwapChain(checked);
-      loss_ = Loss::None;
+      mLoss = Loss::None;
     }
   }
   if (Tracing()) {
@@ -238,53 +250,54 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
 HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                         const RGNDATA* pDirtyRegion) {
   (void)pDirtyRegion;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
-  if (inScene_ || pSourceRect || pDestRect) {
+  if (mInScene || pSourceRect || pDestRect) {
     hr = D3DERR_INVALIDCALL;
-  } else if (loss_ == Loss::Lost) {
+  } else if (mLoss == Loss::Lost) {
     ConsumeLostCall();
     hr = D3DERR_DEVICELOST;
-  } else if (loss_ == Loss::NotReset) {
+  } else if (mLoss == Loss::NotReset) {
     hr = D3DERR_DEVICELOST;
   } else {
-    HWND window = hDestWindowOverride ? hDestWindowOverride : (pp_.hDeviceWindow ? pp_.hDeviceWindow : focusWindow_);
-    const Image& image = backBuffer_->GetImage();
+    FlushDraws();
+    HWND window = hDestWindowOverride ? hDestWindowOverride : (mPresentParams.hDeviceWindow ? mPresentParams.hDeviceWindow : mFocusWindow);
+    const Image& image = mBackBuffer->GetImage();
     if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
-    ++presentCount_;
+    ++mPresentCount;
   }
   if (Tracing()) Record(TraceCall::Present, 0, 0, hr, "Present()");
   return hr;
 }
 
 HRESULT Device::BeginScene() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
-  if (inScene_ || ConsumeForcedFailure(d3d9test::FailingCall::BeginScene))
+  if (mInScene || ConsumeForcedFailure(d3d9test::FailingCall::BeginScene))
     hr = D3DERR_INVALIDCALL;
   else
-    inScene_ = true;
+    mInScene = true;
   if (Tracing()) Record(TraceCall::BeginScene, 0, 0, hr, "BeginScene()");
   return hr;
 }
 
 HRESULT Device::EndScene() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
-  if (!inScene_)
+  if (!mInScene)
     hr = D3DERR_INVALIDCALL;
   else
-    inScene_ = false;
+    mInScene = false;
   if (Tracing()) Record(TraceCall::EndScene, 0, 0, hr, "EndScene()");
   return hr;
 }
 
 HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
   const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
   if ((Count != 0 && !pRects) || Flags == 0 || (Flags & ~known) != 0 || !(Z >= 0.0f && Z <= 1.0f) ||
-      ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth_.empty())) {
+      ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && mDepth.empty())) {
     hr = D3DERR_INVALIDCALL;
   } else {
     // Stencil has no storage: nothing reads it.
@@ -297,7 +310,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         rects.reserve(Count);
         for (DWORD i = 0; i < Count; ++i) rects.push_back({pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2});
       }
-      raster_.Clear(flags, Color, Z, pRects && Count ? rects.data() : nullptr, pRects ? static_cast<int>(Count) : 0);
+      mRaster.Clear(flags, Color, Z, pRects && Count ? rects.data() : nullptr, pRects ? static_cast<int>(Count) : 0);
     }
   }
   if (Tracing())
@@ -308,39 +321,39 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
   swr::TransformKind kind{};
   if (!pMatrix || !TransformToSwr(State, &kind)) {
     hr = D3DERR_INVALIDCALL;
   } else {
-    (State == D3DTS_WORLD ? world_ : State == D3DTS_VIEW ? view_ : projection_) = *pMatrix;
-    raster_.SetTransform(kind, MatrixToSwr(*pMatrix));
+    (State == D3DTS_WORLD ? mWorld : State == D3DTS_VIEW ? mView : mProjection) = *pMatrix;
+    mRaster.SetTransform(kind, MatrixToSwr(*pMatrix));
   }
   if (Tracing()) Record(TraceCall::SetTransform, State, 0, hr, "SetTransform(" + TransformName(State) + ")");
   return hr;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   swr::TransformKind kind{};
   if (!pMatrix || !TransformToSwr(State, &kind)) return D3DERR_INVALIDCALL;
-  *pMatrix = State == D3DTS_WORLD ? world_ : State == D3DTS_VIEW ? view_ : projection_;
+  *pMatrix = State == D3DTS_WORLD ? mWorld : State == D3DTS_VIEW ? mView : mProjection;
   return D3D_OK;
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
-  const Image& target = renderTarget_->GetImage();
+  const Image& target = mRenderTarget->GetImage();
   if (!pViewport || std::uint64_t{pViewport->X} + pViewport->Width > static_cast<std::uint64_t>(target.width) ||
       std::uint64_t{pViewport->Y} + pViewport->Height > static_cast<std::uint64_t>(target.height) ||
       !(pViewport->MinZ >= 0.0f && pViewport->MinZ <= 1.0f) || !(pViewport->MaxZ >= 0.0f && pViewport->MaxZ <= 1.0f)) {
     // Direct3D 9 refuses a viewport that leaves the render target.
     hr = D3DERR_INVALIDCALL;
   } else {
-    viewport_ = *pViewport;
-    raster_.State().viewport = ViewportToSwr(viewport_);
+    mViewport = *pViewport;
+    mRaster.State().viewport = ViewportToSwr(mViewport);
   }
   if (Tracing()) {
     std::string text = "SetViewport(null)";
@@ -354,17 +367,17 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* pViewport) {
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* pViewport) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   if (!pViewport) return D3DERR_INVALIDCALL;
-  *pViewport = viewport_;
+  *pViewport = mViewport;
   return D3D_OK;
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3DERR_INVALIDCALL;
-  if (State <= kMaxRenderState && ApplyRenderState(State, Value, raster_.State())) {
-    renderStates_[State] = Value;
+  if (State <= kMaxRenderState && ApplyRenderState(State, Value, mRaster.State())) {
+    mRenderStates[State] = Value;
     hr = D3D_OK;
   }
   if (Tracing())
@@ -374,24 +387,24 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) {
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   swr::RenderState probe;
-  if (!pValue || State > kMaxRenderState || !ApplyRenderState(State, renderStates_[State], probe))
+  if (!pValue || State > kMaxRenderState || !ApplyRenderState(State, mRenderStates[State], probe))
     return D3DERR_INVALIDCALL;
-  *pValue = renderStates_[State];
+  *pValue = mRenderStates[State];
   return D3D_OK;
 }
 
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
   Texture* texture = pTexture ? dynamic_cast<Texture*>(pTexture) : nullptr;
   if (Stage != 0 || (pTexture && (!texture || texture->Owner() != this))) {
     hr = D3DERR_INVALIDCALL;
-  } else if (texture != texture_) {
+  } else if (texture != mTexture) {
     if (texture) texture->AddInternal();
-    Texture* old = texture_;
-    texture_ = texture;
+    Texture* old = mTexture;
+    mTexture = texture;
     if (old) old->ReleaseInternal();
   }
   if (Tracing())
@@ -403,11 +416,11 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
 }
 
 HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3DERR_INVALIDCALL;
   // Only stage 0 exists; stage 1 stays disabled, as the engine leaves it.
-  if (Stage == 0 && Type < stageStates_.size() && ApplyStageState(Type, Value, raster_.State().stage)) {
-    stageStates_[Type] = Value;
+  if (Stage == 0 && Type < mStageStates.size() && ApplyStageState(Type, Value, mRaster.State().stage)) {
+    mStageStates[Type] = Value;
     hr = D3D_OK;
   }
   if (Tracing())
@@ -418,10 +431,10 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
 }
 
 HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3DERR_INVALIDCALL;
-  if (Sampler == 0 && Type < samplerStates_.size() && ApplySamplerState(Type, Value, raster_.State().sampler)) {
-    samplerStates_[Type] = Value;
+  if (Sampler == 0 && Type < mSamplerStates.size() && ApplySamplerState(Type, Value, mRaster.State().sampler)) {
+    mSamplerStates[Type] = Value;
     hr = D3D_OK;
   }
   if (Tracing())
@@ -432,7 +445,7 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
 }
 
 HRESULT Device::SetScissorRect(const RECT* pRect) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
   // An inverted rectangle is kept and clips everything: the engine clamps
   // each side to the target on its own, so a clip rectangle wholly off one
@@ -441,9 +454,9 @@ HRESULT Device::SetScissorRect(const RECT* pRect) {
   if (!pRect) {
     hr = D3DERR_INVALIDCALL;
   } else {
-    scissor_ = *pRect;
-    const Image& target = renderTarget_->GetImage();
-    raster_.State().scissor = ScissorToSwr(scissor_, target.width, target.height);
+    mScissor = *pRect;
+    const Image& target = mRenderTarget->GetImage();
+    mRaster.State().scissor = ScissorToSwr(mScissor, target.width, target.height);
   }
   if (Tracing()) {
     std::string text = "SetScissorRect(null)";
@@ -456,23 +469,23 @@ HRESULT Device::SetScissorRect(const RECT* pRect) {
 }
 
 HRESULT Device::GetScissorRect(RECT* pRect) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   if (!pRect) return D3DERR_INVALIDCALL;
-  *pRect = scissor_;
+  *pRect = mScissor;
   return D3D_OK;
 }
 
 HRESULT Device::SetFVF(DWORD FVF) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   // Any value is kept; a draw checks that it is one the device can read.
-  fvf_ = FVF;
+  mFvf = FVF;
   if (Tracing()) Record(TraceCall::SetFVF, FVF, 0, D3D_OK, "SetFVF(" + Hex(FVF) + ")");
   return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
                                 const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   const HRESULT hr = Draw(PrimitiveType, PrimitiveCount, 0, 0, nullptr, pVertexStreamZeroData, VertexStreamZeroStride);
   if (Tracing())
     Record(TraceCall::DrawPrimitiveUP, PrimitiveType, PrimitiveCount, hr,
@@ -484,7 +497,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices,
                                        UINT PrimitiveCount, const void* pIndexData, D3DFORMAT IndexDataFormat,
                                        const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3DERR_INVALIDCALL;
   // Only 16-bit indices are read.
   if (IndexDataFormat == D3DFMT_INDEX16 && pIndexData)
@@ -502,24 +515,30 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT minIndex, UINT
                      const void* vertices, UINT stride) {
   swr::VertexFormat format{};
   swr::Primitive primitive{};
-  if (!inScene_ || !FvfToVertexFormat(fvf_, &format) || !PrimitiveToSwr(type, &primitive) || !vertices ||
+  if (!mInScene || !FvfToVertexFormat(mFvf, &format) || !PrimitiveToSwr(type, &primitive) || !vertices ||
       stride < static_cast<UINT>(swr::VertexStride(format)) || stride > INT_MAX || primitives > INT_MAX / 3 ||
       std::uint64_t{minIndex} + numVertices > INT_MAX)
     return D3DERR_INVALIDCALL;
   // A locked texture belongs to the thread filling it: drawing from it would race.
-  if (texture_ && texture_->GetImage().locked) return D3DERR_INVALIDCALL;
+  if (mTexture && mTexture->GetImage().locked) return D3DERR_INVALIDCALL;
   if (primitives == 0) return D3D_OK;
 
   swr::Texture bound{};
-  if (texture_) bound = texture_->GetImage().AsTexture();
-  raster_.SetTexture(texture_ ? &bound : nullptr);
+  if (mTexture) {
+    bound = mTexture->GetImage().AsTexture();
+    if (mRaster.ThreadCount() > 1 && std::find(mPinned.begin(), mPinned.end(), mTexture) == mPinned.end()) {
+      mTexture->AddInternal();
+      mPinned.push_back(mTexture);
+    }
+  }
+  mRaster.SetTexture(mTexture ? &bound : nullptr);
   bool drawn;
   if (indices)
-    drawn = raster_.DrawIndexed(primitive, format, vertices, static_cast<int>(stride),
+    drawn = mRaster.DrawIndexed(primitive, format, vertices, static_cast<int>(stride),
                                 static_cast<int>(minIndex + numVertices), static_cast<const std::uint16_t*>(indices),
                                 static_cast<int>(primitives));
   else
-    drawn = raster_.Draw(primitive, format, vertices, static_cast<int>(stride), static_cast<int>(primitives));
+    drawn = mRaster.Draw(primitive, format, vertices, static_cast<int>(stride), static_cast<int>(primitives));
   return drawn ? D3D_OK : D3DERR_INVALIDCALL;
 }
 

@@ -3,6 +3,11 @@
 // default-pool resources alive, device loss) and draws through one
 // swr::Rasterizer into the back buffer or a render-target texture.
 //
+// Drawing: the rasterizer may record draws and run them in tiles on worker
+// threads (its thread count, by default one per core, SWR_THREADS
+// overriding); the device flushes them before anything reads or changes the
+// pixels they use, so callers see the same results as with one thread.
+//
 // Threads: every entry point takes the one device mutex (recursive, because
 // releasing a bound resource from inside a call comes back to the device).
 // The loader thread creates, locks and fills textures while the main thread
@@ -78,11 +83,11 @@ class Device final : public IDirect3DDevice9 {
                                  const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
 
   // Used by textures and surfaces.
-  std::recursive_mutex& Mutex() { return mutex_; }
-  void AddInternalRef() { internalRefs_.fetch_add(1, std::memory_order_relaxed); }
+  std::recursive_mutex& Mutex() { return mMutex; }
+  void AddInternalRef() { mInternalRefs.fetch_add(1, std::memory_order_relaxed); }
   void ReleaseInternalRef();
-  void DefaultResourceCreated() { defaultResources_.fetch_add(1, std::memory_order_relaxed); }
-  void DefaultResourceGone() { defaultResources_.fetch_sub(1, std::memory_order_relaxed); }
+  void DefaultResourceCreated() { mDefaultResources.fetch_add(1, std::memory_order_relaxed); }
+  void DefaultResourceGone() { mDefaultResources.fetch_sub(1, std::memory_order_relaxed); }
   HRESULT LockImage(Image& image, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags);
   HRESULT UnlockImage(Image& image);
 
@@ -93,7 +98,7 @@ class Device final : public IDirect3DDevice9 {
   d3d9test::Pixels ReadImage(Surface* surface);
   d3d9test::Pixels ReadBackBuffer();
   D3DPRESENT_PARAMETERS PresentParameters();
-  DWORD BehaviorFlags() const { return behaviorFlags_; }
+  DWORD BehaviorFlags() const { return mBehaviorFlags; }
   int PresentCount();
 
  private:
@@ -108,6 +113,10 @@ class Device final : public IDirect3DDevice9 {
   void BuildSwapChain(const D3DPRESENT_PARAMETERS& pp);
   void ResetStates();
   void BindRenderTarget(Surface* surface);
+  // Draws what the rasterizer recorded and lets go of the textures it read.
+  // Every path that reads or writes pixels a recorded draw may touch (a
+  // lock, a copy, a read-back, Present, a target change) calls it first.
+  void FlushDraws();
   void UnbindAll();
   Surface* OurSurface(IDirect3DSurface9* surface);
   void ConsumeLostCall();
@@ -115,38 +124,41 @@ class Device final : public IDirect3DDevice9 {
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT minIndex, UINT numVertices, const void* indices,
                const void* vertices, UINT stride);
   void Record(d3d9test::TraceCall call, DWORD arg0, DWORD arg1, HRESULT result, std::string text);
-  bool Tracing() const { return traceOn_; }
+  bool Tracing() const { return mTraceOn; }
 
-  std::recursive_mutex mutex_;
-  std::atomic<int> publicRefs_{1};
-  std::atomic<int> internalRefs_{1};  // one for the public side, one per resource
-  std::atomic<int> defaultResources_{0};
-  std::atomic<int> nextId_{1};
+  std::recursive_mutex mMutex;
+  std::atomic<int> mPublicRefs{1};
+  std::atomic<int> mInternalRefs{1};  // one for the public side, one per resource
+  std::atomic<int> mDefaultResources{0};
+  std::atomic<int> mNextId{1};
 
-  HWND focusWindow_;
-  DWORD behaviorFlags_;
-  D3DPRESENT_PARAMETERS pp_{};
+  HWND mFocusWindow;
+  DWORD mBehaviorFlags;
+  D3DPRESENT_PARAMETERS mPresentParams{};
 
-  swr::Rasterizer raster_;
-  Surface* backBuffer_ = nullptr;    // internal reference
-  std::vector<float> depth_;         // empty without a depth buffer
-  Surface* renderTarget_ = nullptr;  // binding reference
-  Texture* texture_ = nullptr;       // binding reference
-  bool inScene_ = false;
+  swr::Rasterizer mRaster;
+  Surface* mBackBuffer = nullptr;    // internal reference
+  std::vector<float> mDepth;         // empty without a depth buffer
+  Surface* mRenderTarget = nullptr;  // binding reference
+  Texture* mTexture = nullptr;       // binding reference
+  // Textures read by recorded draws, each with an internal reference so it
+  // outlives them; released by FlushDraws.
+  std::vector<Texture*> mPinned;
+  bool mInScene = false;
 
-  std::array<DWORD, kMaxRenderState + 1> renderStates_{};
-  std::array<DWORD, 8> stageStates_{};
-  std::array<DWORD, 8> samplerStates_{};
-  D3DMATRIX world_{}, view_{}, projection_{};
-  D3DVIEWPORT9 viewport_{};
-  RECT scissor_{};
-  DWORD fvf_ = 0;
+  std::array<DWORD, kMaxRenderState + 1> mRenderStates{};
+  std::array<DWORD, 8> mStageStates{};
+  std::array<DWORD, 8> mSamplerStates{};
+  D3DMATRIX mWorld{}, mView{}, mProjection{};
+  D3DVIEWPORT9 mViewport{};
+  RECT mScissor{};
+  DWORD mFvf = 0;
 
-  Loss loss_ = Loss::None;
-  int lostCallsLeft_ = 0;
-  int presentCount_ = 0;
-  bool traceOn_ = false;
-  std::vector<d3d9test::TraceEntry> trace_;
+  Loss mLoss = Loss::None;
+  int mLostCallsLeft = 0;
+  int mPresentCount = 0;
+  bool mTraceOn = false;
+  std::vector<d3d9test::TraceEntry> mTrace;
 };
 
 }  // namespace d3d9

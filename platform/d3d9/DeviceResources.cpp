@@ -46,7 +46,7 @@ HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
   const int width = static_cast<int>(Width);
   const int pitch = width + TexturePitchPadding();
   try {
-    *ppTexture = new Texture(this, nextId_.fetch_add(1), Image(width, static_cast<int>(Height), pitch, Pool, Usage));
+    *ppTexture = new Texture(this, mNextId.fetch_add(1), Image(width, static_cast<int>(Height), pitch, Pool, Usage));
   } catch (const std::bad_alloc&) {
     return D3DERR_OUTOFVIDEOMEMORY;
   }
@@ -66,7 +66,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
   const int width = static_cast<int>(Width);
   const int pitch = width + TexturePitchPadding();
   try {
-    *ppSurface = new Surface(this, nextId_.fetch_add(1), Image(width, static_cast<int>(Height), pitch, Pool, 0), false);
+    *ppSurface = new Surface(this, mNextId.fetch_add(1), Image(width, static_cast<int>(Height), pitch, Pool, 0), false);
   } catch (const std::bad_alloc&) {
     return D3DERR_OUTOFVIDEOMEMORY;
   }
@@ -74,7 +74,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT F
 }
 
 HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
   Surface* surface = OurSurface(pRenderTarget);
   if (RenderTargetIndex != 0 || !surface || !surface->GetImage().IsRenderTarget() ||
@@ -90,17 +90,18 @@ HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRen
 }
 
 HRESULT Device::GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   if (!ppRenderTarget) return D3DERR_INVALIDCALL;
   *ppRenderTarget = nullptr;
-  if (RenderTargetIndex != 0 || !renderTarget_) return D3DERR_INVALIDCALL;
-  renderTarget_->AddRef();
-  *ppRenderTarget = renderTarget_;
+  if (RenderTargetIndex != 0 || !mRenderTarget) return D3DERR_INVALIDCALL;
+  mRenderTarget->AddRef();
+  *ppRenderTarget = mRenderTarget;
   return D3D_OK;
 }
 
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
+  FlushDraws();
   HRESULT hr = D3DERR_INVALIDCALL;
   Surface* from = OurSurface(pRenderTarget);
   Surface* to = OurSurface(pDestSurface);
@@ -122,7 +123,8 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DS
 
 HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                               IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
+  FlushDraws();
   HRESULT hr = D3DERR_INVALIDCALL;
   Surface* from = OurSurface(pSourceSurface);
   Surface* to = OurSurface(pDestinationSurface);
@@ -152,7 +154,14 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
 }
 
 HRESULT Device::LockImage(Image& image, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
+  // Recorded draws may still read this texture; other locks (the loader's
+  // new textures) leave the frame's recording alone.
+  for (Texture* t : mPinned)
+    if (&t->GetImage() == &image) {
+      FlushDraws();
+      break;
+    }
   if (!out) return D3DERR_INVALIDCALL;
   const bool readOnly = (flags & D3DLOCK_READONLY) != 0;
   const bool discard = (flags & D3DLOCK_DISCARD) != 0;
@@ -180,7 +189,7 @@ HRESULT Device::LockImage(Image& image, D3DLOCKED_RECT* out, const RECT* rect, D
 }
 
 HRESULT Device::UnlockImage(Image& image) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
   if (!image.locked) return D3DERR_INVALIDCALL;
   image.locked = false;
   image.readOnlyCopy.clear();
@@ -189,23 +198,24 @@ HRESULT Device::UnlockImage(Image& image) {
 }
 
 void Device::SetTraceEnabled(bool enabled) {
-  std::lock_guard lock(mutex_);
-  traceOn_ = enabled;
+  std::lock_guard lock(mMutex);
+  mTraceOn = enabled;
 }
 
 std::vector<d3d9test::TraceEntry> Device::TakeTrace() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(trace_, {});
+  std::lock_guard lock(mMutex);
+  return std::exchange(mTrace, {});
 }
 
 void Device::SimulateDeviceLoss(int lostCalls) {
-  std::lock_guard lock(mutex_);
-  lostCallsLeft_ = lostCalls;
-  loss_ = lostCalls > 0 ? Loss::Lost : Loss::NotReset;
+  std::lock_guard lock(mMutex);
+  mLostCallsLeft = lostCalls;
+  mLoss = lostCalls > 0 ? Loss::Lost : Loss::NotReset;
 }
 
 d3d9test::Pixels Device::ReadImage(Surface* surface) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(mMutex);
+  FlushDraws();
   d3d9test::Pixels out;
   if (!surface) return out;
   const Image& image = surface->GetImage();
@@ -218,18 +228,18 @@ d3d9test::Pixels Device::ReadImage(Surface* surface) {
 }
 
 d3d9test::Pixels Device::ReadBackBuffer() {
-  std::lock_guard lock(mutex_);
-  return ReadImage(backBuffer_);
+  std::lock_guard lock(mMutex);
+  return ReadImage(mBackBuffer);
 }
 
 D3DPRESENT_PARAMETERS Device::PresentParameters() {
-  std::lock_guard lock(mutex_);
-  return pp_;
+  std::lock_guard lock(mMutex);
+  return mPresentParams;
 }
 
 int Device::PresentCount() {
-  std::lock_guard lock(mutex_);
-  return presentCount_;
+  std::lock_guard lock(mMutex);
+  return mPresentCount;
 }
 
 }  // namespace d3d9

@@ -12,10 +12,10 @@ constexpr DWORD kMaxTextureSide = 4096;
 
 class Direct3D final : public IDirect3D9 {
  public:
-  DWORD AddRef() override { return static_cast<DWORD>(refs_.fetch_add(1, std::memory_order_relaxed) + 1); }
+  DWORD AddRef() override { return static_cast<DWORD>(mRefs.fetch_add(1, std::memory_order_relaxed) + 1); }
 
   DWORD Release() override {
-    const int left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const int left = mRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) delete this;
     return static_cast<DWORD>(left);
   }
@@ -52,7 +52,7 @@ class Direct3D final : public IDirect3D9 {
  private:
   ~Direct3D() override = default;
 
-  std::atomic<int> refs_{1};
+  std::atomic<int> mRefs{1};
 };
 
 }  // namespace

@@ -25,117 +25,117 @@ D3DSURFACE_DESC Image::Desc() const {
   return d;
 }
 
-RefCounted::RefCounted(Device* device) : device_(device) {
-  if (device_) device_->AddInternalRef();
+RefCounted::RefCounted(Device* device) : mDevice(device) {
+  if (mDevice) mDevice->AddInternalRef();
 }
 
 RefCounted::~RefCounted() {
-  if (device_) device_->ReleaseInternalRef();
+  if (mDevice) mDevice->ReleaseInternalRef();
 }
 
 DWORD RefCounted::AddExternal() {
-  total_.fetch_add(1, std::memory_order_relaxed);
-  const int before = external_.fetch_add(1, std::memory_order_relaxed);
+  mTotal.fetch_add(1, std::memory_order_relaxed);
+  const int before = mExternal.fetch_add(1, std::memory_order_relaxed);
   if (before == 0) OnExternalRevived();
   return static_cast<DWORD>(before + 1);
 }
 
 DWORD RefCounted::ReleaseExternal() {
-  const int left = external_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  const int left = mExternal.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) OnExternalGone();
   DropTotal();
   return static_cast<DWORD>(left < 0 ? 0 : left);
 }
 
-void RefCounted::AddInternal() { total_.fetch_add(1, std::memory_order_relaxed); }
+void RefCounted::AddInternal() { mTotal.fetch_add(1, std::memory_order_relaxed); }
 
 void RefCounted::ReleaseInternal() { DropTotal(); }
 
 void RefCounted::DropTotal() {
   // acq_rel: every use of the object by any thread happens before the delete.
-  if (total_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  if (mTotal.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
 Surface::Surface(Device* device, int id, Image image, bool isBackBuffer)
-    : RefCounted(device), ownImage_(std::move(image)), image_(&*ownImage_), id_(id), isBackBuffer_(isBackBuffer) {}
+    : RefCounted(device), mOwnImage(std::move(image)), mImage(&*mOwnImage), mId(id), mIsBackBuffer(isBackBuffer) {}
 
-Surface::Surface(Texture* container, Image* image) : RefCounted(nullptr), container_(container), image_(image) {}
+Surface::Surface(Texture* container, Image* image) : RefCounted(nullptr), mContainer(container), mImage(image) {}
 
-Device* Surface::Owner() const { return container_ ? container_->Owner() : device_; }
+Device* Surface::Owner() const { return mContainer ? mContainer->Owner() : mDevice; }
 
-DWORD Surface::AddRef() { return container_ ? container_->AddExternal() : AddExternal(); }
+DWORD Surface::AddRef() { return mContainer ? mContainer->AddExternal() : AddExternal(); }
 
-DWORD Surface::Release() { return container_ ? container_->ReleaseExternal() : ReleaseExternal(); }
+DWORD Surface::Release() { return mContainer ? mContainer->ReleaseExternal() : ReleaseExternal(); }
 
 void Surface::AddBinding() {
-  if (container_)
-    container_->AddInternal();
+  if (mContainer)
+    mContainer->AddInternal();
   else
     AddInternal();
 }
 
 void Surface::ReleaseBinding() {
-  if (container_)
-    container_->ReleaseInternal();
+  if (mContainer)
+    mContainer->ReleaseInternal();
   else
     ReleaseInternal();
 }
 
-int Surface::ExternalRefs() const { return container_ ? container_->External() : External(); }
+int Surface::ExternalRefs() const { return mContainer ? mContainer->External() : External(); }
 
 std::string Surface::TraceName() const {
-  if (container_) return "texture#" + std::to_string(container_->Id());
-  if (isBackBuffer_) return "backbuffer";
-  return "surface#" + std::to_string(id_);
+  if (mContainer) return "texture#" + std::to_string(mContainer->Id());
+  if (mIsBackBuffer) return "backbuffer";
+  return "surface#" + std::to_string(mId);
 }
 
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
   if (!pDesc) return D3DERR_INVALIDCALL;
-  *pDesc = image_->Desc();
+  *pDesc = mImage->Desc();
   return D3D_OK;
 }
 
 HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
-  return Owner()->LockImage(*image_, pLockedRect, pRect, Flags);
+  return Owner()->LockImage(*mImage, pLockedRect, pRect, Flags);
 }
 
-HRESULT Surface::UnlockRect() { return Owner()->UnlockImage(*image_); }
+HRESULT Surface::UnlockRect() { return Owner()->UnlockImage(*mImage); }
 
 Texture::Texture(Device* device, int id, Image image)
-    : RefCounted(device), id_(id), image_(std::move(image)), level0_(this, &image_) {
-  if (image_.pool == D3DPOOL_DEFAULT) device_->DefaultResourceCreated();
+    : RefCounted(device), mId(id), mImage(std::move(image)), mLevel0(this, &mImage) {
+  if (mImage.pool == D3DPOOL_DEFAULT) mDevice->DefaultResourceCreated();
 }
 
 Texture::~Texture() = default;
 
 void Texture::OnExternalGone() {
-  if (image_.pool == D3DPOOL_DEFAULT) device_->DefaultResourceGone();
+  if (mImage.pool == D3DPOOL_DEFAULT) mDevice->DefaultResourceGone();
 }
 
 void Texture::OnExternalRevived() {
-  if (image_.pool == D3DPOOL_DEFAULT) device_->DefaultResourceCreated();
+  if (mImage.pool == D3DPOOL_DEFAULT) mDevice->DefaultResourceCreated();
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
   if (Level != 0) return D3DERR_INVALIDCALL;
-  return level0_.GetDesc(pDesc);
+  return mLevel0.GetDesc(pDesc);
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9** ppSurfaceLevel) {
   if (Level != 0 || !ppSurfaceLevel) return D3DERR_INVALIDCALL;
   AddExternal();
-  *ppSurfaceLevel = &level0_;
+  *ppSurfaceLevel = &mLevel0;
   return D3D_OK;
 }
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) {
   if (Level != 0) return D3DERR_INVALIDCALL;
-  return device_->LockImage(image_, pLockedRect, pRect, Flags);
+  return mDevice->LockImage(mImage, pLockedRect, pRect, Flags);
 }
 
 HRESULT Texture::UnlockRect(UINT Level) {
   if (Level != 0) return D3DERR_INVALIDCALL;
-  return device_->UnlockImage(image_);
+  return mDevice->UnlockImage(mImage);
 }
 
 }  // namespace d3d9

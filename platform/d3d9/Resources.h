@@ -67,7 +67,7 @@ class RefCounted {
   DWORD ReleaseExternal();
   void AddInternal();
   void ReleaseInternal();
-  int External() const { return external_.load(std::memory_order_acquire); }
+  int External() const { return mExternal.load(std::memory_order_acquire); }
 
  protected:
   // A null device holds nothing (a texture's level surface).
@@ -78,13 +78,13 @@ class RefCounted {
   virtual void OnExternalGone() {}
   virtual void OnExternalRevived() {}
 
-  Device* device_;
+  Device* mDevice;
 
  private:
   void DropTotal();
 
-  std::atomic<int> external_{1};
-  std::atomic<int> total_{1};
+  std::atomic<int> mExternal{1};
+  std::atomic<int> mTotal{1};
 };
 
 class Surface final : public IDirect3DSurface9, public RefCounted {
@@ -100,10 +100,10 @@ class Surface final : public IDirect3DSurface9, public RefCounted {
   HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
   HRESULT UnlockRect() override;
 
-  Image& GetImage() { return *image_; }
+  Image& GetImage() { return *mImage; }
   Device* Owner() const;
-  Texture* Container() const { return container_; }
-  bool IsBackBuffer() const { return isBackBuffer_; }
+  Texture* Container() const { return mContainer; }
+  bool IsBackBuffer() const { return mIsBackBuffer; }
   // "texture#N", "surface#N" or "backbuffer" in traces.
   std::string TraceName() const;
 
@@ -118,11 +118,11 @@ class Surface final : public IDirect3DSurface9, public RefCounted {
 
  private:
 
-  Texture* container_ = nullptr;
-  std::optional<Image> ownImage_;
-  Image* image_;
-  int id_ = 0;
-  bool isBackBuffer_ = false;
+  Texture* mContainer = nullptr;
+  std::optional<Image> mOwnImage;
+  Image* mImage;
+  int mId = 0;
+  bool mIsBackBuffer = false;
 };
 
 class Texture final : public IDirect3DTexture9, public RefCounted {
@@ -137,19 +137,19 @@ class Texture final : public IDirect3DTexture9, public RefCounted {
   HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
   HRESULT UnlockRect(UINT Level) override;
 
-  Image& GetImage() { return image_; }
-  Surface* Level0() { return &level0_; }
-  Device* Owner() const { return device_; }
-  int Id() const { return id_; }
+  Image& GetImage() { return mImage; }
+  Surface* Level0() { return &mLevel0; }
+  Device* Owner() const { return mDevice; }
+  int Id() const { return mId; }
 
  private:
   ~Texture() override;
   void OnExternalGone() override;
   void OnExternalRevived() override;
 
-  int id_;
-  Image image_;
-  Surface level0_;
+  int mId;
+  Image mImage;
+  Surface mLevel0;
 };
 
 }  // namespace d3d9

@@ -15,6 +15,7 @@ constexpr std::size_t kFailingCalls = static_cast<std::size_t>(d3d9test::Failing
 std::array<std::atomic<int>, kFailingCalls> gForcedFailures{};
 std::atomic<bool> gHardwareTransformAndLight{true};
 std::atomic<int> gPitchPadding{0};
+std::atomic<int> gRasterizerThreads{0};
 
 Device& Require(IDirect3DDevice9* device) {
   Device* d = Device::From(device);
@@ -36,6 +37,7 @@ bool ConsumeForcedFailure(d3d9test::FailingCall call) {
 bool HasHardwareTransformAndLight() { return gHardwareTransformAndLight.load(std::memory_order_relaxed); }
 
 int TexturePitchPadding() { return gPitchPadding.load(std::memory_order_relaxed); }
+int RasterizerThreads() { return gRasterizerThreads.load(std::memory_order_relaxed); }
 
 }  // namespace d3d9
 
@@ -65,10 +67,15 @@ void SetTexturePitchPadding(int pixels) {
   d3d9::gPitchPadding.store(pixels < 0 ? 0 : pixels, std::memory_order_relaxed);
 }
 
+void SetRasterizerThreads(int threads) {
+  d3d9::gRasterizerThreads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
+}
+
 void ResetTestOptions() {
   for (auto& f : d3d9::gForcedFailures) f.store(0, std::memory_order_relaxed);
   SetHardwareTransformAndLight(true);
   SetTexturePitchPadding(0);
+  SetRasterizerThreads(0);
 }
 
 Pixels ReadSurface(IDirect3DSurface9* surface) {

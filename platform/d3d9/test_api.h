@@ -82,7 +82,13 @@ void SetHardwareTransformAndLight(bool present);
 // pixels longer than their width, so a locked pitch exceeds width x 4.
 void SetTexturePitchPadding(int pixels);
 
-// Back to defaults: no forced failures, hardware T&L, no padding.
+// Devices created afterwards draw with this many threads (1: every draw at
+// once on the calling thread; above 1: recorded and drawn in tiles); 0 is
+// the rasterizer's default (SWR_THREADS when set, else one per core).
+void SetRasterizerThreads(int threads);
+
+// Back to defaults: no forced failures, hardware T&L, no padding, default
+// drawing threads.
 void ResetTestOptions();
 
 // Pixels (0xAARRGGBB, rows packed) of any surface, whatever its pool or

@@ -167,7 +167,7 @@ void BlendAddSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t mask) {
 }  // namespace
 
 void ModulateSpan(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
-  int i = 0;
+  int i = n >= 8 && HasAvx2() ? ModulateAvx2(out, src, color, n) : 0;
 #if SWR_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i k = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);

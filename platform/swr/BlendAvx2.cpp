@@ -84,6 +84,19 @@ SWR_AVX2 int BlendAddAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t ma
   return i;
 }
 
+SWR_AVX2 int ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), zero);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), k));
+    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
 }  // namespace swr::detail
 
 #else
@@ -92,6 +105,7 @@ namespace swr::detail {
 bool HasAvx2() { return false; }
 int BlendAlphaAvx2(uint32_t*, const uint32_t*, int, AlphaRule, uint32_t) { return 0; }
 int BlendAddAvx2(uint32_t*, const uint32_t*, int, uint32_t) { return 0; }
+int ModulateAvx2(uint32_t*, const uint32_t*, uint32_t, int) { return 0; }
 }  // namespace swr::detail
 
 #endif

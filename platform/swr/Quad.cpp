@@ -8,7 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/swr/BlendAvx2.h"
 #include "platform/swr/Raster.h"
+#include "platform/swr/SampleAvx2.h"
+#include "platform/swr/SampleSse2.h"
 
 namespace swr::detail {
 namespace {
@@ -19,8 +22,8 @@ int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) /
 
 }  // namespace
 
-bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
-                     const ScreenVertex& d) {
+bool IsAlignedQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                   const ScreenVertex& d) {
   // Depth needs the per-pixel path; so does perspective.
   if (c.zTest) return false;
   if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return true;
@@ -35,36 +38,50 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
                              : a.u == b.u && cc.u == d.u && b.v == cc.v && d.v == a.v;
     if (!aligned) return false;
   }
+  return true;
+}
+
+bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                     const ScreenVertex& d) {
+  if (!IsAlignedQuad(c, a, b, cc, d)) return false;
+  DrawQualifiedQuad(c, a, b, cc, d);
+  return true;
+}
+
+void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                       const ScreenVertex& d) {
+  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return;
 
   const int64_t XA = std::llrint(static_cast<double>(a.x) * kSub), XC = std::llrint(static_cast<double>(cc.x) * kSub);
   const int64_t YA = std::llrint(static_cast<double>(a.y) * kSub), YC = std::llrint(static_cast<double>(cc.y) * kSub);
   const int64_t XB = std::llrint(static_cast<double>(b.x) * kSub), YB = std::llrint(static_cast<double>(b.y) * kSub);
   const int64_t area = (XB - XA) * (YC - YA) - (XC - XA) * (YB - YA);
-  if (area == 0) return true;
-  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return true;
+  if (area == 0) return;
+  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return;
 
   const int x0 = static_cast<int>(std::max<int64_t>(c.clipLeft, CeilDiv256(std::min(XA, XC))));
   const int x1 = static_cast<int>(std::min<int64_t>(c.clipRight, CeilDiv256(std::max(XA, XC))));
   const int y0 = static_cast<int>(std::max<int64_t>(c.clipTop, CeilDiv256(std::min(YA, YC))));
   const int y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(YA, YC))));
-  if (x0 >= x1 || y0 >= y1) return true;
+  if (x0 >= x1 || y0 >= y1) return;
   const int n = x1 - x0;
 
   const uint32_t diffuse = Pack(ToChannel(a.a), ToChannel(a.r), ToChannel(a.g), ToChannel(a.b));
-  thread_local std::vector<uint32_t> buf;
-  thread_local std::vector<uint8_t> live;
-  thread_local std::vector<int> colA, colB;
-  thread_local std::vector<uint32_t> colW;
-  buf.resize(static_cast<size_t>(n));
-  live.resize(static_cast<size_t>(n));
+  Scratch& scratch = *c.scratch;
+  std::vector<uint32_t>& buf = scratch.buf;
+  std::vector<uint8_t>& live = scratch.live;
+  std::vector<int>& colA = scratch.colA;
+  std::vector<int>& colB = scratch.colB;
+  std::vector<uint32_t>& colW = scratch.colW;
+  scratch.Grow(n);
   const bool alphaTest = AlphaTestNeeded(c);
 
   if (!c.textured) {
     const uint32_t color = StageOutput(c, diffuse, 0xffffffffu);
-    if (alphaTest && !Passes(c.alphaFunc, static_cast<int>(color >> 24), c.alphaRef)) return true;
-    std::fill(buf.begin(), buf.end(), color);
+    if (alphaTest && !Passes(c.alphaFunc, static_cast<int>(color >> 24), c.alphaRef)) return;
+    std::fill_n(buf.data(), n, color);
     for (int y = y0; y < y1; ++y) BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, buf.data(), nullptr, n);
-    return true;
+    return;
   }
 
   // Texel coordinates as exact functions of the pixel: u of x only, v of y only.
@@ -77,11 +94,17 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   auto texU = [&](int px) { return static_cast<float>(a.u * W + (px - xa) * duDx); };
   auto texV = [&](int py) { return static_cast<float>(a.v * H + (py - ya) * dvDy); };
 
-  colA.resize(static_cast<size_t>(n));
-  colB.resize(static_cast<size_t>(n));
-  colW.resize(static_cast<size_t>(n));
-  bool columnsWhole = true;  // every column lands on a texel centre (or point sampling)
-  for (int k = 0; k < n; ++k) {
+  ColumnFacts facts;
+  const int done = HasAvx2() ? TexelColumnsAvx2(a.u * W, xa, duDx, x0, linear, c.texWidth, colA.data(), colB.data(),
+                                                colW.data(), n, facts)
+                             : 0;
+  if (!facts.inside)
+    for (int k = 0; k < done; ++k) {
+      colA[k] = AddressTexel(colA[k], c.texWidth, c.addressU);
+      colB[k] = AddressTexel(colB[k], c.texWidth, c.addressU);
+    }
+  bool columnsWhole = facts.whole;  // every column lands on a texel centre (or point sampling)
+  for (int k = done; k < n; ++k) {
     const float tu = texU(x0 + k);
     if (linear) {
       int i0;
@@ -97,7 +120,8 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
     }
   }
   bool contiguous = columnsWhole;
-  for (int k = 1; k < n && contiguous; ++k) contiguous = colA[k] == colA[0] + k;
+  for (int k = facts.inside && facts.contiguous ? std::max(done, 1) : 1; k < n && contiguous; ++k)
+    contiguous = colA[k] == colA[0] + k;
 
   const bool passThrough = StagePassesTexel(c, diffuse);
   const bool modulate = !passThrough && c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate;
@@ -120,11 +144,15 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
       if (contiguous) {
         src = rowA + colA[0];
       } else {
-        for (int k = 0; k < n; ++k) buf[k] = rowA[colA[k]];
+        int k = HasAvx2() ? GatherColumnsAvx2(rowA, colA.data(), buf.data(), n) : 0;
+        for (; k < n; ++k) buf[k] = rowA[colA[k]];
         src = buf.data();
       }
     } else {
-      for (int k = 0; k < n; ++k)
+      // Bilinear columns; the texel indices here are row offsets, always in range of a gather.
+      int k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n)
+                        : BilerpColumnsSse2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n);
+      for (; k < n; ++k)
         buf[k] = (colW[k] | wy) == 0 ? rowA[colA[k]]
                                      : Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy);
       src = buf.data();
@@ -149,7 +177,6 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
     }
     BlendSpan(c, c.color + static_cast<size_t>(y) * c.colorPitch + x0, src, mask, n);
   }
-  return true;
 }
 
 }  // namespace swr::detail

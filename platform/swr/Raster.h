@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/swr/swr.h"
 
@@ -48,7 +49,29 @@ enum class AlphaRule : uint8_t {
 // Texture stage output of one channel group.
 enum class Source : uint8_t { Diffuse, Texture, Modulate, DiffuseSquared, TextureSquared };
 
+// Working memory of the span loops. Each thread that draws owns one, so a
+// context carries no hidden per-thread state; the vectors grow to the widest
+// span drawn (bounded by the target width) and are reused.
+struct Scratch {
+  std::vector<uint32_t> buf;
+  std::vector<uint8_t> live;
+  std::vector<int> colA, colB;
+  std::vector<uint32_t> colW;
+
+  // Makes every vector hold at least n entries; never shrinks them.
+  void Grow(int n) {
+    const size_t size = static_cast<size_t>(n);
+    if (buf.size() >= size) return;
+    buf.resize(size);
+    live.resize(size);
+    colA.resize(size);
+    colB.resize(size);
+    colW.resize(size);
+  }
+};
+
 struct DrawContext {
+  Scratch* scratch = nullptr;  // set by whoever runs the draw
   uint32_t* color = nullptr;
   int colorPitch = 0;
   float* depth = nullptr;
@@ -299,8 +322,19 @@ void DrawTriangle(DrawContext& ctx, const ScreenVertex& v0, const ScreenVertex& 
 // does not qualify, drawing nothing.
 bool DrawAlignedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                      const ScreenVertex& d);
+// DrawAlignedQuad for a quad IsAlignedQuad has accepted.
+void DrawQualifiedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                       const ScreenVertex& d);
+// Whether DrawAlignedQuad takes the quad (it draws nothing when false).
+bool IsAlignedQuad(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const ScreenVertex& d);
 void DrawLine(DrawContext& ctx, const ScreenVertex& v0, const ScreenVertex& v1);
 void DrawPoint(DrawContext& ctx, const ScreenVertex& v);
+
+// Fills [left, right) x [top, bottom) of the colour (ClearColor) and/or depth
+// (ClearDepth) target, clipped to each target.
+void ClearRect(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z,
+               int left, int top, int right, int bottom);
 
 // Shades one pixel of a line or point and blends it.
 void ShadePixel(DrawContext& ctx, int x, int y, float z, uint32_t diffuse, float tu, float tv, bool minify);

@@ -2,10 +2,13 @@
 // homogeneous clipping and primitive assembly.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/swr/Raster.h"
+#include "platform/swr/Tiles.h"
 
 namespace swr {
 
@@ -24,6 +27,9 @@ constexpr uint8_t kReject = 0x80;
 constexpr int kPlaneCount = 7;
 // Per-draw vertex limit: the transformed copies are kept in memory.
 constexpr int kMaxVertices = 1 << 24;
+// Transformed copies kept between draws; a larger draw frees its copies.
+constexpr size_t kKeptSlots = size_t{1} << 16;
+constexpr int kMaxThreads = 64;
 
 struct Slot {
   ClipVertex clip;
@@ -108,10 +114,66 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
           l(a.g, b.g), l(a.b, b.b), l(a.a, b.a), l(a.u, b.u), l(a.v, b.v)};
 }
 
-void DrawClippedTriangle(DrawContext& ctx, const Transform& t, const Slot& a, const Slot& b, const Slot& c) {
+int DefaultThreads() {
+  if (const char* env = std::getenv("SWR_THREADS")) {
+    char* end = nullptr;
+    const long n = std::strtol(env, &end, 10);
+    if (end != env && *end == '\0' && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+}
+
+// Where assembled primitives go: drawn at once, or recorded into the frame
+// for the worker threads.
+class Emitter {
+ public:
+  Emitter(DrawContext& ctx, detail::Frame* frame, Rasterizer& owner) : mCtx(ctx), mFrame(frame), mOwner(owner) {}
+
+  void Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    if (!mFrame) return detail::DrawTriangle(mCtx, a, b, c);
+    Frame().AddTriangle(mIndex, a, b, c);
+  }
+  bool Quad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d) {
+    if (!mFrame) return detail::DrawAlignedQuad(mCtx, a, b, c, d);
+    if (!detail::IsAlignedQuad(mCtx, a, b, c, d)) return false;
+    Frame().AddQuad(mIndex, a, b, c, d);
+    return true;
+  }
+  void Line(const ScreenVertex& a, const ScreenVertex& b) {
+    if (!mFrame) return detail::DrawLine(mCtx, a, b);
+    Frame().AddLine(mIndex, a, b);
+  }
+  void Point(const ScreenVertex& v) {
+    if (!mFrame) return detail::DrawPoint(mCtx, v);
+    Frame().AddPoint(mIndex, v);
+  }
+
+ private:
+  // The frame with room for one more primitive, this draw's context in it.
+  detail::Frame& Frame() {
+    if (mFrame->Full()) {
+      mOwner.Flush();
+      mRegistered = false;
+    }
+    if (!mRegistered) {
+      mIndex = mFrame->AddContext(mCtx);
+      mRegistered = true;
+    }
+    return *mFrame;
+  }
+
+  DrawContext& mCtx;
+  detail::Frame* mFrame;
+  Rasterizer& mOwner;
+  uint32_t mIndex = 0;
+  bool mRegistered = false;
+};
+
+void DrawClippedTriangle(Emitter& emit, const Transform& t, const Slot& a, const Slot& b, const Slot& c) {
   uint8_t any = a.code | b.code | c.code;
   if ((a.code & b.code & c.code) || (any & kReject)) return;
-  if (any == 0) return detail::DrawTriangle(ctx, a.screen, b.screen, c.screen);
+  if (any == 0) return emit.Triangle(a.screen, b.screen, c.screen);
 
   // Sutherland-Hodgman against each plane a vertex lies outside of.
   ClipVertex bufA[3 + kPlaneCount], bufB[3 + kPlaneCount];
@@ -137,13 +199,13 @@ void DrawClippedTriangle(DrawContext& ctx, const Transform& t, const Slot& a, co
   if (n < 3) return;
   ScreenVertex s[3 + kPlaneCount];
   for (int i = 0; i < n; ++i) s[i] = Project(in[i], t);
-  for (int i = 1; i + 1 < n; ++i) detail::DrawTriangle(ctx, s[0], s[i], s[i + 1]);
+  for (int i = 1; i + 1 < n; ++i) emit.Triangle(s[0], s[i], s[i + 1]);
 }
 
-void DrawClippedLine(DrawContext& ctx, const Transform& t, const Slot& a, const Slot& b) {
+void DrawClippedLine(Emitter& emit, const Transform& t, const Slot& a, const Slot& b) {
   uint8_t any = a.code | b.code;
   if ((a.code & b.code) || (any & kReject)) return;
-  if (any == 0) return detail::DrawLine(ctx, a.screen, b.screen);
+  if (any == 0) return emit.Line(a.screen, b.screen);
   float t0 = 0, t1 = 1;
   for (int p = 0; p < kPlaneCount; ++p) {
     float da = PlaneDistance(a.clip, p, t), db = PlaneDistance(b.clip, p, t);
@@ -152,7 +214,7 @@ void DrawClippedLine(DrawContext& ctx, const Transform& t, const Slot& a, const 
     else if (db < 0) t1 = std::min(t1, da / (da - db));
   }
   if (t0 >= t1) return;
-  detail::DrawLine(ctx, Project(Lerp(a.clip, b.clip, t0), t), Project(Lerp(a.clip, b.clip, t1), t));
+  emit.Line(Project(Lerp(a.clip, b.clip, t0), t), Project(Lerp(a.clip, b.clip, t1), t));
 }
 
 bool SameVertex(const Slot& a, const Slot& b) { return std::memcmp(&a.screen, &b.screen, sizeof(ScreenVertex)) == 0; }
@@ -184,44 +246,52 @@ void Intersect(int& l, int& t, int& r, int& b, int l2, int t2, int r2, int b2) {
 
 }  // namespace
 
+// Memory a rasterizer reuses from draw to draw, and its threads.
+struct Rasterizer::Workspace {
+  std::vector<Slot> slots;
+  detail::Scratch scratch;
+  detail::Frame frame;
+  std::unique_ptr<detail::WorkerPool> pool;
+};
+
 struct Rasterizer::Impl {
   // Resolves the public state into the per-draw context; false when nothing
   // can be drawn.
   static bool Build(const Rasterizer& r, DrawContext& c) {
-    const RenderState& s = r.state_;
-    if (!r.color_.pixels || r.color_.width <= 0 || r.color_.height <= 0) return false;
-    c.color = r.color_.pixels;
-    c.colorPitch = r.color_.pitch;
+    const RenderState& s = r.mState;
+    if (!r.mColor.pixels || r.mColor.width <= 0 || r.mColor.height <= 0) return false;
+    c.color = r.mColor.pixels;
+    c.colorPitch = r.mColor.pitch;
     c.clipLeft = 0;
     c.clipTop = 0;
-    c.clipRight = r.color_.width;
-    c.clipBottom = r.color_.height;
+    c.clipRight = r.mColor.width;
+    c.clipBottom = r.mColor.height;
     const Viewport& vp = s.viewport;
     Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height);
     if (s.scissorTest)
       Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, s.scissor.left, s.scissor.top, s.scissor.right,
                 s.scissor.bottom);
 
-    const bool hasDepth = r.depth_.depth && r.depth_.width > 0 && r.depth_.height > 0;
+    const bool hasDepth = r.mDepth.depth && r.mDepth.width > 0 && r.mDepth.height > 0;
     c.zTest = s.zEnable && hasDepth;
     c.zWrite = c.zTest && s.zWrite;
     c.zFunc = s.zFunc;
     if (c.zTest) {
-      c.depth = r.depth_.depth;
-      c.depthPitch = r.depth_.pitch;
-      Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, 0, 0, r.depth_.width, r.depth_.height);
+      c.depth = r.mDepth.depth;
+      c.depthPitch = r.mDepth.pitch;
+      Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, 0, 0, r.mDepth.width, r.mDepth.height);
     }
 
     c.colorSource = StageSource(s.stage.colorOp, s.stage.colorArg1, s.stage.colorArg2);
     c.alphaSource = s.stage.colorOp == StageOp::Disable
                         ? detail::Source::Diffuse
                         : StageSource(s.stage.alphaOp, s.stage.alphaArg1, s.stage.alphaArg2);
-    c.textured = r.hasTexture_ && (Reads(c.colorSource) || Reads(c.alphaSource));
+    c.textured = r.mHasTexture && (Reads(c.colorSource) || Reads(c.alphaSource));
     if (c.textured) {
-      c.tex = r.texture_.pixels;
-      c.texWidth = r.texture_.width;
-      c.texHeight = r.texture_.height;
-      c.texPitch = r.texture_.pitch;
+      c.tex = r.mTexture.pixels;
+      c.texWidth = r.mTexture.width;
+      c.texHeight = r.mTexture.height;
+      c.texPitch = r.mTexture.pitch;
     }
     c.minFilter = s.sampler.minFilter;
     c.magFilter = s.sampler.magFilter;
@@ -281,8 +351,8 @@ struct Rasterizer::Impl {
 
   static Transform MakeTransform(const Rasterizer& r) {
     Transform t;
-    t.m = Multiply(Multiply(r.world_, r.view_), r.projection_);
-    const Viewport& vp = r.state_.viewport;
+    t.m = Multiply(Multiply(r.mWorld, r.mView), r.mProjection);
+    const Viewport& vp = r.mState.viewport;
     t.vx = static_cast<float>(vp.x);
     t.vy = static_cast<float>(vp.y);
     t.halfW = static_cast<float>(vp.width) * 0.5f;
@@ -303,9 +373,12 @@ struct Rasterizer::Impl {
     DrawContext ctx;
     if (!Build(r, ctx)) return true;
     const Transform t = MakeTransform(r);
+    ctx.scratch = &r.mWork->scratch;
+    Emitter out(ctx, r.mThreads > 1 ? &r.mWork->frame : nullptr, r);
 
-    thread_local std::vector<Slot> slots;
-    slots.resize(static_cast<size_t>(vertexCount));
+    // Grown only: every slot a draw reads is written by Fetch first.
+    std::vector<Slot>& slots = r.mWork->slots;
+    if (slots.size() < static_cast<size_t>(vertexCount)) slots.resize(static_cast<size_t>(vertexCount));
     const auto* base = static_cast<const uint8_t*>(vertices);
     for (int i = 0; i < vertexCount; ++i) Fetch(format, base + static_cast<size_t>(i) * stride, t, slots[i]);
 
@@ -317,14 +390,14 @@ struct Rasterizer::Impl {
     switch (type) {
       case Primitive::PointList:
         for (int i = 0; i < count; ++i)
-          if (const Slot* s = at(i); s && s->code == 0) detail::DrawPoint(ctx, s->screen);
+          if (const Slot* s = at(i); s && s->code == 0) out.Point(s->screen);
         break;
       case Primitive::LineList:
       case Primitive::LineStrip: {
         const int step = type == Primitive::LineList ? 2 : 1;
         for (int i = 0; i + 1 < count; i += step) {
           const Slot *a = at(i), *b = at(i + 1);
-          if (a && b) DrawClippedLine(ctx, t, *a, *b);
+          if (a && b) DrawClippedLine(out, t, *a, *b);
         }
         break;
       }
@@ -337,12 +410,12 @@ struct Rasterizer::Impl {
           if (i + 5 < count) {
             const Slot *a2 = at(i + 3), *c2 = at(i + 4), *d = at(i + 5);
             if (a2 && c2 && d && (a->code | b->code | c->code | d->code) == 0 && SameVertex(*a, *a2) &&
-                SameVertex(*c, *c2) && detail::DrawAlignedQuad(ctx, a->screen, b->screen, c->screen, d->screen)) {
+                SameVertex(*c, *c2) && out.Quad(a->screen, b->screen, c->screen, d->screen)) {
               i += 3;
               continue;
             }
           }
-          DrawClippedTriangle(ctx, t, *a, *b, *c);
+          DrawClippedTriangle(out, t, *a, *b, *c);
         }
         break;
       case Primitive::TriangleStrip:
@@ -351,17 +424,18 @@ struct Rasterizer::Impl {
           if (!a || !b || !c) continue;
           // Odd triangles swap their first two vertices to keep the winding.
           if (i & 1) std::swap(a, b);
-          DrawClippedTriangle(ctx, t, *a, *b, *c);
+          DrawClippedTriangle(out, t, *a, *b, *c);
         }
         break;
       case Primitive::TriangleFan:
         for (int i = 1; i + 1 < count; ++i) {
           const Slot *a = at(0), *b = at(i), *c = at(i + 1);
-          if (a && b && c) DrawClippedTriangle(ctx, t, *a, *b, *c);
+          if (a && b && c) DrawClippedTriangle(out, t, *a, *b, *c);
         }
         break;
     }
-    r.pixelsDrawn_ += ctx.pixels;
+    r.mPixelsDrawn += ctx.pixels;
+    if (slots.capacity() > kKeptSlots) std::vector<Slot>().swap(slots);
     return true;
   }
 
@@ -406,22 +480,16 @@ struct Rasterizer::Impl {
   }
 
   static void Clear(Rasterizer& r, unsigned flags, uint32_t color, float z, const Rect* rects, int rectCount) {
-    const RenderState& s = r.state_;
+    const RenderState& s = r.mState;
     const Viewport& vp = s.viewport;
     int l = vp.x, t = vp.y, rt = vp.x + vp.width, b = vp.y + vp.height;
     if (s.scissorTest) Intersect(l, t, rt, b, s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
     auto fill = [&](int l2, int t2, int r2, int b2) {
-      if ((flags & ClearColor) && r.color_.pixels) {
-        int x0 = std::max(l2, 0), y0 = std::max(t2, 0);
-        int x1 = std::min(r2, r.color_.width), y1 = std::min(b2, r.color_.height);
-        for (int y = y0; y < y1 && x0 < x1; ++y)
-          std::fill_n(r.color_.pixels + static_cast<size_t>(y) * r.color_.pitch + x0, x1 - x0, color);
-      }
-      if ((flags & ClearDepth) && r.depth_.depth) {
-        int x0 = std::max(l2, 0), y0 = std::max(t2, 0);
-        int x1 = std::min(r2, r.depth_.width), y1 = std::min(b2, r.depth_.height);
-        for (int y = y0; y < y1 && x0 < x1; ++y)
-          std::fill_n(r.depth_.depth + static_cast<size_t>(y) * r.depth_.pitch + x0, x1 - x0, z);
+      if (r.mThreads > 1) {
+        if (r.mWork->frame.Full()) r.Flush();
+        r.mWork->frame.AddClear(r.mColor, r.mDepth, flags, color, z, l2, t2, r2, b2);
+      } else {
+        detail::ClearRect(r.mColor, r.mDepth, flags, color, z, l2, t2, r2, b2);
       }
     };
     if (!rects) return fill(l, t, rt, b);
@@ -432,6 +500,26 @@ struct Rasterizer::Impl {
     }
   }
 };
+
+namespace detail {
+
+void ClearRect(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z,
+               int left, int top, int right, int bottom) {
+  if ((flags & ClearColor) && color.pixels) {
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(right, color.width), y1 = std::min(bottom, color.height);
+    for (int y = y0; y < y1 && x0 < x1; ++y)
+      std::fill_n(color.pixels + static_cast<size_t>(y) * color.pitch + x0, x1 - x0, value);
+  }
+  if ((flags & ClearDepth) && depth.depth) {
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(right, depth.width), y1 = std::min(bottom, depth.height);
+    for (int y = y0; y < y1 && x0 < x1; ++y)
+      std::fill_n(depth.depth + static_cast<size_t>(y) * depth.pitch + x0, x1 - x0, z);
+  }
+}
+
+}  // namespace detail
 
 int VertexStride(VertexFormat format) {
   switch (format) {
@@ -457,39 +545,55 @@ int VerticesForPrimitives(Primitive type, int primitives) {
   return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
 }
 
-Rasterizer::Rasterizer() = default;
+Rasterizer::Rasterizer() : mWork(std::make_unique<Workspace>()) { SetThreadCount(0); }
+
+Rasterizer::~Rasterizer() { Flush(); }
+
+void Rasterizer::SetThreadCount(int threads) {
+  Flush();
+  mThreads = threads > 0 ? std::min(threads, kMaxThreads) : DefaultThreads();
+  if (mWork->pool && mWork->pool->Threads() != mThreads) mWork->pool.reset();
+}
+
+void Rasterizer::Flush() {
+  if (mWork->frame.Empty()) return;
+  if (!mWork->pool) mWork->pool = std::make_unique<detail::WorkerPool>(mThreads);
+  mPixelsDrawn += mWork->frame.Run(*mWork->pool);
+}
 
 void Rasterizer::SetColorTarget(const ColorTarget& target) {
-  color_ = target.pixels && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
+  Flush();
+  mColor = target.pixels && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
                                                                                                    : ColorTarget{};
 }
 
 void Rasterizer::SetDepthTarget(const DepthTarget& target) {
-  depth_ = target.depth && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
+  Flush();
+  mDepth = target.depth && target.width > 0 && target.height > 0 && target.pitch >= target.width ? target
                                                                                                  : DepthTarget{};
 }
 
 void Rasterizer::SetTexture(const Texture* texture) {
-  hasTexture_ = texture && texture->pixels && texture->width > 0 && texture->height > 0 &&
+  mHasTexture = texture && texture->pixels && texture->width > 0 && texture->height > 0 &&
                 texture->pitch >= texture->width;
-  texture_ = hasTexture_ ? *texture : Texture{};
+  mTexture = mHasTexture ? *texture : Texture{};
 }
 
 void Rasterizer::SetTransform(TransformKind kind, const Matrix& m) {
   switch (kind) {
-    case TransformKind::World: world_ = m; break;
-    case TransformKind::View: view_ = m; break;
-    case TransformKind::Projection: projection_ = m; break;
+    case TransformKind::World: mWorld = m; break;
+    case TransformKind::View: mView = m; break;
+    case TransformKind::Projection: mProjection = m; break;
   }
 }
 
 const Matrix& Rasterizer::GetTransform(TransformKind kind) const {
   switch (kind) {
-    case TransformKind::World: return world_;
-    case TransformKind::View: return view_;
+    case TransformKind::World: return mWorld;
+    case TransformKind::View: return mView;
     case TransformKind::Projection: break;
   }
-  return projection_;
+  return mProjection;
 }
 
 void Rasterizer::Clear(unsigned flags, uint32_t color, float z, const Rect* rects, int rectCount) {

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/swr/BlendAvx2.h"
 #include "platform/swr/Raster.h"
+#include "platform/swr/SampleAvx2.h"
+#include "platform/swr/SampleSse2.h"
 
 namespace swr::detail {
 namespace {
@@ -92,9 +95,9 @@ void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
   }
 }
 
-// Affine, one colour, no depth, clamp addressing: the rotated and skewed
-// sprites of 2D frames. Samples the same positions as ShadeSpan, but shades
-// a run at a time.
+// Affine, one colour, no depth: the rotated and skewed sprites of 2D
+// frames. Samples the same positions as ShadeSpan, but shades a run at a
+// time.
 template <bool Tex, bool Linear>
 void ShadeSpanFlat(DrawContext& c, const Setup& s, int py, int xl, int xr) {
   uint32_t src[kChunk];
@@ -105,23 +108,22 @@ void ShadeSpanFlat(DrawContext& c, const Setup& s, int py, int xl, int xr) {
   const bool modulate = !passThrough && c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate;
   const bool alphaTest = AlphaTestNeeded(c);
   const uint32_t flat = StageOutput(c, s.constColor, 0xffffffffu);
-  const int maxX = c.texWidth - 1, maxY = c.texHeight - 1;
+  const bool wide = Tex && HasAvx2() && GatherFits(c);
   for (int x = xl; x <= xr; x += kChunk) {
     const int n = std::min(kChunk, xr - x + 1);
     const double ox = x - s.x0;
     if constexpr (Tex) {
       const float u0 = s.tu.At(ox, oy), udx = static_cast<float>(s.tu.dx);
       const float v0 = s.tv.At(ox, oy), vdx = static_cast<float>(s.tv.dx);
-      for (int i = 0; i < n; ++i) {
+      int i = 0;
+      if (wide)
+        i = Linear ? SampleLinearAvx2(c, u0, udx, v0, vdx, src, n) : SamplePointAvx2(c, u0, udx, v0, vdx, src, n);
+      else if (Linear)
+        i = SampleLinearSse2(c, u0, udx, v0, vdx, src, n);
+      for (; i < n; ++i) {
         const float fi = static_cast<float>(i);
         const float tu = u0 + udx * fi, tv = v0 + vdx * fi;
-        if constexpr (Linear) {
-          src[i] = SampleLinearClamp(c, tu, tv);
-        } else {
-          const int tx = std::clamp(FloorInt(SafeCoord(tu)), 0, maxX);
-          const int ty = std::clamp(FloorInt(SafeCoord(tv)), 0, maxY);
-          src[i] = c.tex[static_cast<size_t>(ty) * c.texPitch + tx];
-        }
+        src[i] = Linear ? SampleLinear(c, tu, tv) : SamplePoint(c, tu, tv);
       }
       if (modulate) ModulateSpan(src, src, s.constColor, n);
       else if (!passThrough)
@@ -232,8 +234,7 @@ void DrawTriangle(DrawContext& c, const ScreenVertex& v0, const ScreenVertex& v1
   SpanFn span = PickSpan(persp, c.textured, constColor);
   if (!persp && constColor && !c.zTest) {
     if (!c.textured) span = ShadeSpanFlat<false, false>;
-    else if (c.addressU == Address::Clamp && c.addressV == Address::Clamp)
-      span = s.linear ? ShadeSpanFlat<true, true> : ShadeSpanFlat<true, false>;
+    else span = s.linear ? ShadeSpanFlat<true, true> : ShadeSpanFlat<true, false>;
   }
   for (int py = y0; py <= y1; ++py) {
     int64_t lo = x0, hi = x1;

@@ -18,11 +18,19 @@
 // channels is x*y/255, a blend (s*fs op d*fd)/255 clamped to 0..255.
 // Bilinear filtering uses 8-bit sub-texel weights and rounds halves up.
 //
+// Threads: with a thread count above one, Draw and Clear only record the
+// work (after transforming and clipping on the calling thread) and Flush()
+// draws it in screen tiles on a pool of worker threads, with exactly the
+// pixels the single-thread path gives. Replacing a target and destroying the
+// rasterizer flush first; anything else that reads or writes a target or a
+// texture a recorded draw uses must call Flush() before it does.
+//
 // Rules for callers:
 // - A Rasterizer is not thread-safe; the device serialises every call.
 // - Targets and textures are borrowed: the memory they describe must stay
-//   valid and unmoved until they are replaced or the rasterizer is destroyed.
-//   Nothing is copied and nothing is freed here.
+//   valid and unmoved until they are replaced or the rasterizer is destroyed,
+//   and a texture must stay valid and unchanged until the next Flush() after
+//   a draw that used it. Nothing is copied and nothing is freed here.
 // - The depth target may be larger than the colour target, never smaller
 //   where drawing happens (draws are clipped to the colour target and to the
 //   part of the depth target that exists).
@@ -30,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace swr {
 
@@ -190,23 +199,37 @@ enum : unsigned { ClearColor = 1, ClearDepth = 2 };
 
 class Rasterizer {
  public:
+  // Starts with the default thread count (SetThreadCount(0)).
   Rasterizer();
+  ~Rasterizer();
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
+  // Threads that draw, the caller included. 0 picks the default: the
+  // environment variable SWR_THREADS when it holds a number from 1 to 64,
+  // else one per core. 1 draws every call at once on the calling thread.
+  // Flushes what was recorded before.
+  void SetThreadCount(int threads);
+  int ThreadCount() const { return mThreads; }
+
+  // Draws everything recorded; a no-op with one thread or nothing pending.
+  void Flush();
 
   // A target with null pixels, a zero size or a pitch below its width
   // unbinds it. Binding a colour target does not touch the viewport: the
   // device sets it.
   void SetColorTarget(const ColorTarget& target);
   void SetDepthTarget(const DepthTarget& target);
-  const ColorTarget& GetColorTarget() const { return color_; }
-  const DepthTarget& GetDepthTarget() const { return depth_; }
+  const ColorTarget& GetColorTarget() const { return mColor; }
+  const DepthTarget& GetDepthTarget() const { return mDepth; }
 
   // Null, or a texture with null pixels, a zero size or a pitch below its
   // width, unbinds; a stage argument that reads the texture then reads
   // opaque white. Texture coordinates are scaled by the size at draw time.
   void SetTexture(const Texture* texture);
 
-  RenderState& State() { return state_; }
-  const RenderState& State() const { return state_; }
+  RenderState& State() { return mState; }
+  const RenderState& State() const { return mState; }
 
   void SetTransform(TransformKind kind, const Matrix& m);
   const Matrix& GetTransform(TransformKind kind) const;
@@ -228,20 +251,25 @@ class Rasterizer {
   bool DrawIndexed(Primitive type, VertexFormat format, const void* vertices, int stride, int vertexCount,
                    const uint16_t* indices, int primitives);
 
-  // Pixels that reached the blend stage since construction (for statistics).
-  uint64_t PixelsDrawn() const { return pixelsDrawn_; }
+  // Pixels that reached the blend stage since construction (for statistics);
+  // recorded draws count once flushed.
+  uint64_t PixelsDrawn() const { return mPixelsDrawn; }
 
  private:
   struct Impl;
+  struct Workspace;
   friend struct Impl;
 
-  ColorTarget color_;
-  DepthTarget depth_;
-  Texture texture_;
-  bool hasTexture_ = false;
-  RenderState state_;
-  Matrix world_, view_, projection_;
-  uint64_t pixelsDrawn_ = 0;
+  std::unique_ptr<Workspace> mWork;
+  int mThreads = 1;
+
+  ColorTarget mColor;
+  DepthTarget mDepth;
+  Texture mTexture;
+  bool mHasTexture = false;
+  RenderState mState;
+  Matrix mWorld, mView, mProjection;
+  uint64_t mPixelsDrawn = 0;
 };
 
 }  // namespace swr

@@ -6,22 +6,23 @@
 
 namespace d3d9testing {
 
-TestDevice::TestDevice(UINT width, UINT height, bool depth) : depth_(depth) {
+TestDevice::TestDevice(UINT width, UINT height, bool depth, int threads) : mDepth(depth) {
   d3d9test::ResetTestOptions();
-  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-  if (!d3d_) {
+  d3d9test::SetRasterizerThreads(threads);
+  mD3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!mD3d) {
     ADD_FAILURE() << "Direct3DCreate9 failed";
     return;
   }
   D3DPRESENT_PARAMETERS pp = Params(width, height);
-  const HRESULT hr = d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device_);
+  const HRESULT hr = mD3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                        D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &mDevice);
   if (FAILED(hr)) ADD_FAILURE() << "CreateDevice failed: " << std::hex << hr;
 }
 
 TestDevice::~TestDevice() {
-  if (device_) device_->Release();
-  if (d3d_) d3d_->Release();
+  if (mDevice) mDevice->Release();
+  if (mD3d) mD3d->Release();
   d3d9test::ResetTestOptions();
 }
 
@@ -33,7 +34,7 @@ D3DPRESENT_PARAMETERS TestDevice::Params(UINT width, UINT height) const {
   pp.BackBufferCount = 1;
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
   pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = depth_ ? TRUE : FALSE;
+  pp.EnableAutoDepthStencil = mDepth ? TRUE : FALSE;
   pp.AutoDepthStencilFormat = D3DFMT_D24S8;
   pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   return pp;

@@ -12,21 +12,22 @@
 namespace d3d9testing {
 
 // Owns a Direct3D object and a device; resets the test options on both ends.
+// `threads` is the device's drawing thread count (0: the default).
 class TestDevice {
  public:
-  explicit TestDevice(UINT width = 16, UINT height = 16, bool depth = true);
+  explicit TestDevice(UINT width = 16, UINT height = 16, bool depth = true, int threads = 0);
   ~TestDevice();
   TestDevice(const TestDevice&) = delete;
   TestDevice& operator=(const TestDevice&) = delete;
 
-  IDirect3DDevice9* operator->() const { return device_; }
-  IDirect3DDevice9* get() const { return device_; }
+  IDirect3DDevice9* operator->() const { return mDevice; }
+  IDirect3DDevice9* get() const { return mDevice; }
   D3DPRESENT_PARAMETERS Params(UINT width, UINT height) const;
 
  private:
-  IDirect3D9* d3d_ = nullptr;
-  IDirect3DDevice9* device_ = nullptr;
-  bool depth_;
+  IDirect3D9* mD3d = nullptr;
+  IDirect3DDevice9* mDevice = nullptr;
+  bool mDepth;
 };
 
 // Layout of FVF 0x142 (XYZ | DIFFUSE | TEX1), 24 bytes.

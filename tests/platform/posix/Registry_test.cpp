@@ -99,17 +99,26 @@ TEST_F(Registry, RefusesWhatItCannotStore) {
 // sets kValuesPerWriter values of its own at the same time as the other.
 constexpr int kValuesPerWriter = 300;
 
-TEST(RegistryWriter, DISABLED_WritesItsValues) {
-  const char* writer = std::getenv("REGISTRY_TEST_WRITER");
-  ASSERT_NE(writer, nullptr);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, u"Software\\Test", &key), ERROR_SUCCESS);
-  for (int i = 0; i < kValuesPerWriter; ++i) {
-    const std::string name = std::string(writer) + "-" + std::to_string(i);
-    ASSERT_EQ(SetText(key, platform_posix::ToUtf16(name).c_str(), u"v"), ERROR_SUCCESS);
+// The writer role: in a child process started from this test binary with
+// REGISTRY_TEST_WRITER set, it writes its values before any test would run
+// and exits with 0 only when every write succeeded.
+class RegistryWriterRole : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* writer = std::getenv("REGISTRY_TEST_WRITER");
+    if (writer == nullptr) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyW(HKEY_CURRENT_USER, u"Software\\Test", &key) != ERROR_SUCCESS) std::_Exit(2);
+    for (int i = 0; i < kValuesPerWriter; ++i) {
+      const std::string name = std::string(writer) + "-" + std::to_string(i);
+      if (SetText(key, platform_posix::ToUtf16(name).c_str(), u"v") != ERROR_SUCCESS) std::_Exit(1);
+    }
+    RegCloseKey(key);
+    std::_Exit(0);
   }
-  RegCloseKey(key);
-}
+};
+
+::testing::Environment* const gRegistryWriterRole = ::testing::AddGlobalTestEnvironment(new RegistryWriterRole);
 
 pid_t StartWriter(const char* name) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -119,11 +128,8 @@ pid_t StartWriter(const char* name) {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=RegistryWriter.DISABLED_WritesItsValues";
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  std::string quiet = "--gtest_brief=1";
   std::string program = self;
-  char* argv[] = {program.data(), filter.data(), disabled.data(), quiet.data(), nullptr};
+  char* argv[] = {program.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
   return pid;

@@ -58,7 +58,8 @@ struct Canvas {
   int width, height, pitch;
   std::vector<uint32_t> pixels;
   std::vector<float> depth;
-  swr::Rasterizer r;
+  // Mutable: reading the target flushes recorded draws first.
+  mutable swr::Rasterizer r;
 
   Canvas(int w, int h, uint32_t fill = 0) : width(w), height(h), pitch(w + 3) {
     pixels.assign(static_cast<size_t>(pitch) * h, fill);
@@ -75,8 +76,14 @@ struct Canvas {
     r.SetTransform(swr::TransformKind::Projection, HalfPixelOrtho(static_cast<float>(w), static_cast<float>(h)));
   }
 
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * pitch + x]; }
-  float DepthAt(int x, int y) const { return depth[static_cast<size_t>(y) * pitch + x]; }
+  uint32_t At(int x, int y) const {
+    r.Flush();
+    return pixels[static_cast<size_t>(y) * pitch + x];
+  }
+  float DepthAt(int x, int y) const {
+    r.Flush();
+    return depth[static_cast<size_t>(y) * pitch + x];
+  }
 
   void Modulate() {
     r.State().stage = {swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse,

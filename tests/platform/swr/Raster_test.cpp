@@ -232,6 +232,8 @@ TEST(SwrSampling, RectanglePathMatchesTrianglePath) {
         }
         list.Quad(k.x0, k.y0, k.x1, k.y1, k.color, k.u0, k.v0, k.u1, k.v1);
         strip.QuadStrip(k.x0, k.y0, k.x1, k.y1, k.color, k.u0, k.v0, k.u1, k.v1);
+        list.r.Flush();
+        strip.r.Flush();
         ASSERT_EQ(list.pixels, strip.pixels) << "case " << n << " filter " << int(f) << " address " << int(a)
                                              << ": " << list.Dump("rect_path") << " " << strip.Dump("tri_path");
         ++n;

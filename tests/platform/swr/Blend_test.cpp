@@ -1,6 +1,9 @@
 // Blending, alpha test and colour write mask on tiny targets.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/swr/Raster.h"
 #include "tests/platform/swr/Canvas.h"
 
 using swr::Blend;
@@ -158,4 +161,16 @@ TEST(SwrBlend, BlendingOffCopies) {
   EXPECT_EQ(c.At(2, 2), 0x10203040u);
   EXPECT_EQ(c.At(0, 0), 0xFFFFFFFFu);
   EXPECT_EQ(c.At(3, 3), 0xFFFFFFFFu);
+}
+
+// The wide modulate loops (AVX2, SSE2, then scalar for the tail) agree with
+// the one-pixel product everywhere, extremes included.
+TEST(SwrBlend, ModulateSpanMatchesThePixelProduct) {
+  std::mt19937 rng(17);
+  uint32_t src[37], out[37];
+  for (uint32_t color : {0xffffffffu, 0x00000000u, 0x80ff7f01u, 0x12345678u}) {
+    for (int i = 0; i < 37; ++i) src[i] = i % 9 == 0 ? 0xffffffffu : i % 9 == 1 ? 0u : static_cast<uint32_t>(rng());
+    swr::detail::ModulateSpan(out, src, color, 37);
+    for (int i = 0; i < 37; ++i) ASSERT_EQ(out[i], swr::detail::MulColor(src[i], color)) << i;
+  }
 }

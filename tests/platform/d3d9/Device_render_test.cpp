@@ -241,4 +241,60 @@ TEST(D3d9Render, DrawRefusals) {
   texture->Release();
 }
 
+// With draws recorded for worker threads, every path to the pixels sees the
+// draws made before it: a read-back in the middle of a scene, a texture
+// refilled after a draw that read it, a texture released while a recorded
+// draw still reads it.
+TEST(D3d9Render, RecordedDrawsAreFlushedBeforeTheirPixelsAreReached) {
+  TestDevice device(64, 48, true, 4);
+  d3d9testing::Setup2d(device.get(), 64, 48);
+  IDirect3DSurface9* backBuffer = nullptr;
+  IDirect3DSurface9* copy = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), D3D_OK);
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(64, 48, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  // Strips of 1 to 6 rows, crossing the tile rows, each a colour of its own.
+  std::vector<std::uint32_t> expected(64 * 48, kBlack);
+  for (int i = 0; i < 40; ++i) {
+    const int x0 = (i * 7) % 50, y0 = (i * 5) % 42, x1 = x0 + 3 + i % 11, y1 = y0 + 1 + i % 6;
+    const std::uint32_t color = 0xff000000u | static_cast<std::uint32_t>(i * 0x050a0f + 0x102030);
+    const auto quad = d3d9testing::Quad(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                                        static_cast<float>(y1), color);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]), D3D_OK);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) expected[static_cast<std::size_t>(y) * 64 + x] = color;
+  }
+  ASSERT_EQ(device->GetRenderTargetData(backBuffer, copy), D3D_OK);
+  const d3d9test::Pixels mid = d3d9test::ReadSurface(copy);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(mid.At(x, y), expected[static_cast<std::size_t>(y) * 64 + x]) << x << "," << y;
+
+  // A texture drawn from, then refilled, then drawn again: the first draw
+  // keeps the first contents.
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  d3d9testing::Fill(texture, std::vector<std::uint32_t>(16, kRed), 4, 4);
+  device->SetTexture(0, texture);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  const auto first = d3d9testing::Quad(0, 0, 4, 4, 0xffffffffu);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, first.data(), sizeof first[0]), D3D_OK);
+  device->SetTexture(0, nullptr);
+  d3d9testing::Fill(texture, std::vector<std::uint32_t>(16, kGreen), 4, 4);
+  device->SetTexture(0, texture);
+  const auto second = d3d9testing::Quad(8, 0, 12, 4, 0xffffffffu);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, second.data(), sizeof second[0]), D3D_OK);
+  // Released by its holder and unbound while the last draw is still recorded.
+  device->SetTexture(0, nullptr);
+  texture->Release();
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  const d3d9test::Pixels end = d3d9test::ReadBackBuffer(device.get());
+  EXPECT_EQ(end.At(3, 3), kRed);
+  EXPECT_EQ(end.At(8, 0), kGreen);
+  EXPECT_EQ(end.At(40, 47), expected[47 * 64 + 40]);
+  copy->Release();
+  backBuffer->Release();
+}
+
 }  // namespace

@@ -302,6 +302,7 @@ TEST(SwrRaster, LinesAndPoints) {
     ASSERT_TRUE(c.r.Draw(Primitive::PointList, VertexFormat::PosColorTex, pts, sizeof pts[0], 3));
     EXPECT_EQ(c.At(1, 1), w);
     EXPECT_EQ(c.At(3, 2), w);
+    c.r.Flush();
     int covered = 0;
     for (uint32_t p : c.pixels) covered += p == w;
     EXPECT_EQ(covered, 2);

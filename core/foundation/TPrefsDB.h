@@ -1,0 +1,73 @@
+// The preferences database: everything that survives between runs and
+// belongs to the player (options, profiles, the current player, saved
+// progress), as text or bytes under string keys, globally or per player, in
+// "user:prefsdb2.dat" (TPrefsStorage.h for the file).
+//
+// The user argument of every accessor: -2 the current player (the globals
+// when there is none, except for blobs), -1 the globals of this install, 0 or
+// more an explicit player index; below -2 getters answer the default (-1 for
+// blobs) and setters change nothing.
+//
+// Rules:
+// - The key is the setting "encryptionkey", passed in by the caller (this
+//   layer cannot read the settings map); the install key likewise is the
+//   setting "installkey". Neither is ever logged.
+// - Changes stay in memory until a setter with commit set, Commit, a
+//   player's removal or the destruction.
+// - Values of the current player read or written are cached until the
+//   current user is read again or changed; absent values are not cached.
+// - Main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "core/foundation/TPrefsStorage.h"
+#include "core/foundation/TString.h"
+
+namespace VK50 {
+
+class TPrefsDB {
+ public:
+  TPrefsDB(const TString& encryptionKey, const TString& installKey);
+  ~TPrefsDB();
+  TPrefsDB(const TPrefsDB&) = delete;
+  TPrefsDB& operator=(const TPrefsDB&) = delete;
+
+  // The current player index, -1 for none.
+  int GetCurrentUser();
+  // -2 is taken as -1; stored as the global "curuser" without committing.
+  void SetCurrentUser(int index);
+
+  void SetString(int user, const TString& key, const TString& value, bool commit);
+  TString GetString(int user, const TString& key, const TString& defaultValue);
+  void SetInt(const TString& key, int value, int user, bool commit);
+  int GetInt(const TString& key, int defaultValue, int user);
+  void SetBlob(const TString& key, const void* bytes, int count, int user, bool commit);
+  // -1 when absent; 0 when copied; else the value's length, when it does not
+  // fit the capacity (nothing is copied).
+  int GetBlob(const TString& key, void* buffer, int capacity, int user);
+
+  // Later players move down by one index; commits.
+  void RemoveUser(int index);
+  void Commit();
+
+  int GetUserCount() const { return mStorage->GetUserCount(); }
+  bool CanWrite() const { return mStorage->CanWrite(); }
+  const TString& GetInstallIdentity() const { return mStorage->GetInstallIdentity(); }
+  int GetCreationTime() const { return mCreationTime; }
+
+ private:
+  // Is the user the current player (given as -2 or by index)?
+  bool IsCurrent(int user, int current) const { return user == -2 || (user >= 0 && user == current); }
+  void Set(int user, const TString& key, const std::string& value, bool commit, bool cache);
+
+  bool mCommitEnabled = true;
+  int mCreationTime = 0;
+  std::unique_ptr<TPrefsStorage> mStorage;
+  TString mCurrentUserKey = "curuser";
+  int mCurrentUser = -2;
+  std::map<TString, TString> mPlayerCache;
+};
+
+}  // namespace VK50

@@ -1,0 +1,117 @@
+// The storage under the preferences database (TPrefsDB.h): its views held in
+// memory, and the enciphered file they are kept in.
+//
+// Views: "metaglobals" (key -> bytes, shared by every install identity; the
+// row "lastkey" names the identity of the latest run) and "install", one row
+// per install identity with its "globals" (key -> bytes) and its "users", one
+// view of key -> bytes per player in player-index order.
+//
+// File: "HMPREFS1", a 24-byte nonce, then the views enciphered and
+// authenticated with XChaCha20-Poly1305 under a key derived from the
+// "encryptionkey" text with BLAKE2b. A commit writes "<file>.tmp", syncs it,
+// reads it back, keeps the previous file as "<file>.bak" (one generation),
+// renames the new file over the old one and syncs the folder, so a crash at
+// any moment leaves the old or the new content.
+//
+// Rules:
+// - A file that does not decipher (wrong key, damage) is never overwritten:
+//   the ".bak" is tried; when it reads, the bad file is renamed aside
+//   ("<file>.bad", "<file>.bad2", ...) and logged. When no generation reads,
+//   or the key is empty, the storage works in memory only and refuses to
+//   commit.
+// - Every length and count in a file is checked before it is used.
+// - The key text is never logged.
+// - Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/foundation/TString.h"
+
+namespace VK50 {
+
+struct TPrefsRow {
+  std::string key;
+  std::string value;
+};
+using TPrefsView = std::vector<TPrefsRow>;
+
+struct TPrefsInstall {
+  std::string key;
+  TPrefsView globals;
+  std::vector<TPrefsView> users;
+};
+
+struct TPrefsData {
+  TPrefsView metaglobals;
+  std::vector<TPrefsInstall> installs;
+};
+
+// Files larger than this are refused before anything is read.
+inline constexpr std::size_t kMaxPrefsFileBytes = 256u * 1024u * 1024u;
+
+// The plain bytes of the views.
+std::string SerializePrefsData(const TPrefsData& data);
+// False (and a log line) when the bytes are not exactly one set of views.
+bool ParsePrefsData(const unsigned char* bytes, std::size_t size, TPrefsData& data);
+// The file bytes of the plain bytes under the key text.
+std::string SealPrefsFile(const std::string& plain, const TString& key);
+// False when the bytes are not a file of this format sealed under the key.
+bool OpenPrefsFile(const unsigned char* bytes, std::size_t size, const TString& key, std::string& plain);
+
+// The value of a row, or null.
+const std::string* FindPrefsValue(const TPrefsView& view, const std::string& key);
+// Replaces the row with the key or appends one.
+void SetPrefsValue(TPrefsView& view, const std::string& key, const std::string& value);
+
+class TPrefsStorage {
+ public:
+  // Reads the file at the real path under the key; the install identity is
+  // taken from the asset "install.txt", else from installKey (the setting
+  // "installkey").
+  TPrefsStorage(const TString& path, const TString& key, const TString& installKey);
+  // Commits when the file can be written.
+  ~TPrefsStorage();
+  TPrefsStorage(const TPrefsStorage&) = delete;
+  TPrefsStorage& operator=(const TPrefsStorage&) = delete;
+
+  bool IsOpen() const { return mOpened; }
+  // False when the file did not decipher or there is no key.
+  bool CanWrite() const { return mWritable; }
+  bool Commit();
+
+  const TString& GetInstallIdentity() const { return mIdentity; }
+  int GetUserCount() const;
+
+  const std::string* GetGlobal(const TString& key) const;
+  // Null for an index outside the players.
+  const std::string* GetUser(int index, const TString& key) const;
+  void SetGlobal(const TString& key, const std::string& value);
+  // An index at or beyond the number of players first appends empty players.
+  void SetUser(int index, const TString& key, const std::string& value);
+  // Ignores indices outside the players; commits when the file can be written.
+  void RemoveUser(int index);
+
+ private:
+  bool Load();
+  bool ReadGeneration(const std::string& path, TPrefsData& data, bool& exists) const;
+  bool MoveAside();
+  TString FindIdentity(const TString& installKey) const;
+
+  bool mOpened = false;
+  bool mWritable = false;
+  // The file at mPath is one that read or that a commit wrote; only such a
+  // file becomes the ".bak".
+  bool mMainIsGood = false;
+  // The views differ from what the file at mPath holds.
+  bool mDirty = false;
+  std::string mPath;
+  TString mKey;
+  TString mIdentity;
+  TPrefsData mData;
+  std::size_t mInstall = 0;
+};
+
+}  // namespace VK50

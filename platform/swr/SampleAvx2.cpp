@@ -1,0 +1,208 @@
+#include "platform/swr/SampleAvx2.h"
+
+#include <climits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace swr::detail {
+namespace {
+
+#define SWR_AVX2 __attribute__((target("avx2")))
+
+// SafeCoord: NaN and values below the limit become -limit (max answers its
+// second operand for NaN), values above become +limit.
+SWR_AVX2 inline __m256 Safe(__m256 t) {
+  const __m256 limit = _mm256_set1_ps(4194304.0f);
+  return _mm256_min_ps(_mm256_max_ps(t, _mm256_sub_ps(_mm256_setzero_ps(), limit)), limit);
+}
+
+// FloorInt: truncate, then step down where truncation went up.
+SWR_AVX2 inline __m256i Floor(__m256 f) {
+  const __m256i i = _mm256_cvttps_epi32(f);
+  const __m256 below = _mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OQ);
+  return _mm256_add_epi32(i, _mm256_castps_si256(below));
+}
+
+SWR_AVX2 inline __m256i Clamp(__m256i i, __m256i maxI) {
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), maxI);
+}
+
+// LinearSplit: the left texel and the 8-bit weight of the right one.
+SWR_AVX2 inline void Split(__m256 t, __m256i& i0, __m256i& w) {
+  const __m256 f = _mm256_sub_ps(Safe(t), _mm256_set1_ps(0.5f));
+  i0 = Floor(f);
+  const __m256 frac = _mm256_sub_ps(f, _mm256_cvtepi32_ps(i0));
+  w = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(frac, _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
+  const __m256i over = _mm256_cmpgt_epi32(w, _mm256_set1_epi32(255));
+  i0 = _mm256_sub_epi32(i0, over);
+  w = _mm256_andnot_si256(over, w);
+}
+
+SWR_AVX2 inline __m256i Gather(const uint32_t* base, __m256i index) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+}
+
+// Texel indices folded into 0..size-1 by the address mode. Clamp stays in
+// the registers; the other modes fold only the lanes outside the texture.
+SWR_AVX2 inline __m256i Address(__m256i i, int size, swr::Address mode) {
+  const __m256i last = _mm256_set1_epi32(size - 1);
+  if (mode == swr::Address::Clamp) return Clamp(i, last);
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  const __m256i outside = _mm256_cmpgt_epi32(_mm256_xor_si256(i, flip), _mm256_xor_si256(last, flip));
+  if (_mm256_testz_si256(outside, outside)) return i;
+  alignas(32) int lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), i);
+  for (int& lane : lanes) lane = AddressTexel(lane, size, mode);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
+// Bilerp on one half of eight pixels, channels widened to 16-bit lanes.
+SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy) {
+  const __m256i c256 = _mm256_set1_epi16(256);
+  const __m256i lanes = _mm256_set1_epi16(0x00ff);
+  const __m256i iwx = _mm256_sub_epi16(c256, wx), iwy = _mm256_sub_epi16(c256, wy);
+  const __m256i h0 = _mm256_add_epi16(_mm256_mullo_epi16(a, iwx), _mm256_mullo_epi16(b, wx));
+  const __m256i h1 = _mm256_add_epi16(_mm256_mullo_epi16(c, iwx), _mm256_mullo_epi16(d, wx));
+  const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(h0, 8), iwy),
+                                        _mm256_mullo_epi16(_mm256_srli_epi16(h1, 8), wy));
+  const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(h0, lanes), iwy),
+                                       _mm256_mullo_epi16(_mm256_and_si256(h1, lanes), wy));
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(high, _mm256_srli_epi16(low, 8)), _mm256_set1_epi16(0x80));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+// Bilerp of eight pixels; wx and wy are 32-bit weights per pixel. Sums stay
+// below 65536 in every 16-bit lane (see Bilerp), so the lanes never carry.
+SWR_AVX2 inline __m256i Bilerp8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i wy) {
+  const __m256i zero = _mm256_setzero_si256();
+  // The weight in both 16-bit halves, then per pixel in the order the byte
+  // unpacks give: pixels 0, 1 | 4, 5 in the low half, 2, 3 | 6, 7 in the high.
+  const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+  const __m256i wy2 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+  const __m256i lo = BilerpHalf(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero),
+                                _mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero),
+                                _mm256_unpacklo_epi32(wx2, wx2), _mm256_unpacklo_epi32(wy2, wy2));
+  const __m256i hi = BilerpHalf(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t10, zero),
+                                _mm256_unpackhi_epi8(t01, zero), _mm256_unpackhi_epi8(t11, zero),
+                                _mm256_unpackhi_epi32(wx2, wx2), _mm256_unpackhi_epi32(wy2, wy2));
+  return _mm256_packus_epi16(lo, hi);
+}
+
+// Texel positions of pixels i .. i + 7 of the span, as the scalar loop
+// computes them: start + step * float(i + lane).
+SWR_AVX2 inline __m256 Positions(float start, float step, int i) {
+  const __m256 fi = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0));
+  return _mm256_add_ps(_mm256_set1_ps(start), _mm256_mul_ps(_mm256_set1_ps(step), fi));
+}
+
+}  // namespace
+
+SWR_AVX2 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
+  const __m256i pitch = _mm256_set1_epi32(c.texPitch);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i tx = Address(Floor(Safe(Positions(u0, udx, i))), c.texWidth, c.addressU);
+    const __m256i ty = Address(Floor(Safe(Positions(v0, vdx, i))), c.texHeight, c.addressV);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Gather(c.tex, index));
+  }
+  return i;
+}
+
+SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
+  const __m256i pitch = _mm256_set1_epi32(c.texPitch);
+  const __m256i one = _mm256_set1_epi32(1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i x0, y0, wx, wy;
+    Split(Positions(u0, udx, i), x0, wx);
+    Split(Positions(v0, vdx, i), y0, wy);
+    const __m256i xa = Address(x0, c.texWidth, c.addressU);
+    const __m256i xb = Address(_mm256_add_epi32(x0, one), c.texWidth, c.addressU);
+    const __m256i ra = _mm256_mullo_epi32(Address(y0, c.texHeight, c.addressV), pitch);
+    const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
+    const __m256i t00 = Gather(c.tex, _mm256_add_epi32(ra, xa)), t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
+    const __m256i t01 = Gather(c.tex, _mm256_add_epi32(rb, xa)), t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Bilerp8(t00, t10, t01, t11, wx, wy));
+  }
+  return i;
+}
+
+SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
+                               const uint32_t* colW, uint32_t wy, uint32_t* out, int n) {
+  const __m256i vwy = _mm256_set1_epi32(static_cast<int>(wy));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colA + k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + k));
+    const __m256i wx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colW + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        Bilerp8(Gather(rowA, a), Gather(rowA, b), Gather(rowB, a), Gather(rowB, b), wx, vwy));
+  }
+  return k;
+}
+
+SWR_AVX2 int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        Gather(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + k))));
+  return k;
+}
+
+SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int texWidth, int* colA,
+                              int* colB, uint32_t* colW, int n, ColumnFacts& facts) {
+  const __m256d vbase = _mm256_set1_pd(base), vxa = _mm256_set1_pd(xa), vstep = _mm256_set1_pd(step);
+  const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i one = _mm256_set1_epi32(1);
+  // Unsigned range check: index <= last as unsigned, through a sign flip.
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  const __m256i last = _mm256_xor_si256(_mm256_set1_epi32(texWidth - (linear ? 2 : 1)), flip);
+  __m256i outside = _mm256_setzero_si256(), weights = _mm256_setzero_si256(), steps = _mm256_setzero_si256();
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(x0 + k), lanes);
+    const __m256d lo = _mm256_add_pd(
+        vbase, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(px)), vxa), vstep));
+    const __m256d hi = _mm256_add_pd(
+        vbase, _mm256_mul_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(px, 1)), vxa), vstep));
+    const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+    __m256i i0, w;
+    if (linear) {
+      Split(t, i0, w);
+    } else {
+      i0 = Floor(Safe(t));
+      w = _mm256_setzero_si256();
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colA + k), i0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colB + k), _mm256_add_epi32(i0, one));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colW + k), w);
+    outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(_mm256_xor_si256(i0, flip), last));
+    weights = _mm256_or_si256(weights, w);
+    // colA[k] - k is the same for every column when they count up by one.
+    const __m256i start = _mm256_sub_epi32(i0, _mm256_add_epi32(_mm256_set1_epi32(k), lanes));
+    steps = _mm256_or_si256(steps, _mm256_xor_si256(start, _mm256_set1_epi32(colA[0])));
+  }
+  facts.inside = _mm256_testz_si256(outside, outside) != 0;
+  facts.whole = _mm256_testz_si256(weights, weights) != 0;
+  facts.contiguous = _mm256_testz_si256(steps, steps) != 0;
+  return k;
+}
+
+}  // namespace swr::detail
+
+#else
+
+namespace swr::detail {
+int SamplePointAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int SampleLinearAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, const uint32_t*, uint32_t, uint32_t*,
+                      int) {
+  return 0;
+}
+int GatherColumnsAvx2(const uint32_t*, const int*, uint32_t*, int) { return 0; }
+int TexelColumnsAvx2(double, double, double, int, bool, int, int*, int*, uint32_t*, int, ColumnFacts&) { return 0; }
+}  // namespace swr::detail
+
+#endif

@@ -1,0 +1,53 @@
+// AVX2 texel fetch for the span loops, eight pixels at a time. Compiled for
+// AVX2 whatever the build flags say and only called after HasAvx2(). Every
+// loop repeats the scalar arithmetic operation for operation (the same float
+// steps, no fused multiply-add, the same rounding), so its pixels are those
+// of SamplePoint / SampleLinearClamp / Bilerp exactly.
+//
+// Each loop handles whole groups of eight and returns how many it did; the
+// caller finishes the rest with the scalar code.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/swr/Raster.h"
+
+namespace swr::detail {
+
+// Whether texel indices of the bound texture fit the 32-bit gather offsets.
+inline bool GatherFits(const DrawContext& c) {
+  return static_cast<int64_t>(c.texPitch) * c.texHeight <= INT32_MAX;
+}
+
+// out[i] = SamplePoint / SampleLinear at texel position (u0 + udx * i,
+// v0 + vdx * i), as ShadeSpanFlat computes it, with the context's address
+// modes: clamp in the wide registers, wrap and mirror folded one texel at a
+// time where a group of eight leaves the texture.
+int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
+
+// out[k] = Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy): the rectangle
+// path's bilinear rows, any address mode (folded into the columns already).
+int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
+                      const uint32_t* colW, uint32_t wy, uint32_t* out, int n);
+
+// out[k] = row[col[k]].
+int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n);
+
+// The rectangle path's texel columns before addressing: for pixel column
+// px = x0 + k, the texel position float(base + (px - xa) * step); with
+// `linear`, colA[k] / colB[k] = the left / right texel of LinearSplit and
+// colW[k] its weight, else colA[k] = FloorInt(SafeCoord(position)). Indices
+// may lie outside the texture: the caller folds those by its address mode.
+// `facts` tells, for the columns done, whether every index lies inside
+// [0, texWidth) (nothing to fold), every weight is zero, and colA counts up
+// by one from colA[0].
+struct ColumnFacts {
+  bool inside = true;
+  bool whole = true;
+  bool contiguous = true;
+};
+int TexelColumnsAvx2(double base, double xa, double step, int x0, bool linear, int texWidth, int* colA, int* colB,
+                     uint32_t* colW, int n, ColumnFacts& facts);
+
+}  // namespace swr::detail

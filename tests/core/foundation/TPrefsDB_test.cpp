@@ -1,0 +1,320 @@
+#include "core/foundation/TPrefsDB.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempGameFolder.h"
+#include "core/foundation/FileSystem.h"
+#include "platform/posix/test_api.h"
+
+using namespace VK50;
+
+extern char** environ;
+
+namespace {
+
+const char* const kKey = "test key for the preferences file";
+
+// A game folder with the database's folder roots and captured log lines.
+class PrefsDB : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_test::CaptureDebugOutput(true);
+    platform_test::TakeDebugOutput();
+  }
+  void TearDown() override { platform_test::CaptureDebugOutput(false); }
+
+  std::string LogText() {
+    std::string all;
+    for (const std::string& line : platform_test::TakeDebugOutput()) all += line;
+    return all;
+  }
+
+  TempGameFolder mFolder;
+};
+
+TEST_F(PrefsDB, UserArgumentSelectsGlobalsCurrentOrExplicitPlayer) {
+  TPrefsDB db(kKey, "");
+  EXPECT_EQ(db.GetCurrentUser(), -1) << "\"curuser\" never set";
+
+  // No current player: -2 writes and reads the globals as text, but not as a blob.
+  db.SetString(-2, "volume", "7", false);
+  EXPECT_EQ(db.GetString(-1, "volume", "x"), "7");
+  EXPECT_EQ(db.GetString(-2, "volume", "x"), "7");
+  db.SetBlob("blob", "ab", 2, -1, false);
+  char buffer[8] = {};
+  EXPECT_EQ(db.GetBlob("blob", buffer, sizeof(buffer), -2), -1);
+  EXPECT_EQ(db.GetBlob("blob", buffer, sizeof(buffer), -1), 0);
+
+  // Writing for player 3 with no players creates players 0..3; reading 5 creates nothing.
+  db.SetString(3, "name", "Dora", false);
+  EXPECT_EQ(db.GetUserCount(), 4);
+  EXPECT_EQ(db.GetString(5, "name", "none"), "none");
+  EXPECT_EQ(db.GetUserCount(), 4);
+  EXPECT_EQ(db.GetString(1, "name", "empty"), "empty");
+
+  db.SetCurrentUser(3);
+  EXPECT_EQ(db.GetCurrentUser(), 3);
+  EXPECT_EQ(db.GetString(-2, "name", ""), "Dora");
+  db.SetInt("level", 12, -2, false);
+  EXPECT_EQ(db.GetInt("level", 0, 3), 12);
+  EXPECT_EQ(db.GetString(-1, "level", "global none"), "global none");
+  EXPECT_EQ(db.GetInt("curuser", 0, -1), 3);
+  db.SetCurrentUser(-2);
+  EXPECT_EQ(db.GetCurrentUser(), -1);
+
+  // Indices below -2 are refused.
+  db.SetString(-3, "bad", "1", false);
+  EXPECT_EQ(db.GetString(-3, "volume", "def"), "def");
+  EXPECT_EQ(db.GetString(-1, "bad", "none"), "none");
+  EXPECT_EQ(db.GetBlob("blob", buffer, sizeof(buffer), -3), -1);
+}
+
+TEST_F(PrefsDB, AbsentValueOfTheCurrentPlayerIsNotCached) {
+  TPrefsDB db(kKey, "");
+  db.SetString(0, "name", "Ann", false);
+  db.SetCurrentUser(0);
+  EXPECT_EQ(db.GetString(-2, "missing", "first"), "first");
+  EXPECT_EQ(db.GetString(-2, "missing", "second"), "second");
+  // A value written elsewhere for the current player is seen once the cache is refreshed.
+  db.SetString(-2, "missing", "set", false);
+  EXPECT_EQ(db.GetString(0, "missing", "x"), "set");
+}
+
+TEST_F(PrefsDB, BlobsAnswerTheirLengthWhenTheyDoNotFit) {
+  TPrefsDB db(kKey, "");
+  const char bytes[5] = {'a', '\0', 'b', '\0', 'c'};
+  db.SetBlob("save", bytes, 5, 1, false);
+  char buffer[5] = {};
+  EXPECT_EQ(db.GetBlob("save", buffer, 4, 1), 5);
+  EXPECT_EQ(buffer[0], '\0') << "nothing copied";
+  EXPECT_EQ(db.GetBlob("save", buffer, 5, 1), 0);
+  EXPECT_EQ(std::memcmp(buffer, bytes, 5), 0);
+  EXPECT_EQ(db.GetBlob("save", buffer, 5, 2), -1) << "beyond the players";
+  EXPECT_EQ(db.GetBlob("absent", buffer, 5, 1), -1);
+  db.SetCurrentUser(1);
+  EXPECT_EQ(db.GetBlob("save", buffer, 5, -2), 0);
+}
+
+TEST_F(PrefsDB, RemovingAPlayerMovesTheLaterOnesDown) {
+  {
+    TPrefsDB db(kKey, "");
+    for (int i = 0; i < 3; ++i) db.SetString(i, "name", TString::Printf("p%d", i), false);
+    db.RemoveUser(0);
+    db.RemoveUser(7);
+    db.RemoveUser(-1);
+    EXPECT_EQ(db.GetUserCount(), 2);
+    EXPECT_EQ(db.GetString(0, "name", ""), "p1");
+    EXPECT_EQ(db.GetString(1, "name", ""), "p2");
+  }
+  TPrefsDB reopened(kKey, "");
+  EXPECT_EQ(reopened.GetUserCount(), 2) << "removal commits";
+}
+
+TEST_F(PrefsDB, ReopenKeepsCommittedValuesAndLosesUncommittedOnes) {
+  std::string blob(300000, '\0');
+  for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);
+  {
+    TPrefsDB db(kKey, "");
+    db.SetCurrentUser(1);
+    db.SetString(-2, "name", "Bo the Quiet Lantern Bearer", false);
+    db.SetBlob("save", blob.data(), static_cast<int>(blob.size()), -2, false);
+    db.SetString(-1, "music", "0.5", true);
+    EXPECT_EQ(mFolder.Read("user/prefsdb2.dat").find("Lantern"), std::string::npos) << "enciphered";
+    // Destruction commits too.
+  }
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_EQ(db.GetCurrentUser(), 1);
+    EXPECT_EQ(db.GetString(-2, "name", ""), "Bo the Quiet Lantern Bearer");
+    std::string back(blob.size(), '\0');
+    EXPECT_EQ(db.GetBlob("save", back.data(), static_cast<int>(back.size()), 1), 0);
+    EXPECT_EQ(back, blob);
+    EXPECT_EQ(db.GetString(-1, "music", ""), "0.5");
+  }
+  // A crash right after a commit: the child ends without any destructor.
+  const pid_t child = fork();
+  if (child == 0) {
+    auto* db = new TPrefsDB(kKey, "");
+    db->SetString(-1, "committed", "yes", true);
+    db->SetString(-1, "uncommitted", "yes", false);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  TPrefsDB reopened(kKey, "");
+  EXPECT_EQ(reopened.GetString(-1, "committed", "no"), "yes");
+  EXPECT_EQ(reopened.GetString(-1, "uncommitted", "no"), "no");
+}
+
+TEST_F(PrefsDB, InstallIdentitiesKeepTheirOwnGlobalsAndPlayers) {
+  {
+    TPrefsDB db(kKey, "EditionA");
+    EXPECT_EQ(db.GetInstallIdentity(), "editiona");
+    db.SetString(-1, "who", "a", false);
+    db.SetString(0, "name", "A0", true);
+  }
+  {
+    TPrefsDB db(kKey, "editionB");
+    EXPECT_EQ(db.GetInstallIdentity(), "editionb");
+    EXPECT_EQ(db.GetString(-1, "who", "none"), "none");
+    EXPECT_EQ(db.GetUserCount(), 0);
+    db.SetString(-1, "who", "b", true);
+  }
+  {
+    TPrefsDB db(kKey, "editiona");
+    EXPECT_EQ(db.GetString(-1, "who", ""), "a");
+    EXPECT_EQ(db.GetString(0, "name", ""), "A0");
+  }
+}
+
+TEST_F(PrefsDB, InstallIdentityComesFromInstallTextThenLastKeyThenSetting) {
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_EQ(db.GetInstallIdentity(), "unknown");
+  }
+  mFolder.Write("assets/install.txt", "ABC\r\n");
+  {
+    TPrefsDB db(kKey, "ignored");
+    EXPECT_EQ(db.GetInstallIdentity(), "abc\r\n") << "the whole content, lower-cased";
+  }
+  mFolder.Write("assets/install.txt", "");
+  {
+    TPrefsDB db(kKey, "ignored");
+    EXPECT_EQ(db.GetInstallIdentity(), "abc\r\n") << "an empty install.txt takes the last run's identity";
+  }
+}
+
+// Corrupts or replaces the file and opens it under the given key; the bad
+// file must survive byte for byte.
+TEST_F(PrefsDB, FileThatDoesNotDecipherIsNeverOverwritten) {
+  {
+    TPrefsDB db(kKey, "");
+    db.SetString(-1, "gen", "1", true);
+    db.SetString(-1, "gen", "2", true);
+  }
+  const std::string good = mFolder.Read("user/prefsdb2.dat");
+  ASSERT_TRUE(mFolder.Exists("user/prefsdb2.dat.bak"));
+
+  // Wrong key: neither generation reads; nothing is written or moved.
+  LogText();
+  {
+    TPrefsDB db("another key", "");
+    EXPECT_FALSE(db.CanWrite());
+    EXPECT_EQ(db.GetString(-1, "gen", "none"), "none");
+    db.SetString(-1, "gen", "3", true);
+  }
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), good);
+  EXPECT_NE(LogText().find("no readable copy"), std::string::npos);
+
+  // No key: logged, in memory only.
+  {
+    TPrefsDB db("", "");
+    EXPECT_FALSE(db.CanWrite());
+    db.SetString(-1, "gen", "4", true);
+  }
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), good);
+  EXPECT_NE(LogText().find("ERROR: No encryption key set before TPrefsDB construction!"), std::string::npos);
+
+  // Damaged: the backup is used and the damaged file is moved aside.
+  std::string damaged = good;
+  damaged[damaged.size() / 2] ^= 0x20;
+  mFolder.Write("user/prefsdb2.dat", damaged);
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_TRUE(db.CanWrite());
+    EXPECT_EQ(db.GetString(-1, "gen", ""), "1") << "the previous generation";
+    db.SetString(-1, "gen", "5", true);
+  }
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat.bad"), damaged);
+  EXPECT_NE(LogText().find("moved aside"), std::string::npos);
+  TPrefsDB db(kKey, "");
+  EXPECT_EQ(db.GetString(-1, "gen", ""), "5");
+  const std::string text = LogText();
+  EXPECT_EQ(text.find(kKey), std::string::npos) << "the key is never logged";
+}
+
+TEST_F(PrefsDB, WithoutAUserFolderNothingIsWritten) {
+  SetFolderRoots("", "", "", "", "");
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_FALSE(db.CanWrite());
+    db.SetString(-1, "a", "1", true);
+    EXPECT_EQ(db.GetString(-1, "a", ""), "1") << "kept in memory";
+  }
+  EXPECT_FALSE(mFolder.Exists(".bak"));
+  EXPECT_FALSE(mFolder.Exists(".tmp"));
+}
+
+// The writer role of the crash test: in a child process started from this
+// test binary with the variable set, before the test itself would run, it
+// commits pairs of values that must always agree until it is killed.
+constexpr const char* kWriterVariable = "HM_PREFS_CRASH_WRITER";
+
+class CrashWriterRole : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* folder = getenv(kWriterVariable);
+    if (folder == nullptr) return;
+    SetFolderRoots(folder, "", "", "", "");
+    TPrefsDB db(kKey, "");
+    int n = db.GetInt("n", 0, -1);
+    const std::string blob(64 * 1024, 'b');
+    for (;;) {
+      ++n;
+      db.SetInt("n", n, -1, false);
+      db.SetBlob("save", blob.data(), static_cast<int>(blob.size()), 0, false);
+      db.SetInt("check", n, 0, true);
+    }
+  }
+};
+::testing::Environment* const gCrashWriterRole = ::testing::AddGlobalTestEnvironment(new CrashWriterRole);
+
+TEST_F(PrefsDB, ProcessKilledDuringCommitsLeavesOldOrNewContent) {
+  const std::string user = mFolder.Path("user");
+  const std::string variable = std::string(kWriterVariable) + "=" + user;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(variable.c_str()));
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char filter[] = "--gtest_filter=PrefsDB.ProcessKilledDuringCommitsLeavesOldOrNewContent";
+  char* argv[] = {self, filter, nullptr};
+
+  std::mt19937 random(1234);
+  int last = 0;
+  int kills = 0;
+  for (int round = 0; round < 25; ++round) {
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(20000 + random() % 120000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    kills += WIFSIGNALED(status) ? 1 : 0;
+
+    TPrefsDB db(kKey, "");
+    ASSERT_TRUE(db.CanWrite()) << "round " << round;
+    const int n = db.GetInt("n", 0, -1);
+    EXPECT_EQ(db.GetInt("check", 0, 0), n) << "one commit, all or nothing";
+    EXPECT_GE(n, last) << "a committed change never goes back";
+    last = n;
+    EXPECT_EQ(LogText().find("does not decipher"), std::string::npos) << "round " << round;
+  }
+  EXPECT_EQ(kills, 25);
+  EXPECT_GT(last, 0) << "the writer committed at all";
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The AVX2 (and SSE2) texel fetch gives exactly the scalar samples, for
+// ordinary and hostile texel positions alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/swr/BlendAvx2.h"
+#include "platform/swr/SampleAvx2.h"
+#include "platform/swr/SampleSse2.h"
+
+namespace {
+
+using namespace swr::detail;
+
+struct Texels {
+  std::vector<uint32_t> px;
+  DrawContext ctx;
+  Texels(int w, int h, int pitch, uint32_t seed) : px(static_cast<size_t>(pitch) * h) {
+    std::mt19937 rng(seed);
+    for (uint32_t& p : px) p = static_cast<uint32_t>(rng());
+    ctx.tex = px.data();
+    ctx.texWidth = w;
+    ctx.texHeight = h;
+    ctx.texPitch = pitch;
+    ctx.addressU = ctx.addressV = swr::Address::Clamp;
+  }
+};
+
+struct Span {
+  float u0, udx, v0, vdx;
+};
+
+std::vector<Span> Spans() {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<Span> spans = {
+      {0.5f, 1.0f, 0.5f, 0.0f},          // texel centres: zero weights
+      {0.0f, 0.5f, 0.0f, 0.25f},         // exact halves and quarters
+      {-3.7f, 0.37f, 9.1f, -0.61f},      // off both edges
+      {0.498046875f, 0.001953125f, 1.5f, 0.0f},  // weights rounding to 256
+      {nan, 1.0f, 2.0f, nan},
+      {inf, -inf, -inf, 0.0f},
+      {5e6f, 1e6f, -5e6f, 3.0f},         // beyond the safe range
+      {1.25f, -0.9f, 2.75f, 0.33f},
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-20.0f, 40.0f), step(-2.0f, 2.0f);
+  for (int i = 0; i < 200; ++i) spans.push_back({pos(rng), step(rng), pos(rng), step(rng)});
+  return spans;
+}
+
+TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
+  const bool avx2 = HasAvx2();
+  const int n = 37;
+  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}})
+    for (swr::Address mode : {swr::Address::Clamp, swr::Address::Wrap, swr::Address::Mirror}) {
+      Texels t(size.first, size.second, size.first + 3, 11);
+      t.ctx.addressU = mode;
+      t.ctx.addressV = mode == swr::Address::Mirror ? swr::Address::Clamp : mode;
+      for (const Span& s : Spans()) {
+        uint32_t point[n], linear[n], linearSse2[n];
+        ASSERT_EQ(SampleLinearSse2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linearSse2, n), 36);
+        if (avx2) {
+          ASSERT_EQ(SamplePointAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n), 32);
+          ASSERT_EQ(SampleLinearAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n), 32);
+        }
+        for (int i = 0; i < 36; ++i) {
+          const float fi = static_cast<float>(i);
+          const float tu = s.u0 + s.udx * fi, tv = s.v0 + s.vdx * fi;
+          ASSERT_EQ(linearSse2[i], SampleLinear(t.ctx, tu, tv)) << "SSE2 linear at " << tu << "," << tv;
+          if (!avx2 || i >= 32) continue;
+          ASSERT_EQ(point[i], SamplePoint(t.ctx, tu, tv)) << "point at " << tu << "," << tv;
+          ASSERT_EQ(linear[i], SampleLinear(t.ctx, tu, tv)) << "linear at " << tu << "," << tv;
+        }
+      }
+    }
+}
+
+TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
+  const bool avx2 = HasAvx2();
+  std::mt19937 rng(5);
+  const int n = 45, width = 30;
+  std::vector<uint32_t> rowA(width), rowB(width);
+  std::vector<int> colA(n), colB(n);
+  std::vector<uint32_t> colW(n), out(n);
+  for (int round = 0; round < 50; ++round) {
+    for (int k = 0; k < width; ++k) {
+      rowA[k] = static_cast<uint32_t>(rng());
+      // Saturated channels find any carry between lanes.
+      rowB[k] = round % 5 == 0 ? 0xffffffffu : static_cast<uint32_t>(rng());
+    }
+    for (int k = 0; k < n; ++k) {
+      colA[k] = static_cast<int>(rng() % width);
+      colB[k] = static_cast<int>(rng() % width);
+      colW[k] = round % 7 == 0 ? 255u * (k & 1) : static_cast<uint32_t>(rng() % 256);
+    }
+    const uint32_t wy = round % 3 == 0 ? 0u : round % 3 == 1 ? 255u : static_cast<uint32_t>(rng() % 256);
+    std::vector<uint32_t> sse2(n);
+    ASSERT_EQ(BilerpColumnsSse2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, sse2.data(), n),
+              44);
+    for (int k = 0; k < 44; ++k)
+      ASSERT_EQ(sse2[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy));
+    if (!avx2) continue;
+    ASSERT_EQ(BilerpColumnsAvx2(rowA.data(), rowB.data(), colA.data(), colB.data(), colW.data(), wy, out.data(), n),
+              40);
+    for (int k = 0; k < 40; ++k)
+      ASSERT_EQ(out[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy))
+          << "round " << round << " column " << k;
+  }
+}
+
+TEST(SwrSampleAvx2, TexelColumnsMatchTheScalarSplit) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float u;
+    double xa, step;
+    int x0;
+  };
+  std::vector<Case> cases = {{0.0f, 0.5, 1.0, 0},     {0.0f, -0.5, 1.0, 0},   {0.5f, 0.5, 0.25, 0},     {0.25f, 3.7, 0.8, 2},   {-1.5f, -20.25, 1.25, -20},
+                             {nan, 0.0, 1.0, 0},      {3e6f, 0.0, 9e5, 5},    {0.5f, 1.0, -0.37, 7},
+                             {0.1f, 0.0, 1.0 / 3, 0}, {0.0f, 0.5, 256.0, 1}};
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> any(-50.0, 50.0), step(-3.0, 3.0);
+  for (int i = 0; i < 300; ++i)
+    cases.push_back({static_cast<float>(any(rng) / 10), any(rng), step(rng), static_cast<int>(any(rng))});
+  const int n = 27;
+  for (const Case& k : cases)
+    for (bool linear : {false, true}) {
+      const double width = 40;
+      int colA[n], colB[n];
+      uint32_t colW[n];
+      ColumnFacts facts;
+      ASSERT_EQ(TexelColumnsAvx2(k.u * width, k.xa, k.step, k.x0, linear, 40, colA, colB, colW, n, facts), 24);
+      bool inside = true, whole = true, contiguous = true;
+      for (int c = 0; c < 24; ++c) {
+        inside = inside && colA[c] >= 0 && colA[c] < 40 && (!linear || colB[c] < 40);
+        whole = whole && colW[c] == 0;
+        contiguous = contiguous && colA[c] == colA[0] + c;
+      }
+      EXPECT_EQ(facts.inside, inside);
+      EXPECT_EQ(facts.whole, whole);
+      EXPECT_EQ(facts.contiguous, contiguous);
+      for (int c = 0; c < 24; ++c) {
+        const float tu = static_cast<float>(k.u * width + (k.x0 + c - k.xa) * k.step);
+        if (linear) {
+          int i0;
+          uint32_t w;
+          LinearSplit(tu, i0, w);
+          ASSERT_EQ(colA[c], i0) << tu;
+          ASSERT_EQ(colB[c], i0 + 1) << tu;
+          ASSERT_EQ(colW[c], w) << tu;
+        } else {
+          ASSERT_EQ(colA[c], FloorInt(SafeCoord(tu))) << tu;
+        }
+      }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// Drawing in tiles on worker threads gives exactly the pixels (and depth
+// values) of drawing every call at once on one thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include "Canvas.h"
+
+// Counts every allocation of the process while a test looks. The global
+// operators pair malloc with free, which GCC cannot see through once inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+
+void* operator new(size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace swrtest;
+using swr::Address;
+using swr::Blend;
+using swr::BlendOp;
+using swr::Compare;
+using swr::Filter;
+using swr::Primitive;
+using swr::VertexFormat;
+
+struct Image {
+  int w, h;
+  std::vector<uint32_t> px;
+  swr::Texture desc;
+};
+
+Image MakeImage(int w, int h, std::mt19937& rng) {
+  Image im{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h), {}};
+  for (uint32_t& p : im.px) p = static_cast<uint32_t>(rng());
+  // A share of opaque and fully transparent texels, as sprites have.
+  for (size_t i = 0; i < im.px.size(); i += 3) im.px[i] |= 0xff000000u;
+  for (size_t i = 1; i < im.px.size(); i += 5) im.px[i] &= 0x00ffffffu;
+  im.desc = {im.px.data(), w, h, w};
+  return im;
+}
+
+// Random state and geometry covering every path: the rectangle path, flat and
+// general triangle spans, lines, points, clears, depth, scissor, clipping.
+void RandomFrame(swr::Rasterizer& r, int width, int height, const std::vector<Image>& images, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  auto coord = [&](float extent) { return unit(rng) * (extent + 40.0f) - 20.0f; };
+  const Blend factors[] = {Blend::Zero,     Blend::One,          Blend::SrcColor,  Blend::InvSrcColor,
+                           Blend::SrcAlpha, Blend::InvSrcAlpha,  Blend::DestAlpha, Blend::InvDestAlpha,
+                           Blend::DestColor, Blend::InvDestColor, Blend::SrcAlphaSat};
+  swr::RenderState& s = r.State();
+  s.viewport = {0, 0, width, height, 0.0f, 1.0f};
+  r.SetTransform(swr::TransformKind::Projection,
+                 HalfPixelOrtho(static_cast<float>(width), static_cast<float>(height)));
+  r.Clear(swr::ClearColor | swr::ClearDepth, 0xff102030u, 1.0f);
+  for (int draw = 0; draw < 300; ++draw) {
+    s.alphaBlend = pick(6) != 0;
+    switch (pick(4)) {
+      case 0: s.srcBlend = Blend::SrcAlpha, s.dstBlend = Blend::InvSrcAlpha; break;
+      case 1: s.srcBlend = Blend::SrcAlpha, s.dstBlend = Blend::One; break;
+      default: s.srcBlend = factors[pick(11)], s.dstBlend = factors[pick(11)]; break;
+    }
+    s.blendOp = pick(3) == 0 ? static_cast<BlendOp>(pick(5)) : BlendOp::Add;
+    s.separateAlpha = pick(4) == 0;
+    s.srcBlendAlpha = pick(2) ? Blend::Zero : Blend::One;
+    s.dstBlendAlpha = Blend::One;
+    s.alphaTest = pick(3) == 0;
+    s.alphaFunc = static_cast<Compare>(pick(8));
+    s.alphaRef = static_cast<uint8_t>(pick(256));
+    s.zEnable = pick(3) == 0;
+    s.zWrite = pick(2) == 0;
+    s.zFunc = pick(2) ? Compare::LessEqual : Compare::Less;
+    s.colorWriteMask = pick(8) == 0 ? static_cast<uint8_t>(pick(16)) : static_cast<uint8_t>(swr::WriteAll);
+    s.scissorTest = pick(5) == 0;
+    s.scissor = {pick(width), pick(height), pick(width) + width / 2, pick(height) + height / 2};
+    const bool textured = pick(4) != 0;
+    if (textured) {
+      r.SetTexture(&images[static_cast<size_t>(pick(static_cast<int>(images.size())))].desc);
+      s.stage = {swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse,
+                 swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse};
+      if (pick(4) == 0) s.stage.colorOp = swr::StageOp::SelectArg1;
+    } else {
+      r.SetTexture(nullptr);
+      s.stage = {swr::StageOp::SelectArg1, swr::StageArg::Diffuse, swr::StageArg::Current,
+                 swr::StageOp::SelectArg1, swr::StageArg::Diffuse, swr::StageArg::Current};
+    }
+    const Filter filter = pick(2) ? Filter::Linear : Filter::Point;
+    const Address address = static_cast<Address>(pick(3));
+    s.sampler = {filter, filter, address, pick(3) ? address : Address::Wrap};
+
+    const uint32_t color = static_cast<uint32_t>(rng()) | (pick(2) ? 0xff000000u : 0u);
+    const float z = unit(rng);
+    switch (pick(7)) {
+      case 0:
+      case 1: {  // unrotated quad, often whole-pixel, sometimes scaled or flipped uv
+        const float x0 = std::floor(coord(static_cast<float>(width))), y0 = std::floor(coord(static_cast<float>(height)));
+        const float w = 1.0f + unit(rng) * 90.0f, h = 1.0f + unit(rng) * 90.0f;
+        const float off = pick(3) == 0 ? unit(rng) : 0.0f;
+        const float u1 = pick(3) == 0 ? -0.5f + unit(rng) * 2.0f : 1.0f;
+        ColorVertex c[4] = {{x0 + off, y0, z, color, 0, 0},
+                            {x0 + w, y0, z, color, u1, 0},
+                            {x0 + w, y0 + h + off, z, color, u1, 1},
+                            {x0 + off, y0 + h + off, z, color, 0, 1}};
+        ColorVertex list[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+        r.Draw(Primitive::TriangleList, VertexFormat::PosColorTex, list, sizeof list[0], 2);
+        break;
+      }
+      case 2: {  // rotated quad as a fan
+        const float cx = coord(static_cast<float>(width)), cy = coord(static_cast<float>(height));
+        const float half = 2.0f + unit(rng) * 50.0f, a = unit(rng) * 6.2831853f;
+        ColorVertex c[4];
+        for (int k = 0; k < 4; ++k) {
+          const float ang = a + 1.5707963f * static_cast<float>(k);
+          c[k] = {cx + half * std::cos(ang), cy + half * std::sin(ang), z, color, k == 1 || k == 2 ? 1.0f : 0.0f,
+                  k >= 2 ? 1.0f : 0.0f};
+        }
+        r.Draw(Primitive::TriangleFan, VertexFormat::PosColorTex, c, sizeof c[0], 2);
+        break;
+      }
+      case 3: {  // Gouraud triangles with depth varying across them
+        ColorVertex t[6];
+        for (ColorVertex& v : t)
+          v = {coord(static_cast<float>(width)), coord(static_cast<float>(height)), unit(rng),
+               static_cast<uint32_t>(rng()), unit(rng) * 2.0f - 0.5f, unit(rng) * 2.0f - 0.5f};
+        r.Draw(Primitive::TriangleStrip, VertexFormat::PosColorTex, t, sizeof t[0], 4);
+        break;
+      }
+      case 4: {  // lines and points
+        ColorVertex v[8];
+        for (ColorVertex& p : v)
+          p = {coord(static_cast<float>(width)), coord(static_cast<float>(height)), z, color, unit(rng), unit(rng)};
+        if (pick(2))
+          r.Draw(Primitive::LineStrip, VertexFormat::PosColorTex, v, sizeof v[0], 7);
+        else
+          r.Draw(Primitive::PointList, VertexFormat::PosColorTex, v, sizeof v[0], 8);
+        break;
+      }
+      case 5: {  // pre-transformed vertices, perspective-correct
+        RhwVertex v[3];
+        for (RhwVertex& p : v)
+          p = {coord(static_cast<float>(width)), coord(static_cast<float>(height)), unit(rng), 0.2f + unit(rng),
+               color, unit(rng), unit(rng)};
+        r.Draw(Primitive::TriangleList, VertexFormat::PosRhwColorTex, v, sizeof v[0], 1);
+        break;
+      }
+      default: {  // clears of a few rectangles
+        swr::Rect rects[2] = {{pick(width), pick(height), pick(width), pick(height)},
+                              {pick(width) - 10, pick(height) - 10, pick(width) + 10, pick(height) + 10}};
+        r.Clear(pick(2) ? swr::ClearColor : swr::ClearColor | swr::ClearDepth, color, unit(rng), rects, 2);
+        break;
+      }
+    }
+  }
+  r.Flush();
+}
+
+struct Target {
+  int width, height, pitch;
+  std::vector<uint32_t> color;
+  std::vector<float> depth;
+  swr::Rasterizer r;
+
+  Target(int w, int h, int threads) : width(w), height(h), pitch(w + 5) {
+    color.assign(static_cast<size_t>(pitch) * h, 0);
+    depth.assign(static_cast<size_t>(pitch) * h, 1.0f);
+    r.SetThreadCount(threads);
+    r.SetColorTarget({color.data(), w, h, pitch});
+    r.SetDepthTarget({depth.data(), w, h, pitch});
+  }
+};
+
+TEST(SwrTiles, RandomFramesMatchTheSingleThreadPixelForPixel) {
+  std::mt19937 rng(99);
+  std::vector<Image> images;
+  images.push_back(MakeImage(13, 9, rng));
+  images.push_back(MakeImage(64, 64, rng));
+  images.push_back(MakeImage(1, 1, rng));
+  const int sizes[][2] = {{157, 203}, {64, 16}, {31, 7}};
+  for (const auto& size : sizes)
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      Target one(size[0], size[1], 1);
+      RandomFrame(one.r, size[0], size[1], images, seed);
+      EXPECT_GT(one.r.PixelsDrawn(), static_cast<uint64_t>(size[0] * size[1] * 10)) << "the frame draws little";
+      for (int threads : {2, 5}) {
+        Target tiles(size[0], size[1], threads);
+        RandomFrame(tiles.r, size[0], size[1], images, seed);
+        ASSERT_EQ(tiles.color, one.color) << size[0] << "x" << size[1] << " seed " << seed << ", " << threads;
+        ASSERT_EQ(tiles.depth, one.depth) << size[0] << "x" << size[1] << " seed " << seed << ", " << threads;
+        EXPECT_EQ(tiles.r.PixelsDrawn(), one.r.PixelsDrawn());
+      }
+    }
+}
+
+// The recorded frame reuses its memory: once a frame has been drawn, the
+// next one of the same shape allocates nothing, on any thread.
+TEST(SwrTiles, SteadyStateFramesAllocateNothing) {
+  std::mt19937 rng(4);
+  std::vector<Image> images;
+  images.push_back(MakeImage(13, 9, rng));
+  images.push_back(MakeImage(64, 64, rng));
+  Target t(157, 203, 4);
+  int perFrame[2];
+  for (int& count : perFrame) {
+    gAllocations = 0;
+    gCounting = true;
+    RandomFrame(t.r, 157, 203, images, 8);
+    gCounting = false;
+    count = gAllocations.load();
+  }
+  EXPECT_GT(perFrame[0], 0) << "the first frame sizes the recording";
+  EXPECT_EQ(perFrame[1], 0);
+}
+
+// One draw larger than a recorded frame may grow: it is flushed part way and
+// still draws every point, in order.
+TEST(SwrTiles, DrawLargerThanTheFrameBound) {
+  const int count = 300000;
+  std::vector<ColorVertex> points(count);
+  for (int i = 0; i < count; ++i)
+    points[static_cast<size_t>(i)] = {static_cast<float>(i % 61), static_cast<float>(i / 61 % 47), 0.5f,
+                                      0xff000000u | static_cast<uint32_t>(i), 0, 0};
+  std::vector<uint32_t> results[2];
+  for (int threads : {1, 4}) {
+    Target t(61, 47, threads);
+    t.r.State().viewport = {0, 0, 61, 47, 0.0f, 1.0f};
+    t.r.State().zEnable = false;
+    t.r.State().stage.colorOp = swr::StageOp::SelectArg1;
+    t.r.State().stage.colorArg1 = swr::StageArg::Diffuse;
+    t.r.State().stage.alphaArg1 = swr::StageArg::Diffuse;
+    t.r.SetTransform(swr::TransformKind::Projection, HalfPixelOrtho(61, 47));
+    ASSERT_TRUE(t.r.Draw(Primitive::PointList, VertexFormat::PosColorTex, points.data(), sizeof points[0], count));
+    t.r.Flush();
+    EXPECT_EQ(t.r.PixelsDrawn(), static_cast<uint64_t>(count));
+    results[threads == 1 ? 0 : 1] = t.color;
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace
