@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app/Settings.h"
+#include "core/render/AssetKinds.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
@@ -99,6 +100,11 @@ std::shared_ptr<TTexture> TTexture::FromAsset(const std::shared_ptr<TAsset>& ass
 std::shared_ptr<TTexture> TTexture::CreateTexture(int width, int height, bool alpha, int kind) {
   TRenderer::GetInstance();
   return TSurfaceTexture::CreateEmpty(width, height, alpha, kind, true);
+}
+
+void RegisterTextureKind() {
+  for (const char* extension : {"jpg", "png", "jp2", "pvr"})
+    SetAssetKind(extension, [](const TString& name) -> std::shared_ptr<TAsset> { return TTexture::GetTexture(name); });
 }
 
 }  // namespace VK50

@@ -94,4 +94,8 @@ class TTexture : public TAsset {
   static bool GetFlipInPlace();
 };
 
+// Installs GetTexture as the asset manager's maker for "jpg", "png", "jp2"
+// and "pvr" names; start-up calls it before the loader runs.
+void RegisterTextureKind();
+
 }  // namespace VK50
