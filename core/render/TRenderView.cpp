@@ -1,5 +1,8 @@
 #include "core/render/TRenderView.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "core/foundation/Log.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TDx9DisplayHandler.h"
@@ -11,25 +14,36 @@
 namespace VK50 {
 
 namespace {
-TRenderView* sInstalledView = nullptr;
-TDx9View* sDx9View = nullptr;
+std::atomic<TRenderView*> sInstalledView{nullptr};
+// The loader thread asks for the view while the main thread may be making
+// it: creation is serialised.
+std::atomic<TDx9View*> sDx9View{nullptr};
+std::mutex sDx9ViewCreation;
 }  // namespace
 
-TRenderView* TRenderView::GetInstance() { return sInstalledView ? sInstalledView : TDx9View::GetInstance(); }
+TRenderView* TRenderView::GetInstance() {
+  TRenderView* installed = sInstalledView.load();
+  return installed ? installed : TDx9View::GetInstance();
+}
 
 void TRenderView::SetInstance(TRenderView* view) { sInstalledView = view; }
 
 TDx9View* TDx9View::GetInstance() {
-  if (!sDx9View) sDx9View = new TDx9View;
-  return sDx9View;
+  if (TDx9View* view = sDx9View.load()) return view;
+  std::lock_guard<std::mutex> lock(sDx9ViewCreation);
+  if (!sDx9View.load()) sDx9View = new TDx9View;
+  return sDx9View.load();
 }
 
 void TDx9View::DestroyInstance() {
-  delete sDx9View;
-  sDx9View = nullptr;
+  std::lock_guard<std::mutex> lock(sDx9ViewCreation);
+  delete sDx9View.exchange(nullptr);
 }
 
-IDirect3DDevice9* GetDx9Device() { return sDx9View ? sDx9View->GetDevice() : nullptr; }
+IDirect3DDevice9* GetDx9Device() {
+  TDx9View* view = sDx9View.load();
+  return view ? view->GetDevice() : nullptr;
+}
 
 TDx9View::~TDx9View() { Release(); }
 

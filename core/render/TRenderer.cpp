@@ -1,7 +1,9 @@
 #include "core/render/TRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "core/app/Settings.h"
 #include "core/foundation/Log.h"
@@ -18,7 +20,10 @@
 namespace VK50 {
 
 namespace {
-TRenderer* sRenderer = nullptr;
+// Threads that wait for the loader (and assets loading on the loader thread)
+// reach the renderer's lock through GetInstance: creation is serialised.
+std::atomic<TRenderer*> sRenderer{nullptr};
+std::mutex sRendererCreation;
 TRendererState* sState = nullptr;
 TRendererImpl* sImpl = nullptr;
 }  // namespace
@@ -42,21 +47,21 @@ TRendererImpl::~TRendererImpl() {
 TRendererImpl* TRendererImpl::GetInstance() { return sImpl; }
 
 TRenderer* TRenderer::GetInstance() {
-  if (!sRenderer) sRenderer = new TRenderer;
-  return sRenderer;
+  if (TRenderer* renderer = sRenderer.load()) return renderer;
+  std::lock_guard<std::mutex> lock(sRendererCreation);
+  if (!sRenderer.load()) sRenderer = new TRenderer;
+  return sRenderer.load();
 }
 
-TRenderer* TRenderer::PeekInstance() { return sRenderer; }
+TRenderer* TRenderer::PeekInstance() { return sRenderer.load(); }
 
 void TRenderer::DestroyInstance() {
-  delete sRenderer;
+  std::lock_guard<std::mutex> lock(sRendererCreation);
+  delete sRenderer.load();
   sRenderer = nullptr;
 }
 
 TRenderer::TRenderer() : mState(new TRendererState), mImpl(nullptr) {
-  // The handler reaches the facade while it sets up; the instance pointer
-  // must already answer.
-  sRenderer = this;
   mImpl = new TRendererImpl;
   mState->mDrawCache = new TDrawCache(mState, mImpl);
   mState->mDefaultEffect = T2dEffect::Create();
