@@ -208,6 +208,27 @@ class TRenderer {
   TRendererImpl* mImpl;
 };
 
+// Opens a 2D block for the life of a drawing routine: the constructor calls
+// Begin2d and remembers whether it succeeded; End (or the destructor) calls
+// End2d only then. Inside an open 2D block, Begin2d logs and fails and the
+// scope leaves the block open.
+class T2dDrawScope {
+ public:
+  T2dDrawScope() : mBegun(TRenderer::GetInstance()->Begin2d()) {}
+  ~T2dDrawScope() { End(); }
+  T2dDrawScope(const T2dDrawScope&) = delete;
+  T2dDrawScope& operator=(const T2dDrawScope&) = delete;
+
+  void End() {
+    if (mBegun) TRenderer::GetInstance()->End2d();
+    mBegun = false;
+  }
+  bool IsBegun() const { return mBegun; }
+
+ private:
+  bool mBegun;
+};
+
 // Text snapping: on device type 3 without the second device flag, the nearest
 // whole number moved one step away from zero when odd; otherwise x.
 float SnapToDevicePixel(float x);

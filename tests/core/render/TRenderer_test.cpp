@@ -69,6 +69,24 @@ TEST_F(RendererTest, ProtocolMisuseIsLogged) {
   EXPECT_EQ(mRenderer->GetLock().GetLockCount(), 0);
 }
 
+TEST_F(RendererTest, DrawScopeEndsOnlyWhatItBegan) {
+  Start();
+  ASSERT_TRUE(mRenderer->BeginDraw());
+  {
+    T2dDrawScope outer;
+    EXPECT_TRUE(outer.IsBegun());
+    BeginCapture();
+    {
+      T2dDrawScope inner;
+      EXPECT_FALSE(inner.IsBegun());
+    }
+    EXPECT_EQ(EndCapture(), std::vector<std::string>{"Begin2d called when already in Begin2d state"});
+    EXPECT_TRUE(mRenderer->IsIn2d());
+  }
+  EXPECT_FALSE(mRenderer->IsIn2d());
+  mRenderer->EndDraw();
+}
+
 TEST_F(RendererTest, LockIsHeldForTheFrameAndAFailedBeginSceneReleasesIt) {
   Start();
   ASSERT_TRUE(mRenderer->BeginDraw());
