@@ -127,8 +127,13 @@ TEST_F(RenderViewTest, LostDeviceDoesNotBlockTheFrame) {
   EXPECT_EQ(mAsset->mReleased, 1);
   EXPECT_FALSE(mRenderer->BeginDraw());
   EXPECT_EQ(mRenderer->GetLock().GetLockCount(), 0);
+  Trace(true);
   int attempts = 0;
   while (FAILED(view->CheckDevice()) && attempts < 10) ++attempts;
+  const std::vector<std::string> trace = TakeTrace();
+  EXPECT_EQ(Only(trace, "Reset").size(), 1u);
+  EXPECT_EQ(Only(trace, "SetRenderState(D3DRS_ALPHAREF, 1)").size(), 1u);
+  EXPECT_EQ(Only(trace, "SetTransform").size(), 3u);
   EXPECT_GE(attempts, 1);
   EXPECT_LT(attempts, 10);
   EXPECT_FALSE(view->IsResetPending());
