@@ -35,6 +35,8 @@ TDx9View* TDx9View::GetInstance() {
   return sDx9View.load();
 }
 
+bool TDx9View::Exists() { return sDx9View.load() != nullptr; }
+
 void TDx9View::DestroyInstance() {
   std::lock_guard<std::mutex> lock(sDx9ViewCreation);
   delete sDx9View.exchange(nullptr);

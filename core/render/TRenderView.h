@@ -82,13 +82,23 @@ class TDx9View : public TRenderView {
 
   // The process-wide view, made (zeroed) on first use.
   static TDx9View* GetInstance();
+  // Whether the process-wide view has been made.
+  static bool Exists();
   // Releases and deletes the process-wide view (shutdown, tests).
   static void DestroyInstance();
+  static void DeleteInstance() { DestroyInstance(); }
 
   // The window the device presents to; before Init. Null draws off screen.
   void SetHostWindow(HWND window) { mWindow = window; }
 
   bool Init() override;
+  // SetHostWindow, then Init.
+  bool Init(HWND window) {
+    SetHostWindow(window);
+    return Init();
+  }
+  int GetWidth() const { return mWidth; }
+  int GetHeight() const { return mHeight; }
   TTextureData* CreateTextureData() override;
   void Present() override;
   HRESULT CheckDevice() override;

@@ -111,6 +111,7 @@ class TRenderer {
   static TRenderer* GetInstance();
   // The instance when it exists; never creates it.
   static TRenderer* PeekInstance();
+  static bool HasInstance() { return PeekInstance() != nullptr; }
   static void DestroyInstance();
 
   TRenderer(const TRenderer&) = delete;
@@ -175,6 +176,9 @@ class TRenderer {
   void PushClipRect(const TRect& r);
   void PopClipRect();
   TRect GetClipRect() const;
+  // The display set-up's step: a stack of more than one rectangle loses its
+  // top; then the device rectangle (0, 0, 1024, 768) is pushed and applied.
+  void ResetClipStack();
   void ClearDepth(float value);
 
   // Quad builders: four format-2 vertices of a textured quad. corners holds

@@ -158,6 +158,11 @@ TRect TRenderer::GetClipRect() const {
   return mState->mClipStack.empty() ? TRect() : mState->mClipStack.back();
 }
 
+void TRenderer::ResetClipStack() {
+  if (mState->mClipStack.size() > 1) PopClipRect();
+  PushClipRect(TRect(0, 0, 1024, 768));
+}
+
 void TRenderer::ClearDepth(float value) {
   Flush();
   GetDisplayHandler()->ClearDepth(value);

@@ -41,6 +41,15 @@ TEST_F(TransformsTest, StacksKeepTheirLastEntry) {
   EXPECT_EQ(mRenderer->GetClipRect(), TRect(0, 0, 1024, 768));
 }
 
+TEST_F(TransformsTest, ResetClipStackDropsOneAndPushesTheDevice) {
+  mRenderer->PushClipRect(TRect(1, 2, 3, 4));
+  mRenderer->ResetClipStack();
+  EXPECT_EQ(mRenderer->GetClipRect(), TRect(0, 0, 1024, 768));
+  EXPECT_EQ(mRenderer->GetDisplayHandler()->GetClipRect(), TRect(0, 0, 1024, 768));
+  mRenderer->PopClipRect();
+  EXPECT_EQ(mRenderer->GetClipRect(), TRect(0, 0, 1024, 768));
+}
+
 TEST_F(TransformsTest, ClipRectOfAnEmptyStackIsEmpty) {
   TearDown();
   Start();
