@@ -129,6 +129,11 @@ void TDx9View::SetSize(int width, int height) {
 }
 
 void TDx9View::Release() {
+  // A reset that never finished still holds the loader's process lock.
+  if (mResetPending) {
+    mResetPending = false;
+    TLoader::EndDeviceReset();
+  }
   if (mDevice) mDevice->Release();
   if (mD3d) mD3d->Release();
   mDevice = nullptr;

@@ -145,6 +145,17 @@ TEST_F(RenderViewTest, LostDeviceDoesNotBlockTheFrame) {
   EXPECT_GE(d3d9test::GetPresentCount(Device()), 1);
 }
 
+TEST_F(RenderViewTest, ReleasingTheViewDuringAPendingResetResumesTheLoader) {
+  StartWithAsset();
+  d3d9test::SimulateDeviceLoss(Device(), 100);
+  TDx9View::GetInstance()->Present();
+  ASSERT_TRUE(TDx9View::GetInstance()->IsResetPending());
+  EXPECT_FALSE(TLoader::GetInstance()->IsLoadingAllowed());
+  TRenderer::DestroyInstance();
+  TDx9View::DestroyInstance();
+  EXPECT_TRUE(TLoader::GetInstance()->IsLoadingAllowed());
+}
+
 TEST_F(RenderViewTest, InactivePlatformKeepsSoundAlone) {
   mPlatform.mActive = false;
   StartWithAsset();
