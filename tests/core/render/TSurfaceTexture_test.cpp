@@ -120,6 +120,38 @@ TEST_F(SurfaceTextureTest, DrawWithParamsBlendModeIsRestored) {
   mRenderer->EndDraw();
 }
 
+TEST_F(SurfaceTextureTest, DrawScalesAndTurnsAboutItsPosition) {
+  mRenderer->SetViewport(TRect(0, 0, 1024, 768));
+  mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
+  std::shared_ptr<TSurfaceTexture> t = TSurfaceTexture::CreateEmpty(4, 2, true, 0, false);
+  const std::uint32_t red[8] = {0xffff0000u, 0xffff0000u, 0xffff0000u, 0xffff0000u,
+                                0xffff0000u, 0xffff0000u, 0xffff0000u, 0xffff0000u};
+  ASSERT_TRUE(t->GetData()->CopyRect(0, 0, 4, 2, red));
+  struct Case {
+    float angle;
+    TRect covered;  // the 8x4 quad, or 4x8 when turned
+  };
+  for (const Case& c : {Case{0, TRect(96, 98, 104, 102)}, Case{1.5707964f, TRect(98, 96, 102, 104)}}) {
+    SCOPED_TRACE(c.angle);
+    ASSERT_EQ(TDx9View::GetInstance()->CheckDevice(), D3D_OK);
+    ASSERT_TRUE(mRenderer->BeginDraw());
+    ASSERT_TRUE(mRenderer->Begin2d());
+    t->Draw(100, 100, 1, 2.0f, c.angle, 0);
+    mRenderer->End2d();
+    mRenderer->Flush();
+    const d3d9test::Pixels frame = BackBuffer();
+    mRenderer->EndDraw();
+    int count = 0;
+    for (int y = 90; y < 110; ++y)
+      for (int x = 90; x < 110; ++x)
+        if ((frame.At(x, y) & 0xff0000u) != 0) {
+          ++count;
+          EXPECT_TRUE(c.covered.Contains(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(count, 32);
+  }
+}
+
 TEST_F(SurfaceTextureTest, SaveNeedsJpgOrPng) {
   std::shared_ptr<TSurfaceTexture> t = TSurfaceTexture::CreateEmpty(4, 4, true, 0, false);
   EXPECT_FALSE(t->Save("shot.bmp", 90));
