@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/app/EngineSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TMainWindow.h"
 #include "core/app/Metrics.h"
@@ -17,6 +17,7 @@
 #include "core/render/TAssetManager.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
 #include "core/script/TScript.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
@@ -115,7 +116,10 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
     assets->StartLoader();
     RecordStep("TLoader");
   }
-  if (GetSettingBool("noflipcenter")) SetNoFlipCenter(true);
+  if (GetSettingBool("noflipcenter")) {
+    TTexture::SetFlipInPlace(true);
+    RecordStep("SetNoFlipCenter");
+  }
 }
 
 TApplication::~TApplication() {

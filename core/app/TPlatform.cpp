@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app/GameSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
@@ -93,6 +93,7 @@ TPlatform::TPlatform(TWindowManager* windowManager, TAssetManager* assetManager,
   SetPlatformInfo(this);
   SetSettingChangedHook(&TPlatform::OnSettingChanged);
   TGameState::SetPlatformExists(true);
+  SetRenderPlatform(this);
   RecordStep("TPlatform");
 }
 
@@ -101,6 +102,7 @@ TPlatform::~TPlatform() {
   // still has its folders.
   TGameState::Destroy();
   TGameState::SetPlatformExists(false);
+  SetRenderPlatform(nullptr);
   SetSettingChangedHook(nullptr);
   SetPlatformInfo(nullptr);
   CloseLogFile();

@@ -83,6 +83,7 @@ void TSoundThread::Run(TThreadData* data) {
 
 TSoundManager::TSoundManager() {
   gManager = this;
+  TGameState::SetMuteTarget(this);
   mData = std::make_unique<TSoundManagerData>();
   mData->Open();
   mThread = std::make_unique<TSoundThread>();
@@ -90,6 +91,7 @@ TSoundManager::TSoundManager() {
 }
 
 TSoundManager::~TSoundManager() {
+  if (TGameState::GetMuteTarget() == this) TGameState::SetMuteTarget(nullptr);
   // No service pass runs once the thread is gone.
   mThread.reset();
   StopAll();

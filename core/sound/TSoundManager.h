@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 
+#include "core/foundation/TGameState.h"
 #include "core/foundation/TMutex.h"
 #include "core/foundation/TThread.h"
 
@@ -89,7 +90,7 @@ class TSoundThread : public TThread {
   void Run(TThreadData* data) override;
 };
 
-class TSoundManager {
+class TSoundManager : public TMasterVolume {
  public:
   // Master 1, not paused; opens OpenAL and starts the sound thread.
   TSoundManager();
@@ -106,10 +107,10 @@ class TSoundManager {
   // Master x the group's volume (master alone for a group never set).
   float GetEffectiveVolume(int group);
   void SetGroupVolume(int group, float volume);
-  float GetMasterVolume() const;
-  void SetMasterVolume(float volume);
+  float GetMasterVolume() const override;
+  void SetMasterVolume(float volume) override;
   // Re-applies the master and group volumes to every playing instance.
-  void UpdateVolumes();
+  void UpdateVolumes() override;
   void AddInstance(const std::shared_ptr<TSoundInstance>& instance);
   // Stops every playing instance of the sound; an instance already fading
   // out keeps its fade unless fade is 0.
