@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct OpenCase {
   std::int64_t scalerFlags;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.label; }
+
 class OpenedMovie : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenedMovie, SizeScalerFlagsRateAndFirstPictureComeFromTheFile) {
@@ -89,14 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"bframes", &MovieFixtures::bFrames, 320, 240, 0x10}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.label); });
 
-class PlayedMovie : public ::testing::TestWithParam<std::string MovieFixtures::*> {};
+struct PlayCase {
+  const char* label;
+  std::string MovieFixtures::*movie;
+};
+
+void PrintTo(const PlayCase& c, std::ostream* out) { *out << c.label; }
+
+class PlayedMovie : public ::testing::TestWithParam<PlayCase> {};
 
 // Played in steps of one frame time, every picture is shown once, in order,
 // at its own time, and the end comes only after the last one (for the B-frame
 // movie: after the pictures the decoder still held when the file ended).
 TEST_P(PlayedMovie, EveryPictureIsShownInOrderBeforeTheEnd) {
   TFFMpegVideoDecoderData data;
-  ASSERT_TRUE(data.Open((Movies().*GetParam()).c_str()));
+  ASSERT_TRUE(data.Open((Movies().*GetParam().movie).c_str()));
   MemoryTarget target(data.GetWidth(), data.GetHeight());
   ASSERT_TRUE(data.UploadFrame(&target));
   std::vector<float> times{data.GetFrameTime()};
@@ -117,10 +127,9 @@ TEST_P(PlayedMovie, EveryPictureIsShownInOrderBeforeTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlayedMovie,
-                         ::testing::Values(&MovieFixtures::movie320, &MovieFixtures::bFrames),
-                         [](const ::testing::TestParamInfo<std::string MovieFixtures::*>& info) {
-                           return std::string(info.param == &MovieFixtures::movie320 ? "plain" : "bframes");
-                         });
+                         ::testing::Values(PlayCase{"plain", &MovieFixtures::movie320},
+                                           PlayCase{"bframes", &MovieFixtures::bFrames}),
+                         [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.label); });
 
 // The picture shown is the first whose time is not below the clock.
 TEST(FFMpegVideoDecoderData, PicturesStillDueAreNotDecodedAndLateOnesAreSkippedUnwritten) {
@@ -177,6 +186,19 @@ TEST(FFMpegVideoDecoderData, SeekingForwardThenBackToTheStartReopensTheFile) {
   // A seek past the end answers false with the clock at 0.
   EXPECT_FALSE(data.SeekToFrame(kFixtureFrames + 5));
   EXPECT_EQ(data.GetClock(), 0.0f);
+}
+
+// Seeking back opens the file again by its name: a file replaced meanwhile
+// is what plays from then on.
+TEST(FFMpegVideoDecoderData, SeekingBackReadsTheFileAgainByName) {
+  const std::string path = Movies().folder + "/replaced.mkv";
+  std::ofstream(path, std::ios::binary) << ReadRealFile(Movies().folder + "/movie320.mkv");
+  TFFMpegVideoDecoderData data;
+  ASSERT_TRUE(data.Open(("::" + path).c_str()));
+  ASSERT_TRUE(data.SeekToFrame(50));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << ReadRealFile(Movies().folder + "/movie322.mkv");
+  ASSERT_TRUE(data.SeekToFrame(0));
+  EXPECT_EQ(data.GetWidth(), 322);
 }
 
 TEST(FFMpegVideoDecoderData, FilesWithoutAVideoPictureFailToOpen) {
