@@ -46,65 +46,106 @@ bool WritePackets(AVFormatContext* output, AVCodecContext* codec, AVStream* stre
   return ok;
 }
 
-// The muxer and encoder of one file, released together.
-struct Writer {
-  AVFormatContext* output = nullptr;
+// One encoded stream of a file being written.
+struct Track {
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
   AVFrame* frame = nullptr;
 
-  ~Writer() {
+  ~Track() {
     av_frame_free(&frame);
     avcodec_free_context(&codec);
+  }
+};
+
+// The muxer of one file and its tracks, released together.
+struct Writer {
+  AVFormatContext* output = nullptr;
+  Track tracks[2];
+  int trackCount = 0;
+
+  ~Writer() {
     if (output != nullptr) avio_closep(&output->pb);
     avformat_free_context(output);
   }
 
-  bool Begin(const std::string& path, const char* format, AVCodecID codecId) {
-    if (avformat_alloc_output_context2(&output, nullptr, format, path.c_str()) < 0) return false;
-    const AVCodec* encoder = avcodec_find_encoder(codecId);
-    if (encoder == nullptr) return false;
-    stream = avformat_new_stream(output, nullptr);
-    codec = avcodec_alloc_context3(encoder);
-    frame = av_frame_alloc();
-    return stream != nullptr && codec != nullptr && frame != nullptr;
+  bool Begin(const std::string& path, const char* format) {
+    return avformat_alloc_output_context2(&output, nullptr, format, path.c_str()) >= 0;
   }
 
-  bool Open() {
-    if (output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(codec, codec->codec, nullptr) < 0) return false;
-    if (avcodec_parameters_from_context(stream->codecpar, codec) < 0) return false;
-    stream->time_base = codec->time_base;
+  Track* AddTrack(AVCodecID codecId) {
+    const AVCodec* encoder = avcodec_find_encoder(codecId);
+    if (encoder == nullptr || trackCount == 2) return nullptr;
+    Track& track = tracks[trackCount++];
+    track.stream = avformat_new_stream(output, nullptr);
+    track.codec = avcodec_alloc_context3(encoder);
+    track.frame = av_frame_alloc();
+    return track.stream != nullptr && track.codec != nullptr && track.frame != nullptr ? &track : nullptr;
+  }
+
+  bool OpenTrack(Track& track) {
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(track.codec, track.codec->codec, nullptr) < 0) return false;
+    if (avcodec_parameters_from_context(track.stream->codecpar, track.codec) < 0) return false;
+    track.stream->time_base = track.codec->time_base;
+    return true;
+  }
+
+  bool Start() {
     if (avio_open(&output->pb, output->url, AVIO_FLAG_WRITE) < 0) return false;
     return avformat_write_header(output, nullptr) >= 0;
   }
 
-  bool Finish() { return WritePackets(output, codec, stream, nullptr) && av_write_trailer(output) >= 0; }
+  bool Write(Track& track, AVFrame* frame) { return WritePackets(output, track.codec, track.stream, frame); }
+
+  bool Finish() {
+    for (int i = 0; i < trackCount; ++i) {
+      if (!Write(tracks[i], nullptr)) return false;
+    }
+    return av_write_trailer(output) >= 0;
+  }
 };
 
-bool WriteAudioOnly(const std::string& path) {
-  Writer writer;
-  if (!writer.Begin(path, "wav", AV_CODEC_ID_PCM_S16LE)) return false;
-  AVCodecContext* codec = writer.codec;
-  codec->sample_rate = 22050;
+constexpr int kSoundRate = 22050;
+constexpr int kSoundBlock = 1024;
+
+// A mono 16-bit PCM track, opened, with a frame of one block.
+bool AddSoundTrack(Writer& writer, AVCodecID codecId, Track** made) {
+  Track* track = writer.AddTrack(codecId);
+  if (track == nullptr) return false;
+  AVCodecContext* codec = track->codec;
+  codec->sample_rate = kSoundRate;
   codec->sample_fmt = AV_SAMPLE_FMT_S16;
   av_channel_layout_default(&codec->ch_layout, 1);
-  codec->time_base = {1, codec->sample_rate};
-  if (!writer.Open()) return false;
-  AVFrame* frame = writer.frame;
+  codec->time_base = {1, kSoundRate};
+  if (!writer.OpenTrack(*track)) return false;
+  AVFrame* frame = track->frame;
   frame->format = codec->sample_fmt;
-  frame->nb_samples = 1024;
-  frame->sample_rate = codec->sample_rate;
+  frame->nb_samples = kSoundBlock;
+  frame->sample_rate = kSoundRate;
   if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0) {
     return false;
   }
-  for (int i = 0; i < 8; ++i) {
+  *made = track;
+  return true;
+}
+
+bool WriteSilence(Writer& writer, Track& track, int blocks) {
+  AVFrame* frame = track.frame;
+  for (int i = 0; i < blocks; ++i) {
     if (av_frame_make_writable(frame) < 0) return false;
     std::fill_n(frame->data[0], frame->nb_samples * 2, 0);
     frame->pts = std::int64_t{i} * frame->nb_samples;
-    if (!WritePackets(writer.output, codec, writer.stream, frame)) return false;
+    if (!writer.Write(track, frame)) return false;
   }
-  return writer.Finish();
+  return true;
+}
+
+bool WriteAudioOnly(const std::string& path) {
+  Writer writer;
+  Track* sound = nullptr;
+  return writer.Begin(path, "wav") && AddSoundTrack(writer, AV_CODEC_ID_PCM_S16LE, &sound) && writer.Start() &&
+         WriteSilence(writer, *sound, 8) && writer.Finish();
 }
 
 std::string Truncate(const std::string& from, const std::string& to, double fraction) {
@@ -124,10 +165,12 @@ struct FolderRemover {
 
 }  // namespace
 
-bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames) {
+bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames, bool withSound) {
   Writer writer;
-  if (!writer.Begin(path, "matroska", AV_CODEC_ID_MPEG4)) return false;
-  AVCodecContext* codec = writer.codec;
+  if (!writer.Begin(path, "matroska")) return false;
+  Track* video = writer.AddTrack(AV_CODEC_ID_MPEG4);
+  if (video == nullptr) return false;
+  AVCodecContext* codec = video->codec;
   codec->width = width;
   codec->height = height;
   codec->time_base = {1, kFixtureRate};
@@ -137,8 +180,11 @@ bool WriteColourMovie(const std::string& path, int width, int height, int frames
   codec->max_b_frames = bFrames;
   codec->flags |= AV_CODEC_FLAG_QSCALE;
   codec->global_quality = FF_QP2LAMBDA * 2;
-  if (!writer.Open()) return false;
-  AVFrame* frame = writer.frame;
+  if (!writer.OpenTrack(*video)) return false;
+  Track* sound = nullptr;
+  if (withSound && !AddSoundTrack(writer, AV_CODEC_ID_PCM_S16LE, &sound)) return false;
+  if (!writer.Start()) return false;
+  AVFrame* frame = video->frame;
   frame->format = codec->pix_fmt;
   frame->width = width;
   frame->height = height;
@@ -156,9 +202,12 @@ bool WriteColourMovie(const std::string& path, int width, int height, int frames
     if (!ok) break;
     sws_scale(scaler, source, sourceStride, 0, height, frame->data, frame->linesize);
     frame->pts = i;
-    ok = WritePackets(writer.output, codec, writer.stream, frame);
+    ok = writer.Write(*video, frame);
   }
   sws_freeContext(scaler);
+  // The sound runs half a second past the pictures, so the file ends with sound packets.
+  const int soundBlocks = (frames * kSoundRate / kFixtureRate + kSoundRate / 2) / kSoundBlock + 1;
+  if (ok && sound != nullptr) ok = WriteSilence(writer, *sound, soundBlocks);
   return ok && writer.Finish();
 }
 
@@ -184,6 +233,7 @@ const MovieFixtures& MovieFixtures::Get() {
     bool ok = WriteColourMovie(place("movie320.mkv"), 320, 240, kFixtureFrames, 0) &&
               WriteColourMovie(place("movie322.mkv"), 322, 240, kFixtureFrames, 0) &&
               WriteColourMovie(place("bframes.mkv"), 320, 240, kFixtureFrames, 2) &&
+              WriteColourMovie(place("bframes_sound.mkv"), 320, 240, kFixtureFrames, 2, true) &&
               WriteColourMovie(place("wide.mkv"), 2056, 16, 3, 0) &&
               WriteColourMovie(place("tall.mkv"), 16, 2056, 3, 0) && WriteAudioOnly(place("audio.wav"));
     if (!ok) std::fprintf(stderr, "test movies could not be made in %s\n", pattern);
@@ -193,6 +243,7 @@ const MovieFixtures& MovieFixtures::Get() {
     made.movie320 = name("movie320.mkv");
     made.movie322 = name("movie322.mkv");
     made.bFrames = name("bframes.mkv");
+    made.bFramesWithSound = name("bframes_sound.mkv");
     made.audioOnly = name("audio.wav");
     made.empty = name("empty.mkv");
     made.wide = name("wide.mkv");

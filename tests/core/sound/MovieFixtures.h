@@ -16,6 +16,7 @@ struct MovieFixtures {
   std::string movie320;     // 320x240 MPEG-4, no B-frames
   std::string movie322;     // 322x240 MPEG-4, no B-frames
   std::string bFrames;      // 320x240 MPEG-4 with two B-frames between references
+  std::string bFramesWithSound;  // bFrames with a PCM sound track that ends after the pictures
   std::string audioOnly;    // WAV with PCM sound only
   std::string empty;        // no bytes
   std::string wide;         // 2056x16, three pictures
@@ -28,7 +29,8 @@ struct MovieFixtures {
 
 // Writes a movie of solid-colour pictures; false (with a message on stderr)
 // when the encoder or muxer fails.
-bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames);
+bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames,
+                      bool withSound = false);
 // The picture index a BGRA pixel's colour encodes.
 int FrameIndexOfPixel(std::uint32_t pixel);
 // The whole content of a real file.

@@ -1,4 +1,5 @@
 #include "core/sound/TFFMpegVideoDecoderData.h"
+#include "core/foundation/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ class PlayedMovie : public ::testing::TestWithParam<PlayCase> {};
 
 // Played in steps of one frame time, every picture is shown once, in order,
 // at its own time, and the end comes only after the last one (for the B-frame
-// movie: after the pictures the decoder still held when the file ended).
+// movies: after the pictures the decoder still held when the file ended, also
+// when the file ends with packets of another stream).
 TEST_P(PlayedMovie, EveryPictureIsShownInOrderBeforeTheEnd) {
   TFFMpegVideoDecoderData data;
   ASSERT_TRUE(data.Open((Movies().*GetParam().movie).c_str()));
@@ -128,7 +130,8 @@ TEST_P(PlayedMovie, EveryPictureIsShownInOrderBeforeTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PlayedMovie,
                          ::testing::Values(PlayCase{"plain", &MovieFixtures::movie320},
-                                           PlayCase{"bframes", &MovieFixtures::bFrames}),
+                                           PlayCase{"bframes", &MovieFixtures::bFrames},
+                                           PlayCase{"bframes_sound", &MovieFixtures::bFramesWithSound}),
                          [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.label); });
 
 // The picture shown is the first whose time is not below the clock.
@@ -186,6 +189,24 @@ TEST(FFMpegVideoDecoderData, SeekingForwardThenBackToTheStartReopensTheFile) {
   // A seek past the end answers false with the clock at 0.
   EXPECT_FALSE(data.SeekToFrame(kFixtureFrames + 5));
   EXPECT_EQ(data.GetClock(), 0.0f);
+}
+
+// The movie is read through the engine's files: a block of memory entered
+// under an asset name plays like a file on disk.
+TEST(FFMpegVideoDecoderData, AMovieInAMemoryFilePlays) {
+  const std::string bytes = ReadRealFile(Movies().folder + "/movie322.mkv");
+  RegisterMemoryFile("movies/intro.mkv", bytes.data(), bytes.size());
+  {
+    TFFMpegVideoDecoderData data;
+    ASSERT_TRUE(data.Open("movies/intro.mkv"));
+    EXPECT_EQ(data.GetWidth(), 322);
+    ASSERT_TRUE(data.SeekToFrame(30));
+    ASSERT_TRUE(data.SeekToFrame(2));
+    MemoryTarget target(322, 240);
+    ASSERT_TRUE(data.UploadFrame(&target));
+    EXPECT_EQ(target.ShownIndex(), 2);
+  }
+  RegisterMemoryFile("movies/intro.mkv", bytes.data(), 0);
 }
 
 // Seeking back opens the file again by its name: a file replaced meanwhile
