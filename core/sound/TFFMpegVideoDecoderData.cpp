@@ -28,6 +28,11 @@ bool FitsTexture(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxMovieSide && height <= kMaxMovieSide;
 }
 
+void LogOversized(const TString& name, int width, int height) {
+  Log(FormatString("Movie %s: video of %dx%d is larger than %dx%d", name, width, height, kMaxMovieSide,
+                   kMaxMovieSide));
+}
+
 // The containers a movie may come in. Manifest and playlist formats (DASH,
 // HLS, concat) name further files or URLs, which they open past the engine's
 // files; they are not movies.
@@ -118,8 +123,7 @@ bool TFFMpegVideoDecoderData::OpenStreams() {
   const int width = stream->codecpar->width;
   const int height = stream->codecpar->height;
   if (width > kMaxMovieSide || height > kMaxMovieSide) {
-    Log(FormatString("Movie %s: video of %dx%d is larger than %dx%d", mName, width, height, kMaxMovieSide,
-                     kMaxMovieSide));
+    LogOversized(mName, width, height);
     return false;
   }
   AVCodecContext* codec = avcodec_alloc_context3(decoder);
@@ -146,8 +150,7 @@ bool TFFMpegVideoDecoderData::OpenStreams() {
   const int frameWidth = mCodec->width;
   const int frameHeight = mCodec->height;
   if (!FitsTexture(frameWidth, frameHeight)) {
-    Log(FormatString("Movie %s: video of %dx%d is larger than %dx%d", mName, frameWidth, frameHeight,
-                     kMaxMovieSide, kMaxMovieSide));
+    LogOversized(mName, frameWidth, frameHeight);
     return false;
   }
   const int flags = (frameWidth % 8 == 0 && frameHeight % 8 == 0) ? SWS_POINT : SWS_POINT | SWS_ACCURATE_RND;
