@@ -3,6 +3,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/gui/TModalWindow.h"
+#include "core/render/TRenderer.h"
 
 namespace VK50 {
 
@@ -54,8 +55,19 @@ bool TWindowManager::Update() {
 }
 
 void TWindowManager::Render() {
-  if (mPlatformTasks != nullptr) mPlatformTasks->Run(1);
-  if (TModalWindow* top = GetTopModal()) top->RunTasks(1);
+  TModalWindow* top = GetTopModal();
+  if (top == nullptr) return;
+  TRenderer* renderer = TRenderer::GetInstance();
+  if (renderer->GetImpl() != nullptr) {
+    if (mPlatformTasks != nullptr) mPlatformTasks->Run(1);
+    top->RunTasks(1);
+  }
+  if (!renderer->BeginDraw()) return;
+  renderer->Flush();
+  renderer->ClearDepth(1.0f);
+  mLayoutChanged = false;
+  // The modal stack and the overlay windows are drawn here.
+  renderer->EndDraw();
 }
 
 bool TWindowManager::SetFocus(TWindow* window) {

@@ -52,7 +52,9 @@ class TWindowManager {
   void SetPlatformTaskList(TTaskList* tasks) { mPlatformTasks = tasks; }
   // The platform's tasks, the top modal's tasks, then the queued deletions.
   bool Update();
-  // The platform's and the top modal's tasks in the draw phase.
+  // With a top modal window: the platform's and the top modal's tasks in
+  // the draw phase (once the renderer has its implementation), then one
+  // renderer frame, whose end presents.
   void Render();
 
   void SetLayoutChanged() { mLayoutChanged = true; }
