@@ -107,16 +107,9 @@ TString TWindowStyle::GetString(const TString& key, const TString& defaultValue)
 TColor TWindowStyle::GetColor(const TString& key, const TColor& defaultValue) const {
   TStyleLookup lookup(mTable, key);
   if (!lookup.Found()) return defaultValue;
-  lua_State* state = lookup.State();
-  float c[4] = {0, 0, 0, 0};
-  // Only a table has entries to read; any other value is the neutral colour.
-  if (lua_istable(state, -1)) {
-    for (int i = 0; i < 4; ++i) {
-      lua_rawgeti(state, -1 - i, i + 1);
-      c[i] = static_cast<float>(LuaNumberAt(state, -1));
-    }
-  }
-  return {c[0], c[1], c[2], c[3]};
+  TColor color;
+  GetFloat4Args(lookup.State(), color.r, color.g, color.b, color.a);
+  return color;
 }
 
 TLuaFunction* TWindowStyle::GetFunction(const TString& key) const {

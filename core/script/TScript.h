@@ -76,7 +76,7 @@ class TScript : public TAnimTask {
   TString PopString();
   // The top value as a boolean by PopBool's rule (popped).
   bool PopBool();
-  // With a table on top: its entries 1 to 4; the table is popped.
+  // The value on top as by the free GetFloat4Args.
   void GetFloat4Args(float& a, float& b, float& c, float& d);
   double GetGlobalNumber(const char* name);
   TString GetGlobalString(const char* name);
@@ -166,6 +166,11 @@ int DoLuaString(TScript* script, const char* text, int length = -1, int resultCo
 // boolean its value, a number true when not 0; a string logs "PopBool used
 // on lua string %s" and any other type logs its type number; both read false.
 bool PopBool(lua_State* state);
+
+// With a value on top: a table's entries 1 to 4 as numbers (numeric strings
+// converted, anything else 0), or four zeros for any other value; the value
+// is popped.
+void GetFloat4Args(lua_State* state, float& a, float& b, float& c, float& d);
 
 // "?.lua;scripts/?.lua;../?.lua;../../?.lua"
 TString GetDefaultPackagePath();
