@@ -1,11 +1,11 @@
 #include "core/gui/TWindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
-#include "core/foundation/FormatString.h"
 #include "core/gui/TWindowSpider.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -44,7 +44,9 @@ TEST_F(WindowTest, NewWindowsCarryTheirSerialInTheTopByte) {
     ASSERT_EQ(serial, static_cast<std::uint32_t>(first.GetSerialId()) + i + 1);
     ASSERT_EQ(window.GetFlags(), 0x300u | ((serial & 0xffu) << 24));
   }
-  EXPECT_EQ(first.GetID(), FormatString("%8x", first.GetSerialId()));
+  char id[32];
+  std::snprintf(id, sizeof id, "%8x", static_cast<unsigned>(first.GetSerialId()));
+  EXPECT_EQ(first.GetID(), TString(id));
   EXPECT_EQ(first.GetID().Length(), 8);
   EXPECT_TRUE(first.IsA(TypeIdentityOf(&Window)));
   EXPECT_FALSE(first.IsA(TModalWindow::TypeIdentity()));
