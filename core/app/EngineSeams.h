@@ -20,20 +20,14 @@
 //   (the "string*.xml" files of the user and common folders).
 // - TFontManager: the platform's base; ScanFontDirectory (initialisation,
 //   after the string tables).
-// - TDx9View: the Direct3D 9 render view (host window creation "initialise
-//   the render view"; the frame's CheckDevice; display modes' SetSize;
-//   shutdown "delete the render view"). Until the renderer lands it clears
-//   and presents through the Direct3D 9 layer directly.
 // - TTextDrawContext: made by the display set-up, deleted by the teardown.
 // - TTextEditService: the stateless service object of the text-edit widget
 //   (host creation step 6, shutdown step 2).
 // - TOlvexLib / CreateOlvexLib: the distributor stub (host creation's last
 //   step, first deletion of the host shutdown).
-// - TOggDataSourceBuilder::Register: initialisation "register the Ogg builder".
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
 // - TInkingEffect::FreeEdgeBuffers: teardown step 1.
-// - SetNoFlipCenter: the texture quad option of "noflipcenter".
 //
 // Main thread only, like the steps they stand for.
 #pragma once
@@ -42,6 +36,7 @@
 #include <string>
 
 #include "core/foundation/TString.h"
+#include "core/render/TRenderView.h"
 #include "platform/d3d9.h"
 #include "platform/win32.h"
 
@@ -108,41 +103,6 @@ class TFontManager {
   void ScanFontDirectory();
 };
 
-class TDx9View {
- public:
-  // Made on first use.
-  static TDx9View* GetInstance();
-  static bool Exists() { return sInstance != nullptr; }
-  static void DeleteInstance();
-  ~TDx9View();
-
-  // Direct3D and the device for the host window, back buffer 1024x768.
-  // False when either cannot be made.
-  bool Init(HWND hwnd);
-  // Resets the device when the size changes.
-  void SetSize(int width, int height);
-  int GetWidth() const { return mWidth.load(std::memory_order_relaxed); }
-  int GetHeight() const { return mHeight.load(std::memory_order_relaxed); }
-  // Recovers a lost device and clears the whole back buffer to opaque black.
-  void CheckDevice();
-  void Present();
-
-  // Test hook: the next Init fails.
-  static void FailNextInit() { sFailNextInit = true; }
-
- private:
-  TDx9View() = default;
-  void Reset();
-  static TDx9View* sInstance;
-  static bool sFailNextInit;
-  IDirect3D9* mD3d = nullptr;
-  IDirect3DDevice9* mDevice = nullptr;
-  D3DPRESENT_PARAMETERS mParams{};
-  // Read by the loader thread through the platform information.
-  std::atomic<int> mWidth{1024};
-  std::atomic<int> mHeight{768};
-};
-
 class TTextDrawContext {
  public:
   static TTextDrawContext* GetInstance() { return sInstance; }
@@ -174,11 +134,6 @@ class TOlvexLib {
 };
 void CreateOlvexLib();
 
-class TOggDataSourceBuilder {
- public:
-  static void Register();
-};
-
 void InitImageFormats();
 void ClearImageFormats();
 
@@ -187,6 +142,5 @@ class TInkingEffect {
   static void FreeEdgeBuffers();
 };
 
-void SetNoFlipCenter(bool on);
 
 }  // namespace VK50

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TPlatform.h"
 

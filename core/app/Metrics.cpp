@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/PlatformTime.h"
 #include "core/foundation/XmlDocument.h"
 

@@ -9,9 +9,10 @@
 #include "core/app/TMainWindow.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TWin32Input.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
 #include "core/render/TAssetManager.h"
+#include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
 #include "core/sound/TSoundManager.h"
 
@@ -58,6 +59,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   objects.assetManager = new TAssetManager;
   SetAssetManager(objects.assetManager);
   RegisterScriptCodeKind();
+  RegisterTextureKind();
   RecordStep("TAssetManager");
   objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);
   objects.application = new TApplication(objects.platform);
@@ -95,6 +97,7 @@ bool TMainWindow::Create() {
   }
   RecordStep("CreateWindowExW");
 
+  RecordStep("TDx9View::Init");
   if (!TDx9View::GetInstance()->Init(mWindow)) return false;
 
   mInput = new TWin32Input(mWindow);
@@ -135,7 +138,10 @@ void TMainWindow::Shutdown() {
     delete mCoreObjects->application;
     *mCoreObjects = TCoreObjects{};
   }
-  TDx9View::DeleteInstance();
+  if (TDx9View::Exists()) {
+    TDx9View::DeleteInstance();
+    RecordStep("~TDx9View");
+  }
   if (mTimerPeriodSet) {
     timeEndPeriod(1);
     mTimerPeriodSet = false;

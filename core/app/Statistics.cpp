@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
 #include "core/foundation/XmlDocument.h"

@@ -5,20 +5,23 @@
 #include <random>
 
 #include "core/app/EngineSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TMainWindow.h"
-#include "core/app/TPlatform.h"
-#include "core/foundation/FileSystem.h"
 #include "core/app/Metrics.h"
 #include "core/app/Statistics.h"
+#include "core/app/TPlatform.h"
+#include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TGameState.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
 #include "core/script/TScript.h"
+#include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprite/AnimationFile.h"
 #include "platform/win32.h"
 
 namespace VK50 {
@@ -76,6 +79,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
 
   TWindowManager* windowManager = platform->GetWindowManager();
   SetScriptSettingReader(&GetSettingBool);
+  SetAnimationSettingReader(&GetSetting);
   TWindowScript* script = new TWindowScript;
   windowManager->RegisterBindings(script);
 
@@ -106,12 +110,16 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   SetSetting("version", platform->GetProductVersion());
 
   TOggDataSourceBuilder::Register();
+  RecordStep("TOggDataSourceBuilder::Register");
   TAssetManager* assets = platform->GetAssetManager();
   if (assets->GetLoader() == nullptr) {
     assets->StartLoader();
     RecordStep("TLoader");
   }
-  if (GetSettingBool("noflipcenter")) SetNoFlipCenter(true);
+  if (GetSettingBool("noflipcenter")) {
+    TTexture::SetFlipInPlace(true);
+    RecordStep("SetNoFlipCenter");
+  }
 }
 
 TApplication::~TApplication() {

@@ -62,14 +62,18 @@ void TMainWindow::Tick() {
   TPlatform* platform = TApplication::GetPlatform();
   if (platform == nullptr) return;
   TWindowManager* windowManager = platform->GetWindowManager();
-  if (platform->IsActive()) {
-    platform->SetFrameDelta(delta);
-    if (windowManager != nullptr) windowManager->Update();
+  if (!platform->IsActive()) return;
+  TDx9View* view = TDx9View::Exists() ? TDx9View::GetInstance() : nullptr;
+  // While the device waits for its reset, a frame only retries the reset.
+  if (view != nullptr && view->IsResetPending()) {
+    view->CheckDevice();
+    return;
   }
-  if (platform->IsActive()) {
-    if (TDx9View::Exists()) TDx9View::GetInstance()->CheckDevice();
-    if (windowManager != nullptr) windowManager->Render();
-  }
+  platform->SetFrameDelta(delta);
+  if (windowManager != nullptr) windowManager->Update();
+  if (!platform->IsActive()) return;
+  if (view != nullptr && FAILED(view->CheckDevice())) return;
+  if (windowManager != nullptr) windowManager->Render();
 }
 
 LRESULT TMainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

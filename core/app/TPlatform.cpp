@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app/GameSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
@@ -93,6 +93,7 @@ TPlatform::TPlatform(TWindowManager* windowManager, TAssetManager* assetManager,
   SetPlatformInfo(this);
   SetSettingChangedHook(&TPlatform::OnSettingChanged);
   TGameState::SetPlatformExists(true);
+  SetRenderPlatform(this);
   RecordStep("TPlatform");
 }
 
@@ -101,6 +102,7 @@ TPlatform::~TPlatform() {
   // still has its folders.
   TGameState::Destroy();
   TGameState::SetPlatformExists(false);
+  SetRenderPlatform(nullptr);
   SetSettingChangedHook(nullptr);
   SetPlatformInfo(nullptr);
   CloseLogFile();
@@ -205,19 +207,24 @@ void TPlatform::SetActive(bool active) {
   event.type = 12;
   event.code = active ? 1 : 0;
   SendEventToGame(event);
-  // The stand-in sound manager has no OpenAL context to suspend or process.
-  if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetPaused(!active);
+  if (TSoundManagerData* sound = TSoundManagerData::GetInstance()) {
+    if (active) {
+      sound->Resume();
+    } else {
+      sound->Suspend();
+    }
+  }
 }
 
 void TPlatform::OnDeviceLost() {
-  if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetPaused(true);
+  if (TSoundManagerData* sound = TSoundManagerData::GetInstance()) sound->Suspend();
 }
 
 void TPlatform::OnDeviceRestored() {
   if (mAssetManager != nullptr) mAssetManager->RestoreDeviceResources();
   if (TApplication* application = TApplication::GetInstance()) application->GetDeviceRestoreTasks().Run(0);
   if (mActive) {
-    if (TSoundManager* sound = TSoundManager::GetInstance()) sound->SetPaused(false);
+    if (TSoundManagerData* sound = TSoundManagerData::GetInstance()) sound->Resume();
   }
 }
 

@@ -23,10 +23,11 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/TTaskList.h"
 #include "core/render/TAssetManager.h"
+#include "core/render/TRenderPlatform.h"
 
 namespace VK50 {
 
-class TPlatform : public TFontManager, public TPlatformInfo {
+class TPlatform : public TFontManager, public TPlatformInfo, public TRenderPlatform {
  public:
   static constexpr int kDeviceWidth = 1024;
   static constexpr int kDeviceHeight = 768;
@@ -41,6 +42,15 @@ class TPlatform : public TFontManager, public TPlatformInfo {
   TPlatform& operator=(const TPlatform&) = delete;
 
   int GetDeviceType() const override { return mDeviceType; }
+  bool GetDeviceFlag() const override { return mDeviceFlag; }
+  void GetViewSize(int& width, int& height) const override {
+    width = mViewWidth;
+    height = mViewHeight;
+  }
+  void GetLetterboxOffset(int& x, int& y) const override {
+    x = mLetterboxX;
+    y = mLetterboxY;
+  }
   bool IsHighResolution() const override { return mDeviceFlag; }
   TString GetLocale() const override { return TString(mLocale.Data()); }
   int GetBackBufferWidth() const override;
@@ -51,16 +61,16 @@ class TPlatform : public TFontManager, public TPlatformInfo {
   void UpdateViewGeometry();
   bool AspectDiffers() const;
   void SetActive(bool active);
-  bool IsActive() const { return mActive; }
-  void OnDeviceLost();
-  void OnDeviceRestored();
+  bool IsActive() const override { return mActive; }
+  void OnDeviceLost() override;
+  void OnDeviceRestored() override;
   // A refusal by the game's hook sends the host window WM_DESTROY.
   void SendEventToGame(TInputEvent& event);
   void StartGame();
 
   // Services.
   // Milliseconds since the start time (wraps with timeGetTime).
-  std::uint32_t GetTime() const;
+  std::uint32_t GetTime() const override;
   int RandRange(int low, int high);
   float RandFloat();
   bool SetClipboardText(const TString& text);

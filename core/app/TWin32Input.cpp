@@ -2,7 +2,7 @@
 
 #include "core/app/EngineSeams.h"
 #include "core/app/GameSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
 #include "core/app/TPlatform.h"

@@ -1,7 +1,7 @@
 // The process entry: the settings file first, then the game's engine
 // defaults, then the engine.
 #include "core/app/GameSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/TMainWindow.h"
 #include "platform/win32.h"
 

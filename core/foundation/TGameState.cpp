@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 
-#include "core/sound/TSoundManager.h"
-
 namespace VK50 {
 
 namespace {
 
 TGameState* gInstance = nullptr;
 bool gPlatformExists = false;
+TMasterVolume* gMuteTarget = nullptr;
 std::vector<TGameStateHandler*> gHandlers;
 
 // The runtime library's decimal conversion: leading digits, 0 for other text.
@@ -33,6 +32,10 @@ TGameState* TGameState::Instance() {
 }
 
 void TGameState::SetPlatformExists(bool exists) { gPlatformExists = exists; }
+
+void TGameState::SetMuteTarget(TMasterVolume* target) { gMuteTarget = target; }
+
+TMasterVolume* TGameState::GetMuteTarget() { return gMuteTarget; }
 
 void TGameState::AddHandler(TGameStateHandler* handler) {
   if (handler != nullptr) gHandlers.push_back(handler);
@@ -73,7 +76,7 @@ void TGameState::SetState(const TString& key, const TString& value) {
   if (!(name == "mute")) return;
   const bool on = IntegerOf(newValue) != 0;
   const bool was = IntegerOf(previous) != 0;
-  TSoundManager* sound = TSoundManager::GetInstance();
+  TMasterVolume* sound = gMuteTarget;
   if (sound == nullptr || on == was) return;
   if (on) {
     mSavedVolume = sound->GetMasterVolume();

@@ -39,8 +39,23 @@ class TGameStateHandler {
   bool mFinished = false;
 };
 
+// The volume that "mute" silences and restores: the sound manager installs
+// itself while it lives (SetMuteTarget), so the foundation needs no sound code.
+class TMasterVolume {
+ public:
+  virtual ~TMasterVolume() = default;
+  virtual float GetMasterVolume() const = 0;
+  virtual void SetMasterVolume(float volume) = 0;
+  // Re-applies the master volume to everything playing.
+  virtual void UpdateVolumes() = 0;
+};
+
 class TGameState {
  public:
+  // Null when nothing plays sound; "mute" then changes only the stored value.
+  static void SetMuteTarget(TMasterVolume* target);
+  static TMasterVolume* GetMuteTarget();
+
   virtual ~TGameState();
   TGameState(const TGameState&) = delete;
   TGameState& operator=(const TGameState&) = delete;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/PlatformTime.h"
 #include "platform/posix/test_api.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "core/app/GameSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"

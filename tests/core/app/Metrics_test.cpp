@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AppTestFolder.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 
 using namespace VK50;
 

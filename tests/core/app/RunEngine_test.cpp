@@ -9,7 +9,7 @@
 #include <map>
 
 #include "core/app/GameSeams.h"
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TTask.h"

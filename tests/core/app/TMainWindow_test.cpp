@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/sound/TSoundManager.h"

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 #include "core/app/TWin32Input.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/sound/TSoundManager.h"
 
 using namespace VK50;
 
@@ -30,6 +29,17 @@ class RecordingHandler : public TGameStateHandler {
   std::vector<std::string>& mEvents;
   std::string mName;
   std::string mTakeOver;
+};
+
+// The master volume as the sound manager keeps it.
+class TFakeVolume : public TMasterVolume {
+ public:
+  float GetMasterVolume() const override { return mVolume; }
+  void SetMasterVolume(float volume) override { mVolume = volume; }
+  void UpdateVolumes() override {}
+
+ private:
+  float mVolume = 1.0f;
 };
 
 class GameState : public ::testing::Test {
@@ -87,7 +97,8 @@ TEST_F(GameState, MuteSilencesAndRestoresTheMasterVolume) {
   mState->SetState("mute", "1");  // no sound manager: nothing to do, no crash
   mState->SetState("mute", "0");
 
-  TSoundManager sound;
+  TFakeVolume sound;
+  TGameState::SetMuteTarget(&sound);
   sound.SetMasterVolume(0.75f);
   EXPECT_FALSE(mState->QueryMuteGame());
   mState->SetState("mute", "1");
@@ -106,6 +117,7 @@ TEST_F(GameState, MuteSilencesAndRestoresTheMasterVolume) {
   EXPECT_EQ(sound.GetMasterVolume(), 0.75f) << "a mute change taken over leaves the volume";
   EXPECT_TRUE(mState->QueryMuteGame()) << "still follows the stored value";
   TGameState::Destroy();
+  TGameState::SetMuteTarget(nullptr);
 }
 
 }  // namespace

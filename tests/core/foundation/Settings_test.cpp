@@ -1,4 +1,4 @@
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 
 #include "core/foundation/TThreadRegistry.h"
 #include "platform/posix/test_api.h"

@@ -1,4 +1,4 @@
-#include "core/app/Settings.h"
+#include "core/foundation/Settings.h"
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"

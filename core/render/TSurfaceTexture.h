@@ -1,0 +1,99 @@
+// TSurfaceTexture: the texture that holds pixels, in one device texture kept
+// by its texture data (TTextureData.h, made by the render view). It is made
+// empty (render targets, dynamic textures for movies and glyph caches,
+// scratch surfaces, kept-pixel textures) or from an image name with options.
+//
+// A slow texture is loaded and its pixels can be locked, copied and saved,
+// but it is never drawn. A texture whose logical size differs from its
+// surface size (scaled images) is a sub-surface: its texture coordinates are
+// scaled by logical size / surface size.
+//
+// Rules:
+// - Every access to the device texture's pixels (Lock, CopyTo, Save) is made
+//   under the renderer's recursive lock; a locked texture holds that lock on
+//   the locking thread until Unlock (drawing on other threads waits).
+// - Lock refuses render targets except for reading, and a texture already
+//   locked. CopyTo does nothing on the main thread while a frame or a render
+//   target is open.
+// - Reading image files and writing them (Create from a name, masks, scale
+//   variants, Save) need the image readers and writers, which are not built
+//   yet: LoadImageFile fails with a log line, Save returns false.
+// - Empty textures are loaded (state 1) from creation; one registered with an
+//   empty name is keyed "<hex address>:tex:r" until it dies.
+#pragma once
+
+#include <memory>
+
+#include "core/render/TTexture.h"
+
+namespace VK50 {
+
+class TTextureData;
+
+class TSurfaceTexture : public TTexture {
+ public:
+  VK50_TYPE_IDENTITY(TSurfaceTexture)
+
+  ~TSurfaceTexture() override;
+
+  const char* GetTypeName() const override { return "TSurfaceTexture"; }
+  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TTexture::IsA(identity); }
+  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+
+  void ReleaseDeviceResources() override;
+  void RestoreDeviceResources() override;
+  bool Process() override;
+
+  void DrawWithParams(const TDrawParams& params) override;
+  void CopyTo(int x, int y, const TRect* rect, const std::shared_ptr<TTexture>& destination) override;
+  bool Lock(std::uint32_t*& pixels, int& pitch, int mode) override;
+  void Unlock() override;
+  bool IsLocked() override;
+  int GetWidth() override;
+  int GetHeight() override;
+  TString GetFileName() override;
+  bool IsSlow() override;
+  bool IsRenderTarget() override;
+  bool HasAlpha() override;
+  void Clear() override;
+  bool Save(const TString& fileName, float quality) override;
+  bool IsNoRotate() override;
+  bool GetTexCoordTransform(float& offsetU, float& offsetV, float& scaleU, float& scaleV, bool& rotated) override;
+  virtual void GetSurfaceSize(int& width, int& height);
+  // Run after every successful load or creation.
+  virtual void OnLoaded() {}
+
+  // Texture for an image name (lower-cased); empty when no image file exists.
+  static std::shared_ptr<TSurfaceTexture> Create(const TString& name, bool wait);
+  // Empty texture with its device texture made at once (cleared). Kind:
+  // 1 render target, 2 dynamic, 3 slow, 4 kept pixels, 5 kept pixels and
+  // dynamic. Registered under its address key when asked.
+  static std::shared_ptr<TSurfaceTexture> CreateEmpty(int width, int height, bool alpha, int kind, bool reg);
+  // A new texture with its data; registered under the name (or the address
+  // key for an empty name) unless unregistered.
+  static std::shared_ptr<TSurfaceTexture> NewSurfaceTexture(const TString& name, bool unregistered);
+  TString MakeAddressKey() const;
+  // The image file of a name with its options kept; "" when none exists.
+  static TString FindImageFile(const TString& name);
+  // Reads the image (and mask) into the data.
+  static bool LoadImageFile(TTextureData* data, const TString& name, const TString& mask);
+
+  static std::shared_ptr<TSurfaceTexture> FromAsset(const std::shared_ptr<TAsset>& asset);
+  // Follows texture proxies to their source texture; empty for other kinds.
+  static std::shared_ptr<TSurfaceTexture> FromTexture(const std::shared_ptr<TTexture>& texture);
+
+  void UpdateTexCoordTransform();
+  TTextureData* GetData() const { return mData; }
+
+ protected:
+  TSurfaceTexture();
+
+ private:
+  // A waited load when the texture is not loaded yet.
+  void EnsureLoaded();
+
+  TTextureData* mData = nullptr;
+  bool mAddressKeyed = false;
+};
+
+}  // namespace VK50

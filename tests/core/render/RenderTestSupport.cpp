@@ -1,0 +1,37 @@
+#include "RenderTestSupport.h"
+
+namespace VK50::testing {
+
+void RenderTest::Start(int width, int height, bool withRenderer) {
+  d3d9test::ResetTestOptions();
+  SetRenderPlatform(&mPlatform);
+  mAssets = std::make_unique<TAssetManager>();
+  SetAssetManager(mAssets.get());
+  TDx9View* view = TDx9View::GetInstance();
+  view->SetSize(width, height);
+  ASSERT_TRUE(view->Init());
+  if (withRenderer) {
+    mRenderer = TRenderer::GetInstance();
+    mRenderer->SetOption("initcache", "1");
+    mRenderer->SetOption("width", "1024");
+    mRenderer->SetOption("height", "768");
+  }
+}
+
+void RenderTest::TearDown() {
+  TRenderer::DestroyInstance();
+  SetAssetManager(nullptr);
+  mAssets.reset();
+  TDx9View::DestroyInstance();
+  SetRenderPlatform(nullptr);
+  d3d9test::ResetTestOptions();
+}
+
+std::vector<std::string> RenderTest::Only(const std::vector<std::string>& trace, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : trace)
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+}  // namespace VK50::testing
