@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,14 @@ std::string EncodePng(const TPngSpec& spec) {
   return bytes;
 }
 
+std::string EncodeBgraPng(const std::vector<std::uint32_t>& pixels, int width, int height) {
+  std::vector<std::uint8_t> samples;
+  for (std::uint32_t p : pixels) {
+    for (int shift : {16, 8, 0, 24}) samples.push_back(std::uint8_t(p >> shift));
+  }
+  return EncodePng(MakePng(width, height, PNG_COLOR_TYPE_RGB_ALPHA, 8, std::move(samples)));
+}
+
 std::string EncodeJpeg(const std::vector<std::uint32_t>& pixels, int width, int height, int quality, bool grey,
                        bool progressive) {
   jpeg_compress_struct cinfo;
@@ -163,7 +172,9 @@ bool WriteJp2File(const std::string& path, int width, int height, const std::vec
   options.tcp_numlayers = 1;
   options.tcp_rates[0] = 0;  // lossless
   options.cp_disto_alloc = 1;
-  options.numresolution = 3;
+  // Each resolution level halves the image: at most as many as the size allows.
+  options.numresolution = 1;
+  while (options.numresolution < 3 && (1 << options.numresolution) <= std::min(width, height)) ++options.numresolution;
   options.tcp_mct = components.size() >= 3 && !grey ? 1 : 0;
   opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
   bool ok = opj_setup_encoder(codec, &options, image);

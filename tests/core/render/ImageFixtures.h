@@ -23,6 +23,8 @@ struct TPngSpec {
 TPngSpec MakePng(int width, int height, int colorType, int bitDepth, std::vector<std::uint8_t> samples,
                  std::vector<std::uint8_t> palette = {}, std::vector<std::uint8_t> trans = {});
 std::string EncodePng(const TPngSpec& spec);
+// An 8-bit RGBA PNG of BGRA pixels.
+std::string EncodeBgraPng(const std::vector<std::uint32_t>& pixels, int width, int height);
 
 // A JPEG of BGRA pixels (alpha ignored), baseline unless progressive.
 std::string EncodeJpeg(const std::vector<std::uint32_t>& pixels, int width, int height, int quality,
