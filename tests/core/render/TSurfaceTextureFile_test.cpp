@@ -5,6 +5,7 @@
 #include "RenderTestSupport.h"
 #include "TempGameFolder.h"
 #include "core/foundation/Settings.h"
+#include "core/render/AssetKinds.h"
 #include "core/render/ImageFiles.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
@@ -168,6 +169,16 @@ TEST_F(SurfaceTextureFileTest, LoadsRunOnTheLoaderThreadAndFailuresEndInState2) 
   }
   EXPECT_EQ(queued->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(queued->GetWidth(), 4);
+  // The asset manager makes image names into surface textures.
+  RegisterTextureKind();
+  std::shared_ptr<TSurfaceTexture> byKind = TSurfaceTexture::FromAsset(mAssets->LoadAsset("queued.png", true, false));
+  EXPECT_EQ(byKind, queued);
+  Solid("bykind.png", 3, 2, Bgra(1, 2, 3));
+  byKind = TSurfaceTexture::FromAsset(mAssets->LoadAsset("bykind.png", true, false));
+  for (const char* extension : {"jpg", "png", "jp2", "pvr"}) SetAssetKind(extension, nullptr);
+  ASSERT_TRUE(byKind);
+  EXPECT_EQ(byKind->GetLoadState(), TAsset::kLoaded);
+  EXPECT_EQ(byKind->GetWidth(), 3);
 
   // A device texture that cannot be made is a failed load, not a texture
   // without pixels.
