@@ -88,7 +88,9 @@ bool FAssign::Evaluate(TParticleRegisters& registers, TParticleEvalContext& cont
   const int width = context.Width(0);
   // Running on into the next register is allowed; past the record is not.
   if (target + width > registers.FloatCount()) return false;
-  std::memcpy(registers.stack.values + target, context.Arg(0), static_cast<std::size_t>(width) * sizeof(float));
+  const float* value = context.Arg(0);
+  float* record = registers.stack.values + target;
+  for (int i = 0; i < width; ++i) record[i] = value[i];
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "core/sprite/TParticleFunction.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "core/foundation/TMersenneTwister.h"
 
@@ -13,8 +12,11 @@ bool TParticleValueStack::Push(TParticleEvalContext& context, const float* sourc
   count = base + 1;
   widths[base] = static_cast<std::uint8_t>(width);
   offsets[base + 1] = offsets[base] + width;
-  // The source may be an argument further up this same stack.
-  std::memmove(values + offsets[base], source, static_cast<std::size_t>(width) * sizeof(float));
+  // Through a copy: the source may be an argument further up this stack.
+  float copy[4];
+  for (int i = 0; i < width; ++i) copy[i] = source[i];
+  float* target = values + offsets[base];
+  for (int i = 0; i < width; ++i) target[i] = copy[i];
   context.base = static_cast<std::uint8_t>(base + 1);
   context.top = context.base;
   return true;
