@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -62,6 +64,7 @@ TEST_F(ParticleCompiler, CompilesValuesAndCommandsInPostfixOrder) {
       {"pPosition", "n:1 2", {"member 0/2"}},
       {"pColor[4]", "n:1 1", {"push 5", "push 4", "FIndex/2"}},
       {"CreateValue('nosuch', {1})", "n:0", {"push 1"}},
+      {"CreateValue(\"it's'); x = ('\", {})", "n:0", {}},
   };
   for (const auto& c : cases) {
     // Compiled twice by the helper: the records appear twice.
@@ -72,7 +75,10 @@ TEST_F(ParticleCompiler, CompilesValuesAndCommandsInPostfixOrder) {
     const std::vector<std::string> all = Describe(mSystem->GetInitList());
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), expected) << c.expression;
   }
-  EXPECT_TRUE(Logged("Lua error: Type not found: nosuch"));
+  const std::vector<std::string> log = TakeLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Lua error: Type not found: nosuch"), log.end());
+  // The name reaches the alert as text, never as Lua code.
+  EXPECT_NE(std::find(log.begin(), log.end(), "Lua error: Type not found: it's'); x = ('"), log.end());
 }
 
 TEST_F(ParticleCompiler, CompilesTheWorkedExampleIntoTheAnimList) {

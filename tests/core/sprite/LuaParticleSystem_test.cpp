@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../foundation/TempGameFolder.h"
 #include "ParticleTestSupport.h"
 #include "core/app/Settings.h"
@@ -51,6 +53,10 @@ TEST_F(LuaParticleSystem, CreationMeetsRequestsInWholeParticles) {
     EXPECT_EQ(mSystem->GetParticleCount(), total) << step.request;
     EXPECT_FLOAT_EQ(mSystem->GetCreationAccumulator(), step.carried) << step.request;
   }
+  // A request that is no finite number is dropped, not carried.
+  mSystem->CreateParticles(std::nanf(""));
+  mSystem->CreateParticles(-INFINITY);
+  EXPECT_EQ(mSystem->GetCreationAccumulator(), 0.0f);
   mSystem->CreateParticles(4);
   EXPECT_EQ(mSystem->GetParticleCount(), 8);
   mSystem->CreateParticles(5);
