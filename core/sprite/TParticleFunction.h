@@ -43,7 +43,7 @@ struct TParticleValueStack {
   // Writes width floats as the entry at the context's base, then moves base
   // and top past it. Refused (false) for a width outside 1 to 4 and when
   // the stack is full.
-  bool Push(TParticleEvalContext& context, const float* source, int width);
+  inline bool Push(TParticleEvalContext& context, const float* source, int width);
 };
 
 // The current particle: its floats, seen as registers of the widths the
@@ -66,6 +66,23 @@ struct TParticleEvalContext {
   float* Arg(int k) const { return stack->At(base + k); }
   int Width(int k) const { return stack->widths[base + k]; }
 };
+
+// Inline: every node ends in a push, at every particle and pass.
+inline bool TParticleValueStack::Push(TParticleEvalContext& context, const float* source, int width) {
+  const int base = context.base;
+  if (width < 1 || width > 4 || base >= capacity) return false;
+  count = base + 1;
+  widths[base] = static_cast<std::uint8_t>(width);
+  offsets[base + 1] = offsets[base] + width;
+  // Through a copy: the source may be an argument further up this stack.
+  float copy[4];
+  for (int i = 0; i < width; ++i) copy[i] = source[i];
+  float* target = values + offsets[base];
+  for (int i = 0; i < width; ++i) target[i] = copy[i];
+  context.base = static_cast<std::uint8_t>(base + 1);
+  context.top = context.base;
+  return true;
+}
 
 class TParticleFunction;
 using TParticleFunctionCreator = std::shared_ptr<TParticleFunction> (*)();
@@ -101,6 +118,10 @@ int ParticleRandomRange(int low, int high);
 
 // A float truncated toward zero, false when it is not a number or no int32
 // holds it.
-bool ParticleFloatToInt(float value, std::int32_t& result);
+inline bool ParticleFloatToInt(float value, std::int32_t& result) {
+  if (!(value > -2147483648.0f && value < 2147483648.0f)) return false;
+  result = static_cast<std::int32_t>(value);
+  return true;
+}
 
 }  // namespace VK50
