@@ -176,6 +176,10 @@ std::unique_ptr<TFreeTypeGlyph> TFreeTypeFont::MakeGlyph(std::uint32_t codePoint
   const FT_UInt index = FT_Get_Char_Index(mFace, codePoint);
   if (index == 0 || FT_Load_Glyph(mFace, index, FT_LOAD_DEFAULT) != 0) return nullptr;
   FT_GlyphSlot slot = mFace->glyph;
+  // An image larger than the largest glyph page could never be placed; it is
+  // refused before FreeType allocates its bitmap (sizes come from text).
+  const FT_Pos limit = static_cast<FT_Pos>(kMaxGlyphPageSize - 2 * thickness) * 64;
+  if (slot->metrics.width > limit || slot->metrics.height > limit) return nullptr;
   auto glyph = std::make_unique<TFreeTypeGlyph>();
   int left = 0;
   int top = 0;

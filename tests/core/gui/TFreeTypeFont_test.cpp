@@ -123,6 +123,14 @@ TEST_F(FreeTypeFont, GlyphsMatchFreeTypeReadingTheFileItself) {
   EXPECT_EQ(font->GetGlyphIndex(160), blank);
   // A code point the face lacks has no glyph.
   EXPECT_EQ(font->GetGlyphIndex(0xE000), -1);
+
+  // A glyph too large for any glyph page has none either, and is refused
+  // before it is rasterised.
+  auto huge = Load("sans.ttf", 5000);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->GetGlyphIndex('A'), -1);
+  EXPECT_EQ(huge->GetOutlineGlyph('A', 3.0f), nullptr);
+  EXPECT_GE(huge->GetGlyphIndex('.'), 0);
 }
 
 TEST_F(FreeTypeFont, CompanionScaleSizesTheGlyphs) {
