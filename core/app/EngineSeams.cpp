@@ -9,19 +9,6 @@
 
 namespace VK50 {
 
-TStringTable::TStringTable() { RecordStep("TStringTable"); }
-TStringTable::~TStringTable() { RecordStep("~TStringTable"); }
-
-bool TStringTable::Load(const TString& name) {
-  RecordStep(std::string("TStringTable::Load ") + name.Data());
-  return FileExists(name);
-}
-
-bool TStringTable::ParseXml(const TString& name) {
-  RecordStep(std::string("TStringTable::ParseXml ") + name.Data());
-  return true;
-}
-
 void TFontManager::ScanFontDirectory() { RecordStep("TFontManager::ScanFontDirectory"); }
 
 TTextDrawContext* TTextDrawContext::sInstance = nullptr;

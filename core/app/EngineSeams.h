@@ -5,8 +5,6 @@
 // (StepRecorder.h) so that the order can be checked.
 //
 // Seam and the start-up / frame / shutdown step it stands for:
-// - TStringTable: second core object; Load ("strings.xml") and ParseXml
-//   (the "string*.xml" files of the user and common folders).
 // - TFontManager: the platform's base; ScanFontDirectory (initialisation,
 //   after the string tables).
 // - TTextDrawContext: made by the display set-up, deleted by the teardown.
@@ -27,6 +25,7 @@
 #include "core/foundation/TString.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TModalWindow.h"
+#include "core/gui/TStringTable.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/render/TRenderView.h"
@@ -34,15 +33,6 @@
 #include "platform/win32.h"
 
 namespace VK50 {
-
-class TStringTable {
- public:
-  TStringTable();
-  ~TStringTable();
-  // True when the file exists (the real table parses it).
-  bool Load(const TString& name);
-  bool ParseXml(const TString& name);
-};
 
 class TFontManager {
  public:

@@ -57,6 +57,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   objects.windowManager = new TWindowManager;
   RecordStep("TWindowManager");
   objects.stringTable = new TStringTable;
+  RecordStep("TStringTable");
   objects.assetManager = new TAssetManager;
   SetAssetManager(objects.assetManager);
   RegisterScriptCodeKind();

@@ -57,7 +57,10 @@ void MergeStringFiles(TStringTable& table) {
     TString name;
     while (FindNextAsset(root, name, false)) {
       const TString leaf = name.Substring(static_cast<int>(std::strlen(root)));
-      if (leaf.Substring(0, 6) == TString("string") && leaf.Find(".xml", 0, 0) >= 0) table.ParseXml(name);
+      if (leaf.Substring(0, 6) == TString("string") && leaf.Find(".xml", 0, 0) >= 0) {
+        RecordStep(std::string("TStringTable::ParseXml ") + name.Data());
+        table.ParseXml(name);
+      }
     }
   }
 }
@@ -80,6 +83,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   TWindowManager* windowManager = platform->GetWindowManager();
   SetScriptSettingReader(&GetSettingBool);
   SetAnimationSettingReader(&GetSetting);
+  SetStringTableSettingReader(&GetSettingBool);
   TWindowScript* script = new TWindowScript;
   RecordStep("TWindowScript");
   windowManager->RegisterBindings(script);
@@ -101,6 +105,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   RecordStep("InitFileSystem");
 
   TStringTable* strings = platform->GetStringTable();
+  RecordStep("TStringTable::Load strings.xml");
   if (strings->Load("strings.xml")) script->SetStringsLoaded(true);
   MergeStringFiles(*strings);
   platform->ScanFontDirectory();
@@ -145,6 +150,7 @@ TApplication::~TApplication() {
   RecordStep("~TSoundManager");
   sInstance = nullptr;
   delete mPlatform->GetStringTable();
+  RecordStep("~TStringTable");
   delete mPlatform->GetAssetManager();
   SetAssetManager(nullptr);
   RecordStep("~TAssetManager");
