@@ -27,7 +27,6 @@
 //   step, first deletion of the host shutdown).
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
-// - TInkingEffect::FreeEdgeBuffers: teardown step 1.
 //
 // Main thread only, like the steps they stand for.
 #pragma once
@@ -136,11 +135,6 @@ void CreateOlvexLib();
 
 void InitImageFormats();
 void ClearImageFormats();
-
-class TInkingEffect {
- public:
-  static void FreeEdgeBuffers();
-};
 
 
 }  // namespace VK50
