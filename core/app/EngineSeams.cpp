@@ -59,7 +59,5 @@ void TOlvexLib::Delete() {
 void InitImageFormats() { RecordStep("InitImageFormats"); }
 void ClearImageFormats() { RecordStep("ClearImageFormats"); }
 
-void TInkingEffect::FreeEdgeBuffers() { RecordStep("TInkingEffect::FreeEdgeBuffers"); }
-
 
 }  // namespace VK50

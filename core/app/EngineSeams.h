@@ -14,7 +14,6 @@
 //   step, first deletion of the host shutdown).
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
-// - TInkingEffect::FreeEdgeBuffers: teardown step 1.
 //
 // Main thread only, like the steps they stand for.
 #pragma once
@@ -73,11 +72,6 @@ void CreateOlvexLib();
 
 void InitImageFormats();
 void ClearImageFormats();
-
-class TInkingEffect {
- public:
-  static void FreeEdgeBuffers();
-};
 
 
 }  // namespace VK50

@@ -15,6 +15,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TGameState.h"
 #include "core/render/TAssetManager.h"
+#include "core/render/TInkingEffect.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
@@ -132,6 +133,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
 TApplication::~TApplication() {
   RecordStep("~TApplication");
   TInkingEffect::FreeEdgeBuffers();
+  RecordStep("TInkingEffect::FreeEdgeBuffers");
   delete mPlatform->GetWindowManager();  // and with it the GUI script
   RecordStep("~TWindowScript");
   RecordStep("~TWindowManager");

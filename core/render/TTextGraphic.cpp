@@ -2,9 +2,15 @@
 
 namespace VK50 {
 
-TTextGraphic* TTextGraphic::Create(const TString& text, int, int, int, const TString&, int, const TColor&) {
+TTextGraphic* TTextGraphic::Create(const TString& text, int boxWidth, int boxHeight, int alignment, const TString&,
+                                   int fontSize, const TColor& color) {
   auto* graphic = new TTextGraphic;
-  graphic->SetText(text);
+  graphic->mText = text;
+  graphic->SetBoxSize(boxWidth, boxHeight);
+  graphic->SetAlignment(alignment);
+  graphic->SetFontSize(fontSize);
+  graphic->SetColor(color);
+  graphic->Layout();
   return graphic;
 }
 
