@@ -1,7 +1,5 @@
 #include "core/render/TProxyTexture.h"
 
-#include <utility>
-
 #include "core/render/TAssetManager.h"
 #include "core/render/TSurfaceTexture.h"
 
@@ -54,11 +52,14 @@ int TProxyTexture::GetHeight() { return mRotated ? mRect.right - mRect.left : mR
 void TProxyTexture::DrawWithParams(const TDrawParams& params) {
   TDrawParams p = params;
   if (p.flags & kUseSource) {
-    // The caller's part is in upright image coordinates; the page holds the
-    // image turned, so the part turns with it.
+    // The caller's part is in upright image coordinates. The page holds the
+    // image turned counter-clockwise: upright (x, y) lies at (y, w - 1 - x)
+    // of the rectangle, w the upright width. Exchanging the part's x and y
+    // alone would mirror it, drawing the wrong columns of the image.
+    const TRect part = p.source;
     if (mRotated) {
-      std::swap(p.source.left, p.source.top);
-      std::swap(p.source.right, p.source.bottom);
+      const int w = GetWidth();
+      p.source = TRect(part.top, w - part.right, part.bottom, w - part.left);
     }
     p.source.left += mRect.left;
     p.source.right += mRect.left;

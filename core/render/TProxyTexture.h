@@ -7,7 +7,8 @@
 //
 // A rotated proxy's rectangle holds the image turned by 90 degrees counter-
 // clockwise (as the atlas copies it); the proxy reports the upright size and
-// draws the image upright.
+// draws the image upright. A part asked for with flag 0x04 is given in the
+// upright image's coordinates.
 //
 // Rules:
 // - The source is a surface texture; the proxy keeps it alive.

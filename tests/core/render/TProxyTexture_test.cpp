@@ -104,6 +104,16 @@ TEST_F(ProxyTextureTest, TurnedProxyReportsAndDrawsTheImageUpright) {
   EXPECT_EQ(proxy->GetWidth(), 40);
   EXPECT_EQ(proxy->GetHeight(), 20);
   ExpectPattern(DrawAt(*proxy, 100, 100), 100, 100, 40, 20, 0, 0);
+
+  // Parts are asked for upright; each comes out as that part of the image.
+  const TRect parts[] = {TRect(0, 0, 10, 10), TRect(25, 4, 40, 12), TRect(3, 10, 9, 20)};
+  for (const TRect& r : parts) {
+    SCOPED_TRACE(::testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+    TDrawParams part;
+    part.flags = TTexture::kUseSource;
+    part.source = r;
+    ExpectPattern(DrawAt(*proxy, 200, 100, &part), 200, 100, r.right - r.left, r.bottom - r.top, r.left, r.top);
+  }
 }
 
 TEST_F(ProxyTextureTest, HoldsNoPixelsAndIsFoundByItsNames) {
