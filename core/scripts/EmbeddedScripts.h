@@ -11,6 +11,8 @@ struct TEmbeddedScript {
   std::size_t size;
 };
 
+// "particles.lua": the vocabulary of particle effect scripts.
+extern const TEmbeddedScript kParticleLibraryScript;
 // "assetloadersupport.lua": the vocabulary of asset loader specifications.
 extern const TEmbeddedScript kAssetLoaderSupportScript;
 
