@@ -5,6 +5,7 @@
 
 #include "RenderTestSupport.h"
 #include "core/foundation/Log.h"
+#include "core/render/TLoader.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
@@ -280,6 +281,19 @@ TEST_F(TextureAtlasTest, ImageLargerThanAPageIsLeftOutWithoutAProxy) {
   EXPECT_FALSE(AssetCast<TProxyTexture>(TTexture::FindTexture("wide.png")));
   EXPECT_TRUE(AssetCast<TProxyTexture>(TTexture::FindTexture("small.png")));
   EXPECT_EQ(atlas->GetData().GetPages().size(), 1u);
+}
+
+TEST_F(TextureAtlasTest, AStoppingLoaderAbortsTheBuild) {
+  Image("s.png", 8, 8, 0);
+  std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("");
+  atlas->AddImage("s.png");
+  mAssets->StartLoader();
+  mAssets->GetLoader()->Stop();
+  EXPECT_FALSE(atlas->Process());
+  EXPECT_TRUE(Logged("TTextureAtlasData::BuildTextures: Aborting the build!\r\n"));
+  EXPECT_TRUE(Logged("TTextureAtlasData::Process: Error! Aborting the build!\r\n"));
+  EXPECT_TRUE(atlas->GetData().GetPages().empty());
+  EXPECT_FALSE(AssetCast<TProxyTexture>(TTexture::FindTexture("s.png")));
 }
 
 }  // namespace
