@@ -11,7 +11,7 @@
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextureData.h"
-#include "core/render/TextureSeams.h"
+#include "core/render/TProxyTexture.h"
 
 namespace VK50 {
 
@@ -133,7 +133,7 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::FromTexture(const std::shared_
   // Proxies may point at proxies; the chain ends at a surface texture.
   for (int depth = 0; current && depth < 16; ++depth) {
     if (std::shared_ptr<TSurfaceTexture> surface = FromAsset(current)) return surface;
-    current = ProxyTexturePage(current);
+    current = TProxyTexture::SourceOf(current);
   }
   return nullptr;
 }

@@ -2,11 +2,17 @@
 
 namespace VK50 {
 
-std::shared_ptr<TTexture> ProxyTexturePage(const std::shared_ptr<TTexture>&) { return nullptr; }
+namespace {
+TAtlasAnimationAccess sAtlasAnimationAccess;
+}  // namespace
 
 bool AnimatedTextureFrame(const std::shared_ptr<TTexture>&, std::shared_ptr<TTexture>& frame) {
   frame.reset();
   return false;
 }
+
+void SetAtlasAnimationAccess(const TAtlasAnimationAccess& access) { sAtlasAnimationAccess = access; }
+
+const TAtlasAnimationAccess& GetAtlasAnimationAccess() { return sAtlasAnimationAccess; }
 
 }  // namespace VK50
