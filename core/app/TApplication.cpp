@@ -21,6 +21,7 @@
 #include "core/script/TScript.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sound/TVideoDecoder.h"
 #include "core/sprite/AnimationFile.h"
 #include "platform/win32.h"
 
@@ -71,6 +72,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   EvaluateCheatMode();
   InitImageFormats();
   sInstance = this;
+  TVideoDecoder::SetDeviceRestoreTaskList(&mDeviceRestoreTasks);
 
   SetSetting("memorymax", TString::Printf("%d", 0x20000000));
   SetSetting("virtualvram", TString::Printf("%d", 0x3400000));
@@ -140,6 +142,7 @@ TApplication::~TApplication() {
   delete TSoundManager::GetInstance();
   RecordStep("~TSoundManager");
   sInstance = nullptr;
+  TVideoDecoder::SetDeviceRestoreTaskList(nullptr);
   delete mPlatform->GetStringTable();
   delete mPlatform->GetAssetManager();
   SetAssetManager(nullptr);
