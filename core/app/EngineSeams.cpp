@@ -9,45 +9,6 @@
 
 namespace VK50 {
 
-TWindowScript::TWindowScript() { RecordStep("TWindowScript"); }
-TWindowScript::~TWindowScript() { RecordStep("~TWindowScript"); }
-
-void TWindowScript::RunString(const TString& lua) { RecordStep(std::string("lua: ") + lua.Data()); }
-
-TWindowManager::TWindowManager() { RecordStep("TWindowManager"); }
-
-TWindowManager::~TWindowManager() {
-  delete mScreen;
-  delete mScript;
-  RecordStep("~TWindowManager");
-}
-
-void TWindowManager::RegisterBindings(TWindowScript* script) {
-  delete mScript;
-  mScript = script;
-  RecordStep("TWindowManager::RegisterBindings");
-}
-
-void TWindowManager::SetScreen(TScreen* screen) {
-  if (screen != mScreen) delete mScreen;
-  mScreen = screen;
-  RecordStep("TWindowManager::SetScreen");
-}
-
-void TWindowManager::Update() {
-  RecordStep("TWindowManager::Update");
-  if (TPlatform* platform = TApplication::GetPlatform()) platform->GetTaskList().Run(0);
-}
-
-void TWindowManager::Render() {
-  RecordStep("TWindowManager::Render");
-  TRenderer* renderer = TRenderer::GetInstance();
-  if (TPlatform* platform = TApplication::GetPlatform()) platform->GetTaskList().Run(1);
-  if (!renderer->BeginDraw()) return;
-  // The renderer's end of drawing presents the frame.
-  renderer->EndDraw();
-}
-
 TStringTable::TStringTable() { RecordStep("TStringTable"); }
 TStringTable::~TStringTable() { RecordStep("~TStringTable"); }
 

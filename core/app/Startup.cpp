@@ -55,6 +55,7 @@ void ReportStartupFailure() {
 
 void CreateCoreObjects(TCoreObjects& objects) {
   objects.windowManager = new TWindowManager;
+  RecordStep("TWindowManager");
   objects.stringTable = new TStringTable;
   objects.assetManager = new TAssetManager;
   SetAssetManager(objects.assetManager);

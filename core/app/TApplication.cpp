@@ -83,7 +83,9 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   SetScriptSettingReader(&GetSettingBool);
   SetAnimationSettingReader(&GetSetting);
   TWindowScript* script = new TWindowScript;
+  RecordStep("TWindowScript");
   windowManager->RegisterBindings(script);
+  RecordStep("TWindowManager::RegisterBindings");
 
   SetSetting("computerid", GetComputerId());
   SetFolderRoots(platform->GetUserFolder(), platform->GetCommonFolder(), platform->GetDesktopFolder(),
@@ -127,7 +129,9 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
 TApplication::~TApplication() {
   RecordStep("~TApplication");
   TInkingEffect::FreeEdgeBuffers();
-  delete mPlatform->GetWindowManager();
+  delete mPlatform->GetWindowManager();  // and with it the GUI script
+  RecordStep("~TWindowScript");
+  RecordStep("~TWindowManager");
   mPlatform->ClearWindowManager();
   mPlatform->GetTaskList().DeleteAll();
   TTextDrawContext::Delete();
