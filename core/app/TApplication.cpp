@@ -22,6 +22,7 @@
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sound/TVideoDecoder.h"
+#include "core/video/TVideoWindow.h"
 #include "core/sprite/AnimationFile.h"
 #include "platform/win32.h"
 
@@ -73,6 +74,9 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   InitImageFormats();
   sInstance = this;
   TVideoDecoder::SetDeviceRestoreTaskList(&mDeviceRestoreTasks);
+  // No redraw flag exists yet: frames are drawn back to back.
+  TVideoWindow::SetFrameHooks([] { return sInstance != nullptr ? sInstance->mPlatform->GetFrameDelta() : 0.0f; },
+                              nullptr);
 
   SetSetting("memorymax", TString::Printf("%d", 0x20000000));
   SetSetting("virtualvram", TString::Printf("%d", 0x3400000));
@@ -147,6 +151,7 @@ TApplication::~TApplication() {
   RecordStep("~TSoundManager");
   sInstance = nullptr;
   TVideoDecoder::SetDeviceRestoreTaskList(nullptr);
+  TVideoWindow::SetFrameHooks(nullptr, nullptr);
   delete mPlatform->GetStringTable();
   delete mPlatform->GetAssetManager();
   SetAssetManager(nullptr);
