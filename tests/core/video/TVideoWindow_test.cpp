@@ -8,9 +8,12 @@
 
 #include "MovieFixtures.h"
 #include "RenderTestSupport.h"
+#include "SoundFixtures.h"
+#include "TempGameFolder.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
+#include "core/sound/TSoundManager.h"
 
 using namespace VK50;
 
@@ -225,6 +228,82 @@ TEST_F(VideoWindowTest, ALoopingWindowKeepsPlayingAndSetLoopReachesTheDecoder) {
   int updates = 0;
   while (window.Update()) ASSERT_LT(++updates, 2 * kFixtureFrames);
   EXPECT_TRUE(window.IsFinished());
+}
+
+// A window with a "soundname": a one-second tone in a game folder, played by
+// a sound manager on OpenAL's null output.
+class VideoWindowSoundTest : public VideoWindowTest {
+ protected:
+  void SetUp() override {
+    VideoWindowTest::SetUp();
+    mGame.Write("assets/audio/tone.ogg", MakeOggTone(1, 22050, 22050));
+    mSounds = std::make_unique<TSoundManager>();
+  }
+  void TearDown() override {
+    mSounds.reset();
+    VideoWindowTest::TearDown();
+  }
+
+  // A window of the movie's size with the tone, started by its description.
+  void Describe(HookedVideoWindow& window, bool loop) {
+    window.SetSize(320, 240);
+    InitFrom(window, "{ moviename = '" + Movies().movie320 + "', soundname = 'audio/tone.ogg', loop = " +
+                         (loop ? "true" : "false") + " }");
+    ASSERT_NE(window.GetSound(), nullptr);
+    ASSERT_NE(window.GetDecoder(), nullptr);
+  }
+
+  TempGameFolder mGame;
+  std::unique_ptr<TSoundManager> mSounds;
+};
+
+TEST_F(VideoWindowSoundTest, TheSoundStartsOnceAtTheFirstFrameWithTheLoopFlagAndStopsAtTheEnd) {
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping" : "once");
+    HookedVideoWindow window;
+    Describe(window, loop);
+    EXPECT_EQ(window.GetSoundInstance(), nullptr);
+    ASSERT_TRUE(window.Update());
+    const std::shared_ptr<TSoundInstance> instance = window.GetSoundInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->IsLooping(), loop);
+    for (int i = 0; i < kFixtureFrames + 5; ++i) {
+      if (!window.Update()) break;
+      ASSERT_EQ(window.GetSoundInstance(), instance) << "the sound is started once";
+    }
+    if (loop) {
+      EXPECT_FALSE(window.IsFinished());
+      EXPECT_EQ(window.GetSoundInstance(), instance);
+      window.StopMovie();
+    } else {
+      EXPECT_TRUE(window.IsFinished());
+    }
+    EXPECT_EQ(window.GetSoundInstance(), nullptr);
+    EXPECT_TRUE(instance->IsStopping());
+    EXPECT_EQ(window.mCalls.front(), "begin");
+  }
+}
+
+TEST_F(VideoWindowSoundTest, CoveringPausesAndResumesMovieAndSound) {
+  HookedVideoWindow window;
+  Describe(window, false);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(window.Update());
+  const std::shared_ptr<TSoundInstance> instance = window.GetSoundInstance();
+  ASSERT_NE(instance, nullptr);
+  window.SetCovered(true);
+  EXPECT_TRUE(instance->IsPaused());
+  EXPECT_EQ(window.GetDecoder()->GetState(), TVideoDecoder::kPaused);
+  window.SetCovered(false);
+  EXPECT_FALSE(instance->IsPaused());
+  EXPECT_EQ(window.GetDecoder()->GetState(), TVideoDecoder::kPlaying);
+  EXPECT_EQ(window.mCalls, (std::vector<std::string>{"begin", "pause", "resume"}));
+
+  // Ended: covering touches neither the gone decoder nor the stopped sound.
+  sFrameSeconds = 100.0f;
+  EXPECT_FALSE(window.Update());
+  window.SetCovered(true);
+  EXPECT_FALSE(instance->IsPaused());
+  EXPECT_EQ(window.mCalls.back(), "pause");
 }
 
 }  // namespace
