@@ -28,9 +28,8 @@ void TVideoWindow::SetFrameHooks(float (*frameSeconds)(), void (*requestRedraw)(
 }
 
 TVideoWindow::~TVideoWindow() {
-  if (mSoundInstance != nullptr) mSoundInstance->GetSource().Stop(0);
+  StopSound();
   mDecoder.reset();
-  mSoundInstance.reset();
   mSound.reset();
 }
 
