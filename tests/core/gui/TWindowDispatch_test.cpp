@@ -136,3 +136,153 @@ TEST_F(WindowDrawTest, RenderDrawsTheStackAndTheOverlaysInOneFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace VK50;
+
+// Notes every mouse and key call with its point; answers true for the
+// event types in `takes`.
+class TInputWindow : public TWindow {
+ public:
+  TInputWindow(const char* name, std::vector<std::string>* journal) : mJournal(journal) { SetName(name); }
+  bool OnMouseDown(const TPoint& p) override { return Note("down", p, 1); }
+  bool OnMouseUp(const TPoint& p) override { return Note("up", p, 3); }
+  bool OnMouseMove(const TPoint& p) override { return Note("move", p, 4); }
+  bool OnMouseLeave() override {
+    mJournal->push_back(GetName().Data() + std::string(":leave"));
+    return false;
+  }
+  bool OnKeyDown(std::uint8_t key, int) override { return Note("key", {key, 0}, 7); }
+
+  int mTakes = 0;  // bit per event type
+  void TakeFocus() { mFlags |= kWindowTakesFocus; }
+
+ private:
+  bool Note(const char* what, const TPoint& p, int type) {
+    mJournal->push_back(GetName().Data() + std::string(":") + what + "(" + std::to_string(p.x) + "," +
+                        std::to_string(p.y) + ")");
+    return (mTakes & (1 << type)) != 0;
+  }
+  std::vector<std::string>* mJournal;
+};
+
+class InputTest : public gui_test::GuiFixture {
+ protected:
+  TInputWindow* Add(TWindow* parent, const char* name, int left, int top, int width, int height) {
+    auto* window = new TInputWindow(name, &mJournal);
+    parent->AddChild(window, false);
+    window->SetPosition(left, top);
+    window->SetSize(width, height);
+    return window;
+  }
+  void Send(int type, int x, int y) {
+    TInputEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    mManager->HandleInput(event);
+  }
+  std::vector<std::string> Journal() {
+    std::vector<std::string> out;
+    out.swap(mJournal);
+    return out;
+  }
+  // The names of the untargeted messages delivered, through a handler.
+  std::vector<std::string>* CatchMessages() {
+    mManager->AddMessageHandler([this](TMessage* message) {
+      mMessages.push_back(message->GetName().Data());
+      return true;
+    });
+    return &mMessages;
+  }
+  std::vector<std::string> mMessages;
+};
+
+TEST_F(InputTest, APressFirstMovesTheFocusThenBubbles) {
+  TInputWindow* panel = Add(mScreen, "panel", 100, 100, 200, 200);
+  panel->TakeFocus();
+  Add(panel, "child", 10, 10, 50, 50);
+  Send(1, 120, 130);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"child:down(10,20)"});
+  EXPECT_EQ(mManager->GetFocus(), panel);
+  Send(1, 120, 130);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"child:down(10,20)", "panel:down(20,30)"}));
+}
+
+TEST_F(InputTest, SmallWindowsAreHitUpToSixteenPixelsAway) {
+  Add(mScreen, "button", 100, 100, 10, 10);
+  Send(1, 84, 105);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"button:down(-16,5)"});
+  Send(1, 83, 105);
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(InputTest, AnUnhandledPressReachesTheSiblingBelowBeforeTheParent) {
+  TInputWindow* parent = Add(mScreen, "parent", 0, 0, 400, 400);
+  Add(parent, "b", 50, 50, 100, 100);
+  TInputWindow* a = Add(parent, "a", 60, 60, 100, 100);  // topmost
+  Add(a, "a-child", 0, 0, 80, 80);
+  Send(1, 70, 70);
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"a-child:down(10,10)", "a:down(10,10)", "b:down(20,20)", "parent:down(70,70)"}));
+}
+
+TEST_F(InputTest, NothingBubblesOutOfADialog) {
+  Add(mScreen, "under", 0, 0, 400, 400)->mTakes = 1 << 1;
+  auto* dialog = new TModalWindow;
+  dialog->SetSize(300, 300);
+  mManager->PushModal(dialog);
+  Add(dialog, "inside", 10, 10, 100, 100);
+  Send(1, 20, 20);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"inside:down(10,10)"});
+}
+
+TEST_F(InputTest, UnhandledKeysAndReleasesBecomeScriptMessages) {
+  CatchMessages();
+  TWindowHost host;
+  host.keyName = [](int code) { return code == -13 ? TString("F5") : TString("?"); };
+  mManager->SetHost(host);
+  TInputWindow* focus = Add(mScreen, "focus", 0, 0, 10, 10);
+  TInputEvent key;
+  key.type = 7;
+  key.code = 65;
+  mManager->SetFocus(nullptr);
+  mManager->HandleInput(key);  // without a focus window nothing is posted
+  EXPECT_TRUE(mMessages.empty());
+  mManager->SetFocus(focus);
+  mManager->HandleInput(key);
+  key.code = -13;
+  mManager->HandleInput(key);
+  focus->mTakes = 1 << 7;
+  mManager->HandleInput(key);
+  Send(3, 900, 700);
+  EXPECT_EQ(mMessages, (std::vector<std::string>{"raw:A", "key:F5", "mouse:up"}));
+}
+
+TEST_F(InputTest, ATrackedWindowGetsMovesOutsideItWhileItTracks) {
+  TInputWindow* slider = Add(mScreen, "slider", 100, 100, 50, 10);
+  slider->mTakes = 1 << 4;
+  mScreen->TrackWindow(slider);
+  Send(4, 500, 500);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"slider:leave", "slider:move(400,400)"}));
+  mScreen->UntrackWindow(slider);
+  Send(4, 500, 500);
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(InputTest, AWindowHitBeforeItsInitLogsTheMissingBaseCall) {
+  TInputWindow* window = Add(mScreen, "early", 0, 0, 100, 100);
+  window->SetFlags(window->GetFlags() | kWindowInitPending);
+  TakeLog();
+  Send(1, 50, 50);
+  const std::vector<std::string> log = TakeLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find("[early]"), std::string::npos);
+  EXPECT_NE(log[0].find("being used before TWindow::Init() was called in the base class. Are you forgetting to "
+                        "call the base class?"),
+            std::string::npos);
+  EXPECT_EQ(window->GetFlags() & kWindowInitPending, 0u);
+}
+
+}  // namespace
