@@ -1,5 +1,6 @@
 #include "core/gui/TWindowManager.h"
 
+#include <lua.hpp>
 #include <vector>
 
 #include "core/foundation/FormatString.h"
@@ -39,9 +40,24 @@ void TWindowManager::Shutdown() {
 
 TWindowManager* TWindowManager::Get() { return sInstance; }
 
+namespace {
+
+// Lua "SetTopModalOnly" (on): draw only the top modal window.
+int LuaSetTopModalOnly(lua_State* state) {
+  if (TWindowManager* manager = TWindowManager::Get()) manager->SetTopModalOnly(lua_toboolean(state, 1) != 0);
+  return 0;
+}
+
+}  // namespace
+
 void TWindowManager::RegisterBindings(TWindowScript* script) {
   if (script != mScript) delete mScript;
   mScript = script;
+  if (script == nullptr) return;
+  if (TWindow* top = GetTopWindow()) script->SetWindowStack(top);
+  lua_State* state = script->GetState();
+  lua_pushcfunction(state, &LuaSetTopModalOnly);
+  lua_setglobal(state, "SetTopModalOnly");
 }
 
 void TWindowManager::SetScreen(TScreen* screen) {

@@ -58,7 +58,8 @@ class TWindowManager {
 
   static TWindowManager* Get();
 
-  // Takes ownership of the GUI script.
+  // Takes ownership of the GUI script, puts the top modal window on its
+  // window stack and registers the Lua "SetTopModalOnly" (on).
   void RegisterBindings(TWindowScript* script);
   TWindowScript* GetScript() const { return mScript; }
   // The screen becomes the bottom of the modal stack and is activated; the

@@ -53,6 +53,8 @@ TEST(WindowManagerEmptyTest, RenderWithoutAScreenDrawsNothingAndTheManagerOwnsIt
   EXPECT_EQ(manager->GetScript(), script);
   script->RunString("shared = 5");
   EXPECT_EQ(script->GetGlobalNumber("shared"), 5);
+  script->RunString("SetTopModalOnly(true)");
+  EXPECT_TRUE(manager->GetTopModalOnly());
   manager->Render();
   EXPECT_FALSE(TRenderer::HasInstance());
   delete manager;
