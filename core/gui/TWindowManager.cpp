@@ -60,6 +60,13 @@ void TWindowManager::RegisterBindings(TWindowScript* script) {
   lua_setglobal(state, "SetTopModalOnly");
 }
 
+void TWindowManager::RunLuaWithWindow(TWindow* window, const TString& lua) {
+  if (mScript == nullptr) return;
+  mScript->PushWindow(window);
+  mScript->RunString(lua);
+  mScript->PopWindow();
+}
+
 void TWindowManager::SetScreen(TScreen* screen) {
   mScreen = screen;
   if (screen == nullptr) return;

@@ -62,6 +62,9 @@ class TWindowManager {
   // window stack and registers the Lua "SetTopModalOnly" (on).
   void RegisterBindings(TWindowScript* script);
   TWindowScript* GetScript() const { return mScript; }
+  // Runs Lua in the GUI script with the window as the current window of the
+  // Lua window functions.
+  void RunLuaWithWindow(TWindow* window, const TString& lua);
   // The screen becomes the bottom of the modal stack and is activated; the
   // manager owns it from now on.
   void SetScreen(TScreen* screen);

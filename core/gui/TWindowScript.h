@@ -30,6 +30,11 @@ class TWindowScript : public TScript {
   // window (a single null entry when it is null).
   void SetWindowStack(TWindow* window) { mWindowStack.assign(1, window); }
   const std::vector<TWindow*>& GetWindowStack() const { return mWindowStack; }
+  void PushWindow(TWindow* window) { mWindowStack.push_back(window); }
+  // Pops the last entry unless it is the only one.
+  void PopWindow() {
+    if (mWindowStack.size() > 1) mWindowStack.pop_back();
+  }
   // Takes over a message (with its button command, or null) for the script's
   // message loop; false, leaving the message to the caller, while the script
   // has no message loop.

@@ -286,3 +286,34 @@ TEST_F(InputTest, AWindowHitBeforeItsInitLogsTheMissingBaseCall) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace VK50;
+
+class OverlayInputTest : public InputTest {};
+
+TEST_F(OverlayInputTest, ShownOverlaysGetMouseEventsBeforeTheTopModal) {
+  Add(mScreen, "under", 0, 0, 400, 400);
+  auto* overlay = new TInputWindow("overlay", &mJournal);
+  overlay->SetPosition(100, 100);
+  overlay->SetSize(100, 100);
+  overlay->mTakes = 1 << 1;
+  mManager->AddOverlay(overlay);
+  Send(1, 150, 150);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"overlay:down(50,50)"});
+  overlay->SetFlag(kWindowEnabled, false);
+  Send(1, 150, 150);
+  EXPECT_EQ(Journal(), std::vector<std::string>{"under:down(150,150)"});
+}
+
+TEST_F(OverlayInputTest, LeavingTheHostWindowTellsEveryTrackedWindow) {
+  TInputWindow* a = Add(mScreen, "a", 0, 0, 10, 10);
+  TInputWindow* b = Add(mScreen, "b", 20, 0, 10, 10);
+  mScreen->TrackWindow(a);
+  mScreen->TrackWindow(b);
+  Send(5, 0, 0);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"a:leave", "b:leave"}));
+}
+
+}  // namespace
