@@ -5,6 +5,7 @@
 #include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TPlatform.h"
+#include "core/gui/TWindowManager.h"
 
 using namespace VK50;
 
@@ -55,8 +56,9 @@ bool GameInit(const TString& commandLine) {
 void FailNextGameInit() { sFailNextGameInit = true; }
 
 bool TGame::OnAppMessage(TInputEvent& event) {
-  if (EventHook()) return EventHook()(event);
-  return event.type != 0;
+  const bool keep = EventHook() ? EventHook()(event) : event.type != 0;
+  if (TWindowManager* manager = TWindowManager::Get()) manager->HandleInput(event);
+  return keep;
 }
 
 void TGame::SetEventHook(std::function<bool(const TInputEvent&)> hook) { EventHook() = std::move(hook); }

@@ -9,6 +9,7 @@
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
+#include "core/app/TWin32Input.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/PlatformTime.h"
@@ -95,7 +96,16 @@ TPlatform::TPlatform(TWindowManager* windowManager, TAssetManager* assetManager,
   TGameState::SetPlatformExists(true);
   SetRenderPlatform(this);
   // The window manager runs the platform's task list in its update and draw.
-  if (mWindowManager != nullptr) mWindowManager->SetPlatformTaskList(&mTaskList);
+  if (mWindowManager != nullptr) {
+    mWindowManager->SetPlatformTaskList(&mTaskList);
+    TWindowHost host;
+    host.keyName = &GetKeyName;
+    host.quit = [] {
+      if (HWND hwnd = HostWindow()) SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    };
+    host.openBrowser = [this](const TString& url) { OpenURL(url); };
+    mWindowManager->SetHost(std::move(host));
+  }
   RecordStep("TPlatform");
 }
 

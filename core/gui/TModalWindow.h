@@ -5,13 +5,16 @@
 // covered), the windows tracking the mouse, the children that cover the
 // whole dialog and the child to give the keyboard focus.
 //
-// This is the part the window tree relies on; input, hot keys and messages
-// of the dialog come with the window manager.
+// It turns hot keys into button presses, Enter and Escape into presses of
+// its default and cancel buttons, closes itself on a close message naming it
+// and opens links given as "http=" messages. Deleting it posts kModalClosed
+// named with its id.
 //
 // Rules: main thread only; the tracking list and the cover set hold windows
 // without owning them, and a window leaves both before it is deleted.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -34,6 +37,29 @@ class TModalWindow : public TWindow {
   ~TModalWindow() override;
   // Starts the clock.
   bool Activate() override;
+  // Fits the window to its children first.
+  void PostChildrenInit(TWindowStyle& style) override;
+  // kCloseWindow with a name pops the dialogs up to the one named so;
+  // "http=" names open the link (http and https only).
+  bool OnMessage(TMessage* message) override;
+  // Moves the focus to the focus child.
+  bool OnMouseDown(const TPoint& point) override;
+  // Enter and Escape press the default and cancel buttons and deliver
+  // kDefaultAction.
+  bool OnChar(const TString& character) override;
+  // Hot keys press their buttons.
+  bool OnKeyDown(std::uint8_t key, int modifiers) override;
+  void OnFocus(TWindow* previous) override;
+
+  // An empty button name removes the hot key.
+  virtual void AddHotKey(const TString& hotKey, const TString& buttonName);
+  // Modifiers in the order shift-, ctrl-, alt- (control- counts as ctrl-),
+  // a one-character key upper-cased; "@" keys keep their form.
+  static TString NormalizeHotKey(const TString& hotKey);
+  // Clicks the button of that name below the window; logs when there is
+  // none.
+  void PressHotKeyButton(const TString& buttonName);
+  const std::map<TString, TString>& GetHotKeys() const { return mHotKeys; }
 
   void TrackWindow(TWindow* window);
   // Sets the tracking-changed flag when the window was tracked.
@@ -67,6 +93,7 @@ class TModalWindow : public TWindow {
   TWindow* mFocusChild = nullptr;
   std::set<TWindow*> mCoverSet;
   std::shared_ptr<TClock> mClock;
+  std::map<TString, TString> mHotKeys;
 };
 
 // The modal window at the bottom of the stack, named "_screen_", covering

@@ -227,6 +227,29 @@ class TWindow {
 
   std::int32_t GetSerialId() const { return mSerialId; }
 
+  // Drawing: false when the window is hidden (neither it nor its subtree is
+  // drawn); otherwise draws the window in its own coordinates clipped to its
+  // screen rectangle, then the non-modal children from the back, then
+  // DrawAfterChildren.
+  bool DrawTree();
+
+  // Messages: the window and its parents up to the modal boundary; there the
+  // modal window's focus child, then the GUI script. The message is consumed.
+  void RouteMessage(TMessage* message);
+
+  // Input: the window's handler for the event's type (the point in the
+  // window's coordinates), a press's focus move, then bubbling to the
+  // siblings under the point further back and to the parent, stopping at a
+  // modal window.
+  bool HandleEvent(const TInputEvent& event, bool keepFocus);
+  // The deepest shown window under the point (in this window's
+  // coordinates); this window when no child is hit.
+  TWindow* ChildAtPoint(const TPoint& point);
+  // The first shown child after the given one (from the front when it is
+  // null) whose hit rectangle (grown to at least 42 pixels each way) holds
+  // the point (in this window's coordinates); this window when none.
+  TWindow* SiblingAtPoint(const TPoint& point, const TWindow* after);
+
  protected:
   std::uint32_t mFlags;
 

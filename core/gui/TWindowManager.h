@@ -1,10 +1,8 @@
 // The process-wide owner of the window system's state: the modal stack (the
-// screen at the bottom), the keyboard focus, the queue of windows waiting
-// for deletion, the layout-changed flag and the GUI script.
-//
-// This is the part the window tree and the application shell rely on; the
-// modal stack's push and pop, messages, input and drawing come with the
-// rest of the window manager.
+// screen at the bottom, dialogs above it), the overlay windows, the keyboard
+// focus, the queue of windows waiting for deletion, the message queue and
+// handlers, the layout-changed flag, the GUI script and the screen sprite.
+// It draws the modal stack every frame and dispatches input events.
 //
 // Rules:
 // - Main thread only. Get answers the manager alive now (the one made last),
@@ -15,16 +13,38 @@
 //   then the GUI script.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+
 #include "core/foundation/TQvLinkList.h"
 #include "core/foundation/TTaskList.h"
+#include "core/gui/TInputEvent.h"
+#include "core/gui/TMessage.h"
 #include "core/gui/TPoint.h"
 #include "core/gui/TWindowScript.h"
 
 namespace VK50 {
 
+class TMessage;
 class TModalWindow;
 class TScreen;
+class TSprite;
 class TWindow;
+
+// What the window system needs of the host program, installed by the
+// application: key names for unhandled keys, the quit request (the host
+// window's WM_DESTROY) and opening a checked web link. Unset entries give an
+// empty name, a log line, and nothing.
+struct TWindowHost {
+  std::function<TString(int code)> keyName;
+  std::function<void()> quit;
+  std::function<void(const TString& url)> openBrowser;
+};
+
+// A message handler: answers true when it consumed the message.
+using TMessageHandler = std::function<bool(TMessage* message)>;
 
 class TWindowManager {
  public:
@@ -38,14 +58,63 @@ class TWindowManager {
 
   static TWindowManager* Get();
 
-  // Takes ownership of the GUI script.
+  // Takes ownership of the GUI script, puts the top modal window on its
+  // window stack and registers the Lua "SetTopModalOnly" (on).
   void RegisterBindings(TWindowScript* script);
   TWindowScript* GetScript() const { return mScript; }
+  // Runs Lua in the GUI script with the window as the current window of the
+  // Lua window functions.
+  void RunLuaWithWindow(TWindow* window, const TString& lua);
   // The screen becomes the bottom of the modal stack and is activated; the
   // manager owns it from now on.
   void SetScreen(TScreen* screen);
   TScreen* GetScreen() const { return mScreen; }
   TModalWindow* GetTopModal() const;
+  TWindow* GetTopWindow() const { return mModalStack.IsEmpty() ? nullptr : mModalStack.Front(); }
+
+  // The modal stack. PushModal puts the window on top (its width 0 takes
+  // the size of the window below); PopTopModal queues the top for deletion
+  // without resuming the one below; DoPopModal pops up to and including the
+  // window named so (name or id) and resumes the new top.
+  void PushModal(TWindow* window);
+  void PopTopModal();
+  void DoPopModal(const TString& name);
+  void SetTopModalOnly(bool on) { mTopModalOnly = on; }
+  bool GetTopModalOnly() const { return mTopModalOnly; }
+  // The manager owns overlay windows; the newest is first.
+  void AddOverlay(TWindow* window);
+
+  // The sprite the screen draws beneath every screen and dialog.
+  void SetScreenSprite(const std::shared_ptr<TSprite>& sprite) { mScreenSprite = sprite; }
+  const std::shared_ptr<TSprite>& GetScreenSprite() const { return mScreenSprite; }
+
+  void SetHost(TWindowHost host) { mHost = std::move(host); }
+  const TWindowHost& GetHost() const { return mHost; }
+  TString GetKeyName(int code) const;
+  void Quit();
+  void OpenBrowser(const TString& url);
+
+  // Messages: the queue takes the message over.
+  void PostMessage(TMessage* message);
+  // Delivers until the queue is empty, including messages posted meanwhile.
+  void DispatchMessages();
+  void DeliverMessage(TMessage* message);
+  // Handlers are offered every message without target, in order.
+  void AddMessageHandler(TMessageHandler handler);
+  // Hands a message (and the button command, or null) to the GUI script;
+  // without one the message is logged and deleted.
+  void OnScriptMessage(void* command, TMessage* message);
+  std::size_t GetQueuedMessageCount() const { return mMessageQueue.size(); }
+  const std::list<std::unique_ptr<TMessage>>& GetMessageQueue() const { return mMessageQueue; }
+
+  // Input: tracked windows, overlays, then the deepest window under the
+  // point in the top modal window; key events go to the focus window.
+  void HandleInput(const TInputEvent& event);
+  // Set by a modal window's hot key: the next character event is ignored.
+  void SetSwallowNextChar(bool on) { mSwallowNextChar = on; }
+  bool TakeSwallowNextChar();
+
+  std::int32_t GetGuiTime() const { return mGuiTime; }
 
   // The platform's task list, run with phase 0 by Update and phase 1 by
   // Render; the platform object hands it over.
@@ -56,6 +125,12 @@ class TWindowManager {
   // the draw phase (once the renderer has its implementation), then one
   // renderer frame, whose end presents.
   void Render();
+  // Draws the stack from the topmost window covering the screen upwards.
+  void DrawModalStack();
+  bool IsDrawInterrupted() const { return mDrawInterrupted; }
+  // Pops every modal window, deletes the queued windows, the overlays and
+  // the queued messages, and forgets the message handlers.
+  void Shutdown();
 
   void SetLayoutChanged() { mLayoutChanged = true; }
   void ClearLayoutChanged() { mLayoutChanged = false; }
@@ -86,6 +161,15 @@ class TWindowManager {
   TScreen* mScreen = nullptr;
   TQvLinkList<TWindow*> mModalStack;  // front: top
   TQvLinkList<TWindow*> mPendingDestroy;
+  TQvLinkList<TWindow*> mOverlays;
+  std::shared_ptr<TSprite> mScreenSprite;
+  bool mDrawInterrupted = false;
+  bool mTopModalOnly = false;
+  bool mSwallowNextChar = false;
+  std::int32_t mGuiTime = 0;
+  std::list<std::unique_ptr<TMessage>> mMessageQueue;
+  std::list<TMessageHandler> mMessageHandlers;
+  TWindowHost mHost;
   bool mLayoutChanged = true;
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;

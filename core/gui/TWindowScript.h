@@ -6,10 +6,15 @@
 // Rules: main thread only; owned by the window manager (RegisterBindings).
 #pragma once
 
+#include <vector>
+
 #include "core/foundation/TString.h"
 #include "core/script/TScript.h"
 
 namespace VK50 {
+
+class TMessage;
+class TWindow;
 
 class TWindowScript : public TScript {
  public:
@@ -21,8 +26,27 @@ class TWindowScript : public TScript {
   void SetStringsLoaded(bool loaded) { mStringsLoaded = loaded; }
   bool AreStringsLoaded() const { return mStringsLoaded; }
 
+  // The current-window stack of the Lua window functions becomes just the
+  // window (a single null entry when it is null).
+  void SetWindowStack(TWindow* window) { mWindowStack.assign(1, window); }
+  const std::vector<TWindow*>& GetWindowStack() const { return mWindowStack; }
+  void PushWindow(TWindow* window) { mWindowStack.push_back(window); }
+  // Pops the last entry unless it is the only one.
+  void PopWindow() {
+    if (mWindowStack.size() > 1) mWindowStack.pop_back();
+  }
+  // Takes over a message (with its button command, or null) for the script's
+  // message loop; false, leaving the message to the caller, while the script
+  // has no message loop.
+  bool DeliverMessage(void* command, TMessage* message) {
+    (void)command;
+    (void)message;
+    return false;
+  }
+
  private:
   bool mStringsLoaded = false;
+  std::vector<TWindow*> mWindowStack;
 };
 
 }  // namespace VK50
