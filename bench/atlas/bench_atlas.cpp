@@ -26,6 +26,8 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
 
+#include "bench/common/MedianRecorder.h"
+
 namespace {
 
 using namespace VK50;
@@ -134,20 +136,6 @@ void BuildBenchmark(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median" || (!run.aggregate_name.size() && !mSeconds.count(run.run_name.function_name)))
-        mSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& Seconds() const { return mSeconds; }
-
- private:
-  std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +148,7 @@ int main(int argc, char** argv) {
       ->Repetitions(3)
       ->ReportAggregatesOnly();
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
+  MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
   const auto& t = recorder.Seconds();

@@ -35,6 +35,8 @@
 #include "core/render/TTexture.h"
 #include "platform/d3d9.h"
 
+#include "bench/common/MedianRecorder.h"
+
 namespace {
 
 using namespace VK50;
@@ -352,21 +354,6 @@ TTimes Interleaved(int pairs) {
   return {Median(raw), Median(facade), Median(rawCpu), Median(facadeCpu)};
 }
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        mSeconds[run.run_name.function_name] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& Seconds() const { return mSeconds; }
-
- private:
-  std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -381,7 +368,7 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly()
         ->UseRealTime();
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
+  MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
   const auto& t = recorder.Seconds();

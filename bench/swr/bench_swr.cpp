@@ -27,6 +27,8 @@
 
 #include "platform/swr/swr.h"
 
+#include "bench/common/MedianRecorder.h"
+
 namespace {
 
 constexpr int kWidth = 1024;
@@ -352,21 +354,6 @@ void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
   SDL_FreeSurface(surface);
 }
 
-// Console output as usual, plus the median seconds per frame of every
-// benchmark for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        mSeconds[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& Seconds() const { return mSeconds; }
-
- private:
-  std::map<std::string, double> mSeconds;
-};
 
 }  // namespace
 
@@ -409,7 +396,7 @@ int main(int argc, char** argv) {
       ->UseRealTime();
 
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
+  MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
 
