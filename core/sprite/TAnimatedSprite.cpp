@@ -68,8 +68,11 @@ void TAnimatedSprite::Draw(const TDrawTransform& parent, int depth) {
     // Update may run Lua that drops this sprite's last outside owner.
     const std::shared_ptr<T2dAnimationInstance> instance = mState.instance;
     instance->Update();
+    // Taking a switched-to texture resets the frame to 0, also in the
+    // instance; the frame the new timeline chose is read first.
+    const int frame = instance->GetCurrentFrame();
     if (std::shared_ptr<TAnimatedTexture> switched = instance->TakePendingTexture()) SetTexture(switched);
-    SetFrame(instance->GetCurrentFrame());
+    SetFrame(frame);
   }
   ShowFrame();
   TSprite::Draw(parent, depth);

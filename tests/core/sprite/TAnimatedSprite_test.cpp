@@ -106,6 +106,30 @@ TEST_F(AnimatedSpriteTest, TimelinePlaysThroughDraws) {
   EXPECT_EQ(sprite->GetFrame(), 5);
 }
 
+TEST_F(AnimatedSpriteTest, SwitchIntoAnotherTextureHandsItToTheSprite) {
+  mFiles.Add("anim/lamp.xml", R"(<lamp><img name="lamp.png"/><framelist><frame w="4" h="4"/></framelist>
+      <timeline name="glow"><keyframe frame="1" time="50"/>
+        <keyframe switchtotimeline="anim/door&lt;walk&gt;"/></timeline></lamp>)");
+  mFiles.Add("anim/lamp.png", "x");
+  std::shared_ptr<TSurfaceTexture> lampImage = Solid(4, 4, kRed);
+  mAssets->RegisterAsset("anim/lamp.png?noqueue", false, lampImage);
+  std::shared_ptr<TAnimatedSprite> sprite = TAnimatedSprite::Create();
+  sprite->SetAnimationClock(mClock);
+  sprite->SetTexture(TAnimatedTexture::Get("anim/lamp", true));
+  mClock->SetTime(0);
+  sprite->PlayAnimation("glow");
+  sprite->GetTransform().transform[6] = 300;
+  sprite->GetTransform().transform[7] = 300;
+  EXPECT_EQ(Covered(Render([&] { sprite->Draw(TDrawTransform(), -1); }), kRed), TRect(300, 300, 304, 304));
+  mClock->SetTime(49);
+  Render([&] { sprite->Draw(TDrawTransform(), -1); });
+  mClock->SetTime(51);
+  // The door's "walk" starts on its frame 3.
+  EXPECT_EQ(Covered(Render([&] { sprite->Draw(TDrawTransform(), -1); }), kGrey), TRect(300, 300, 304, 304));
+  EXPECT_EQ(sprite->GetAnimatedTexture(), mDoor);
+  EXPECT_EQ(sprite->GetFrame(), 3);
+}
+
 TEST_F(AnimatedSpriteTest, IsAnimationPlayingLooksDownToTheDepth) {
   std::shared_ptr<TAnimatedSprite> parent = DoorSprite(0, 0);
   std::shared_ptr<TAnimatedSprite> child = DoorSprite(0, 0);
