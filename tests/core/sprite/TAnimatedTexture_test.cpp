@@ -41,6 +41,9 @@ TEST_F(AnimatedTextureTest, GetNeedsTheXmlDescription) {
   EXPECT_EQ(door->GetImage(), mDoorImage);
   ASSERT_TRUE(door->GetTimeline("walk"));
   EXPECT_EQ(door->GetTimeline("walk")->GetTexture(), door);
+  // Timelines are assets too.
+  EXPECT_TRUE(door->GetTimeline("walk")->IsA(TAsset::TypeIdentity()));
+  EXPECT_STREQ(door->GetTimeline("walk")->GetTypeName(), "TKeyFramedAnimation");
   EXPECT_TRUE(door->IsA(TTexture::TypeIdentity()) && door->IsA(TAsset::TypeIdentity()));
   EXPECT_STREQ(door->GetTypeName(), "TAnimatedTexture");
   // A "mask=" image that does not exist.

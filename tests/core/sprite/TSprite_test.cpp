@@ -60,6 +60,16 @@ TEST_F(SpriteTest, ChildrenDrawByLayerAroundTheParent) {
   EXPECT_FALSE(parent->RemoveChild(alsoZero));
 }
 
+TEST_F(SpriteTest, KeepOrderLeavesTheListAsAdded) {
+  // Behind the parent go only the leading children of negative layer.
+  std::shared_ptr<TSprite> parent = Box(0, kRed, 100, 100);
+  parent->AddChild(true, Box(0, kYellow, 20, 0));
+  parent->AddChild(true, Box(-1, kGreen, 0, 0));
+  const d3d9test::Pixels pixels = DrawTree(parent, -1);
+  EXPECT_EQ(pixels.At(102, 102) & 0xffffffu, kGreen & 0xffffffu);
+  EXPECT_EQ(Covered(pixels, kYellow), TRect(120, 100, 128, 108));
+}
+
 TEST_F(SpriteTest, DepthLimitsTheDrawnLevels) {
   std::shared_ptr<TSprite> root = Box(0, kRed, 100, 100);
   std::shared_ptr<TSprite> child = Box(0, kGreen, 20, 0);
