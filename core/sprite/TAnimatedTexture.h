@@ -9,6 +9,12 @@
 // "keepsurface", "proxyload" (frames come from an atlas: no load now, no
 // frame textures over the image), "mask=<file>".
 //
+// Frame textures: after a load over an image, each frame is a texture that
+// draws its rectangle of the image; after the atlas builder packed the
+// frames, BuildFrames takes its registered proxies instead. The renderer's
+// bind of an animated texture as an effect texture (AnimatedTextureFrame)
+// finds a device texture only for atlas proxies.
+//
 // Rules for callers:
 // - Held by shared pointers; made by Get, Create or the asset manager (the
 //   "xml" and "anm" kinds, installed by RegisterAnimatedTextureKind).
