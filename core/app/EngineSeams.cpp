@@ -9,58 +9,6 @@
 
 namespace VK50 {
 
-TWindowScript::TWindowScript() { RecordStep("TWindowScript"); }
-TWindowScript::~TWindowScript() { RecordStep("~TWindowScript"); }
-
-void TWindowScript::RunString(const TString& lua) { RecordStep(std::string("lua: ") + lua.Data()); }
-
-TWindowManager::TWindowManager() { RecordStep("TWindowManager"); }
-
-TWindowManager::~TWindowManager() {
-  delete mScreen;
-  delete mScript;
-  RecordStep("~TWindowManager");
-}
-
-void TWindowManager::RegisterBindings(TWindowScript* script) {
-  delete mScript;
-  mScript = script;
-  RecordStep("TWindowManager::RegisterBindings");
-}
-
-void TWindowManager::SetScreen(TScreen* screen) {
-  if (screen != mScreen) delete mScreen;
-  mScreen = screen;
-  RecordStep("TWindowManager::SetScreen");
-}
-
-void TWindowManager::Update() {
-  RecordStep("TWindowManager::Update");
-  if (TPlatform* platform = TApplication::GetPlatform()) platform->GetTaskList().Run(0);
-}
-
-void TWindowManager::Render() {
-  RecordStep("TWindowManager::Render");
-  TRenderer* renderer = TRenderer::GetInstance();
-  if (TPlatform* platform = TApplication::GetPlatform()) platform->GetTaskList().Run(1);
-  if (!renderer->BeginDraw()) return;
-  // The renderer's end of drawing presents the frame.
-  renderer->EndDraw();
-}
-
-TStringTable::TStringTable() { RecordStep("TStringTable"); }
-TStringTable::~TStringTable() { RecordStep("~TStringTable"); }
-
-bool TStringTable::Load(const TString& name) {
-  RecordStep(std::string("TStringTable::Load ") + name.Data());
-  return FileExists(name);
-}
-
-bool TStringTable::ParseXml(const TString& name) {
-  RecordStep(std::string("TStringTable::ParseXml ") + name.Data());
-  return true;
-}
-
 void TFontManager::ScanFontDirectory() { RecordStep("TFontManager::ScanFontDirectory"); }
 
 TTextDrawContext* TTextDrawContext::sInstance = nullptr;
@@ -110,8 +58,6 @@ void TOlvexLib::Delete() {
 
 void InitImageFormats() { RecordStep("InitImageFormats"); }
 void ClearImageFormats() { RecordStep("ClearImageFormats"); }
-
-void TInkingEffect::FreeEdgeBuffers() { RecordStep("TInkingEffect::FreeEdgeBuffers"); }
 
 
 }  // namespace VK50

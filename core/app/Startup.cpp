@@ -56,7 +56,9 @@ void ReportStartupFailure() {
 
 void CreateCoreObjects(TCoreObjects& objects) {
   objects.windowManager = new TWindowManager;
+  RecordStep("TWindowManager");
   objects.stringTable = new TStringTable;
+  RecordStep("TStringTable");
   objects.assetManager = new TAssetManager;
   SetAssetManager(objects.assetManager);
   RegisterScriptCodeKind();

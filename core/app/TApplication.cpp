@@ -15,6 +15,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TGameState.h"
 #include "core/render/TAssetManager.h"
+#include "core/render/TInkingEffect.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
@@ -57,7 +58,10 @@ void MergeStringFiles(TStringTable& table) {
     TString name;
     while (FindNextAsset(root, name, false)) {
       const TString leaf = name.Substring(static_cast<int>(std::strlen(root)));
-      if (leaf.Substring(0, 6) == TString("string") && leaf.Find(".xml", 0, 0) >= 0) table.ParseXml(name);
+      if (leaf.Substring(0, 6) == TString("string") && leaf.Find(".xml", 0, 0) >= 0) {
+        RecordStep(std::string("TStringTable::ParseXml ") + name.Data());
+        table.ParseXml(name);
+      }
     }
   }
 }
@@ -80,8 +84,11 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   TWindowManager* windowManager = platform->GetWindowManager();
   SetScriptSettingReader(&GetSettingBool);
   SetAnimationSettingReader(&GetSetting);
+  SetStringTableSettingReader(&GetSettingBool);
   TWindowScript* script = new TWindowScript;
+  RecordStep("TWindowScript");
   windowManager->RegisterBindings(script);
+  RecordStep("TWindowManager::RegisterBindings");
 
   SetSetting("computerid", GetComputerId());
   SetFolderRoots(platform->GetUserFolder(), platform->GetCommonFolder(), platform->GetDesktopFolder(),
@@ -99,6 +106,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   RecordStep("InitFileSystem");
 
   TStringTable* strings = platform->GetStringTable();
+  RecordStep("TStringTable::Load strings.xml");
   if (strings->Load("strings.xml")) script->SetStringsLoaded(true);
   MergeStringFiles(*strings);
   platform->ScanFontDirectory();
@@ -125,7 +133,10 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
 TApplication::~TApplication() {
   RecordStep("~TApplication");
   TInkingEffect::FreeEdgeBuffers();
-  delete mPlatform->GetWindowManager();
+  RecordStep("TInkingEffect::FreeEdgeBuffers");
+  delete mPlatform->GetWindowManager();  // and with it the GUI script
+  RecordStep("~TWindowScript");
+  RecordStep("~TWindowManager");
   mPlatform->ClearWindowManager();
   mPlatform->GetTaskList().DeleteAll();
   TTextDrawContext::Delete();
@@ -141,6 +152,7 @@ TApplication::~TApplication() {
   RecordStep("~TSoundManager");
   sInstance = nullptr;
   delete mPlatform->GetStringTable();
+  RecordStep("~TStringTable");
   delete mPlatform->GetAssetManager();
   SetAssetManager(nullptr);
   RecordStep("~TAssetManager");

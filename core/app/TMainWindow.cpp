@@ -70,10 +70,16 @@ void TMainWindow::Tick() {
     return;
   }
   platform->SetFrameDelta(delta);
-  if (windowManager != nullptr) windowManager->Update();
+  if (windowManager != nullptr) {
+    RecordStep("TWindowManager::Update");
+    windowManager->Update();
+  }
   if (!platform->IsActive()) return;
   if (view != nullptr && FAILED(view->CheckDevice())) return;
-  if (windowManager != nullptr) windowManager->Render();
+  if (windowManager != nullptr) {
+    RecordStep("TWindowManager::Render");
+    windowManager->Render();
+  }
 }
 
 LRESULT TMainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

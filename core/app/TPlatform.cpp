@@ -94,6 +94,8 @@ TPlatform::TPlatform(TWindowManager* windowManager, TAssetManager* assetManager,
   SetSettingChangedHook(&TPlatform::OnSettingChanged);
   TGameState::SetPlatformExists(true);
   SetRenderPlatform(this);
+  // The window manager runs the platform's task list in its update and draw.
+  if (mWindowManager != nullptr) mWindowManager->SetPlatformTaskList(&mTaskList);
   RecordStep("TPlatform");
 }
 
@@ -157,8 +159,9 @@ void TPlatform::SetDisplayMode(bool fullScreen, bool letterbox) {
   TDisplayMode mode{kDeviceWidth, kDeviceHeight, fullScreen, letterbox};
   if (TMainWindow* host = TMainWindow::GetInstance()) host->ApplyDisplayMode(mode);
   if (mWindowManager != nullptr && mWindowManager->GetScript() != nullptr) {
-    mWindowManager->GetScript()->RunString(
-        TString::Printf("kDeviceWidth = %d; kDeviceHeight = %d", mDeviceWidth, mDeviceHeight));
+    const TString lua = TString::Printf("kDeviceWidth = %d; kDeviceHeight = %d", mDeviceWidth, mDeviceHeight);
+    mWindowManager->GetScript()->RunString(lua);
+    RecordStep(std::string("lua: ") + lua.Data());
   }
 }
 
@@ -352,7 +355,10 @@ void ApplyDisplaySettings(bool fullScreen, bool letterbox) {
   TLoader::NoteDisplayChange();
   TPlatform* platform = TApplication::GetPlatform();
   TWindowManager* windowManager = platform != nullptr ? platform->GetWindowManager() : nullptr;
-  if (windowManager != nullptr && windowManager->GetScreen() == nullptr) windowManager->SetScreen(new TScreen);
+  if (windowManager != nullptr && windowManager->GetScreen() == nullptr) {
+    windowManager->SetScreen(new TScreen);
+    RecordStep("TWindowManager::SetScreen");
+  }
   if (platform != nullptr) platform->SetDisplayMode(fullScreen, letterbox);
   TLoader::EndDisplayChange();
   for (const char* const* option : {kInitCache, kWidth, kHeight}) {
@@ -362,20 +368,6 @@ void ApplyDisplaySettings(bool fullScreen, bool letterbox) {
   renderer->ResetClipStack();
   RecordStep("TRenderer::ResetClipStack");
   TTextDrawContext::Create();
-}
-
-TColor HslToRgb(float h, float s, float l, float alpha) {
-  const float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
-  const float p = 2 * l - q;
-  auto channel = [p, q](float t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0f / 6) return p + (q - p) * 6 * t;
-    if (t < 1.0f / 2) return q;
-    if (t < 2.0f / 3) return p + (q - p) * 6 * (2.0f / 3 - t);
-    return p;
-  };
-  return TColor(channel(h + 1.0f / 3), channel(h), channel(h - 1.0f / 3), alpha);
 }
 
 }  // namespace VK50

@@ -155,6 +155,4 @@ TString GetComputerId();
 // mode, renderer options, the clip rectangle and the text drawing context.
 void ApplyDisplaySettings(bool fullScreen, bool letterbox);
 
-TColor HslToRgb(float hue, float saturation, float lightness, float alpha);
-
 }  // namespace VK50

@@ -41,4 +41,20 @@ constexpr std::uint32_t ColorToPacked(const TColor& c) {
          ChannelToByte(c.b);
 }
 
+// The colour of a hue, saturation and lightness (each 0 to 1) with the
+// standard hue sectors; alpha passes through.
+inline TColor HslToRgb(float h, float s, float l, float alpha) {
+  const float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
+  const float p = 2 * l - q;
+  auto channel = [p, q](float t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0f / 6) return p + (q - p) * 6 * t;
+    if (t < 1.0f / 2) return q;
+    if (t < 2.0f / 3) return p + (q - p) * 6 * (2.0f / 3 - t);
+    return p;
+  };
+  return TColor(channel(h + 1.0f / 3), channel(h), channel(h - 1.0f / 3), alpha);
+}
+
 }  // namespace VK50

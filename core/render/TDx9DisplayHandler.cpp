@@ -66,11 +66,6 @@ IDirect3DTexture9* DeviceTextureOf(const std::shared_ptr<TTexture>& texture, TDx
 
 }  // namespace
 
-std::uint32_t PackColorArgb(const TColor& c) {
-  auto byte = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255.0f)) & 0xffu; };
-  return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
 TDx9DisplayHandler::TDx9DisplayHandler() {
   TRenderView::GetInstance()->GetSize(mRenderTarget.width, mRenderTarget.height);
   RenderState(D3DRS_SCISSORTESTENABLE, TRUE);
@@ -412,7 +407,7 @@ void TDx9DisplayHandler::FillRect(int left, int top, int right, int bottom, cons
   RenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   SetAlphaTest(false);
 
-  const std::uint32_t packed = PackColorArgb(color);
+  const std::uint32_t packed = ColorToPacked(color);
   const float l = static_cast<float>(left), t = static_cast<float>(top);
   const float r = static_cast<float>(right), b = static_cast<float>(bottom);
   const TVertex2d quad[6] = {{l, t, 0.95f, packed, 0, 0}, {r, t, 0.95f, packed, 0, 0}, {r, b, 0.95f, packed, 0, 0},

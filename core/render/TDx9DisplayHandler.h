@@ -148,8 +148,4 @@ class TDx9DisplayHandler {
   bool mViewportAdjusted = false;
 };
 
-// Packs a colour as 0xAARRGGBB, each channel times 255 truncated (the
-// platform's ColorToPacked rule).
-std::uint32_t PackColorArgb(const TColor& color);
-
 }  // namespace VK50

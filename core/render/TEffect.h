@@ -15,17 +15,27 @@
 // nothing); cull 1 none, 2 clockwise, 3 counter-clockwise; filter 0 point,
 // 1 linear; address 0 clamp, 1 wrap, 2 mirror; shading 1 constant, 2 lit.
 //
-// Rules: always held by shared pointers (the Create functions and Clone make
-// them); main thread only; nothing is locked. Reading and writing effect
-// messages belongs to the asset schema's converters.
+// Effects are read from and written to the schema's effect messages
+// (Serialize, Deserialize, CreateFromProto; TEffectMessages.cpp). Message
+// enumeration values outside an effect's range read as -1; engine values
+// without a message value write as the message's "unset" value 1.
+//
+// Rules: always held by shared pointers (the Create functions, Clone and
+// CreateFromProto make them); main thread only; nothing is locked.
 #pragma once
 
 #include <memory>
 
 #include "core/foundation/TColor.h"
+#include "core/foundation/TString.h"
 #include "core/foundation/TVec.h"
 #include "core/foundation/TypeIdentity.h"
 #include "core/render/TVertexList.h"
+#include "core/schema/TMaterial.h"
+
+namespace VkProtoBuf {
+class Effect;
+}
 
 namespace VK50 {
 
@@ -48,8 +58,19 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   virtual bool CheckChanged();
   virtual void SetDefaults();
   virtual std::shared_ptr<TTexture> GetTexture() const { return nullptr; }
+  // Writes this effect's layers, then the next effect into the message's
+  // next. The message should be empty.
+  virtual void Serialize(VkProtoBuf::Effect* message) const;
+  // Reads this effect's layers (absent ones give the message defaults); a
+  // next message makes the next effect. fileName is the file that holds
+  // the message: texture names are looked up in its folder first.
+  virtual void Deserialize(const TString& fileName, const VkProtoBuf::Effect& message);
 
   static std::shared_ptr<TEffect> Create();
+  // The effect of the class the message's layers name (inking, toon, 3D,
+  // 2D, then a bare abstract effect), read from it; null for a message
+  // without layers and for a basic effect without a subclass (logged).
+  static std::shared_ptr<TEffect> CreateFromProto(const TString& fileName, const VkProtoBuf::Effect& message);
 
   std::shared_ptr<TEffect> GetNextEffect() const { return mNext; }
   void SetNestedEffect(const std::shared_ptr<TEffect>& next);
@@ -88,6 +109,10 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   static std::shared_ptr<T> Own(T* effect) {
     return std::shared_ptr<T>(effect);
   }
+  // The texture a message names (TTexture::GetTexture); null for an empty
+  // name and for names that reach outside the assets ("::", ".."), which
+  // are logged: the names come from data files.
+  static std::shared_ptr<TTexture> TextureOfMessage(const TString& name);
 
   std::shared_ptr<TEffect> mNext;
   int mBlendMode = 0;
@@ -113,6 +138,8 @@ class TBasicEffect : public TEffect {
   bool Apply(TRendererImpl* impl, TRendererState* state) override;
   void SetDefaults() override;
   std::shared_ptr<TTexture> GetTexture() const override { return mTexture; }
+  void Serialize(VkProtoBuf::Effect* message) const override;
+  void Deserialize(const TString& fileName, const VkProtoBuf::Effect& message) override;
 
   void SetTexture(const std::shared_ptr<TTexture>& texture) { mTexture = texture; }
   int GetFilter() const { return mFilter; }
@@ -146,6 +173,7 @@ class T2dEffect : public TBasicEffect {
   }
   bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
   std::shared_ptr<TEffect> Clone() const override;
+  void Serialize(VkProtoBuf::Effect* message) const override;
 
   // Stores the mode (changed flag on a change); the alpha test is off for
   // modes 1 and 5 and on for every other mode.
@@ -174,12 +202,6 @@ class T3dEffect : public TBasicEffect {
  public:
   VK50_TYPE_IDENTITY(T3dEffect)
 
-  // The material block: colours, then the specular power.
-  struct Material {
-    TColor diffuse, ambient, specular, emissive;
-    float power = 0;
-  };
-
   static std::shared_ptr<T3dEffect> Create();
 
   const char* GetTypeName() const override { return "T3dEffect"; }
@@ -188,8 +210,11 @@ class T3dEffect : public TBasicEffect {
   }
   bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
   std::shared_ptr<TEffect> Clone() const override;
+  void Serialize(VkProtoBuf::Effect* message) const override;
+  void Deserialize(const TString& fileName, const VkProtoBuf::Effect& message) override;
 
-  Material& GetMaterial() { return mMaterial; }
+  TMaterial& GetMaterial() { return mMaterial; }
+  const TMaterial& GetMaterial() const { return mMaterial; }
   TEffectLight& GetLight(int i) { return mLights[i]; }
   TColor GetColor() const { return mColor; }
   void SetColor(const TColor& c) { mColor = c; }
@@ -202,7 +227,7 @@ class T3dEffect : public TBasicEffect {
   T3dEffect();
   T3dEffect(const T3dEffect&) = default;
 
-  Material mMaterial;
+  TMaterial mMaterial;
   TEffectLight mLights[4];
   TColor mColor;
   bool mLightingOff = false;

@@ -15,6 +15,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
 #include "core/render/TTextureTracker.h"
+#include "core/render/TProxyTexture.h"
 #include "core/render/TextureSeams.h"
 
 namespace VK50 {
@@ -308,12 +309,12 @@ std::shared_ptr<TTexture> TRenderer::BindTexture(const std::shared_ptr<TTexture>
   }
   if (asked == s.mLastTexture) return asked;
   std::shared_ptr<TTexture> toBind = asked;
-  if (std::shared_ptr<TTexture> page = ProxyTexturePage(asked)) {
+  if (std::shared_ptr<TTexture> page = TProxyTexture::SourceOf(asked)) {
     toBind = page;
   } else {
     std::shared_ptr<TTexture> frame;
     if (AnimatedTextureFrame(asked, frame)) {
-      std::shared_ptr<TTexture> framePage = ProxyTexturePage(frame);
+      std::shared_ptr<TTexture> framePage = TProxyTexture::SourceOf(frame);
       if (framePage) {
         toBind = framePage;
         asked = frame;

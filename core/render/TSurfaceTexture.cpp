@@ -11,7 +11,7 @@
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextureData.h"
-#include "core/render/TextureSeams.h"
+#include "core/render/TProxyTexture.h"
 
 namespace VK50 {
 
@@ -102,11 +102,6 @@ TString TSurfaceTexture::FindImageFile(const TString& name) {
   return TString();
 }
 
-bool TSurfaceTexture::LoadImageFile(TTextureData*, const TString& name, const TString&) {
-  Log(TString::Printf("TSurfaceTexture: no image reader for %s", name.Data()));
-  return false;
-}
-
 std::shared_ptr<TSurfaceTexture> TSurfaceTexture::Create(const TString& requested, bool wait) {
   TString name = requested;
   name.ToLower();
@@ -138,7 +133,7 @@ std::shared_ptr<TSurfaceTexture> TSurfaceTexture::FromTexture(const std::shared_
   // Proxies may point at proxies; the chain ends at a surface texture.
   for (int depth = 0; current && depth < 16; ++depth) {
     if (std::shared_ptr<TSurfaceTexture> surface = FromAsset(current)) return surface;
-    current = ProxyTexturePage(current);
+    current = TProxyTexture::SourceOf(current);
   }
   return nullptr;
 }
@@ -149,13 +144,17 @@ void TSurfaceTexture::EnsureLoaded() {
 
 void TSurfaceTexture::UpdateTexCoordTransform() {
   TTextureData& d = *mData;
-  if (d.GetWidth() == d.GetSurfaceWidth() && d.GetHeight() == d.GetSurfaceHeight()) {
+  // A scale variant ("~x2", "~x05") fills its surface and is drawn whole over
+  // its logical size; only an image smaller than its surface is a sub-surface.
+  const float scale = d.GetScale();
+  if (d.GetWidth() == static_cast<int>(d.GetSurfaceWidth() / scale) &&
+      d.GetHeight() == static_cast<int>(d.GetSurfaceHeight() / scale)) {
     d.SetFlag(TTextureData::kSubSurface, false);
     return;
   }
   d.SetFlag(TTextureData::kSubSurface, true);
-  d.SetTexCoordTransform(0, 0, static_cast<float>(d.GetWidth()) / static_cast<float>(d.GetSurfaceWidth()),
-                         static_cast<float>(d.GetHeight()) / static_cast<float>(d.GetSurfaceHeight()));
+  d.SetTexCoordTransform(0, 0, d.GetWidth() * scale / static_cast<float>(d.GetSurfaceWidth()),
+                         d.GetHeight() * scale / static_cast<float>(d.GetSurfaceHeight()));
 }
 
 bool TSurfaceTexture::GetTexCoordTransform(float& offsetU, float& offsetV, float& scaleU, float& scaleV,
@@ -286,17 +285,6 @@ void TSurfaceTexture::CopyTo(int x, int y, const TRect* rect, const std::shared_
   r.right = std::min(r.right, r.left + target->mData->GetWidth() - x);
   r.bottom = std::min(r.bottom, r.top + target->mData->GetHeight() - y);
   mData->CopyTo(x, y, &r, target->mData);
-}
-
-bool TSurfaceTexture::Save(const TString& fileName, float) {
-  TMutexLock lock(TRenderer::GetInstance()->GetLock());
-  EnsureLoaded();
-  if (fileName.Find(".jpg") < 0 && fileName.Find(".png") < 0) {
-    Log("TSurfaceTexture::Save only supports .jpg and .png files");
-    return false;
-  }
-  Log(TString::Printf("TSurfaceTexture: no image writer for %s", fileName.Data()));
-  return false;
 }
 
 }  // namespace VK50

@@ -4,9 +4,10 @@
 // scratch surfaces, kept-pixel textures) or from an image name with options.
 //
 // A slow texture is loaded and its pixels can be locked, copied and saved,
-// but it is never drawn. A texture whose logical size differs from its
-// surface size (scaled images) is a sub-surface: its texture coordinates are
-// scaled by logical size / surface size.
+// but it is never drawn. A texture whose image covers only part of its
+// surface is a sub-surface: its texture coordinates are scaled by the covered
+// part. A scale variant ("~x2", "~x05") covers its whole surface and is drawn
+// whole over its logical size.
 //
 // Rules:
 // - Every access to the device texture's pixels (Lock, CopyTo, Save) is made
@@ -15,9 +16,15 @@
 // - Lock refuses render targets except for reading, and a texture already
 //   locked. CopyTo does nothing on the main thread while a frame or a render
 //   target is open.
-// - Reading image files and writing them (Create from a name, masks, scale
-//   variants, Save) need the image readers and writers, which are not built
-//   yet: LoadImageFile fails with a log line, Save returns false.
+// - Image names: a file name and options after "?" ("slow", "simple",
+//   "norotate", "alpha", "noalpha", "mipmap", "mask=<image>", "noqueue"),
+//   found by substring. An image "x.jpg" takes its alpha from "x.mask.png"
+//   beside it; "~x2" and "~x05" in the real path make the logical size half
+//   or twice the pixel size. An image wider or higher than GetMaxTextureSize
+//   loads only as a slow texture ("slow", or the setting "autoslow").
+// - A load fails (state 2) when the image or its mask cannot be read or the
+//   device texture cannot be made and filled. Save writes only ".jpg" and
+//   ".png" names. The file half lives in TSurfaceTextureFile.cpp.
 // - Empty textures are loaded (state 1) from creation; one registered with an
 //   empty name is keyed "<hex address>:tex:r" until it dies.
 #pragma once
@@ -29,6 +36,9 @@
 namespace VK50 {
 
 class TTextureData;
+
+// The largest side of one image's device texture (and of an atlas page).
+int GetMaxTextureSize();
 
 class TSurfaceTexture : public TTexture {
  public:
@@ -65,6 +75,10 @@ class TSurfaceTexture : public TTexture {
 
   // Texture for an image name (lower-cased); empty when no image file exists.
   static std::shared_ptr<TSurfaceTexture> Create(const TString& name, bool wait);
+  // Texture with the colour of the image and the alpha of the mask's red
+  // channel, registered as "<image>?mask=<mask>"; empty when either has no
+  // file, or, with loadNow, when the load fails.
+  static std::shared_ptr<TSurfaceTexture> CreateMasked(const TString& image, const TString& mask, bool loadNow);
   // Empty texture with its device texture made at once (cleared). Kind:
   // 1 render target, 2 dynamic, 3 slow, 4 kept pixels, 5 kept pixels and
   // dynamic. Registered under its address key when asked.

@@ -2,14 +2,16 @@
 
 namespace VK50 {
 
-TTextGraphic* TTextGraphic::Create(const TString& text, int, int, int alignment, const TString& fontName, int fontSize,
-                                   const TColor& color) {
+TTextGraphic* TTextGraphic::Create(const TString& text, int boxWidth, int boxHeight, int alignment,
+                                   const TString& fontName, int fontSize, const TColor& color) {
   auto* graphic = new TTextGraphic;
-  graphic->SetText(text);
-  graphic->SetFlags(alignment);
-  graphic->SetFont(fontName);
-  graphic->SetSize(fontSize);
+  graphic->mText = text;
+  graphic->SetBoxSize(boxWidth, boxHeight);
+  graphic->SetAlignment(alignment);
+  graphic->SetFontSize(fontSize);
   graphic->SetColor(color);
+  graphic->SetFont(fontName);
+  graphic->Layout();
   return graphic;
 }
 

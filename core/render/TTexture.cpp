@@ -102,6 +102,10 @@ std::shared_ptr<TTexture> TTexture::CreateTexture(int width, int height, bool al
   return TSurfaceTexture::CreateEmpty(width, height, alpha, kind, true);
 }
 
+std::shared_ptr<TTexture> TTexture::GetMaskedTexture(const TString& image, const TString& mask) {
+  return TSurfaceTexture::CreateMasked(image, mask, false);
+}
+
 void RegisterTextureKind() {
   for (const char* extension : {"jpg", "png", "jp2", "pvr"})
     SetAssetKind(extension, [](const TString& name) -> std::shared_ptr<TAsset> { return TTexture::GetTexture(name); });

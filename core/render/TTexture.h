@@ -87,6 +87,9 @@ class TTexture : public TAsset {
   // Kind: 1 render target, 2 dynamic, 3 slow, 4 kept pixels, 5 kept pixels
   // and dynamic.
   static std::shared_ptr<TTexture> CreateTexture(int width, int height, bool alpha, int kind);
+  // The texture of an image whose alpha comes from a mask image, loaded on
+  // first use.
+  static std::shared_ptr<TTexture> GetMaskedTexture(const TString& image, const TString& mask);
 
   // The process-wide flip-in-place flag (start-up sets it from the setting
   // "noflipcenter"): mirroring then always swaps corners in place.

@@ -3,6 +3,7 @@
 #include "core/foundation/Settings.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
+#include "core/render/TProxyTexture.h"
 #include "core/render/TextureSeams.h"
 
 namespace VK50 {
@@ -32,7 +33,7 @@ void TTextureTracker::Use(const std::shared_ptr<TTexture>& texture) {
   std::shared_ptr<TTexture> frame;
   if (AnimatedTextureFrame(texture, frame))
     holder = frame;
-  else if (std::shared_ptr<TTexture> page = ProxyTexturePage(texture))
+  else if (std::shared_ptr<TTexture> page = TProxyTexture::SourceOf(texture))
     holder = page;
   else if (TSurfaceTexture::FromAsset(texture))
     holder = texture;

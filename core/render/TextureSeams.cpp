@@ -3,10 +3,9 @@
 namespace VK50 {
 
 namespace {
+TAtlasAnimationAccess sAtlasAnimationAccess;
 TAnimatedTextureFrameHook sAnimatedTextureFrame = nullptr;
 }  // namespace
-
-std::shared_ptr<TTexture> ProxyTexturePage(const std::shared_ptr<TTexture>&) { return nullptr; }
 
 bool AnimatedTextureFrame(const std::shared_ptr<TTexture>& texture, std::shared_ptr<TTexture>& frame) {
   if (sAnimatedTextureFrame && texture) return sAnimatedTextureFrame(texture, frame);
@@ -15,5 +14,9 @@ bool AnimatedTextureFrame(const std::shared_ptr<TTexture>& texture, std::shared_
 }
 
 void SetAnimatedTextureFrameHook(TAnimatedTextureFrameHook hook) { sAnimatedTextureFrame = hook; }
+
+void SetAtlasAnimationAccess(const TAtlasAnimationAccess& access) { sAtlasAnimationAccess = access; }
+
+const TAtlasAnimationAccess& GetAtlasAnimationAccess() { return sAtlasAnimationAccess; }
 
 }  // namespace VK50

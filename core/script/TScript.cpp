@@ -223,14 +223,49 @@ TString TScript::PopString() {
   return text;
 }
 
-void TScript::GetFloat4Args(float& a, float& b, float& c, float& d) {
-  lua_State* state = GetState();
-  for (int i = 1; i <= 4; ++i) lua_rawgeti(state, -i, i);
-  a = static_cast<float>(LuaNumberAt(state, -4));
-  b = static_cast<float>(LuaNumberAt(state, -3));
-  c = static_cast<float>(LuaNumberAt(state, -2));
-  d = static_cast<float>(LuaNumberAt(state, -1));
-  lua_pop(state, 5);
+bool TScript::PopBool() { return VK50::PopBool(GetState()); }
+
+bool PopBool(lua_State* state) {
+  bool value = false;
+  switch (lua_type(state, -1)) {
+    case LUA_TNIL:
+      break;
+    case LUA_TBOOLEAN:
+      value = lua_toboolean(state, -1) != 0;
+      break;
+    case LUA_TNUMBER:
+      value = lua_tonumber(state, -1) != 0;
+      break;
+    case LUA_TSTRING:
+      Log(FormatString("PopBool used on lua string %s", TopText(state)));
+      break;
+    default:
+      Log(FormatString("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
+                       static_cast<std::int32_t>(lua_type(state, -1))));
+      break;
+  }
+  lua_pop(state, 1);
+  return value;
+}
+
+void TScript::GetFloat4Args(float& a, float& b, float& c, float& d) { VK50::GetFloat4Args(GetState(), a, b, c, d); }
+
+void GetFloat4Args(lua_State* state, float& a, float& b, float& c, float& d) {
+  float values[4] = {0, 0, 0, 0};
+  // Raw reads of a value that is not a table would read through a wrong
+  // pointer; any other value gives four zeros.
+  if (lua_istable(state, -1)) {
+    for (int i = 0; i < 4; ++i) {
+      lua_rawgeti(state, -1, i + 1);
+      values[i] = static_cast<float>(LuaNumberAt(state, -1));
+      lua_pop(state, 1);
+    }
+  }
+  a = values[0];
+  b = values[1];
+  c = values[2];
+  d = values[3];
+  lua_pop(state, 1);
 }
 
 double TScript::GetGlobalNumber(const char* name) {

@@ -74,7 +74,9 @@ class TScript : public TAnimTask {
 
   double PopNumber();
   TString PopString();
-  // With a table on top: its entries 1 to 4; the table is popped.
+  // The top value as a boolean by PopBool's rule (popped).
+  bool PopBool();
+  // The value on top as by the free GetFloat4Args.
   void GetFloat4Args(float& a, float& b, float& c, float& d);
   double GetGlobalNumber(const char* name);
   TString GetGlobalString(const char* name);
@@ -159,6 +161,16 @@ class TLuaThread : public TScript {
 // -1 means the whole text, resultCount 0 none (results stay on the state
 // otherwise). Answers the Lua status; a failure leaves the stack as it was.
 int DoLuaString(TScript* script, const char* text, int length = -1, int resultCount = 0);
+
+// The value on top of the state as a boolean (popped): nil is false, a
+// boolean its value, a number true when not 0; a string logs "PopBool used
+// on lua string %s" and any other type logs its type number; both read false.
+bool PopBool(lua_State* state);
+
+// With a value on top: a table's entries 1 to 4 as numbers (numeric strings
+// converted, anything else 0), or four zeros for any other value; the value
+// is popped.
+void GetFloat4Args(lua_State* state, float& a, float& b, float& c, float& d);
 
 // "?.lua;scripts/?.lua;../?.lua;../../?.lua"
 TString GetDefaultPackagePath();

@@ -7,6 +7,7 @@
 #include "core/foundation/Log.h"
 #include "core/render/AssetKinds.h"
 #include "core/render/TAssetManager.h"
+#include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TextureSeams.h"
 #include "core/sprite/AnimationFile.h"
@@ -133,7 +134,12 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Create(const TString& name, 
 
 bool TAnimatedTexture::Process() {
   if (!LoadDescription() || !LoadImage()) return false;
-  if (!mImage || HasOption(OptionsOf(mData.assetName), "proxyload")) return true;
+  if (HasOption(OptionsOf(mData.assetName), "proxyload")) return true;
+  if (!mImage) {
+    // The atlas packed the frames: its proxies are the frame textures.
+    ResolveAtlasFrames();
+    return true;
+  }
   mFrameTextures.clear();
   for (const TAnimatedTextureFrame& frame : mData.frames)
     mFrameTextures.push_back(std::make_shared<TImageFrame>(mImage, TRect(frame.x, frame.y, frame.x + frame.w,
@@ -165,6 +171,7 @@ bool TAnimatedTexture::LoadDescription() {
 }
 
 bool TAnimatedTexture::LoadImage() {
+  mImage.reset();
   TAssetManager* manager = GetAssetManager();
   if (manager && manager->FindAsset(mData.assetName + "[0]")) return true;
   std::string image = mData.imageName.Data();
@@ -208,10 +215,14 @@ bool TAnimatedTexture::LoadImage() {
 
 void TAnimatedTexture::BuildFrames() {
   EnsureLoaded();
+  ResolveAtlasFrames();
+}
+
+void TAnimatedTexture::ResolveAtlasFrames() {
   mFrameTextures.clear();
   const TString base = StripOptions(mData.assetName);
   for (int i = 0; i < mData.frameCount; ++i)
-    mFrameTextures.push_back(FindTexture(TString::Printf("%s[%d]", base.Data(), i)));
+    mFrameTextures.push_back(TProxyTexture::Resolve(TString::Printf("%s[%d]", base.Data(), i)));
 }
 
 void TAnimatedTexture::EnsureLoaded() {
@@ -371,6 +382,23 @@ void RegisterAnimatedTextureKind() {
   };
   access.getTexture = [](const TString& name) { return TAnimatedTexture::Get(name, false); };
   SetAnimatedTextureAccess(access);
+
+  // The atlas build hands every animation as a TTexture it got from get.
+  auto animated = [](TTexture& texture) -> TAnimatedTexture& { return static_cast<TAnimatedTexture&>(texture); };
+  TAtlasAnimationAccess atlas;
+  atlas.get = [](const TString& name) -> std::shared_ptr<TTexture> { return TAnimatedTexture::Get(name, false); };
+  atlas.frames = [animated](TTexture& texture) {
+    std::vector<TRect> rects;
+    TAnimatedTexture& animation = animated(texture);
+    for (int i = 0; i < animation.GetFrameCount(); ++i) rects.push_back(animation.GetFrameSourceRect(i));
+    return rects;
+  };
+  atlas.image = [animated](TTexture& texture) { return animated(texture).GetImage(); };
+  atlas.dropImage = [animated](TTexture& texture) { animated(texture).DropImage(); };
+  atlas.noRotate = [animated](TTexture& texture) { return animated(texture).IsNoRotate(); };
+  atlas.keepSurface = [animated](TTexture& texture) { return animated(texture).IsKeepSurface(); };
+  atlas.buildFrames = [animated](TTexture& texture) { animated(texture).BuildFrames(); };
+  SetAtlasAnimationAccess(atlas);
 }
 
 }  // namespace VK50

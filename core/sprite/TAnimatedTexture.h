@@ -88,6 +88,9 @@ class TAnimatedTexture : public TTexture {
   // "<name without options>[<frame>]".
   void BuildFrames();
   const std::shared_ptr<TTexture>& GetImage() const { return mImage; }
+  // The atlas holds the frames now; the image may go.
+  void DropImage() { mImage.reset(); }
+  bool IsKeepSurface() const { return mData.keepSurface; }
 
   // Applies the frame's matrix and alpha and its registration point (when
   // params has no anchor of its own) to a draw of that frame.
@@ -98,6 +101,7 @@ class TAnimatedTexture : public TTexture {
   void EnsureLoaded();
   bool LoadDescription();
   bool LoadImage();
+  void ResolveAtlasFrames();
   // The frame's texture, or null.
   TTexture* FrameTexture(int index) const;
 
@@ -110,7 +114,8 @@ class TAnimatedTexture : public TTexture {
 };
 
 // Installs the animated texture as the asset manager's "xml" and "anm" kind,
-// the renderer's animated-texture answer and the playback's texture access.
+// the renderer's animated-texture answer, the atlas build's access and the
+// playback's texture access.
 // Start-up calls it before the loader runs.
 void RegisterAnimatedTextureKind();
 

@@ -15,7 +15,7 @@ TTextSprite::~TTextSprite() { delete mText; }
 std::shared_ptr<TTextSprite> TTextSprite::Create(std::uint32_t width, int flags, const TString& fontName,
                                                  int fontSize, const TColor& color, std::int32_t layer) {
   auto sprite = std::make_shared<TTextSprite>(layer, width);
-  if (!(sprite->mText->GetColor() == color)) sprite->mText->SetColor(color);
+  if (sprite->mText && !(sprite->mText->GetColor() == color)) sprite->mText->SetColor(color);
   if (flags != 0) sprite->SetAlignment(flags);
   if (fontName.HasText()) sprite->SetFont(fontName);
   sprite->SetSize(fontSize);
@@ -23,29 +23,29 @@ std::shared_ptr<TTextSprite> TTextSprite::Create(std::uint32_t width, int flags,
 }
 
 void TTextSprite::SetText(const TString& text) {
-  mText->SetText(text);
+  if (mText) mText->SetText(text);
   RefreshHeight();
 }
 
 void TTextSprite::SetFont(const TString& fontName) {
-  mText->SetFont(fontName);
+  if (mText) mText->SetFont(fontName);
   RefreshHeight();
 }
 
 void TTextSprite::SetSize(int fontSize) {
-  mText->SetSize(fontSize);
+  if (mText) mText->SetFontSize(fontSize);
   RefreshHeight();
 }
 
 void TTextSprite::SetAlignment(int flags) {
   mFlags = flags;
-  mText->SetFlags(flags);
+  if (mText) mText->SetAlignment(flags);
   RefreshHeight();
   UpdateOrigin();
 }
 
 void TTextSprite::RefreshHeight() {
-  if (!(mText->GetFlags() & kAutoHeight)) return;
+  if (!mText || !(mText->GetAlignment() & kAutoHeight)) return;
   const TRect r = mText->GetTextRect(1.0f);
   mHeight = static_cast<std::uint32_t>(r.bottom - r.top);
   UpdateOrigin();
@@ -66,11 +66,13 @@ void TTextSprite::Draw(const TDrawTransform& parent, int depth) {
   const std::shared_ptr<TSprite> self = weak_from_this().lock();
   DrawChildren(composed, depth, true);
   if (GetTexture()) GetTexture()->DrawWithParams(ToDrawParams(composed));
-  const TMat3& m = composed.transform;
-  const float scale = ColumnScale(m);
-  const float angle = static_cast<float>(std::atan2(m[1], m[0]) * 360.0 / 6.283185307179586);
-  mText->SetRotation(static_cast<int>(mOriginX), static_cast<int>(mOriginY), angle);
-  mText->Draw(m[6] - mOriginX, m[7] - mOriginY, static_cast<float>(mHeight), scale, composed.factor, 0, 0);
+  if (mText) {
+    const TMat3& m = composed.transform;
+    const float scale = ColumnScale(m);
+    const float angle = static_cast<float>(std::atan2(m[1], m[0]) * 360.0 / 6.283185307179586);
+    mText->SetRotation(static_cast<int>(mOriginX), static_cast<int>(mOriginY), angle);
+    mText->Draw(m[6] - mOriginX, m[7] - mOriginY, static_cast<float>(mHeight), scale, composed.factor, 0, 0);
+  }
   DrawChildren(composed, depth, false);
 }
 
@@ -108,7 +110,7 @@ bool TTextSprite::HitTest(const TVec2& point, const TDrawTransform& parent, int,
 
 TRect TTextSprite::GetTextBounds(const TDrawTransform& parent) {
   const TDrawTransform composed = ComposeTransform(GetTransform(), parent);
-  return mText->GetTextRect(ColumnScale(composed.transform));
+  return mText ? mText->GetTextRect(ColumnScale(composed.transform)) : TRect(0, 0, 0, 0);
 }
 
 }  // namespace VK50

@@ -37,13 +37,21 @@ class TTextSprite : public TSprite {
   void SetText(const TString& text);
   void SetFont(const TString& fontName);
   void SetSize(int fontSize);
-  void SetColor(const TColor& color) { mText->SetColor(color); }
-  void SetOutlineSize(int size) { mText->SetOutlineSize(size); }
-  void SetOutlineColor(const TColor& color) { mText->SetOutlineColor(color); }
+  void SetColor(const TColor& color) {
+    if (mText) mText->SetColor(color);
+  }
+  void SetOutlineSize(int size) {
+    if (mText) mText->SetOutlineSize(size);
+  }
+  void SetOutlineColor(const TColor& color) {
+    if (mText) mText->SetOutlineColor(color);
+  }
   void SetAlignment(int flags);
   // The text's rectangle at the composed scale, not moved to the position.
   TRect GetTextBounds(const TDrawTransform& parent);
 
+  // Null when the text graphic could not be made (the sprite then draws
+  // only its texture and children).
   TTextGraphic* GetTextGraphic() const { return mText; }
   std::uint32_t GetWidth() const { return mWidth; }
   std::uint32_t GetHeight() const { return mHeight; }

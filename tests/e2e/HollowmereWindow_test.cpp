@@ -129,17 +129,22 @@ TEST_F(HollowmereWindow, OpensABlackWindowAndClosesOnSigterm) {
   EXPECT_EQ(Field(info, "Width: "), 1024) << info;
   EXPECT_EQ(Field(info, "Height: "), 768) << info;
 
-  // Every pixel of the window is black once a frame has been presented.
+  // Every pixel of the window is black once a frame has been presented; on a
+  // loaded machine the first frame may come a while after the window maps.
   const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
   Display* display = XOpenDisplay(mServer.display().c_str());
   ASSERT_NE(display, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  XImage* image = XGetImage(display, id, 0, 0, 1024, 768, AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  int nonBlack = 0;
-  for (int y = 0; y < 768; y += 7)
-    for (int x = 0; x < 1024; x += 7) nonBlack += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-  XDestroyImage(image);
+  int nonBlack = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (nonBlack != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* image = XGetImage(display, id, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    nonBlack = 0;
+    for (int y = 0; y < 768; y += 7)
+      for (int x = 0; x < 1024; x += 7) nonBlack += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    XDestroyImage(image);
+  }
   XCloseDisplay(display);
   EXPECT_EQ(nonBlack, 0);
 

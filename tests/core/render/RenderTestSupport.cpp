@@ -1,6 +1,23 @@
 #include "RenderTestSupport.h"
 
+#include "platform/posix/test_api.h"
+
 namespace VK50::testing {
+
+void BeginLogCapture() {
+  platform_test::CaptureDebugOutput(true);
+  platform_test::TakeDebugOutput();
+}
+
+std::vector<std::string> EndLogCapture() {
+  platform_test::CaptureDebugOutput(false);
+  std::vector<std::string> lines;
+  for (std::string line : platform_test::TakeDebugOutput()) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 void RenderTest::Start(int width, int height, bool withRenderer) {
   d3d9test::ResetTestOptions();

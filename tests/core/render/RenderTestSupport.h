@@ -42,6 +42,10 @@ class TTestPlatform : public TRenderPlatform {
   int mLostCalls = 0, mRestoredCalls = 0;
 };
 
+// Engine log lines written between the two calls, without their line ends.
+void BeginLogCapture();
+std::vector<std::string> EndLogCapture();
+
 class RenderTest : public ::testing::Test {
  protected:
   // Makes the view (width x height back buffer), the asset manager and,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTestSupport.h"
+
 namespace VK50 {
 namespace {
 
@@ -57,6 +59,68 @@ TEST(Effect, DefaultsOfTheKinds) {
   EXPECT_EQ(e2->GetAddressV(), 1);
   EXPECT_EQ(e2->GetCullMode(), 3);
   EXPECT_FALSE(e2->IsChanged());
+}
+
+
+// The sampler and render states a trace sets, by name, in order.
+std::vector<std::string> StateNames(const std::vector<std::string>& trace) {
+  std::vector<std::string> names;
+  for (const std::string& line : trace) {
+    if (line.rfind("SetRenderState(", 0) != 0 && line.rfind("SetSamplerState(", 0) != 0) continue;
+    // "SetRenderState(NAME, value)" or "SetSamplerState(0, NAME, value)".
+    const std::size_t end = line.rfind(',');
+    std::size_t start = line.find('(') + 1;
+    if (line.compare(start, 3, "0, ") == 0) start += 3;
+    names.push_back(line.substr(start, end - start));
+  }
+  return names;
+}
+
+class EffectApplyTest : public testing::RenderTest {
+ protected:
+  void DrawTriangle() {
+    std::vector<TVertex2d> tri(3, TVertex2d{0, 0, 0.5f, 0xffffffffu, 0, 0});
+    mRenderer->DrawVertices(4, TVertexList(2, tri.data(), 3));
+    mRenderer->Flush();
+  }
+};
+
+TEST_F(EffectApplyTest, StatesReachTheDeviceInTheirOrder) {
+  Start();
+  // Every state differs from the device's, so each one is sent.
+  std::shared_ptr<T3dEffect> effect = T3dEffect::Create();
+  effect->SetBlendModeValue(2);
+  effect->SetColorWrite(false);
+  mRenderer->SetEffect(effect);
+  ASSERT_TRUE(mRenderer->BeginDraw());
+  ASSERT_TRUE(mRenderer->Begin3d());
+  Trace(true);
+  DrawTriangle();
+  EXPECT_EQ(StateNames(TakeTrace()),
+            (std::vector<std::string>{"D3DSAMP_MINFILTER", "D3DSAMP_MAGFILTER", "D3DSAMP_ADDRESSU", "D3DSAMP_ADDRESSV",
+                                      "D3DRS_SEPARATEALPHABLENDENABLE", "D3DRS_SRCBLEND", "D3DRS_DESTBLEND",
+                                      "D3DRS_COLORWRITEENABLE", "D3DRS_ALPHATESTENABLE", "D3DRS_CULLMODE",
+                                      "D3DRS_ZENABLE", "D3DRS_ZWRITEENABLE"}));
+  mRenderer->End3d();
+  mRenderer->EndDraw();
+}
+
+TEST_F(EffectApplyTest, OpaqueBlendModeTurnsTheDeviceAlphaTestOff) {
+  Start();
+  ASSERT_TRUE(mRenderer->BeginDraw());
+  ASSERT_TRUE(mRenderer->Begin2d());
+  DrawTriangle();
+  Trace(true);
+  mRenderer->GetDefaultEffect()->SetBlendMode(5);
+  DrawTriangle();
+  EXPECT_EQ(Only(TakeTrace(), "SetRenderState(D3DRS_ALPHATESTENABLE"),
+            std::vector<std::string>{"SetRenderState(D3DRS_ALPHATESTENABLE, 0)"});
+  mRenderer->GetDefaultEffect()->SetBlendMode(0);
+  DrawTriangle();
+  EXPECT_EQ(Only(TakeTrace(), "SetRenderState(D3DRS_ALPHATESTENABLE"),
+            std::vector<std::string>{"SetRenderState(D3DRS_ALPHATESTENABLE, 1)"});
+  mRenderer->End2d();
+  mRenderer->EndDraw();
 }
 
 }  // namespace

@@ -15,20 +15,8 @@ namespace {
 
 class RendererTest : public RenderTest {
  protected:
-  void BeginCapture() {
-    platform_test::CaptureDebugOutput(true);
-    platform_test::TakeDebugOutput();
-  }
-  // The log lines since BeginCapture, without their line ends.
-  std::vector<std::string> EndCapture() {
-    platform_test::CaptureDebugOutput(false);
-    std::vector<std::string> lines;
-    for (std::string line : platform_test::TakeDebugOutput()) {
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
+  void BeginCapture() { BeginLogCapture(); }
+  std::vector<std::string> EndCapture() { return EndLogCapture(); }
 };
 
 TEST_F(RendererTest, ProtocolMisuseIsLogged) {

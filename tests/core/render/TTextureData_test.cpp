@@ -154,9 +154,8 @@ TEST_F(TextureDataTest, DeviceResetKeepsWhatThePartPromises) {
   EXPECT_EQ(scaled->GetHeight(), 4);
   float ou, ov, su, sv;
   bool rotated;
-  ASSERT_TRUE(scaled->GetTexCoordTransform(ou, ov, su, sv, rotated));
-  EXPECT_EQ(su, 2.0f);
-  EXPECT_EQ(sv, 2.0f);
+  // A scale variant covers its whole surface: drawn whole, not a sub-surface.
+  EXPECT_FALSE(scaled->GetTexCoordTransform(ou, ov, su, sv, rotated));
 }
 
 TEST_F(TextureDataTest, PvrIsRefused) {

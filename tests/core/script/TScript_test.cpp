@@ -232,6 +232,12 @@ TEST_F(ScriptTest, GlobalsAndPops) {
   EXPECT_EQ(c, 0);
   EXPECT_EQ(d, 0);
   EXPECT_EQ(lua_gettop(L()), 0);
+  // Any other value reads as four zeros instead of being indexed raw.
+  lua_pushnumber(L(), 5);
+  mScript->GetFloat4Args(a, b, c, d);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(d, 0);
+  EXPECT_EQ(lua_gettop(L()), 0);
 }
 
 TEST_F(ScriptTest, ThreadsReRegisterTheBaseFunctionsInTheSharedGlobals) {

@@ -21,6 +21,7 @@ void SpriteRenderTest::TearDown() {
   SetAssetKind("xml", nullptr);
   SetAssetKind("anm", nullptr);
   SetAnimatedTextureFrameHook(nullptr);
+  SetAtlasAnimationAccess({});
   SetAnimatedTextureAccess({});
   RenderTest::TearDown();
 }

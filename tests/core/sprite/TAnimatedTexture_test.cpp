@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "SpriteRenderSupport.h"
+#include "core/render/TProxyTexture.h"
+#include "core/render/TTextureAtlas.h"
 #include "core/render/TextureSeams.h"
 
 namespace {
 
 using namespace VK50;
+using sprite_test::kBlue;
 using sprite_test::kGreen;
 using sprite_test::kRed;
 using sprite_test::kWhite;
@@ -159,6 +162,33 @@ TEST_F(AnimatedTextureTest, BuildFramesTakesTheRegisteredFrameTextures) {
   door->SetCurrentFrame(6);
   EXPECT_EQ(door->GetCurrentFrameTexture(), frames[6]);
   EXPECT_EQ(Covered(DrawAt(door, 100, 100), kGreen), TRect(100, 100, 104, 104));
+}
+
+TEST_F(AnimatedTextureTest, FramesFromTheProxiesOfAnAtlas) {
+  // Four frames of one size over the door's image (the atlas sizes every
+  // frame by the animation's current frame). The atlas loads the animation
+  // with its own options, which the image name carries.
+  AddDoor("anim/door.png?noqueue,alpha,keepsurface,proxyload,slow");
+  mFiles.Add("anim/tiles.xml", R"(<tiles><img name="door.png"/><framelist>
+      <frame x="48" w="4" h="4"/><frame x="52" w="4" h="4"/><frame x="56" w="4" h="4"/><frame x="60" w="4" h="4"/>
+    </framelist></tiles>)");
+  std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("");
+  atlas->AddImage("anim/tiles");
+  ASSERT_TRUE(atlas->Process());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(TProxyTexture::Resolve(TString::Printf("anim/tiles[%d]", i))) << i;
+
+  // The game's texture finds the packed frames instead of loading the image.
+  std::shared_ptr<TAnimatedTexture> tiles = TAnimatedTexture::Get("anim/tiles", true);
+  ASSERT_TRUE(tiles);
+  EXPECT_EQ(tiles->GetLoadState(), TAsset::kLoaded);
+  EXPECT_FALSE(tiles->GetImage());
+  tiles->SetCurrentFrame(2);
+  EXPECT_EQ(tiles->GetCurrentFrameTexture(), TProxyTexture::Resolve("anim/tiles[2]"));
+  EXPECT_EQ(Covered(DrawAt(tiles, 100, 100), kBlue), TRect(100, 100, 104, 104));
+  // The renderer binds the frame's page through the proxy.
+  std::shared_ptr<TTexture> frame;
+  ASSERT_TRUE(AnimatedTextureFrame(tiles, frame));
+  EXPECT_TRUE(TProxyTexture::SourceOf(frame));
 }
 
 }  // namespace

@@ -140,13 +140,26 @@ TEST_F(SpriteTest, TextSpriteDrawsItsTextureAndTextGraphic) {
   EXPECT_FLOAT_EQ(text->GetOriginX(), 50);
   EXPECT_FLOAT_EQ(text->GetOriginY(), 0);
   text->SetText("Hollowmere");
-  EXPECT_STREQ(text->GetTextGraphic()->GetText().Data(), "Hollowmere");
-  EXPECT_EQ(text->GetTextGraphic()->GetFlags(), TTextSprite::kCentre | TTextSprite::kBottom);
+  TTextGraphic* graphic = text->GetTextGraphic();
+  ASSERT_NE(graphic, nullptr);
+  EXPECT_STREQ(graphic->GetText().Data(), "Hollowmere");
+  EXPECT_EQ(graphic->GetAlignment(), TTextSprite::kCentre | TTextSprite::kBottom);
+  EXPECT_EQ(graphic->GetFontSize(), 12);
   EXPECT_EQ(text->GetBounds(TDrawTransform(), -1), TRect(10000000, 10000000, -10000000, -10000000));
   text->SetTexture(Solid(8, 8, kCyan));
   text->GetTransform().transform[6] = 200;
   text->GetTransform().transform[7] = 200;
-  EXPECT_EQ(Covered(DrawTree(text, -1), kCyan), TRect(196, 196, 204, 204));
+  text->GetTransform().transform.Scale(2);
+  EXPECT_EQ(Covered(DrawTree(text, -1), kCyan), TRect(192, 192, 208, 208));
+  // The text is drawn after the texture, at the position less its origin,
+  // scaled with the sprite.
+  EXPECT_EQ(graphic->GetDrawCount(), 1);
+  EXPECT_FLOAT_EQ(graphic->GetLastX(), 150);
+  EXPECT_FLOAT_EQ(graphic->GetLastY(), 200);
+  EXPECT_FLOAT_EQ(graphic->GetLastScaleX(), 2);
+  text->GetTransform().transform = TMat3();
+  text->GetTransform().transform[6] = 200;
+  text->GetTransform().transform[7] = 200;
   EXPECT_EQ(text->GetBounds(TDrawTransform(), -1), TRect(196, 196, 204, 204));
   // The box of the bounds, whether visible or not.
   text->SetVisible(false);

@@ -1,0 +1,103 @@
+// An effect of 20,000 particles (position, velocity, gravity and a colour
+// fade, written with the particle library) animated for 100 updates of
+// 12 ms by the node lists, next to a plain C++ loop doing the same
+// arithmetic on the same number of particles. Prints particles per second
+// of both and their ratio (the interpreter's cost).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/sprite/LuaParticleSystem.h"
+
+using namespace VK50;
+
+namespace {
+
+constexpr int kParticles = 20000;
+constexpr int kUpdates = 100;
+constexpr int kStepMs = 12;
+
+const char* const kEffect =
+    "RequireVelocity()\n"
+    "pAge = Allocate(1)\n"
+    "SetNumParticles(20000)\n"
+    "pPosition:Init(Vec2(512, 384))\n"
+    "pVelocity:Init(f2dRadius(100))\n"
+    "SetUpGravity(50)\n"
+    "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
+    "pAge:Anim(pAge + fTimeScale(1))\n"
+    "pColor:Anim(fFade(pAge, Color(1, 1, 1, 1), 2, Color(1, 0.5, 0, 0)))\n"
+    "CreateParticles(20000)\n";
+
+void BM_NodeLists(benchmark::State& state) {
+  TLuaParticleSystem system;
+  system.Load(kEffect);
+  if (system.GetParticleCount() != kParticles) state.SkipWithError("the effect did not create its particles");
+  for (auto _ : state) {
+    for (int i = 0; i < kUpdates; ++i) system.Update(kStepMs);
+  }
+  state.SetItemsProcessed(state.iterations() * kParticles * kUpdates);
+}
+BENCHMARK(BM_NodeLists)->Unit(benchmark::kMillisecond);
+
+struct TPlainParticle {
+  float x, y, vx, vy, age;
+  float color[4];
+};
+
+void BM_PlainLoop(benchmark::State& state) {
+  std::vector<TPlainParticle> particles(kParticles);
+  for (int i = 0; i < kParticles; ++i) {
+    particles[i] = {512, 384, static_cast<float>(i % 100), static_cast<float>(i % 37), 0, {1, 1, 1, 1}};
+  }
+  const float from[4] = {1, 1, 1, 1};
+  const float to[4] = {1, 0.5f, 0, 0};
+  const float dt = kStepMs / 1000.0f;
+  for (auto _ : state) {
+    for (int u = 0; u < kUpdates; ++u) {
+      for (TPlainParticle& p : particles) {
+        p.vy += 50 * dt;
+        p.x += p.vx * dt;
+        p.y += p.vy * dt;
+        p.age += dt;
+        const float t = p.age < 2 ? p.age / 2 : 1;
+        for (int c = 0; c < 4; ++c) p.color[c] = from[c] + t * (to[c] - from[c]);
+      }
+      benchmark::ClobberMemory();
+    }
+  }
+  benchmark::DoNotOptimize(particles.data());
+  state.SetItemsProcessed(state.iterations() * kParticles * kUpdates);
+}
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
+
+class TRateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto found = run.counters.find("items_per_second");
+      if (run.iterations > 0 && found != run.counters.end()) mRate[run.benchmark_name()] = found->second.value;
+    }
+  }
+  std::map<std::string, double> mRate;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double nodes = reporter.mRate["BM_NodeLists"];
+  const double plain = reporter.mRate["BM_PlainLoop"];
+  if (nodes > 0 && plain > 0) {
+    std::printf("node lists %.1f M particles/s, plain C++ loop %.1f M particles/s, interpreter ratio %.1f\n",
+                nodes / 1e6, plain / 1e6, plain / nodes);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

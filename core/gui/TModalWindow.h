@@ -1,0 +1,80 @@
+// The window that stands on the modal stack: the screen at the bottom and
+// every dialog above it. It is the boundary of input bubbling and message
+// routing (flag 0x1) and holds what belongs to one dialog: a task list with
+// its own clock (window animations run there, paused while the dialog is
+// covered), the windows tracking the mouse, the children that cover the
+// whole dialog and the child to give the keyboard focus.
+//
+// This is the part the window tree relies on; input, hot keys and messages
+// of the dialog come with the window manager.
+//
+// Rules: main thread only; the tracking list and the cover set hold windows
+// without owning them, and a window leaves both before it is deleted.
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include "core/foundation/TClock.h"
+#include "core/foundation/TQvLinkList.h"
+#include "core/foundation/TTaskList.h"
+#include "core/gui/TWindow.h"
+
+namespace VK50 {
+
+class TModalWindow : public TWindow {
+ public:
+  VK50_TYPE_IDENTITY(TModalWindow)
+
+  TModalWindow();
+  TString GetClassName() const override;
+  bool IsA(TTypeIdentity identity) const override;
+  bool IsKindOf(TTypeIdentity identity) const override { return TModalWindow::IsA(identity); }
+  // Deletes the dialog's tasks, then the window.
+  ~TModalWindow() override;
+  // Starts the clock.
+  bool Activate() override;
+
+  void TrackWindow(TWindow* window);
+  // Sets the tracking-changed flag when the window was tracked.
+  void UntrackWindow(TWindow* window);
+  bool IsTracked(const TWindow* window) const;
+  const TQvLinkList<TWindow*>& GetTrackingList() const { return mTrackingList; }
+  bool GetTrackingChanged() const { return mTrackingChanged; }
+  void SetTrackingChanged(bool changed) { mTrackingChanged = changed; }
+
+  // Records or forgets a child that covers the whole dialog; flag 0x1000 is
+  // set exactly while one is recorded.
+  void SetCoveringChild(TWindow* window, bool covers);
+  bool IsCoveringChild(const TWindow* window) const { return mCoverSet.count(const_cast<TWindow*>(window)) != 0; }
+
+  TWindow* GetFocusChild() const { return mFocusChild; }
+  void SetFocusChild(TWindow* window);
+  // Forgets the focus child without moving the focus.
+  void ForgetFocusChild() { mFocusChild = nullptr; }
+
+  // Takes ownership of the task.
+  void AddTask(TTask* task);
+  void RunTasks(int phase);
+  void DeleteTasks();
+  TTaskList& GetTaskList() { return mTaskList; }
+  const std::shared_ptr<TClock>& GetClock() const { return mClock; }
+
+ private:
+  TQvLinkList<TWindow*> mTrackingList;
+  bool mTrackingChanged = false;
+  TTaskList mTaskList;
+  TWindow* mFocusChild = nullptr;
+  std::set<TWindow*> mCoverSet;
+  std::shared_ptr<TClock> mClock;
+};
+
+// The modal window at the bottom of the stack, named "_screen_", covering
+// the screen.
+class TScreen : public TModalWindow {
+ public:
+  TScreen();
+  TString GetClassName() const override { return "TScreen"; }
+};
+
+}  // namespace VK50

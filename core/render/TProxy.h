@@ -1,0 +1,80 @@
+// Asset proxies: an asset that stands for one entry of a 3D container file
+// ("path/file.p3d<entry>") before the container is loaded, so that a model
+// can be handed out without waiting. TProxy<T> derives from the entry kind T
+// itself and passes wherever a T is expected; the first Resolve finds the
+// real entry in the container list of its kind and keeps it.
+//
+// Load state of a proxy: 0 not resolved yet, 1 resolved (the target is
+// kept), 2 failed. Both end states are final: a failed proxy never asks
+// again, a resolved one never looks again. A proxy is never loaded by the
+// loader thread (TProxyModel::Process refuses).
+//
+// Rules:
+// - Resolve loads the container and waits for it when it is not loaded
+//   (TAsset::LoadNow); on the loader thread that wait is not served, so the
+//   container stays unloaded and the proxy fails. Use proxies on the main
+//   thread.
+// - A proxy holds its container and, once resolved, its target for its
+//   whole life.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "core/foundation/Log.h"
+#include "core/foundation/TString.h"
+#include "core/render/ModelSeams.h"
+
+namespace VK50 {
+
+template <typename T>
+class TProxy : public T {
+ public:
+  // The full asset name as requested and the container that holds the entry.
+  TProxy(const TString& name, std::shared_ptr<TContainerFile> container)
+      : mName(name), mContainer(std::move(container)) {}
+
+  const TString& GetName() const { return mName; }
+  const std::shared_ptr<TContainerFile>& GetContainer() const { return mContainer; }
+
+  // The entry the proxy stands for, or empty.
+  std::shared_ptr<T> Resolve() {
+    if (this->GetLoadState() == TAsset::kFailed) return nullptr;
+    if (this->GetLoadState() == TAsset::kLoaded) return mTarget;
+    if (mContainer && mContainer->GetLoadState() == TAsset::kNotLoaded) mContainer->LoadNow();
+    if (!mContainer || mContainer->GetLoadState() != TAsset::kLoaded) {
+      this->SetLoadState(TAsset::kFailed);
+      return nullptr;
+    }
+    mTarget = FindContainerEntry(*mContainer, ExtractBracketName(mName), static_cast<const T*>(nullptr));
+    this->SetLoadState(mTarget ? TAsset::kLoaded : TAsset::kFailed);
+    return mTarget;
+  }
+
+ private:
+  TString mName;
+  std::shared_ptr<TContainerFile> mContainer;
+  std::shared_ptr<T> mTarget;
+};
+
+class TProxyModel : public TProxy<TModel> {
+ public:
+  VK50_TYPE_IDENTITY(TProxyModel)
+
+  using TProxy<TModel>::TProxy;
+
+  const char* GetTypeName() const override { return "TProxyModel"; }
+  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TModel::IsA(identity); }
+  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  bool Process() override {
+    Log("TProxyModel::Process : TProxyModels should never try to load.");
+    return false;
+  }
+  std::shared_ptr<TModel> ResolveModel() override {
+    // Kept alive through the wait for the container.
+    const std::shared_ptr<TAsset> self = weak_from_this().lock();
+    return Resolve();
+  }
+};
+
+}  // namespace VK50

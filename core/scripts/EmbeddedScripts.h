@@ -1,0 +1,19 @@
+// The engine's Lua libraries, carried in the binary as text: each is built
+// from the .lua file of the same name in this folder.
+#pragma once
+
+#include <cstddef>
+
+namespace VK50 {
+
+struct TEmbeddedScript {
+  const char* text;
+  std::size_t size;
+};
+
+// "particles.lua": the vocabulary of particle effect scripts.
+extern const TEmbeddedScript kParticleLibraryScript;
+// "assetloadersupport.lua": the vocabulary of asset loader specifications.
+extern const TEmbeddedScript kAssetLoaderSupportScript;
+
+}  // namespace VK50

@@ -1,0 +1,247 @@
+#include "core/sprite/LuaParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/foundation/Settings.h"
+#include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/TMersenneTwister.h"
+#include "core/script/ScriptFile.h"
+#include "core/script/TScript.h"
+#include "core/sprite/TParticleRenderer.h"
+
+namespace VK50 {
+
+namespace {
+
+TMersenneTwister* sRandom = nullptr;
+std::int32_t sLiveSystems = 0;
+std::int32_t sNextSystemNumber = 0;
+TParticleTextureSource sTextureSource;
+
+constexpr std::int64_t kMaxParticleFloats = std::int64_t{1} << 30;
+
+}  // namespace
+
+TMersenneTwister* GetParticleRandom() { return sRandom; }
+
+void SetParticleTextureSource(const TParticleTextureSource& source) { sTextureSource = source; }
+
+TLuaParticleSystem::TLuaParticleSystem()
+    : mRendererOwned(true), mRenderer(CreateParticleRenderer()), mCollection(new TParticleCollection) {
+  if (sRandom == nullptr) {
+    static const std::uint32_t kSeed[4] = {0x2F6B1C43u, 0x91D0A5E7u, 0x5C3E8B19u, 0xE47A2D06u};
+    sRandom = new TMersenneTwister;
+    sRandom->SeedByArray(kSeed, 4);
+  }
+  ++sLiveSystems;
+  if (GetSettingBool("lpsonescript")) mSystemNumber = sNextSystemNumber++;
+  RegisterBindings();
+}
+
+TLuaParticleSystem::~TLuaParticleSystem() {
+  if (--sLiveSystems == 0) {
+    delete sRandom;
+    sRandom = nullptr;
+  }
+  ReleaseScript();
+  delete[] mParticleBuffer;
+  mParticleBuffer = nullptr;
+  delete mCollection;
+  if (mRendererOwned) delete mRenderer;
+}
+
+bool TLuaParticleSystem::Load(const TString& name) {
+  mAccumulator = 0.0f;
+  // Bound again first: in shared-script mode the globals may belong to
+  // another system, possibly one already destroyed.
+  if (IsSharedScript()) BindGlobals();
+  if (std::strstr(name.Data(), ".lua") == nullptr) {
+    DoLuaString(mScript, name.Data());
+  } else {
+    TString file = name;
+    file.ToLower();
+    if (!FileExists(file)) return false;
+    const char* slash = std::strrchr(file.Data(), '/');
+    TString folder = slash != nullptr ? TString(file.Data()).Substring(0, static_cast<int>(slash - file.Data()) + 1)
+                                      : TString();
+    std::string text;
+    if (!ReadScriptFile(file, text)) {
+      Log(FormatString("TLuaParticleSystem::Load: %s cannot be read", file));
+      return false;
+    }
+    mFolder = folder;
+    mScriptCode = std::move(text);
+    mScript->SetPackagePath(folder + TString("?;fx/?"));
+    DoLuaString(mScript, mScriptCode.c_str(), static_cast<int>(mScriptCode.size()));
+  }
+  if (IsSharedScript()) DoLuaString(mScript, FormatString("Update%d=Update", mSystemNumber).Data());
+  mDone = false;
+  return true;
+}
+
+void TLuaParticleSystem::Update(std::int32_t elapsedMs) {
+  const float seconds = static_cast<float>(elapsedMs) / 1000.0f;
+  if (IsSharedScript()) {
+    BindGlobals();
+    DoLuaString(mScript, FormatString("Update%d(%f);", mSystemNumber, seconds).Data());
+  } else {
+    DoLuaString(mScript, FormatString("Update(%f);", seconds).Data());
+  }
+  UpdateParticles(static_cast<std::uint32_t>(elapsedMs));
+}
+
+void TLuaParticleSystem::Draw(const TVec3& offset) {
+  if (mCollection->GetActiveCount() > 0) {
+    mRenderer->Draw(offset, mAlpha, mCollection->GetActive(), mCollection->GetCapacity());
+  }
+}
+
+void TLuaParticleSystem::SetAlpha(float alpha) {
+  mAlpha = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+}
+
+void TLuaParticleSystem::SetNumParticles(std::int32_t count) {
+  mCollection->Reset();
+  delete[] mParticleBuffer;
+  mParticleBuffer = nullptr;
+  mPoolMade = true;
+  if (count < 0) count = 0;
+  const std::int64_t floats = static_cast<std::int64_t>(count) * mFloatsPerParticle;
+  if (floats >= kMaxParticleFloats ||
+      (mParticleBuffer = new (std::nothrow) float[static_cast<std::size_t>(floats)]) == nullptr) {
+    Log(FormatString("SetNumParticles: %d particles of %d floats cannot be allocated", count, mFloatsPerParticle));
+    return;
+  }
+  mCollection->Init(count, mFloatsPerParticle, mParticleBuffer);
+}
+
+std::int32_t TLuaParticleSystem::Allocate(std::int32_t size) {
+  const std::int32_t width = size & 0xFF;
+  if (mPoolMade) {
+    Log(FormatString("Allocate(%d) refused: SetNumParticles has already fixed the particle size", size));
+    return -1;
+  }
+  if (mFloatsPerParticle + width > 255 || mRegisterWidths.size() >= 255) {
+    Log(FormatString("Allocate(%d) refused: a particle holds at most 255 floats in 255 registers", size));
+    return -1;
+  }
+  const std::int32_t offset = mFloatsPerParticle;
+  mFloatsPerParticle += width;
+  mRegisterWidths.push_back(static_cast<std::uint8_t>(width));
+  return offset;
+}
+
+std::int32_t TLuaParticleSystem::GetParticleCount() const { return mCollection->GetActiveCount(); }
+
+TParticleFunction* TLuaParticleSystem::GetDataSource(std::int32_t index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < mDataSources.size() ? mDataSources[index] : nullptr;
+}
+
+void TLuaParticleSystem::SetTexture(const TString& name) {
+  const TString inFolder = mFolder + name;
+  const TParticleTextureLookup tries[4] = {
+      sTextureSource.find != nullptr ? sTextureSource.find(name) : TParticleTextureLookup{},
+      sTextureSource.find != nullptr ? sTextureSource.find(inFolder) : TParticleTextureLookup{},
+      sTextureSource.load != nullptr ? sTextureSource.load(name) : TParticleTextureLookup{},
+      sTextureSource.load != nullptr ? sTextureSource.load(inFolder) : TParticleTextureLookup{},
+  };
+  for (const TParticleTextureLookup& found : tries) {
+    if (!found.usable) continue;
+    if (found.texture != nullptr) mRenderer->SetTexture(found.texture);
+    return;
+  }
+}
+
+void TLuaParticleSystem::PreparePass(TParticleRegisters& registers, std::uint32_t elapsedMs) {
+  const std::size_t count = mRegisterWidths.size();
+  mRegisterOffsets[0] = 0;
+  for (std::size_t i = 0; i < count; ++i) mRegisterOffsets[i + 1] = mRegisterOffsets[i] + mRegisterWidths[i];
+  registers.stack.widths = mRegisterWidths.data();
+  std::memcpy(registers.stack.offsets, mRegisterOffsets, sizeof(mRegisterOffsets));
+  registers.stack.count = static_cast<std::int32_t>(count);
+  registers.stack.capacity = static_cast<std::int32_t>(count);
+  registers.elapsedMs = elapsedMs;
+}
+
+void TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, TParticleRegisters& registers,
+                                 TParticleEvalContext& context) {
+  registers.alive = 1;
+  context.top = 0;
+  context.base = 0;
+  for (const TParticleInstruction& instruction : list) {
+    // Fewer entries than arguments: the script built a malformed tree; the
+    // particle's list stops rather than reading entries of another node.
+    if (context.top < instruction.argCount) return;
+    context.base = static_cast<std::uint8_t>(context.top - instruction.argCount);
+    context.argCount = instruction.argCount;
+    if (!instruction.node->Evaluate(registers, context)) return;
+    context.top = context.base;
+  }
+}
+
+namespace {
+
+// The evaluation stack of one pass, zeroed when the pass starts.
+struct TPassStack {
+  float values[kParticleStackFloats] = {};
+  std::uint8_t widths[kParticleStackEntries + 1] = {};
+  TParticleValueStack stack;
+
+  TPassStack() {
+    stack.values = values;
+    stack.widths = widths;
+  }
+};
+
+}  // namespace
+
+void TLuaParticleSystem::CreateParticles(float count) {
+  if (mCollection->GetCapacity() == 0) return;
+  // A request that is not a finite number would poison the accumulator.
+  if (!std::isfinite(count)) return;
+  mAccumulator += count;
+  TPassStack pass;
+  TParticleRegisters registers;
+  PreparePass(registers, 0);
+  TParticleEvalContext context;
+  context.system = this;
+  context.stack = &pass.stack;
+  const std::int32_t defaults = std::min(mRenderer->GetDefaultValueCount(), mFloatsPerParticle);
+  while (mAccumulator > 0.0f) {
+    mAccumulator -= 1.0f;
+    float* particle = mCollection->Create();
+    if (particle == nullptr) {
+      mAccumulator = 0.0f;
+      break;
+    }
+    std::memset(particle, 0, static_cast<std::size_t>(mFloatsPerParticle) * sizeof(float));
+    if (defaults > 0) {
+      std::memcpy(particle, mRenderer->GetDefaultValues(), static_cast<std::size_t>(defaults) * sizeof(float));
+    }
+    registers.stack.values = particle;
+    RunList(mInitList, registers, context);
+  }
+}
+
+void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
+  if (mCollection->GetActiveCount() == 0) return;
+  TPassStack pass;
+  TParticleRegisters registers;
+  PreparePass(registers, elapsedMs);
+  TParticleEvalContext context;
+  context.system = this;
+  context.stack = &pass.stack;
+  TParticleList& active = mCollection->GetActive();
+  for (auto it = active.begin(); it != active.end();) {
+    registers.stack.values = *it;
+    RunList(mAnimList, registers, context);
+    it = registers.alive == 0 ? mCollection->Kill(it) : std::next(it);
+  }
+}
+
+}  // namespace VK50

@@ -1,0 +1,127 @@
+// The base of particle expression nodes and the records they evaluate on.
+// A particle's expression is a list of nodes in postfix order; each node
+// takes its arguments from the evaluation stack (TParticleValueStack),
+// computes, and pushes one result of 1 to 4 floats in their place. Nodes
+// read and write the current particle's floats through the register view
+// (TParticleRegisters). Game nodes and data sources derive from the same
+// base and keep the same contract.
+//
+// Rules for nodes:
+// - Read only arguments base .. base + argCount - 1 of the stack and the
+//   particle's floats below TParticleRegisters::FloatCount(); results go
+//   through TParticleValueStack::Push only, and a refused push fails the node.
+// - Evaluate answers false to stop the particle's list for this pass.
+// - Main thread only; nodes are evaluated only inside a live particle
+//   system's passes (the shared random generator exists then).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/foundation/TString.h"
+#include "core/foundation/TypeIdentity.h"
+
+namespace VK50 {
+
+class TLuaParticleSystem;
+class TMersenneTwister;
+struct TParticleEvalContext;
+
+// Entries of an evaluation stack, and its floats (four per entry at most).
+inline constexpr int kParticleStackEntries = 255;
+inline constexpr int kParticleStackFloats = kParticleStackEntries * 4;
+
+struct TParticleValueStack {
+  float* values = nullptr;
+  std::uint8_t* widths = nullptr;
+  // offsets[i] is where entry i starts; offsets[i + 1] = offsets[i] + widths[i].
+  std::int32_t offsets[256] = {};
+  std::int32_t count = 0;
+  std::int32_t capacity = kParticleStackEntries;
+
+  float* At(int entry) const { return values + offsets[entry]; }
+  // Writes width floats as the entry at the context's base, then moves base
+  // and top past it. Refused (false) for a width outside 1 to 4 and when
+  // the stack is full.
+  inline bool Push(TParticleEvalContext& context, const float* source, int width);
+};
+
+// The current particle: its floats, seen as registers of the widths the
+// system allocated.
+struct TParticleRegisters {
+  TParticleValueStack stack;
+  std::uint32_t elapsedMs = 0;
+  std::uint8_t alive = 1;
+
+  std::int32_t FloatCount() const { return stack.offsets[stack.count]; }
+};
+
+struct TParticleEvalContext {
+  TLuaParticleSystem* system = nullptr;
+  TParticleValueStack* stack = nullptr;
+  std::uint8_t base = 0;
+  std::uint8_t top = 0;
+  std::uint8_t argCount = 0;
+
+  float* Arg(int k) const { return stack->At(base + k); }
+  int Width(int k) const { return stack->widths[base + k]; }
+};
+
+// Inline: every node ends in a push, at every particle and pass.
+inline bool TParticleValueStack::Push(TParticleEvalContext& context, const float* source, int width) {
+  const int base = context.base;
+  if (width < 1 || width > 4 || base >= capacity) return false;
+  count = base + 1;
+  widths[base] = static_cast<std::uint8_t>(width);
+  offsets[base + 1] = offsets[base] + width;
+  // Through a copy: the source may be an argument further up this stack.
+  float copy[4];
+  for (int i = 0; i < width; ++i) copy[i] = source[i];
+  float* target = values + offsets[base];
+  for (int i = 0; i < width; ++i) target[i] = copy[i];
+  context.base = static_cast<std::uint8_t>(base + 1);
+  context.top = context.base;
+  return true;
+}
+
+class TParticleFunction;
+using TParticleFunctionCreator = std::shared_ptr<TParticleFunction> (*)();
+
+class TParticleFunction {
+ public:
+  VK50_TYPE_IDENTITY(TParticleFunction)
+
+  virtual ~TParticleFunction() = default;
+
+  virtual const char* GetClassName() const { return "TParticleFunction"; }
+  virtual bool IsA(TTypeIdentity identity) const { return identity == TypeIdentity(); }
+  bool IsKindOf(TTypeIdentity identity) const { return IsA(identity); }
+
+  // The width the node declares for its result, given the compile-time
+  // widths of its arguments; (0, null) for a data source's own width.
+  virtual std::uint8_t GetResultWidth(int argCount, const std::uint8_t* widths) const = 0;
+  virtual bool Evaluate(TParticleRegisters& registers, TParticleEvalContext& context) = 0;
+
+  const TString& GetName() const { return mName; }
+  void SetName(const TString& name) { mName = name; }
+
+ private:
+  TString mName;
+};
+
+// The generator shared by all particle systems; null while no system lives.
+TMersenneTwister* GetParticleRandom();
+// A draw from 0 to just below 1 on the shared generator.
+float ParticleUnitDraw();
+// RandomRange on the shared generator, both ends included.
+int ParticleRandomRange(int low, int high);
+
+// A float truncated toward zero, false when it is not a number or no int32
+// holds it.
+inline bool ParticleFloatToInt(float value, std::int32_t& result) {
+  if (!(value > -2147483648.0f && value < 2147483648.0f)) return false;
+  result = static_cast<std::int32_t>(value);
+  return true;
+}
+
+}  // namespace VK50
