@@ -5,8 +5,8 @@
 // 16 ms per frame, so every animated sprite changes frame every few frames
 // and the timeline jumps back at its end.
 //
-// The frames come from plain textures: each frame draws its rectangle of
-// the animation's image (the atlas pages are not used).
+// The frames come from an atlas: the animation is packed into a texture
+// atlas first, so every frame (animated or still) is a proxy of one page.
 //
 // After the table it prints both frame rates, measured again with the two
 // kinds of frames taken in turns (the medians), which a busy machine
@@ -23,8 +23,10 @@
 
 #include "core/foundation/FileSystem.h"
 #include "core/render/TAssetManager.h"
+#include "core/render/TProxyTexture.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTextureAtlas.h"
 #include "core/sprite/TAnimatedSprite.h"
 
 namespace {
@@ -83,17 +85,17 @@ class Scene {
         }
       mImage->Unlock();
     }
-    mAssets.RegisterAsset("anim/bench.png?noqueue", false, mImage);
-    mTexture = TAnimatedTexture::Get("anim/bench", true);
-    if (!mTexture || mTexture->GetFrameCount() != kFrames) {
-      std::fprintf(stderr, "bench_sprite: the animation did not load\n");
+    // The name under which the atlas's load of the animation asks for it.
+    mAssets.RegisterAsset("anim/bench.png?noqueue,alpha,keepsurface,proxyload,slow", false, mImage);
+    mAtlas = TTextureAtlas::Create("");
+    mAtlas->AddImage("anim/bench");
+    mTexture = mAtlas->Process() ? TAnimatedTexture::Get("anim/bench", true) : nullptr;
+    if (!mTexture || mTexture->GetFrameCount() != kFrames || mTexture->GetImage()) {
+      std::fprintf(stderr, "bench_sprite: the animation did not load from the atlas\n");
       std::exit(1);
     }
     std::vector<std::shared_ptr<TTexture>> frames;
-    for (int i = 0; i < kFrames; ++i) {
-      mTexture->SetCurrentFrame(i);
-      frames.push_back(mTexture->GetCurrentFrameTexture());
-    }
+    for (int i = 0; i < kFrames; ++i) frames.push_back(TProxyTexture::Resolve(TString::Printf("anim/bench[%d]", i)));
     mClock = TClock::Create();
     mClock->SetTime(0);
     for (int i = 0; i < kSprites; ++i) {
@@ -118,6 +120,7 @@ class Scene {
     mAnimated.clear();
     mStill.clear();
     mTexture.reset();
+    mAtlas.reset();
     mImage.reset();
     TRenderer::DestroyInstance();
     SetAssetManager(nullptr);
@@ -144,6 +147,7 @@ class Scene {
   TAssetManager mAssets;
   TRenderer* mRenderer;
   std::shared_ptr<TTexture> mImage;
+  std::shared_ptr<TTextureAtlas> mAtlas;
   std::shared_ptr<TAnimatedTexture> mTexture;
   std::shared_ptr<TClock> mClock;
   std::int32_t mTime = 0;
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
   const double a = Median(animated), s = Median(still);
   std::printf("\n%d animated sprites playing a timeline: %.1f frames/s (%.3f ms)\n", kSprites, 1.0 / a, a * 1e3);
   std::printf("%d still sprites of the same frames:    %.1f frames/s (%.3f ms)\n", kSprites, 1.0 / s, s * 1e3);
-  std::printf("playback and frame selection: %+.1f%% of the still frame time (frames from plain textures)\n",
+  std::printf("playback and frame selection: %+.1f%% of the still frame time (frames from an atlas)\n",
               (a / s - 1.0) * 100.0);
   benchmark::Shutdown();
   return 0;
