@@ -22,6 +22,8 @@
 #include "core/script/TScript.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sound/TVideoDecoder.h"
+#include "core/video/TVideoWindow.h"
 #include "core/sprite/AnimationFile.h"
 #include "platform/win32.h"
 
@@ -75,6 +77,10 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   EvaluateCheatMode();
   InitImageFormats();
   sInstance = this;
+  TVideoDecoder::SetDeviceRestoreTaskList(&mDeviceRestoreTasks);
+  // No redraw flag exists yet: frames are drawn back to back.
+  TVideoWindow::SetFrameHooks([] { return sInstance != nullptr ? sInstance->mPlatform->GetFrameDelta() : 0.0f; },
+                              nullptr);
 
   SetSetting("memorymax", TString::Printf("%d", 0x20000000));
   SetSetting("virtualvram", TString::Printf("%d", 0x3400000));
@@ -151,6 +157,8 @@ TApplication::~TApplication() {
   delete TSoundManager::GetInstance();
   RecordStep("~TSoundManager");
   sInstance = nullptr;
+  TVideoDecoder::SetDeviceRestoreTaskList(nullptr);
+  TVideoWindow::SetFrameHooks(nullptr, nullptr);
   delete mPlatform->GetStringTable();
   RecordStep("~TStringTable");
   delete mPlatform->GetAssetManager();

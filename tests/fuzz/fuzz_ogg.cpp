@@ -10,17 +10,12 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/sound/TOggDataSource.h"
+#include "quiet_log.h"
 
 using namespace VK50;
 
 // Refused inputs log a line each; a log file keeps those lines out of the
 // memory that the leak check scans after every run.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  mkdir("/tmp/fuzz_ogg", 0700);
-  OpenLogFile("/tmp/fuzz_ogg");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > (1 << 17)) return 0;
   RegisterMemoryFile("fuzz.ogg", data, size);

@@ -9,6 +9,7 @@
 
 #include "core/sprite/LuaParticleSystem.h"
 #include "platform/posix/test_api.h"
+#include "quiet_log.h"
 
 using namespace VK50;
 

@@ -12,6 +12,7 @@
 
 #include "core/foundation/Utf8.h"
 #include "core/foundation/XmlDocument.h"
+#include "quiet_log.h"
 
 namespace {
 

@@ -13,20 +13,7 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/render/ImageFiles.h"
-
-// Sends the log to /dev/null. Without an open file the log keeps its lines
-// in memory, and libFuzzer then runs a leak scan after nearly every input.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char folder[] = "/tmp/fuzz_image_XXXXXX";
-  if (mkdtemp(folder) == nullptr) return 0;
-  const std::string link = std::string(folder) + "/logfile.txt";
-  if (symlink("/dev/null", link.c_str()) == 0) {
-    VK50::OpenLogFile(folder);
-    unlink(link.c_str());
-  }
-  rmdir(folder);
-  return 0;
-}
+#include "quiet_log.h"
 
 // Registers the bytes as the memory file `name` for the length of the read.
 template <class Read>

@@ -165,7 +165,8 @@ struct FolderRemover {
 
 }  // namespace
 
-bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames, bool withSound) {
+bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames, bool withSound,
+                      int rate) {
   Writer writer;
   if (!writer.Begin(path, "matroska")) return false;
   Track* video = writer.AddTrack(AV_CODEC_ID_MPEG4);
@@ -173,8 +174,8 @@ bool WriteColourMovie(const std::string& path, int width, int height, int frames
   AVCodecContext* codec = video->codec;
   codec->width = width;
   codec->height = height;
-  codec->time_base = {1, kFixtureRate};
-  codec->framerate = {kFixtureRate, 1};
+  codec->time_base = {1, rate};
+  codec->framerate = {rate, 1};
   codec->pix_fmt = AV_PIX_FMT_YUV420P;
   codec->gop_size = 12;
   codec->max_b_frames = bFrames;
@@ -206,7 +207,7 @@ bool WriteColourMovie(const std::string& path, int width, int height, int frames
   }
   sws_freeContext(scaler);
   // The sound runs half a second past the pictures, so the file ends with sound packets.
-  const int soundBlocks = (frames * kSoundRate / kFixtureRate + kSoundRate / 2) / kSoundBlock + 1;
+  const int soundBlocks = (frames * kSoundRate / rate + kSoundRate / 2) / kSoundBlock + 1;
   if (ok && sound != nullptr) ok = WriteSilence(writer, *sound, soundBlocks);
   return ok && writer.Finish();
 }

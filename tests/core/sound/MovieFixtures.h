@@ -27,10 +27,10 @@ struct MovieFixtures {
   static const MovieFixtures& Get();
 };
 
-// Writes a movie of solid-colour pictures; false (with a message on stderr)
-// when the encoder or muxer fails.
+// Writes a movie of solid-colour pictures at rate pictures per second; false
+// (with a message on stderr) when the encoder or muxer fails.
 bool WriteColourMovie(const std::string& path, int width, int height, int frames, int bFrames,
-                      bool withSound = false);
+                      bool withSound = false, int rate = kFixtureRate);
 // The picture index a BGRA pixel's colour encodes.
 int FrameIndexOfPixel(std::uint32_t pixel);
 // The whole content of a real file.
