@@ -15,6 +15,7 @@
 #include "core/render/TTexture.h"
 #include "core/script/TScriptCode.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprite/TAnimatedTexture.h"
 
 namespace VK50 {
 
@@ -62,6 +63,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   SetAssetManager(objects.assetManager);
   RegisterScriptCodeKind();
   RegisterTextureKind();
+  RegisterAnimatedTextureKind();
   RecordStep("TAssetManager");
   objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);
   objects.application = new TApplication(objects.platform);

@@ -2,14 +2,15 @@
 
 namespace VK50 {
 
-TTextGraphic* TTextGraphic::Create(const TString& text, int boxWidth, int boxHeight, int alignment, const TString&,
-                                   int fontSize, const TColor& color) {
+TTextGraphic* TTextGraphic::Create(const TString& text, int boxWidth, int boxHeight, int alignment,
+                                   const TString& fontName, int fontSize, const TColor& color) {
   auto* graphic = new TTextGraphic;
   graphic->mText = text;
   graphic->SetBoxSize(boxWidth, boxHeight);
   graphic->SetAlignment(alignment);
   graphic->SetFontSize(fontSize);
   graphic->SetColor(color);
+  graphic->SetFont(fontName);
   graphic->Layout();
   return graphic;
 }

@@ -1,9 +1,9 @@
-// Laid-out text, as far as the renderer's statistics overlay and the
-// immediate 2D drawer need it until the text layout exists: a text graphic
-// that keeps its text and layout settings, counts its layouts and records
+// Laid-out text, as far as the renderer's statistics overlay, the immediate
+// 2D drawer and the text sprite need it until the text layout exists: a text
+// graphic that keeps its text and layout settings, counts its layouts and records
 // where it was last asked to draw, and draws nothing.
 //
-// Settings (box size, alignment flags, font size, colour) are stored by
+// Settings (box size, alignment flags, font, size, colours, rotation) are stored by
 // their setters; the caller lays the text out again (Layout) after a change.
 // SetText lays out again when the text changed.
 //
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/foundation/TColor.h"
+#include "core/foundation/TRect.h"
 #include "core/foundation/TString.h"
 
 namespace VK50 {
@@ -45,6 +46,19 @@ class TTextGraphic {
   void SetFontSize(int size) { mFontSize = size; }
   const TColor& GetColor() const { return mColor; }
   void SetColor(const TColor& color) { mColor = color; }
+  const TString& GetFont() const { return mFontName; }
+  void SetFont(const TString& fontName) { mFontName = fontName; }
+  void SetOutlineSize(int size) { mOutlineSize = size; }
+  void SetOutlineColor(const TColor& color) { mOutlineColor = color; }
+  // Turns the text by angle degrees about (originX, originY).
+  void SetRotation(int originX, int originY, float angle) {
+    mOriginX = originX;
+    mOriginY = originY;
+    mAngle = angle;
+  }
+  float GetAngle() const { return mAngle; }
+  // The laid-out text's rectangle at a scale; empty until text is laid out.
+  virtual TRect GetTextRect(float) { return TRect(0, 0, 0, 0); }
 
   // Must run inside TRenderer::Begin2d.
   virtual void Draw(float x, float y, float, float scaleX, float scaleY, int, int) {
@@ -64,6 +78,11 @@ class TTextGraphic {
   TString mText;
   int mBoxWidth = 0, mBoxHeight = 0, mAlignment = 0, mFontSize = 0;
   TColor mColor;
+  TString mFontName;
+  int mOutlineSize = 0;
+  TColor mOutlineColor;
+  int mOriginX = 0, mOriginY = 0;
+  float mAngle = 0;
   int mLayouts = 0;
   int mDraws = 0;
   float mLastX = 0, mLastY = 0, mLastScaleX = 0, mLastScaleY = 0;

@@ -4,12 +4,16 @@ namespace VK50 {
 
 namespace {
 TAtlasAnimationAccess sAtlasAnimationAccess;
+TAnimatedTextureFrameHook sAnimatedTextureFrame = nullptr;
 }  // namespace
 
-bool AnimatedTextureFrame(const std::shared_ptr<TTexture>&, std::shared_ptr<TTexture>& frame) {
+bool AnimatedTextureFrame(const std::shared_ptr<TTexture>& texture, std::shared_ptr<TTexture>& frame) {
+  if (sAnimatedTextureFrame && texture) return sAnimatedTextureFrame(texture, frame);
   frame.reset();
   return false;
 }
+
+void SetAnimatedTextureFrameHook(TAnimatedTextureFrameHook hook) { sAnimatedTextureFrame = hook; }
 
 void SetAtlasAnimationAccess(const TAtlasAnimationAccess& access) { sAtlasAnimationAccess = access; }
 

@@ -1,6 +1,7 @@
-// The animated texture (a frame set) is a texture kind whose class does not
-// exist yet. The renderer and the atlas build reach it through these entry
-// points; until it exists, no texture is animated and no name makes one.
+// The animated texture (a frame set) is a texture kind that lives above the
+// renderer. The renderer and the atlas build reach it through these entry
+// points, which it installs at start-up; until then no texture is animated
+// and no name makes one.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,11 @@ class TTexture;
 // TAnimatedTexture: true for an animated texture, with its current frame's
 // texture in frame (empty when it has no current frame).
 bool AnimatedTextureFrame(const std::shared_ptr<TTexture>& texture, std::shared_ptr<TTexture>& frame);
+// The animated texture's answer for AnimatedTextureFrame, installed at
+// start-up; null puts back "no texture is animated".
+using TAnimatedTextureFrameHook = bool (*)(const std::shared_ptr<TTexture>& texture,
+                                           std::shared_ptr<TTexture>& frame);
+void SetAnimatedTextureFrameHook(TAnimatedTextureFrameHook hook);
 
 // What a texture atlas reads and changes of an animated texture. Every
 // function may be left empty; an empty get makes no animated textures.

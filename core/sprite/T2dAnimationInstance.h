@@ -76,6 +76,8 @@ class T2dAnimationInstance : public TAnimationInstance {
 
   // -1 before the first keyframe ran.
   int GetCurrentFrame() const { return mKeyframeIndex == -1 ? -1 : mFrame; }
+  // Shown until the next frame keyframe runs.
+  void SetFrame(int frame) { mFrame = frame; }
   std::shared_ptr<TAnimatedTexture> TakePendingTexture();
   bool IsPlaying() const { return mPlaying; }
   // "name" (a timeline of the current texture) or "texture<name>".

@@ -1,8 +1,9 @@
 // The animation bases shared by 2D timelines, 3D skeletal animations and the
 // asset manager's animation proxy, and the keyframe record of 2D timelines.
 //
-// - TAnimation: a named animation with a length. It may stand for another
-//   animation (GetTarget); its is-a test then also answers for the target.
+// - TAnimation: a named animation asset with a length. It may stand for
+//   another animation (GetTarget); its is-a test then also answers for the
+//   target.
 // - T2dAnimation: an animation played as a timeline of keyframes; the
 //   timeline operations are filled in by TKeyFramedAnimation. 3D animations
 //   derive from TAnimation, never from T2dAnimation.
@@ -20,6 +21,7 @@
 #include "core/foundation/TQvVectorList.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/TypeIdentity.h"
+#include "core/render/TAsset.h"
 
 namespace VK50 {
 
@@ -51,20 +53,18 @@ struct T2dKeyFrame {
   std::int32_t GetDuration(std::int32_t overrideTime, std::int32_t defaultFrameTime) const;
 };
 
-class TAnimation {
+class TAnimation : public TAsset {
  public:
   VK50_TYPE_IDENTITY(TAnimation)
 
   TAnimation() = default;
   explicit TAnimation(const TString& name) : mName(name) {}
-  TAnimation(const TAnimation&) = delete;
-  TAnimation& operator=(const TAnimation&) = delete;
 
   virtual const char* GetClassName() const { return "TAnimation"; }
-  // Own identity, else the target's answer.
-  virtual bool IsA(TTypeIdentity identity) const;
-  virtual bool IsKindOf(TTypeIdentity identity) const { return identity == TypeIdentity(); }
-  virtual ~TAnimation() = default;
+  const char* GetTypeName() const override { return GetClassName(); }
+  // Own identity or an asset's, else the target's answer.
+  bool IsA(TTypeIdentity identity) const override;
+  bool IsKindOf(TTypeIdentity identity) const override { return identity == TypeIdentity(); }
   // The animation this one stands for; empty for real animations.
   virtual std::shared_ptr<TAnimation> GetTarget() const { return {}; }
   // Seconds.

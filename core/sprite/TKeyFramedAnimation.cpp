@@ -15,7 +15,7 @@ std::int32_t T2dKeyFrame::GetDuration(std::int32_t overrideTime, std::int32_t de
 }
 
 bool TAnimation::IsA(TTypeIdentity identity) const {
-  if (identity == TypeIdentity()) return true;
+  if (identity == TypeIdentity() || TAsset::IsA(identity)) return true;
   const std::shared_ptr<TAnimation> target = GetTarget();
   return target && target->IsA(identity);
 }
