@@ -8,6 +8,8 @@
 #include "core/gui/TMessage.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowSpider.h"
+#include "core/render/TRenderer.h"
+#include "core/sprite/TSprite.h"
 #include "core/script/TScriptPlatform.h"
 
 namespace VK50 {
@@ -222,6 +224,13 @@ bool TModalWindow::OnKeyDown(std::uint8_t key, int modifiers) {
 TScreen::TScreen() {
   SetName("_screen_");
   mFlags |= kWindowCovers | 0x4;
+}
+
+void TScreen::Draw() {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr || !manager->GetScreenSprite()) return;
+  T2dDrawScope scope;
+  manager->GetScreenSprite()->Draw(TDrawTransform(TVec2(0, 0), 1, 1, 8), -1);
 }
 
 }  // namespace VK50

@@ -102,6 +102,9 @@ class TScreen : public TModalWindow {
  public:
   TScreen();
   TString GetClassName() const override { return "TScreen"; }
+  // The window manager's screen sprite, when it holds one, beneath the game's
+  // screens (its children).
+  void Draw() override;
 };
 
 }  // namespace VK50

@@ -6,6 +6,7 @@
 #include "RenderTestSupport.h"
 #include "core/gui/TMessage.h"
 #include "core/render/TRenderer.h"
+#include "core/sprite/TSprite.h"
 
 namespace {
 
@@ -71,6 +72,30 @@ class WindowDrawTest : public VK50::testing::RenderTest {
   TWindowManager* mManager = nullptr;
   TScreen* mScreen = nullptr;
 };
+
+// A sprite that fills a square at its transform's position.
+class TSquareSprite : public TSprite {
+ public:
+  void DrawSelf(const TDrawTransform& transform) override {
+    const int x = static_cast<int>(transform.transform[6]), y = static_cast<int>(transform.transform[7]);
+    TRenderer::GetInstance()->FillRect(TRect(x, y, x + 40, y + 40), TColor(1, 0, 0, 1), nullptr);
+  }
+};
+
+TEST_F(WindowDrawTest, TheScreenSpriteDrawsBeneathTheScreensChildrenAndEveryDialog) {
+  const d3d9test::Pixels before = Frame();
+  EXPECT_EQ(before.At(5, 5), kBlack) << "no sprite: the screen draws nothing of its own";
+
+  mManager->SetScreenSprite(std::make_shared<TSquareSprite>());
+  Fill(mScreen, 30, 30, 20, 20, TColor(0, 0, 1, 1));
+  PushDialog(10, 10, 5, 5, TColor(0, 1, 0, 1));
+  const d3d9test::Pixels pixels = Frame();
+  EXPECT_EQ(pixels.At(5, 5), kRed);
+  EXPECT_EQ(pixels.At(35, 35), kBlue) << "the screen's children draw over the sprite";
+  EXPECT_EQ(pixels.At(12, 12), kGreen) << "dialogs draw over the sprite";
+  EXPECT_EQ(pixels.At(45, 45), kBlue);
+  EXPECT_EQ(pixels.At(55, 55), kBlack);
+}
 
 TEST_F(WindowDrawTest, ChildrenDrawInTheirParentsCoordinatesClippedToTheParent) {
   TWindow* parent = Fill(mScreen, 100, 100, 50, 50, TColor(1, 0, 0, 1));
