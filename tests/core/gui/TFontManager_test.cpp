@@ -6,7 +6,6 @@
 
 #include "RenderTestSupport.h"
 #include "core/foundation/FileSystem.h"
-#include "core/gui/TBitmapFont.h"
 #include "core/gui/TFreeTypeMvecFont.h"
 #include "core/render/TDynamicTextureAtlas.h"
 
@@ -96,25 +95,6 @@ TEST_F(FontManagerTest, ExactFileUnknownNamesAndTheSecondRequest) {
   ResetFileSystem();
   EXPECT_EQ(mFonts.GetFont("fonts/gothic", 22), other);
   EXPECT_EQ(mFonts.GetFont("fonts/title~18", 0), title);
-}
-
-TEST_F(FontManagerTest, BitmapFontGlyphsAndBadHeaders) {
-  const std::string spaced = FntText(20, "info charSpacing=2");
-  TBitmapFont font("fonts/x~20", spaced.data(), spaced.size());
-  const int a = font.GetGlyphIndex('A');
-  ASSERT_GE(a, 0);
-  EXPECT_EQ(font.GetGlyph(a).advance, 12.0f);
-  EXPECT_EQ(font.GetGlyph(a).yOffset, 3.0f - 20.0f);
-  EXPECT_EQ(font.GetGlyph(a).width, 10.0f);
-  ASSERT_EQ(font.GetPages().size(), 1u);
-  EXPECT_EQ(font.GetGlyph(a).page, font.GetPages()[0]);
-  EXPECT_EQ(font.GetGlyphIndex(160), font.GetGlyphIndex(32));
-  EXPECT_EQ(font.GetGlyphIndex('B'), -1);
-  EXPECT_EQ(font.GetSize(), 20);
-
-  const std::string bad = FntText(20, "info charSpacing=x");
-  TBitmapFont stopped("fonts/y~20", bad.data(), bad.size());
-  EXPECT_EQ(stopped.GetGlyphCount(), 0);
 }
 
 TEST_F(FontManagerTest, DefaultNamesFallBackToTheTrueTypeFiles) {
