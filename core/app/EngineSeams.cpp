@@ -9,8 +9,6 @@
 
 namespace VK50 {
 
-void TFontManager::ScanFontDirectory() { RecordStep("TFontManager::ScanFontDirectory"); }
-
 TTextDrawContext* TTextDrawContext::sInstance = nullptr;
 
 void TTextDrawContext::Create() {

@@ -5,8 +5,6 @@
 // (StepRecorder.h) so that the order can be checked.
 //
 // Seam and the start-up / frame / shutdown step it stands for:
-// - TFontManager: the platform's base; ScanFontDirectory (initialisation,
-//   after the string tables).
 // - TTextDrawContext: made by the display set-up, deleted by the teardown.
 // - TTextEditService: the stateless service object of the text-edit widget
 //   (host creation step 6, shutdown step 2).
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "core/foundation/TString.h"
+#include "core/gui/TFontManager.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TStringTable.h"
@@ -32,12 +31,6 @@
 #include "platform/win32.h"
 
 namespace VK50 {
-
-class TFontManager {
- public:
-  virtual ~TFontManager() = default;
-  void ScanFontDirectory();
-};
 
 class TTextDrawContext {
  public:

@@ -116,6 +116,7 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   if (strings->Load("strings.xml")) script->SetStringsLoaded(true);
   MergeStringFiles(*strings);
   platform->ScanFontDirectory();
+  RecordStep("TFontManager::ScanFontDirectory");
 
   OpenLogFile(platform->GetUserFolder().Data());
   Log(TString::Printf("%s, version %s.", platform->GetProductName().Data(), platform->GetProductVersion().Data()));
