@@ -110,7 +110,7 @@ class TMetricsGameStateHandler : public TGameStateHandler {
  public:
   TMetricsGameStateHandler() = default;
   // Runs the elapsed-block check, writes "time.dat", appends the computer
-  // specification rows.
+  // hardware rows.
   ~TMetricsGameStateHandler() override;
 
   bool SetState(const TString& key, const TString& value) override;

@@ -1,6 +1,6 @@
 // TAssetLoader: loads a named group of asset files in the background and
 // reports how far it has come, for loading screens. A group is described by
-// a Lua specification file defining a global table of masks (such as
+// a Lua group file defining a global table of masks (such as
 // "character1/*"), optional per-folder flags and atlas groups; the loader
 // runs it in a private Lua state with the embedded "assetloadersupport.lua",
 // collects the matching names from the asset-name table, and queues their
@@ -42,7 +42,7 @@ class TAssetLoader {
   TAssetLoader(const TAssetLoader&) = delete;
   TAssetLoader& operator=(const TAssetLoader&) = delete;
 
-  // Runs the specification file and, when it ran and tableName is given,
+  // Runs the group file and, when it ran and tableName is given,
   // "Load" on the global table of that name. False when the file does not
   // run or the name names no table.
   bool RegisterLua(const TString& fileName, const TString& tableName);

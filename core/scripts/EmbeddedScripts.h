@@ -13,7 +13,7 @@ struct TEmbeddedScript {
 
 // "particles.lua": the vocabulary of particle effect scripts.
 extern const TEmbeddedScript kParticleLibraryScript;
-// "assetloadersupport.lua": the vocabulary of asset loader specifications.
+// "assetloadersupport.lua": the vocabulary of asset loader group files.
 extern const TEmbeddedScript kAssetLoaderSupportScript;
 
 }  // namespace VK50

@@ -1,4 +1,4 @@
--- Support functions of asset loader specifications. A specification is a
+-- Support functions of asset loader group files. A group file holds a
 -- table of masks ("folder/*" adds a tree, "-folder/skip/*" takes one out),
 -- nested tables and functions; Load walks it in order.
 
@@ -50,7 +50,7 @@ function Load(t)
 	end
 end
 
---[[ An example specification:
+--[[ An example group file:
 level1 = {
 	"levels/level1/*",
 	"-levels/level1/unused/*",

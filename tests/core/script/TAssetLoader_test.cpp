@@ -103,7 +103,7 @@ TEST_F(AssetLoaderTest, XmlFramesArePrunedOnlyForTheirOwnNames) {
   EXPECT_EQ(List(nested), Names{"x.xml"});
 }
 
-TEST_F(AssetLoaderTest, SpecificationsThatDoNotRun) {
+TEST_F(AssetLoaderTest, GroupFilesThatDoNotRun) {
   Files({"lvl/one.dat", "other/six.dat"});
   TAssetLoader loader;
   EXPECT_FALSE(loader.RegisterLua("specs/missing.lua", "level"));
