@@ -6,11 +6,14 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/TColor.h"
+#include "core/render/TAsset.h"
+#include "core/render/TAssetManager.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/render/TVertexList.h"
+#include "core/sprite/LuaParticleSystem.h"
 
 namespace VK50 {
 
@@ -50,6 +53,27 @@ void FreeSharedArrays() {
 }
 
 TParticleRenderer* MakeRenderer() { return new T2dParticleRenderer; }
+
+// Usable: the asset exists and, after a waiting load when it was not loaded
+// yet, has not failed.
+TParticleTextureLookup Usable(const std::shared_ptr<TAsset>& asset) {
+  TParticleTextureLookup found;
+  if (asset == nullptr) return found;
+  if (asset->GetLoadState() == TAsset::kNotLoaded) asset->LoadNow();
+  found.usable = asset->GetLoadState() != TAsset::kFailed;
+  if (found.usable) found.texture = TTexture::FromAsset(asset);
+  return found;
+}
+
+TParticleTextureLookup FindTexture(const TString& name) {
+  TAssetManager* assets = GetAssetManager();
+  return assets != nullptr ? Usable(assets->FindAsset(name)) : TParticleTextureLookup{};
+}
+
+TParticleTextureLookup LoadTexture(const TString& name) {
+  TAssetManager* assets = GetAssetManager();
+  return assets != nullptr ? Usable(assets->LoadAsset(name, false, true)) : TParticleTextureLookup{};
+}
 
 }  // namespace
 
@@ -195,6 +219,12 @@ void T2dParticleRenderer::Draw(const TVec3& offset, float alpha, const TParticle
   effect->SetBlendMode(0);
 }
 
-void InstallParticleRenderer() { SetParticleRendererFactory(&MakeRenderer); }
+void InstallParticleRenderer() {
+  SetParticleRendererFactory(&MakeRenderer);
+  TParticleTextureSource source;
+  source.find = &FindTexture;
+  source.load = &LoadTexture;
+  SetParticleTextureSource(source);
+}
 
 }  // namespace VK50

@@ -3,7 +3,8 @@
 // 2D particle renderers share one growing vertex array (and, in the normal
 // layout, one index array), freed with the last renderer.
 //
-// InstallParticleRenderer makes CreateParticleRenderer hand out these.
+// InstallParticleRenderer makes CreateParticleRenderer hand out these and
+// lets particle systems find their textures through the asset manager.
 //
 // Rules for callers: main thread; Draw only inside an open 2D block of the
 // frame's drawing.
@@ -51,7 +52,8 @@ class T2dParticleRenderer : public TNullParticleRenderer {
   bool mSixVertices = false;
 };
 
-// Installs T2dParticleRenderer as the particle renderer factory.
+// Installs T2dParticleRenderer as the particle renderer factory and the
+// asset manager as the particle texture source.
 void InstallParticleRenderer();
 
 }  // namespace VK50

@@ -7,6 +7,7 @@
 #include "RenderTestSupport.h"
 #include "core/foundation/Settings.h"
 #include "core/render/TTexture.h"
+#include "core/sprite/LuaParticleSystem.h"
 
 namespace VK50::testing {
 namespace {
@@ -173,11 +174,25 @@ TEST_F(ParticleRendererTest, TwentyThousandParticlesInBothLayouts) {
   EXPECT_TRUE(images[0].data == images[1].data);
 }
 
-TEST_F(ParticleRendererTest, InstalledFactoryMakesDrawingRenderers) {
+// Installed, systems draw with this renderer and find their textures
+// through the asset manager.
+TEST_F(ParticleRendererTest, InstalledSystemsDrawAndFindRegisteredTextures) {
+  const std::shared_ptr<TTexture> texture = WhiteTexture(16, 8);
+  mAssets->RegisterAsset(TString("spark"), false, texture);
   InstallParticleRenderer();
-  std::unique_ptr<TParticleRenderer> renderer(CreateParticleRenderer());
+  auto system = std::make_unique<TLuaParticleSystem>();
   SetParticleRendererFactory(nullptr);
-  EXPECT_NE(dynamic_cast<T2dParticleRenderer*>(renderer.get()), nullptr);
+  SetParticleTextureSource(TParticleTextureSource{});
+  auto* renderer = dynamic_cast<T2dParticleRenderer*>(system->GetRenderer());
+  ASSERT_NE(renderer, nullptr);
+  InstallParticleRenderer();
+  system->SetTexture(TString("nothing"));
+  EXPECT_EQ(renderer->GetTexture(), nullptr);
+  system->SetTexture(TString("spark"));
+  SetParticleRendererFactory(nullptr);
+  SetParticleTextureSource(TParticleTextureSource{});
+  EXPECT_EQ(renderer->GetTexture(), texture);
+  EXPECT_EQ(renderer->GetWidth(), 16);
 }
 
 }  // namespace
