@@ -129,6 +129,37 @@ TEST_F(ParticleRendererTest, ScaledQuadCoversItsPixels) {
   }
 }
 
+// Up (1, 0) turns the 16x8 quad a quarter: 8 wide and 16 tall. The draw's
+// alpha scales the colour's alpha byte; the effect's blend mode goes back
+// to 0 afterwards.
+TEST_F(ParticleRendererTest, UpVectorTurnsTheQuadAndAlphaFadesIt) {
+  T2dParticleRenderer renderer;
+  renderer.SetTexture(WhiteTexture(16, 8));
+  const float additive[] = {2};
+  renderer.SetOption(TString("blendmode"), additive, 1);
+  TParticles particles;
+  float* p = particles.Add(100, 50);
+  p[2] = 1;
+  p[3] = 0;
+  EXPECT_TRUE(mRenderer->BeginDraw());
+  EXPECT_TRUE(mRenderer->Begin2d());
+  mRenderer->FillRect(kFullScreen, TColor(0, 0, 0, 1), nullptr);
+  renderer.Draw(TVec3(0, 0, 0), 0.5f, particles.List(), particles.Count());
+  EXPECT_EQ(mRenderer->GetDefaultEffect()->GetBlendMode(), 0);
+  mRenderer->Flush();
+  const d3d9test::Pixels pixels = BackBuffer();
+  mRenderer->End2d();
+  mRenderer->EndDraw();
+  const TLit lit = Lit(pixels);
+  EXPECT_EQ(lit.left, 95);
+  EXPECT_EQ(lit.right, 102);
+  EXPECT_EQ(lit.top, 41);
+  EXPECT_EQ(lit.bottom, 56);
+  EXPECT_EQ(lit.count, 8 * 16);
+  const std::uint32_t red = pixels.At(98, 48) >> 16 & 0xffu;
+  EXPECT_NEAR(static_cast<int>(red), 127, 2);
+}
+
 TEST_F(ParticleRendererTest, NothingDrawnForCountZero) {
   T2dParticleRenderer renderer;
   TParticles particles;
