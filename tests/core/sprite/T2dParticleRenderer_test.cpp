@@ -197,7 +197,9 @@ TEST_F(ParticleRendererTest, TwentyThousandParticlesInBothLayouts) {
     SetSetting(TString("brokenindexedverts"), TString(layout));
     T2dParticleRenderer renderer;
     TParticles particles;
-    for (int i = 0; i < 20000; ++i) particles.Add(static_cast<float>(12 + i % 200 * 2), static_cast<float>(12 + i / 200 * 2));
+    for (int i = 0; i < 20000; ++i) {
+      particles.Add(static_cast<float>(12 + i % 200 * 2), static_cast<float>(12 + i / 200 * 2));
+    }
     images.push_back(DrawFrame(renderer, particles));
     const TLit lit = Lit(images.back());
     EXPECT_EQ(lit.count, 20000);
