@@ -110,8 +110,8 @@ TEST_F(ParticleRendererTest, OptionsAndTextureSize) {
 }
 
 // pScale 2 over a 16x8 texture at (100, 50) spans x 83.5..115.5 and
-// y 41.5..57.5; the headless rasteriser lights pixel i for the span
-// [i - 0.5, i + 0.5), so 32 by 16 pixels from (83, 41).
+// y 41.5..57.5; the headless rasteriser samples pixel i at i + 0.5, so
+// that is 32 by 16 pixels from (83, 41).
 TEST_F(ParticleRendererTest, ScaledQuadCoversItsPixels) {
   for (const char* layout : {"", "1"}) {
     SCOPED_TRACE(layout);
