@@ -2,7 +2,8 @@
 // fade, written with the particle library) animated for 100 updates of
 // 12 ms by the node lists, next to a plain C++ loop doing the same
 // arithmetic on the same number of particles. Prints particles per second
-// of both and their ratio (the interpreter's cost).
+// of both and their ratio (the interpreter's cost), and particles per
+// second drawn by the 2D particle renderer on the headless device.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/render/TAssetManager.h"
+#include "core/render/TRenderView.h"
+#include "core/render/TRenderer.h"
 #include "core/sprite/LuaParticleSystem.h"
+#include "core/sprite/T2dParticleRenderer.h"
 
 using namespace VK50;
 
@@ -42,6 +47,43 @@ void BM_NodeLists(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kParticles * kUpdates);
 }
 BENCHMARK(BM_NodeLists)->Unit(benchmark::kMillisecond);
+
+// The headless view and the renderer facade, made once.
+TRenderer* Renderer() {
+  static TRenderer* renderer = [] {
+    TDx9View* view = TDx9View::GetInstance();
+    view->SetSize(1024, 768);
+    view->Init();
+    TRenderer* made = TRenderer::GetInstance();
+    made->SetOption("initcache", "1");
+    made->SetOption("width", "1024");
+    made->SetOption("height", "768");
+    return made;
+  }();
+  return renderer;
+}
+
+// The same effect's 20,000 particles drawn as one frame each, 100 times.
+void BM_Draw(benchmark::State& state) {
+  TRenderer* renderer = Renderer();
+  InstallParticleRenderer();
+  TLuaParticleSystem system;
+  system.Load(kEffect);
+  system.Update(kStepMs);
+  if (system.GetParticleCount() != kParticles) state.SkipWithError("the effect did not create its particles");
+  for (auto _ : state) {
+    for (int i = 0; i < kUpdates; ++i) {
+      renderer->BeginDraw();
+      renderer->Begin2d();
+      system.Draw(TVec3(0, 0, 0));
+      renderer->End2d();
+      renderer->EndDraw();
+    }
+  }
+  SetParticleRendererFactory(nullptr);
+  state.SetItemsProcessed(state.iterations() * kParticles * kUpdates);
+}
+BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond);
 
 struct TPlainParticle {
   float x, y, vx, vy, age;
@@ -98,6 +140,10 @@ int main(int argc, char** argv) {
     std::printf("node lists %.1f M particles/s, plain C++ loop %.1f M particles/s, interpreter ratio %.1f\n",
                 nodes / 1e6, plain / 1e6, plain / nodes);
   }
+  const double drawn = reporter.mRate["BM_Draw"];
+  if (drawn > 0) std::printf("draw %.1f M particles/s\n", drawn / 1e6);
   benchmark::Shutdown();
+  TRenderer::DestroyInstance();
+  TDx9View::DestroyInstance();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "core/foundation/Log.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
+#include "core/sprite/T2dParticleRenderer.h"
 #include "core/script/TScriptCode.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sprite/TAnimatedTexture.h"
@@ -63,6 +64,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   SetAssetManager(objects.assetManager);
   RegisterScriptCodeKind();
   RegisterTextureKind();
+  InstallParticleRenderer();
   RegisterAnimatedTextureKind();
   RecordStep("TAssetManager");
   objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);

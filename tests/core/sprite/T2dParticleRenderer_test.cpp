@@ -1,0 +1,232 @@
+#include "core/sprite/T2dParticleRenderer.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "core/foundation/Settings.h"
+#include "core/render/TTexture.h"
+#include "core/sprite/LuaParticleSystem.h"
+
+namespace VK50::testing {
+namespace {
+
+const TRect kFullScreen(0, 0, 1024, 768);
+
+// Inclusive bounds of the lit pixels and how many there are.
+struct TLit {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int count = 0;
+};
+
+// Particle records in the renderer's register layout, white by default.
+class TParticles {
+ public:
+  float* Add(float x, float y, float scale = 1) {
+    mRecords.push_back(std::make_unique<float[]>(10));
+    float* p = mRecords.back().get();
+    std::copy(TNullParticleRenderer::kDefaults, TNullParticleRenderer::kDefaults + 10, p);
+    p[0] = x;
+    p[1] = y;
+    p[4] = scale;
+    mList.push_back(p);
+    return p;
+  }
+  const TParticleList& List() const { return mList; }
+  std::int32_t Count() const { return static_cast<std::int32_t>(mList.size()); }
+
+ private:
+  std::vector<std::unique_ptr<float[]>> mRecords;
+  TParticleList mList;
+};
+
+class ParticleRendererTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    Start();
+    mRenderer->SetViewport(kFullScreen);
+    mRenderer->SetClipRect(kFullScreen);
+  }
+  void TearDown() override {
+    SetSetting(TString("brokenindexedverts"), TString(""));
+    RenderTest::TearDown();
+  }
+
+  // Draws the particles on black in one frame and answers the read-back
+  // pixels.
+  d3d9test::Pixels DrawFrame(TParticleRenderer& renderer, const TParticles& particles) {
+    EXPECT_TRUE(mRenderer->BeginDraw());
+    EXPECT_TRUE(mRenderer->Begin2d());
+    mRenderer->FillRect(kFullScreen, TColor(0, 0, 0, 1), nullptr);
+    renderer.Draw(TVec3(0, 0, 0), 1, particles.List(), particles.Count());
+    mRenderer->Flush();
+    d3d9test::Pixels pixels = BackBuffer();
+    mRenderer->End2d();
+    mRenderer->EndDraw();
+    return pixels;
+  }
+
+  static TLit Lit(const d3d9test::Pixels& pixels) {
+    TLit lit;
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width; ++x)
+        if ((pixels.At(x, y) & 0xffffffu) != 0) {
+          lit.left = std::min(lit.left, x);
+          lit.top = std::min(lit.top, y);
+          lit.right = std::max(lit.right, x);
+          lit.bottom = std::max(lit.bottom, y);
+          ++lit.count;
+        }
+    return lit;
+  }
+
+  static std::shared_ptr<TTexture> WhiteTexture(int width, int height) {
+    std::shared_ptr<TTexture> texture = TTexture::CreateTexture(width, height, true, 0);
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    EXPECT_TRUE(texture->Lock(pixels, pitch, 2));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels[y * pitch + x] = 0xffffffffu;
+    texture->Unlock();
+    return texture;
+  }
+};
+
+TEST_F(ParticleRendererTest, OptionsAndTextureSize) {
+  T2dParticleRenderer renderer;
+  const float values[] = {2.9f};
+  renderer.SetOption(TString("blendmode"), values, 1);
+  EXPECT_EQ(renderer.GetBlendMode(), 2);
+  const float other[] = {4};
+  renderer.SetOption(TString("blending"), other, 1);
+  EXPECT_EQ(renderer.GetBlendMode(), 2);
+
+  EXPECT_EQ(renderer.GetWidth(), 1);
+  renderer.SetTexture(WhiteTexture(16, 8));
+  renderer.SetTexture(nullptr);
+  EXPECT_EQ(renderer.GetWidth(), 16);
+  EXPECT_EQ(renderer.GetHeight(), 8);
+}
+
+// pScale 2 over a 16x8 texture at (100, 50) spans x 83.5..115.5 and
+// y 41.5..57.5; the headless rasteriser samples pixel i at i + 0.5, so
+// that is 32 by 16 pixels from (83, 41).
+TEST_F(ParticleRendererTest, ScaledQuadCoversItsPixels) {
+  for (const char* layout : {"", "1"}) {
+    SCOPED_TRACE(layout);
+    SetSetting(TString("brokenindexedverts"), TString(layout));
+    T2dParticleRenderer renderer;
+    renderer.SetTexture(WhiteTexture(16, 8));
+    TParticles particles;
+    particles.Add(100, 50, 2);
+    const TLit lit = Lit(DrawFrame(renderer, particles));
+    EXPECT_EQ(lit.left, 83);
+    EXPECT_EQ(lit.right, 114);
+    EXPECT_EQ(lit.top, 41);
+    EXPECT_EQ(lit.bottom, 56);
+    EXPECT_EQ(lit.count, 32 * 16);
+  }
+}
+
+// Up (1, 0) turns the 16x8 quad a quarter: 8 wide and 16 tall. The draw's
+// alpha scales the colour's alpha byte; the effect's blend mode goes back
+// to 0 afterwards.
+TEST_F(ParticleRendererTest, UpVectorTurnsTheQuadAndAlphaFadesIt) {
+  T2dParticleRenderer renderer;
+  renderer.SetTexture(WhiteTexture(16, 8));
+  const float additive[] = {2};
+  renderer.SetOption(TString("blendmode"), additive, 1);
+  TParticles particles;
+  float* p = particles.Add(100, 50);
+  p[2] = 1;
+  p[3] = 0;
+  EXPECT_TRUE(mRenderer->BeginDraw());
+  EXPECT_TRUE(mRenderer->Begin2d());
+  mRenderer->FillRect(kFullScreen, TColor(0, 0, 0, 1), nullptr);
+  renderer.Draw(TVec3(0, 0, 0), 0.5f, particles.List(), particles.Count());
+  EXPECT_EQ(mRenderer->GetDefaultEffect()->GetBlendMode(), 0);
+  mRenderer->Flush();
+  const d3d9test::Pixels pixels = BackBuffer();
+  mRenderer->End2d();
+  mRenderer->EndDraw();
+  const TLit lit = Lit(pixels);
+  EXPECT_EQ(lit.left, 95);
+  EXPECT_EQ(lit.right, 102);
+  EXPECT_EQ(lit.top, 41);
+  EXPECT_EQ(lit.bottom, 56);
+  EXPECT_EQ(lit.count, 8 * 16);
+  const std::uint32_t red = pixels.At(98, 48) >> 16 & 0xffu;
+  EXPECT_NEAR(static_cast<int>(red), 127, 2);
+}
+
+TEST_F(ParticleRendererTest, NothingDrawnForCountZero) {
+  T2dParticleRenderer renderer;
+  TParticles particles;
+  particles.Add(100, 50, 10);
+  EXPECT_TRUE(mRenderer->BeginDraw());
+  EXPECT_TRUE(mRenderer->Begin2d());
+  renderer.Draw(TVec3(0, 0, 0), 1, particles.List(), 0);
+  mRenderer->End2d();
+  mRenderer->EndDraw();
+  EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 0);
+}
+
+TEST_F(ParticleRendererTest, SharedArraysLiveWithTheLastRenderer) {
+  TParticles particles;
+  particles.Add(10, 10);
+  auto first = std::make_unique<T2dParticleRenderer>();
+  auto second = std::make_unique<T2dParticleRenderer>();
+  DrawFrame(*first, particles);
+  EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 4);
+  first.reset();
+  EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 4);
+  second.reset();
+  EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 0);
+  T2dParticleRenderer third;
+  DrawFrame(third, particles);
+  EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 4);
+}
+
+// 20000 one-pixel particles, each on its own pixel: past 16384 the 16-bit
+// indices would wrap onto earlier particles; both layouts give one image.
+TEST_F(ParticleRendererTest, TwentyThousandParticlesInBothLayouts) {
+  std::vector<d3d9test::Pixels> images;
+  for (const char* layout : {"", "1"}) {
+    SCOPED_TRACE(layout);
+    SetSetting(TString("brokenindexedverts"), TString(layout));
+    T2dParticleRenderer renderer;
+    TParticles particles;
+    for (int i = 0; i < 20000; ++i) {
+      particles.Add(static_cast<float>(12 + i % 200 * 2), static_cast<float>(12 + i / 200 * 2));
+    }
+    images.push_back(DrawFrame(renderer, particles));
+    const TLit lit = Lit(images.back());
+    EXPECT_EQ(lit.count, 20000);
+  }
+  EXPECT_TRUE(images[0].data == images[1].data);
+}
+
+// Installed, systems draw with this renderer and find their textures
+// through the asset manager.
+TEST_F(ParticleRendererTest, InstalledSystemsDrawAndFindRegisteredTextures) {
+  const std::shared_ptr<TTexture> texture = WhiteTexture(16, 8);
+  mAssets->RegisterAsset(TString("spark"), false, texture);
+  InstallParticleRenderer();
+  auto system = std::make_unique<TLuaParticleSystem>();
+  SetParticleRendererFactory(nullptr);
+  SetParticleTextureSource(TParticleTextureSource{});
+  auto* renderer = dynamic_cast<T2dParticleRenderer*>(system->GetRenderer());
+  ASSERT_NE(renderer, nullptr);
+  InstallParticleRenderer();
+  system->SetTexture(TString("nothing"));
+  EXPECT_EQ(renderer->GetTexture(), nullptr);
+  system->SetTexture(TString("spark"));
+  SetParticleRendererFactory(nullptr);
+  SetParticleTextureSource(TParticleTextureSource{});
+  EXPECT_EQ(renderer->GetTexture(), texture);
+  EXPECT_EQ(renderer->GetWidth(), 16);
+}
+
+}  // namespace
+}  // namespace VK50::testing
