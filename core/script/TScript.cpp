@@ -378,6 +378,12 @@ int TScript::Resume(int argCount) {
     mChild = nullptr;
     return status;
   }
+  // Nothing started and nothing suspended (a script that has not been given
+  // its function yet): there is nothing to resume and nothing to report.
+  if (!IsSuspended() && lua_gettop(mState) <= argCount) {
+    lua_pop(mState, argCount);
+    return 0;
+  }
   const int status = mFiber != nullptr ? LuaResumeFiberThread(mFiber, mState, argCount)
                                        : lua_resume(mState, argCount);
   if (status != 0 && status != LUA_YIELD) {

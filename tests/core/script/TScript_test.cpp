@@ -67,6 +67,13 @@ TEST_F(ScriptTest, RuntimeErrorsAreLoggedOnceByAlertAndSkipTheHook) {
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+TEST_F(ScriptTest, ResumingAScriptWithNothingToRunIsQuiet) {
+  TakeLog();
+  mScript->Animate();
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
 TEST_F(ScriptTest, AnErrorInsideTheHookIsLoggedNotFatal) {
   Run("function LuaErrorMessage(text) error('hook failed', 0) end");
   EXPECT_NE(DoLuaString(mScript, "("), 0);
