@@ -11,6 +11,7 @@
 
 #include "core/render/TAssetManager.h"
 #include "core/sound/TSoundDataSource.h"
+#include "LogCapture.h"
 
 // An Ogg Vorbis file of a sine tone: frames sample frames per channel at the
 // rate, amplitude as a share of full scale.
@@ -50,14 +51,6 @@ class SoundAssets {
   VK50::TAssetManager mManager;
 };
 
-// Log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::vector<std::string> Take();
-  bool Contains(const std::string& line);
-};
 
 // True in a child started by RunTestInChild.
 bool InChildProcess();

@@ -19,22 +19,6 @@ VK50::TString ReadSetting(const VK50::TString& key, const VK50::TString& default
 
 }  // namespace
 
-LogCapture::LogCapture() {
-  platform_test::CaptureDebugOutput(true);
-  platform_test::TakeDebugOutput();
-}
-
-LogCapture::~LogCapture() { platform_test::CaptureDebugOutput(false); }
-
-std::vector<std::string> LogCapture::Take() {
-  std::vector<std::string> lines;
-  for (std::string line : platform_test::TakeDebugOutput()) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 VK50::T2dKeyFrame Key(std::int32_t command, std::int32_t time, const char* parameter) {
   VK50::T2dKeyFrame key;
   key.command = command;

@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "core/sprite/TAnimation.h"
 
 namespace sprite_test {
 
-// Collects the log lines written while it exists.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  // The lines since the last call, without their line ends.
-  std::vector<std::string> Take();
-};
+using ::LogCapture;
 
 VK50::T2dKeyFrame Key(std::int32_t command, std::int32_t time, const char* parameter = "");
 
