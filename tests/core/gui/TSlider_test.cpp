@@ -3,6 +3,7 @@
 // (pixels read back).
 #include "core/gui/TSlider.h"
 
+#include <cmath>
 #include <utility>
 
 #include "WidgetTestSupport.h"
@@ -74,6 +75,9 @@ TEST_F(SliderTest, ValuesAreClampedAndPlaceTheThumbAndOnlyUserChangesAreAnnounce
   EXPECT_EQ(slider->GetThumb()->GetRect().top, 160);
   slider->SetValue(-0.2f, true);
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f);
+  slider->SetValue(1.0f, true);
+  slider->SetValue(std::nanf(""), true);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f) << "not a number is no value: 0";
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"9:vol"});
 
   TSlider* wide = Make("{ name = 'h', w = 200, sliderimage = 'thumb.png', yoffset = 3, value = 0.25 }");
@@ -134,6 +138,7 @@ TEST_F(SliderTest, AThumbAsLongAsTheSliderLeavesTheValueWherePressesAndDragsFind
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.5f);
   EXPECT_TRUE(slider->OnMouseMove({20, 39}));
   EXPECT_FLOAT_EQ(slider->GetValue(), 0.5f);
+  EXPECT_EQ(slider->GetThumb()->GetTexture(), mImages[4]) << "without a hover image the thumb keeps its own";
   EXPECT_TRUE(slider->OnMouseUp({20, 39}));
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"10:s"});
   EXPECT_EQ(slider->GetThumb()->GetRect(), TRect(0, 0, 10, 40));

@@ -5,6 +5,7 @@
 
 #include "WidgetTestSupport.h"
 #include "core/gui/TImage.h"
+#include "core/gui/TMessage.h"
 #include "core/gui/TZoomController.h"
 
 namespace {
@@ -41,11 +42,20 @@ TEST_F(ZoomControllerWindowTest, MakingTheWindowResetsAndEnablesTheProcessWideCo
   EXPECT_TRUE(mWindow->IsA(TypeIdentityOf(&Window)));
   EXPECT_EQ(mWindow->GetClassName(), TString("TZoomControllerWindow"));
 
+  std::vector<int> types;
+  mManager->AddMessageHandler([&types](TMessage* message) {
+    types.push_back(message->GetType());
+    return true;
+  });
   mZoom->SetZoom(2);
+  mZoom->Press({0, 0});
+  mZoom->Drag({100, 0});
   mScreen->RemoveChild(mWindow);
   mManager->SafeDestroyWindow(mWindow);
   mManager->DestroyPendingWindows();
   EXPECT_FLOAT_EQ(mZoom->GetZoom(), 1.0f) << "deleting the window resets the controller";
+  EXPECT_EQ(mZoom->GetState(), kZoomIdle);
+  EXPECT_EQ(types, (std::vector<int>{kZoomPanStarted, kZoomPanEnded}));
 }
 
 TEST_F(ZoomControllerWindowTest, PressesPassThroughAndOnlyARealPanIsConsumed) {
