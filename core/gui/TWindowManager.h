@@ -119,6 +119,7 @@ class TWindowManager {
   // The platform's task list, run with phase 0 by Update and phase 1 by
   // Render; the platform object hands it over.
   void SetPlatformTaskList(TTaskList* tasks) { mPlatformTasks = tasks; }
+  TTaskList* GetPlatformTaskList() const { return mPlatformTasks; }
   // The platform's tasks, the top modal's tasks, then the queued deletions.
   bool Update();
   // With a top modal window: the platform's and the top modal's tasks in
