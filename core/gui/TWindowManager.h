@@ -63,6 +63,8 @@ class TWindowManager {
   // the Lua "SetTopModalOnly" (on) and appends the script to the platform's
   // task list (given before), which runs it every frame.
   void RegisterBindings(TWindowScript* script);
+  // The GUI script's loading progress (1 without a script).
+  float GetLoadProgress() const { return mScript != nullptr ? mScript->GetLoadProgress() : 1.0f; }
   // Passes the pair to the GUI script's window-type registry.
   void RegisterWindowType(const TString& name, TWindowCreator creator);
   TWindowScript* GetScript() const { return mScript; }

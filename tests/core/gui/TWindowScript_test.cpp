@@ -9,8 +9,10 @@
 #include "RenderTestSupport.h"
 #include "SoundFixtures.h"
 #include "TempGameFolder.h"
+#include "core/foundation/TGameState.h"
 #include "core/foundation/TTaskList.h"
 #include "core/gui/TMessage.h"
+#include "core/render/TRenderer.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/TScriptPlatform.h"
@@ -46,13 +48,21 @@ class GuiScriptTest : public ::testing::Test {
     mScreen->SetSize(1024, 768);
     mManager->SetScreen(mScreen);
     mManager->SetPlatformTaskList(&mTasks);
+    TGameState::SetPlatformExists(true);
     TWindowScriptServices services;
     services.platform = &mPlatform;
     services.deviceType = 0;
     mScript = new TWindowScript(services);
     mManager->RegisterBindings(mScript);
   }
-  void TearDown() override { delete mManager; }
+  void TearDown() override {
+    delete mManager;
+    // Playing a sound through the asset manager makes the renderer on the
+    // way; it must not outlive the test, whose view it was made without.
+    TRenderer::DestroyInstance();
+    TGameState::Destroy();
+    TGameState::SetPlatformExists(false);
+  }
 
   // The first result of the chunk, as Lua's tostring gives it.
   std::string Eval(const std::string& chunk) {
@@ -79,7 +89,7 @@ class GuiScriptTest : public ::testing::Test {
 
 TEST_F(GuiScriptTest, SetUpRegistersFunctionsTypesMetatableAndDeviceConstants) {
   for (const char* name :
-       {"RandRange", "RandFloat", "GetLocale", "LoaderReset", "_Load", "_Unload", "PostCreate", "GetLabel",
+       {"RandRange", "RandFloat", "GetLocale", "GetState", "_SetState", "QueryMuteGame", "LoaderReset", "_Load", "_Unload", "PostCreate", "GetLabel",
         "_RegisterHotkey", "SetLabel", "TagHotKey", "_SetBitmap", "SetPosition", "PlaySound", "SetCommand",
         "StripKeyFromLabel", "SetWindowName", "FillRect", "GetTimer", "GetConfig", "IsEnabled", "DoSelectLayer",
         "SetWindowVisible", "GetButtonToggleState", "SetButtonToggleState", "PopWindow", "RealSetFocus",
