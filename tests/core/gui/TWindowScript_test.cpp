@@ -11,6 +11,7 @@
 #include "TempGameFolder.h"
 #include "core/foundation/TGameState.h"
 #include "core/foundation/TTaskList.h"
+#include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/render/TRenderer.h"
 #include "core/gui/TModalWindow.h"
@@ -153,7 +154,7 @@ TEST_F(GuiScriptTest, Bindings) {
        nullptr},
       {"local m = CreateNamedMessage(1000, 'hello'); return m.type .. ' ' .. m.name .. ' ' .. tostring(m.other)",
        "1000 hello nil", nullptr},
-      {"local m = CreateCloseMessage(); return m.type .. ' ' .. m.name", "", [&] {
+      {"return CreateCloseMessage().type", "1", [&] {
          EXPECT_EQ(Eval("return CreateCloseMessage().name"), mScreen->GetID().Data());
        }},
       {"return RandRange(3, 9) .. ' ' .. GetTimer() .. ' ' .. GetLocale()", "3 1234 de", nullptr},
@@ -166,6 +167,27 @@ TEST_F(GuiScriptTest, Bindings) {
          ASSERT_NE(panel, nullptr);
          EXPECT_EQ(panel->GetFlags() & kWindowVisible, 0u);
        }},
+      {"GenericCreate({typename = 'Window', name = 'centred', w = 100, h = 50}); PopWindow(); "
+       "SetPosition('centred', 80000, 10); return GetWindowDepth()",
+       "1", [&] {
+         TWindow* centred = TWindow::FindChild(mScreen, "centred", -1);
+         ASSERT_NE(centred, nullptr);
+         EXPECT_EQ(centred->GetRect(), TRect(462, 10, 562, 60));
+       }},
+      {"DestroyWindow('centred')", "nil", [&] {
+         mManager->DestroyPendingWindows();
+         EXPECT_EQ(TWindow::FindChild(mScreen, "centred", -1), nullptr);
+       }},
+      {"GenericCreate({typename = 'Button', name = 'ok'}); PopWindow(); "
+       "SetCommand('ok', function() pressed = 'yes' end)",
+       "nil", [&] {
+         TButton* ok = CastToButton(TWindow::FindChild(mScreen, "ok", -1));
+         ASSERT_NE(ok, nullptr);
+         ok->DoAction();
+         EXPECT_EQ(Eval("return pressed"), "yes");
+       }},
+      {"_RegisterHotkey('ctrl-s', 'ok'); _RegisterHotkey('', 'ok')", "nil",
+       [&] { EXPECT_EQ(mScreen->GetHotKeys().size(), 1u); }},
       {"PlaySound('audio/tone.ogg')", "nil", [&] { EXPECT_EQ(sounds.GetPlayingCount(), 1); }},
       {"PlaySound('audio/missing.ogg')", "nil", [&] { EXPECT_EQ(sounds.GetPlayingCount(), 1); }},
       {"return string.len(PushModal('dialog')) .. ' ' .. GetWindowDepth()", "8 2", [&] {
@@ -175,13 +197,17 @@ TEST_F(GuiScriptTest, Bindings) {
          EXPECT_EQ(dialog->GetID(), TString::Printf("%8x", dialog->GetSerialId()));
          EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{dialog});
        }},
+      {"GenericCreate({typename = 'Window', w = 10, h = 10}); PopWindow(); ClearModalChildren()", "nil", [&] {
+         TModalWindow* dialog = mManager->GetTopModal();
+         EXPECT_TRUE(dialog->GetChildren().IsEmpty());
+         EXPECT_EQ(dialog->GetRect(), TRect());
+       }},
+      {"DoPopModal('dialog'); return GetWindowDepth()", "1",
+       [&] { EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{mScreen}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chunk);
-    const std::string result = Eval(c.chunk);
-    if (*c.expected != '\0') {
-      EXPECT_EQ(result, c.expected);
-    }
+    EXPECT_EQ(Eval(c.chunk), c.expected);
     if (c.check) c.check();
   }
 }
