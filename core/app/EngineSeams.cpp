@@ -39,21 +39,6 @@ void TTextEditService::Delete() {
   RecordStep("~TTextEditService");
 }
 
-TOlvexLib* TOlvexLib::sInstance = nullptr;
-
-void CreateOlvexLib() {
-  if (TOlvexLib::sInstance != nullptr) return;
-  TOlvexLib::sInstance = new TOlvexLib;
-  RecordStep("CreateOlvexLib");
-}
-
-void TOlvexLib::Delete() {
-  if (sInstance == nullptr) return;
-  delete sInstance;
-  sInstance = nullptr;
-  RecordStep("~TOlvexLib");
-}
-
 void InitImageFormats() { RecordStep("InitImageFormats"); }
 void ClearImageFormats() { RecordStep("ClearImageFormats"); }
 

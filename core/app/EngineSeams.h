@@ -8,8 +8,6 @@
 // - TTextDrawContext: made by the display set-up, deleted by the teardown.
 // - TTextEditService: the stateless service object of the text-edit widget
 //   (host creation step 6, shutdown step 2).
-// - TOlvexLib / CreateOlvexLib: the distributor stub (host creation's last
-//   step, first deletion of the host shutdown).
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
 //
@@ -51,17 +49,6 @@ class TTextEditService {
  private:
   static TTextEditService* sInstance;
 };
-
-class TOlvexLib {
- public:
-  static TOlvexLib* GetInstance() { return sInstance; }
-  static void Delete();
-
- private:
-  friend void CreateOlvexLib();
-  static TOlvexLib* sInstance;
-};
-void CreateOlvexLib();
 
 void InitImageFormats();
 void ClearImageFormats();

@@ -7,6 +7,7 @@
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
+#include "core/app/TOlvexLib.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TWin32Input.h"
 #include "core/foundation/Settings.h"
@@ -119,13 +120,17 @@ bool TMainWindow::Create() {
   RecordStep("TFastMainLoop::Activate");
 
   CreateOlvexLib();
+  RecordStep("CreateOlvexLib");
   return true;
 }
 
 void TMainWindow::Shutdown() {
   RecordStep("TMainWindow::Shutdown");
   if (mMainLoop != nullptr) mMainLoop->Deactivate();
-  TOlvexLib::Delete();
+  if (TOlvexLib::GetInstance() != nullptr) {
+    DestroyOlvexLib();
+    RecordStep("~TOlvexLib");
+  }
   TTextEditService::Delete();
   if (TApplication::GetInstance() != nullptr) {
     if (TLoadingScreen::sInstance != nullptr) {
