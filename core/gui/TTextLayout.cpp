@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "core/foundation/Log.h"
 #include "core/gui/TFontManager.h"
@@ -19,6 +20,14 @@ std::shared_ptr<TTextGraphic> MakeTextLayout() { return std::make_shared<TTextLa
 
 std::shared_ptr<TMvecFont> FindFont(const TString& name, int size) {
   return sFonts != nullptr ? sFonts->GetFont(name, size) : nullptr;
+}
+
+// A font face named by a tag comes from the text, which may come from
+// outside: like every file name built from outside text it may not be a raw
+// path ("::") or climb out of the assets ("..").
+bool IsAssetName(const TString& name) {
+  const std::string text = name.Data() != nullptr ? name.Data() : "";
+  return text.find("::") == std::string::npos && text.find("..") == std::string::npos;
 }
 
 }  // namespace
@@ -85,7 +94,13 @@ void TTextLayout::TLineBuilder::StartRun(TTextRun& run, int index) {
   const TMarkupState& markup = mText.mMarkup;
   const TFont& entry = markup.CurrentFont();
   run = TTextRun();
-  run.font = FindFont(entry.GetName(), entry.GetSize());
+  if (markup.fontDepth == 0 || entry.GetName() == mText.mFontName || IsAssetName(entry.GetName())) {
+    run.font = FindFont(entry.GetName(), entry.GetSize());
+  } else if (!mText.mFaceRefused) {
+    mText.mFaceRefused = true;
+    Log(TString::Printf("ERROR: font face %s refused in text: not a name of the game's assets.",
+                        entry.GetName().Data()));
+  }
   if (mUseFallback) {
     run.ownerFont = run.font;
     run.font = mFallback;
@@ -303,6 +318,7 @@ void TTextLayout::Layout() {
   mLines.clear();
   mMarkup.Reset(TFont(mFontName, mFontSize, mColour), mOutlineSize, mOutlineColour);
   mExtents.left = INT_MAX;
+  mFaceRefused = false;
   int currentAlign = kAlignFromText;
   const std::shared_ptr<TMvecFont> fallback = FindFont(TString(kFallbackFontName), mFontSize);
 

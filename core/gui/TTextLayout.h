@@ -11,6 +11,9 @@
 // own space.
 //
 // Rules:
+// - A font face named by a tag may not be a raw path ("::") or climb out of
+//   the assets (".."): its runs take the fallback font, and the layout logs
+//   it once.
 // - InstallTextGraphic makes TTextGraphic::Create answer this class and
 //   names the font manager that layouts ask; without a font manager every
 //   run lacks its font and the layout logs it.
@@ -89,6 +92,7 @@ class TTextLayout : public TTextGraphic {
   TTextExtents mExtents;
   std::vector<std::shared_ptr<TTextLine>> mLines;
   float mVerticalOffset = 0;
+  bool mFaceRefused = false;  // logged once per layout
 };
 
 // The font manager that layouts ask for fonts; null when none is installed.

@@ -181,6 +181,27 @@ TEST_F(TextLayoutTest, MissingGlyphsComeFromTheFallbackFont) {
   EXPECT_FALSE(text->HasGlyph(0x10FFFD));
 }
 
+TEST_F(TextLayoutTest, FontFacesOutsideTheAssetsAreRefused) {
+  const std::shared_ptr<TMvecFont> fallback = mFonts.GetFont("fonts/default.mvec", 20);
+  const char* texts[] = {"x<font face='::/usr/share/fonts/truetype/dejavu/DejaVuSans'>y</font><font face='::a'>z",
+                         "x<font face='../assets/fonts/default'>y"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    BeginLogCapture();
+    auto text = Text(t);
+    const std::vector<std::string> log = EndLogCapture();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("refused"), std::string::npos);
+    const std::vector<TTextRun>& runs = text->GetLines()[0]->runs;
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[2].font, fallback);
+    EXPECT_EQ(runs[2].ownerFont, nullptr);
+  }
+  // A face inside the assets is taken.
+  auto text = Text("x<font face='fonts/default'>y");
+  EXPECT_EQ(text->GetLines()[0]->runs[1].font, mFonts.GetFont("fonts/default", 20));
+}
+
 TEST_F(TextLayoutTest, TextWithoutAnyFontIsLoggedAndTakesNoRoom) {
   LoadHiddenNameList("fonts/arial.ttf fonts/arial.otf fonts/default.ttf fonts/default.otf");
   BeginLogCapture();
