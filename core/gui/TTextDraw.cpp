@@ -2,6 +2,7 @@
 // hands every glyph to TTextDrawContext, which builds the quads.
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/gui/TMvecFont.h"
 #include "core/gui/TTextDrawContext.h"
@@ -129,12 +130,12 @@ void TTextLayout::Draw(float x, float y, int limit, float scale, float alpha, bo
     position.y += translation.y;
   }
   const float size = static_cast<float>(mFontSize);
-  const float whole = static_cast<float>(static_cast<int>(mFirstLine));
+  const float whole = std::trunc(mFirstLine);
   position.y -= (mFirstLine > 0 ? mFirstLine - whole : mFirstLine) * size * scale;
 
   float lineY = static_cast<float>(mExtents.top) / scale + mVerticalOffset;
   const float bottom = static_cast<float>(static_cast<unsigned>(limit));
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, static_cast<int>(mFirstLine))); i < mLines.size(); ++i) {
+  for (std::size_t i = FirstLineIndex(); i < mLines.size(); ++i) {
     const TTextLine& line = *mLines[i];
     if (lineY * scale <= bottom && (lineY + size) * scale >= 0) {
       TVec2 pen;

@@ -372,6 +372,13 @@ void TTextLayout::Layout() {
   if (mExtents.left == INT_MAX) mExtents.left = 0;
 }
 
+std::size_t TTextLayout::FirstLineIndex() const {
+  // Also keeps a scroll position beyond any int (or not a number) defined.
+  if (!(mFirstLine > 0)) return 0;
+  if (mFirstLine >= static_cast<float>(mLines.size())) return mLines.size();
+  return static_cast<std::size_t>(mFirstLine);
+}
+
 int TTextLayout::GetScrollLimit(float scale) const {
   float sum = 0;
   for (int i = GetLineCount() - 1; i >= 0; --i) {
@@ -385,7 +392,7 @@ TRect TTextLayout::GetTextRect(float scale) const {
   TRect rect(mExtents.left, mExtents.top, mExtents.right, 0);
   rect.left = INT_MAX;
   rect.right = 0;
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, static_cast<int>(mFirstLine))); i < mLines.size(); ++i) {
+  for (std::size_t i = FirstLineIndex(); i < mLines.size(); ++i) {
     const TTextLine& line = *mLines[i];
     if (line.runs.empty()) continue;
     const float anchor = static_cast<float>(line.anchorX) + line.offsetX * scale;
@@ -406,7 +413,7 @@ int TTextLayout::UpdateHeight() {
 
 TString TTextLayout::GetLinkAt(const TVec2& point) const {
   float y = static_cast<float>(mExtents.top) + mVerticalOffset;
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, static_cast<int>(mFirstLine))); i < mLines.size(); ++i) {
+  for (std::size_t i = FirstLineIndex(); i < mLines.size(); ++i) {
     const TTextLine& line = *mLines[i];
     if (y - static_cast<float>(mLinePadding) <= point.y && point.y < y + static_cast<float>(line.height)) {
       for (const TTextRun& run : line.runs) {

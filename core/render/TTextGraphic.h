@@ -50,8 +50,8 @@ class TTextGraphic {
 
   // Draws the laid-out text at a position: in the renderer's current
   // translation (a window's own space), or as a device position when
-  // absolute. Lines whose top lies below limit are not drawn; a scale below
-  // 0 draws nothing; alpha multiplies every colour's alpha.
+  // absolute. Lines whose top lies below limit are not drawn; a scale of 0
+  // or below draws nothing; alpha multiplies every colour's alpha.
   virtual void Draw(float x, float y, int limit, float scale, float alpha, bool absolute);
 
   // A laid-out text (the installed kind) with the given settings, laid out.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "TextTestSupport.h"
+#include "core/gui/TFreeTypeFont.h"
 #include "core/gui/TTextDrawContext.h"
 
 namespace VK50::testing {
@@ -126,6 +127,26 @@ TEST_F(TextDrawTest, AnUnderlineRunsUnderTheRunFromItsStart) {
   EXPECT_EQ(pixels.At(101, 118), kWhite);
   EXPECT_EQ(pixels.At(120, 118), kWhite);
   EXPECT_EQ(pixels.At(101, 117), kBlack);
+}
+
+TEST_F(TextDrawTest, FreeTypeGlyphsAreDrawnWithTheirCoverageAndSize) {
+  // The same glyph rasterised straight from the font file: its coverage sum
+  // and size must come out on screen (white on black: red = coverage).
+  auto manager = std::make_shared<TFreeTypeFontManager>();
+  TFreeTypeFont reference(manager);
+  ASSERT_TRUE(reference.Load("fonts/default.ttf", 20));
+  const TFreeTypeGlyph& glyph = reference.GetGlyph(reference.GetGlyphIndex('H'));
+  std::uint64_t expected = 0;
+  for (std::uint32_t pixel : glyph.pixels) expected += pixel >> 24;
+
+  auto text = Text("H", 300, 100, 0, "fonts/default", 20);
+  const d3d9test::Pixels pixels = Render([&] { text->Draw(100, 100, 768, 1, 1, true); });
+  std::uint64_t drawn = 0;
+  for (std::uint32_t pixel : pixels.data) drawn += (pixel >> 16) & 0xff;
+  EXPECT_NEAR(static_cast<double>(drawn), static_cast<double>(expected), expected * 0.02);
+  const TRect lit = Lit(pixels);
+  EXPECT_EQ(lit.right - lit.left + 1, glyph.width);
+  EXPECT_EQ(lit.bottom - lit.top + 1, glyph.height);
 }
 
 TEST_F(TextDrawTest, TheFpsOverlayIsDrawnAsText) {
