@@ -38,6 +38,10 @@ TEST_F(TextDrawTest, GlyphsLandAtTheLineOriginAndANegativeScaleDrawsNothing) {
     mRenderer->SetProjectionOffset(TVec3());
   });
   EXPECT_EQ(Lit(moved), TRect(152, 124, 159, 135));
+  // A quarter turn about (0, 0): the line origin (1.5, 20) goes to (-20, 1.5)
+  // and the glyph box turns about the pen.
+  text->SetRotation(0, 0, 90);
+  EXPECT_EQ(Lit(Render([&] { text->Draw(100, 100, 768, 1, 1, true); })), TRect(84, 102, 95, 109));
   // The blend mode of the default effect is put back after the draw.
   EXPECT_EQ(mRenderer->GetDefaultEffect()->GetBlendMode(), 0);
 }
