@@ -24,6 +24,7 @@
 #include "core/gui/TTextDrawContext.h"
 #include "core/gui/TTextLayout.h"
 #include "core/render/ImageFiles.h"
+#include "core/render/TAssetManager.h"
 #include "core/render/TRenderer.h"
 
 namespace {
@@ -111,6 +112,8 @@ void Measure(const char* label, const TString& font, const TString& page) {
     frame([&] {
       T2dEffect& effect = *renderer->GetDefaultEffect();
       effect.SetTexture(texture);
+      const int blend = effect.GetBlendMode();
+      effect.SetBlendMode(0);  // the text's blend mode
       for (int i = 0; i < glyphs; ++i) {
         const float x = static_cast<float>(i % 110) * 9, y = static_cast<float>(i / 110) * 16;
         const float c[6][4] = {{x, y, 0, 0},         {x + 8, y, 0.03f, 0},     {x + 8, y + 12, 0.03f, 0.05f},
@@ -118,6 +121,7 @@ void Measure(const char* label, const TString& font, const TString& page) {
         for (int v = 0; v < 6; ++v) quad[v] = TVertex2d{c[v][0], c[v][1], 0.95f, 0xffffffffu, c[v][2], c[v][3]};
         renderer->DrawVertices(4, TVertexList(2, quad.data(), 6));
       }
+      effect.SetBlendMode(blend);
     });
   });
 
@@ -133,6 +137,9 @@ void Measure(const char* label, const TString& font, const TString& page) {
 int main() {
   if (!gui_bench::StartRenderer()) return 1;
 
+  // The bitmap font's page loads through the asset manager.
+  auto assets = std::make_unique<TAssetManager>();
+  SetAssetManager(assets.get());
   std::string fnt, png;
   RegisterBitmapFont(fnt, png);
   {
@@ -148,5 +155,6 @@ int main() {
   ClearGlyphPages();
   ResetFileSystem();
   gui_bench::StopRenderer();
+  SetAssetManager(nullptr);
   return 0;
 }

@@ -41,6 +41,9 @@ void TTextDrawContext::DrawGlyphs(const TGlyphData& glyph, float penX, float pen
   const float py = glyph.SnapPosition(mOriginY + penY - translation.y);
   const float w = glyph.SnapPosition(glyph.width * mScaleX);
   const float h = glyph.SnapPosition(glyph.height * mScaleY);
+  // A glyph without area (a blank) shows nothing; skipping it also keeps
+  // the effect's texture, so that a line's glyphs draw in one batch.
+  if (!(w != 0 && h != 0)) return;
   const float shear = mItalic ? 4.0f * mScaleX : 0.0f;
 
   // Corners in the order top-left, top-right, bottom-right, bottom-left.
