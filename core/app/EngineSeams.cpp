@@ -9,21 +9,6 @@
 
 namespace VK50 {
 
-TTextDrawContext* TTextDrawContext::sInstance = nullptr;
-
-void TTextDrawContext::Create() {
-  if (sInstance != nullptr) return;
-  sInstance = new TTextDrawContext;
-  RecordStep("TTextDrawContext");
-}
-
-void TTextDrawContext::Delete() {
-  if (sInstance == nullptr) return;
-  delete sInstance;
-  sInstance = nullptr;
-  RecordStep("~TTextDrawContext");
-}
-
 TTextEditService* TTextEditService::sInstance = nullptr;
 
 void TTextEditService::Create() {

@@ -5,7 +5,6 @@
 // (StepRecorder.h) so that the order can be checked.
 //
 // Seam and the start-up / frame / shutdown step it stands for:
-// - TTextDrawContext: made by the display set-up, deleted by the teardown.
 // - TTextEditService: the stateless service object of the text-edit widget
 //   (host creation step 6, shutdown step 2).
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
@@ -29,16 +28,6 @@
 #include "platform/win32.h"
 
 namespace VK50 {
-
-class TTextDrawContext {
- public:
-  static TTextDrawContext* GetInstance() { return sInstance; }
-  static void Create();
-  static void Delete();
-
- private:
-  static TTextDrawContext* sInstance;
-};
 
 class TTextEditService {
  public:

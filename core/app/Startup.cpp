@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/app/EngineSeams.h"
+#include "core/gui/TTextLayout.h"
 #include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
@@ -69,6 +70,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   RegisterAnimatedTextureKind();
   RecordStep("TAssetManager");
   objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);
+  InstallTextGraphic(objects.platform);
   objects.application = new TApplication(objects.platform);
   objects.soundManager = new TSoundManager;
   RecordStep("TSoundManager");
