@@ -5,6 +5,7 @@
 #include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TPlatform.h"
+#include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowManager.h"
 
 using namespace VK50;
@@ -21,7 +22,6 @@ TSoundContoller* sSoundController = nullptr;
 
 }  // namespace
 
-TLoadingScreen* TLoadingScreen::sInstance = nullptr;
 TPlayerSettings* TPlayerSettings::sInstance = nullptr;
 
 void SetEngineDefaults() {
@@ -44,7 +44,7 @@ bool GameInit(const TString& commandLine) {
   TSoundContoller::Create();
   if (TPlayerSettings::sInstance == nullptr) TPlayerSettings::sInstance = new TPlayerSettings;
   ApplyDisplaySettings(false, true);
-  if (TLoadingScreen::sInstance == nullptr) TLoadingScreen::sInstance = new TLoadingScreen;
+  TLoadingScreen::Get();
   RecordStep("scripts/base/mainloop.lua");
   if (sFailNextGameInit) {
     sFailNextGameInit = false;
