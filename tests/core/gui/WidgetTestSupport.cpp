@@ -19,7 +19,13 @@ void WidgetTest::SetUp() {
 
 void WidgetTest::TearDown() {
   delete mManager;
+  mImages.clear();
   SpriteRenderTest::TearDown();
+}
+
+void WidgetTest::AddImage(const char* name, const std::shared_ptr<TTexture>& image) {
+  mImages.push_back(image);
+  mAssets->RegisterAsset(name, false, image);
 }
 
 void WidgetTest::Run(const std::string& lua) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SpriteRenderSupport.h"
 #include "core/gui/TModalWindow.h"
@@ -33,10 +34,14 @@ class WidgetTest : public sprite_test::SpriteRenderTest {
   d3d9test::Pixels Frame();
   // Engine files held in memory while the test runs.
   void AddFile(const std::string& name, const std::string& bytes) { mFiles.Add(name, bytes); }
+  // Registers the image under the name for the test's duration (the asset
+  // manager holds assets weakly).
+  void AddImage(const char* name, const std::shared_ptr<VK50::TTexture>& image);
 
   VK50::TWindowManager* mManager = nullptr;
   VK50::TScreen* mScreen = nullptr;
   VK50::TWindowScript* mScript = nullptr;
+  std::vector<std::shared_ptr<VK50::TTexture>> mImages;
 };
 
 }  // namespace gui_test
