@@ -103,6 +103,30 @@ TEST_F(LoadingScreenTest, ShowPresentsAtOnceAndNothingDrawsInsideAnotherFrame) {
   EXPECT_EQ(Presents() - before, 1) << "nothing while drawing into a texture";
 }
 
+TEST_F(LoadingScreenTest, RunScriptRunsTheFileWithTheScreenAsTheCurrentWindow) {
+  mScript->SetWindowStack(mScreen);
+  std::vector<std::size_t> calls;  // the window stack size at each call
+  lua_State* state = mScript->GetState();
+  lua_pushlightuserdata(state, &calls);
+  lua_pushcclosure(
+      state,
+      [](lua_State* s) {
+        auto* seen = static_cast<std::vector<std::size_t>*>(lua_touserdata(s, lua_upvalueindex(1)));
+        TWindowScript* script = TWindowManager::Get()->GetScript();
+        seen->push_back(script->GetWindowStack().size());
+        lua_pushboolean(s, script->GetWindowStack().back() == TLoadingScreen::GetExisting());
+        return 1;
+      },
+      1);
+  lua_setglobal(state, "IsLoadingScreenCurrent");
+  AddFile("scripts/loading.lua", "gCurrent = tostring(IsLoadingScreenCurrent())");
+  mLoading->RunScript("scripts/loading.lua");
+  EXPECT_EQ(std::string(mScript->GetGlobalString("gCurrent").Data()), "true");
+  EXPECT_EQ(mScript->GetWindowStack().size(), 1u) << "the screen is taken off again";
+  mLoading->RunScript("scripts/missing.lua");
+  EXPECT_EQ(calls, std::vector<std::size_t>{2}) << "a missing file runs nothing";
+}
+
 class LoadingScreenAnimationTest : public LoadingScreenTest {
  protected:
   void SetUp() override {
