@@ -114,13 +114,16 @@ class ButtonSoundTest : public ButtonTest {
     ButtonTest::SetUp();
     // Long enough to be playing still when counted.
     AddFile("audio/click.ogg", MakeOggTone(1, 22050, 2 * 22050));
+    // A mask clickable everywhere: the slots after the sounds are not empty.
+    AddImage("open.png", Solid(2, 2, 0xffffffffu));
   }
   TSoundManager mSounds;
 };
 
 TEST_F(ButtonSoundTest, RolloverPlaysOnEnteringRolloverAndClickOncePerClick) {
-  TButton* rollover = MakeButton("{ x = 0, graphics = { 'a.png' }, rolloversound = 'audio/click.ogg' }");
-  TButton* click = MakeButton("{ x = 100, graphics = { 'a.png' }, sound = 'audio/click.ogg' }");
+  TButton* rollover =
+      MakeButton("{ x = 0, graphics = { 'a.png' }, mask = 'open.png', rolloversound = 'audio/click.ogg' }");
+  TButton* click = MakeButton("{ x = 100, graphics = { 'a.png' }, mask = 'open.png', sound = 'audio/click.ogg' }");
   const struct {
     const char* step;
     int rolloverPlays, clickPlays;
