@@ -6,6 +6,7 @@
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
+#include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/TScriptPlatform.h"
 
@@ -23,7 +24,6 @@ TSoundContoller* sSoundController = nullptr;
 
 }  // namespace
 
-TLoadingScreen* TLoadingScreen::sInstance = nullptr;
 TPlayerSettings* TPlayerSettings::sInstance = nullptr;
 
 void SetEngineDefaults() {
@@ -52,7 +52,7 @@ bool GameInit(const TString& commandLine) {
   }
   if (TPlayerSettings::sInstance == nullptr) TPlayerSettings::sInstance = new TPlayerSettings;
   ApplyDisplaySettings(false, true);
-  if (TLoadingScreen::sInstance == nullptr) TLoadingScreen::sInstance = new TLoadingScreen;
+  TLoadingScreen::Get();
   RecordStep("scripts/base/mainloop.lua");
   if (sFailNextGameInit) {
     sFailNextGameInit = false;

@@ -15,9 +15,9 @@
 // - TGame::OnAppMessage: the game's event hook. Answers false to the close
 //   request (type 0), so that closing the window ends the program, and true
 //   to every other event.
-// - TSoundContoller::Destroy, TLoadingScreen, TPlayerSettings: deleted by the
-//   host shutdown, in that order: loading screen, sound controller, player
-//   settings.
+// - TSoundContoller::Destroy, TPlayerSettings: deleted by the host shutdown
+//   after the loading screen (VK50::TLoadingScreen, made here), in that order:
+//   loading screen, sound controller, player settings.
 #pragma once
 
 #include <functional>
@@ -41,11 +41,6 @@ class TSoundContoller {
   static void Create();
   static void Destroy();
   static bool Exists();
-};
-
-class TLoadingScreen {
- public:
-  static TLoadingScreen* sInstance;
 };
 
 class TPlayerSettings {

@@ -13,6 +13,7 @@
 #include "core/app/TWin32Input.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
+#include "core/gui/TLoadingScreen.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/T2dParticleRenderer.h"
@@ -135,9 +136,8 @@ void TMainWindow::Shutdown() {
   }
   TTextEditService::Delete();
   if (TApplication::GetInstance() != nullptr) {
-    if (TLoadingScreen::sInstance != nullptr) {
-      delete TLoadingScreen::sInstance;
-      TLoadingScreen::sInstance = nullptr;
+    if (TLoadingScreen* loading = TLoadingScreen::GetExisting()) {
+      delete loading;
       RecordStep("~TLoadingScreen");
     }
     TSoundContoller::Destroy();

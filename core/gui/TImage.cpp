@@ -30,6 +30,16 @@ TImage::TImage() { mFlags |= kWindowCovers; }
 
 TImage::~TImage() = default;
 
+TImage* TImage::MakeLook(float scale, const std::shared_ptr<TTexture>& texture, std::uint32_t drawFlags,
+                         bool rotated) {
+  auto* image = new TImage;
+  image->mFlags |= 0x4 | kWindowCovers;
+  image->mDrawFlags = drawFlags;
+  image->mRotated = rotated;
+  image->SetImage(scale, texture);
+  return image;
+}
+
 bool TImage::IsA(TTypeIdentity identity) const {
   return identity == TypeIdentityOf(&Bitmap) || TWindow::IsA(identity);
 }

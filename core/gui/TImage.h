@@ -29,6 +29,11 @@ class TImage : public TWindow {
 
   TImage();
   ~TImage() override;
+  // An image window showing one look of a button: flags 0x4 and 0x1000
+  // set (0x4 is outside what SetFlags may change), the texture at the scale
+  // with the draw flags, turned a quarter when rotated.
+  static TImage* MakeLook(float scale, const std::shared_ptr<TTexture>& texture, std::uint32_t drawFlags,
+                          bool rotated);
 
   TString GetClassName() const override { return "TImage"; }
   bool IsA(TTypeIdentity identity) const override;

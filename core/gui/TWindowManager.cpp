@@ -9,7 +9,7 @@
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowSpider.h"
-#include "core/gui/WidgetPlaceholders.h"
+#include "core/gui/TXSellWindow.h"
 #include "core/render/TRenderer.h"
 
 namespace VK50 {
@@ -54,7 +54,7 @@ void TWindowManager::RegisterBindings(TWindowScript* script) {
   if (script != mScript) DeleteScript();
   mScript = script;
   if (script == nullptr) return;
-  script->RegisterWindowType("XSellWindow", &XSellWindowPlaceholder);
+  script->RegisterWindowType("XSellWindow", &XSellWindow);
   if (TWindow* top = GetTopWindow()) script->SetWindowStack(top);
   lua_State* state = script->GetState();
   lua_pushcfunction(state, &LuaSetTopModalOnly);

@@ -14,7 +14,7 @@
 #include "core/gui/TStringTable.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "core/gui/WidgetPlaceholders.h"
+#include "core/gui/WidgetSeams.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/GameStateScript.h"
@@ -163,7 +163,8 @@ TString TWindowScript::GetLabel(TString name) {
   TWindow* window = FindNamed(name);
   if (window == nullptr) return name + "_is_not_found";
   TString label;
-  if (GetWindowLabel(window, label)) return label;
+  if (TButton* button = CastToButton(window)) return button->GetLabel();
+  if (GetWindowText(window, label)) return label;
   return name + "_is_not_a_TText_window_or_TButton";
 }
 
@@ -174,7 +175,12 @@ void TWindowScript::RegisterHotkey(TString hotKey, TString buttonName) {
 }
 
 void TWindowScript::SetLabel(TString name, TString label) {
-  if (TWindow* window = FindNamed(name)) SetWindowLabel(window, label);
+  TWindow* window = FindNamed(name);
+  if (TButton* button = CastToButton(window)) {
+    button->SetLabel(label);
+  } else if (window != nullptr) {
+    SetWindowText(window, label);
+  }
 }
 
 void TWindowScript::SetBitmap(TString name, TString image, float scale) {
@@ -230,7 +236,7 @@ bool TWindowScript::GetButtonToggleState(TString name) {
     TWindow* window = TWindow::FindChild(level, name, -1);
     if (window == nullptr) continue;
     TButton* button = CastToButton(window);
-    return button != nullptr && GetButtonOn(button);
+    return button != nullptr && button->IsOn();
   }
   return false;
 }
@@ -241,7 +247,7 @@ void TWindowScript::SetButtonToggleState(TString name, bool on) {
   // Every level's find, down to the root: a button found again from a lower
   // level gets the same state again.
   for (TWindow* level = manager->GetTopWindow(); level != nullptr; level = level->GetParent())
-    if (TButton* button = CastToButton(TWindow::FindChild(level, name, -1))) SetButtonOn(button, on);
+    if (TButton* button = CastToButton(TWindow::FindChild(level, name, -1))) button->SetOn(on);
 }
 
 void TWindowScript::LuaPopWindow() { PopWindow(); }
@@ -335,9 +341,10 @@ int TWindowScript::LuaGenericCreate(lua_State* state) {
 }
 
 int TWindowScript::LuaSetCommand(lua_State* state) {
+  TButton* button = CastToButton(FindNamed(LuaUtils::ToString(state, 1)));
+  if (button == nullptr) return 0;
   lua_pushvalue(state, 2);
-  auto command = std::make_shared<TLuaFunction>(state);
-  if (TButton* button = CastToButton(FindNamed(LuaUtils::ToString(state, 1)))) SetButtonCommand(button, command);
+  button->SetAction(new TButton::LuaAction(new TLuaFunction(state)));
   return 0;
 }
 
