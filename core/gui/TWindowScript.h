@@ -65,9 +65,11 @@ class TWindowScript : public TScript {
   static int HandleGetMessage(lua_State* state);
 
   // Takes over a message (deleted, or handed to Lua) and a button command
-  // for the script's message loop; answers true. The command, when not
-  // null, is a TLuaObjectWrapper holding the Lua function (not taken over).
-  // A null message stands for a kCommandOnly message without name.
+  // for the script's message loop and answers true; answers false, leaving
+  // the message to the caller, while the message userdata's metatable is
+  // not registered. The command, when not null, is a TLuaObjectWrapper
+  // holding the Lua function (not taken over). A null message stands for a
+  // kCommandOnly message without name.
   bool DeliverMessage(void* command, TMessage* message);
   // Resumes the coroutine, then runs a deferred command outside it and
   // resumes it with the command's result.

@@ -161,7 +161,25 @@ TEST_F(WindowScriptWaitTest, AFailingCommandIsReportedAndTheWaitGoesOn) {
   EXPECT_EQ(Eval("last"), "after");
 }
 
-TEST_F(WindowScriptWaitTest, AProtectedCommandCanStillWait) {
+bool NoJitOn(const TString& key) { return key == TString("nojit"); }
+
+// Run with and without "nojit": a command that waits (opens a dialog) works
+// both when commands run protected (coroutines with C stacks of their own)
+// and when they are called plainly (plain coroutines).
+class WindowScriptWaitModeTest : public gui_test::WindowScriptFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) SetScriptSettingReader(&NoJitOn);
+    WindowScriptFixture::SetUp();
+  }
+  void TearDown() override {
+    WindowScriptFixture::TearDown();
+    SetScriptSettingReader(nullptr);
+  }
+};
+
+TEST_P(WindowScriptWaitModeTest, ACommandCanWaitItself) {
+  ASSERT_EQ(IsNoJitSet(), GetParam());
   Run("function dialogCommand() answer = WaitForMessage().name end");
   Start("while true do last = WaitForMessage().name end");
   Click("dialogCommand", "");
@@ -173,32 +191,7 @@ TEST_F(WindowScriptWaitTest, AProtectedCommandCanStillWait) {
   EXPECT_TRUE(TakeLog().empty());
 }
 
-bool NoJitOn(const TString& key) { return key == TString("nojit"); }
-
-// Without C stacks of their own, coroutines cannot yield inside a protected
-// call: commands are called plainly, so one that waits still works.
-class WindowScriptWaitNoJitTest : public gui_test::WindowScriptFixture {
- protected:
-  void SetUp() override {
-    SetScriptSettingReader(&NoJitOn);
-    WindowScriptFixture::SetUp();
-  }
-  void TearDown() override {
-    WindowScriptFixture::TearDown();
-    SetScriptSettingReader(nullptr);
-  }
-};
-
-TEST_F(WindowScriptWaitNoJitTest, ACommandThatWaitsIsCalledPlainly) {
-  ASSERT_TRUE(IsNoJitSet());
-  Run("function dialogCommand() answer = WaitForMessage().name end");
-  Start("while true do last = WaitForMessage().name end");
-  Click("dialogCommand", "");
-  Send(kGeneric, "dialog closed");
-  EXPECT_EQ(Eval("answer"), "dialog closed");
-  Send(kGeneric, "next");
-  EXPECT_EQ(Eval("last"), "next");
-  EXPECT_TRUE(TakeLog().empty());
-}
+INSTANTIATE_TEST_SUITE_P(CoroutineKinds, WindowScriptWaitModeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "NoJit" : "FiberStacks"; });
 
 }  // namespace
