@@ -21,7 +21,9 @@ class GuiLibraryTest : public gui_test::WindowScriptFixture {
   void InstallDialogBindings() {
     Run("dialogIds = { ['one.lua'] = '      2a', ['two.lua'] = '      2b' }\n"
         "pushed = {} posted = {} popped = {}\n"
-        "function PushModal(name) table.insert(pushed, name) current = dialogIds[name] or '      99' return current end\n"
+        "function PushModal(name)\n"
+        "  table.insert(pushed, name) current = dialogIds[name] or '      99' return current\n"
+        "end\n"
         "function ReadFile(name) end\n"
         "function DoFitToChildren() end\n"
         "function CreateCloseMessage() return { type = kCloseWindow, name = current } end\n"
@@ -86,9 +88,10 @@ TEST_F(GuiLibraryTest, DoModalAnswersTheValueGivenToCloseWindow) {
 
 TEST_F(GuiLibraryTest, AnotherDialogClosingIsRemembered) {
   InstallDialogBindings();
-  Start("DoModal('one.lua') firstDone = true\n"
-        "WaitForCloseMessage('      2b') secondDone = true\n"
-        "WaitForMessage()");
+  Start(
+      "DoModal('one.lua') firstDone = true\n"
+      "WaitForCloseMessage('      2b') secondDone = true\n"
+      "WaitForMessage()");
   Send(kModalClosed, "      2b");
   EXPECT_EQ(Eval("gClosedWindows['      2b']"), "true");
   EXPECT_EQ(Eval("firstDone"), "nil");
@@ -144,7 +147,8 @@ TEST_F(GuiLibraryTest, TimelineCommandsSteerThisAnim) {
       "Returnsub()\n"
       "afterReturn = thisAnim.switchtotimeline .. ' ' .. thisAnim.jumpto .. ' ' .. #thisAnim.stack\n"
       "GotoFrame(7) afterGoto = thisAnim.jumpto\n"
-      "thisAnim.jumpto = nil GotoTimeline('walk') afterTimeline = thisAnim.switchtotimeline .. tostring(thisAnim.jumpto)");
+      "thisAnim.jumpto = nil GotoTimeline('walk')\n"
+      "afterTimeline = thisAnim.switchtotimeline .. tostring(thisAnim.jumpto)");
   EXPECT_EQ(Eval("afterGosub"), "blink 2 1");
   EXPECT_EQ(Eval("afterReturn"), "idle 4 0");
   EXPECT_EQ(Eval("afterGoto"), "7");

@@ -123,8 +123,7 @@ TEST_F(WindowScriptWaitTest, ALuaMessageObjectReachesTheScriptAsItself) {
 }
 
 TEST_F(WindowScriptWaitTest, DeferredCommandsRunOutsideTheCoroutine) {
-  Run(
-      "function _GetMovieVariable(name, default) insideCoroutine = coroutine.running() ~= nil return default end\n"
+  Run("function _GetMovieVariable(name, default) insideCoroutine = coroutine.running() ~= nil return default end\n"
       "function _SetMovieVariable() error('no movie', 0) end");
   Start("got = GetMovieVariable('x', 'fallback') set = tostring(SetMovieVariable('x', 1)) WaitForMessage()");
   EXPECT_EQ(Eval("got"), "fallback");
@@ -192,6 +191,8 @@ TEST_P(WindowScriptWaitModeTest, ACommandCanWaitItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CoroutineKinds, WindowScriptWaitModeTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "NoJit" : "FiberStacks"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "NoJit" : "FiberStacks";
+                         });
 
 }  // namespace

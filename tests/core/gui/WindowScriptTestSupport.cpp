@@ -110,7 +110,8 @@ void WindowScriptFixture::Click(const char* commandGlobal, const char* button) {
   lua_getglobal(mMain, commandGlobal);
   VK50::TLuaFunction command(mMain);
   VK50::TMessage* message = nullptr;
-  if (button[0] != '\0') message = new VK50::TMessage(VK50::kCommandOnly, std::string("LuaAction:").append(button).c_str(), nullptr);
+  if (button[0] != '\0')
+    message = new VK50::TMessage(VK50::kCommandOnly, std::string("LuaAction:").append(button).c_str(), nullptr);
   mManager->OnScriptMessage(&command, message);
 }
 
