@@ -101,6 +101,29 @@ TEST_F(GuiLibraryTest, AnotherDialogClosingIsRemembered) {
   EXPECT_EQ(Eval("gClosedWindows['      2b']"), "nil");
 }
 
+TEST_F(GuiLibraryTest, DisplayDialogAndTheMainWindowWaitForTheirEnd) {
+  InstallDialogBindings();
+  Run("depth = 1\n"
+      "function PushModal(name) table.insert(pushed, name) depth = depth + 1 return dialogIds[name] end\n"
+      "function GetWindowDepth() return depth end");
+  Start(
+      "nothing = select('#', DisplayDialog({}))\n"
+      "answer = DisplayDialog({ 'two.lua', level = 3 })\n"
+      "DoMainWindow('one.lua') mainDone = true");
+  EXPECT_EQ(Eval("nothing .. ' ' .. table.concat(pushed, ' ')"), "0 two.lua");
+  EXPECT_EQ(Eval("gDialogTable.level"), "3");
+  Run("ModalReturn('yes')");
+  Send(kModalClosed, "      2b");
+  EXPECT_EQ(Eval("answer"), "yes");
+
+  Send(kGeneric, "still open");
+  EXPECT_EQ(Eval("mainDone"), "nil");
+  Run("depth = depth - 1");
+  Send(kGeneric, "after the pop");
+  EXPECT_EQ(Eval("mainDone"), "true");
+  EXPECT_EQ(Eval("gLastMessage.name"), "after the pop");
+}
+
 TEST_F(GuiLibraryTest, PauseEndsOnAKeyOnlyWhenAskedAndRequeuesTheRest) {
   const struct {
     const char* call;
