@@ -4,8 +4,10 @@
 
 #include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
+#include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/TScriptPlatform.h"
 
 using namespace VK50;
 
@@ -42,6 +44,12 @@ void SetEngineDefaults() {
 bool GameInit(const TString& commandLine) {
   RecordStep(std::string("GameInit ") + commandLine.Data());
   TSoundContoller::Create();
+  TPlatform* platform = TApplication::GetPlatform();
+  TWindowManager* manager = platform != nullptr ? platform->GetWindowManager() : nullptr;
+  if (manager != nullptr && manager->GetScript() != nullptr) {
+    RegisterPlatformGameFunctions(manager->GetScript()->GetState(), platform->GetScriptServices());
+    RecordStep("RegisterPlatformGameFunctions");
+  }
   if (TPlayerSettings::sInstance == nullptr) TPlayerSettings::sInstance = new TPlayerSettings;
   ApplyDisplaySettings(false, true);
   if (TLoadingScreen::sInstance == nullptr) TLoadingScreen::sInstance = new TLoadingScreen;

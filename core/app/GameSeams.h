@@ -8,9 +8,10 @@
 //   "qvgamehandle" and the numbered mode and medal names. The preferences
 //   key "encryptionkey" is not set here: it comes from assets/settings.xml.
 // - GameInit: the game start inside the host window's creation. Makes the
-//   sound controller, applies the display settings as the player settings
-//   will (windowed, letterbox on), so that the window is shown, makes the
-//   loading screen and runs "scripts/base/mainloop.lua" (recorded only).
+//   sound controller, binds the game's platform functions ("OpenBrowser",
+//   "InstallScreenSaver") in the GUI script, applies the display settings
+//   as the player settings will (windowed, letterbox on), so that the
+//   window is shown, makes the loading screen and runs "scripts/base/mainloop.lua" (recorded only).
 // - TGame::OnAppMessage: the game's event hook. Answers false to the close
 //   request (type 0), so that closing the window ends the program, and true
 //   to every other event.

@@ -91,7 +91,13 @@ TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   SetScriptSettingReader(&GetSettingBool);
   SetAnimationSettingReader(&GetSetting);
   SetStringTableSettingReader(&GetSettingBool);
-  TWindowScript* script = new TWindowScript;
+  TWindowScriptServices services;
+  services.platform = platform->GetScriptServices();
+  services.strings = platform->GetStringTable();
+  services.deviceWidth = platform->GetDeviceWidth();
+  services.deviceHeight = platform->GetDeviceHeight();
+  services.deviceType = platform->GetDeviceType();
+  TWindowScript* script = new TWindowScript(services);
   RecordStep("TWindowScript");
   windowManager->RegisterBindings(script);
   RecordStep("TWindowManager::RegisterBindings");

@@ -315,6 +315,15 @@ bool TPlatform::OpenURL(const TString& url) {
   return true;
 }
 
+std::uint32_t TPlatformScriptServices::GetTime() { return mPlatform.GetTime(); }
+int TPlatformScriptServices::RandRange(int low, int high) { return mPlatform.RandRange(low, high); }
+float TPlatformScriptServices::RandFloat() { return mPlatform.RandFloat(); }
+TString TPlatformScriptServices::GetLocale() { return mPlatform.GetLocale(); }
+bool TPlatformScriptServices::SetClipboardText(TString text) { return mPlatform.SetClipboardText(text); }
+void TPlatformScriptServices::OpenURL(TString url) { mPlatform.OpenURL(url); }
+bool TPlatformScriptServices::SetScreenSaver(TString path) { return mPlatform.SetScreenSaver(path); }
+TString TPlatformScriptServices::ResolvePath(TString name) { return VK50::ResolvePath(name, true); }
+
 bool TPlatform::SetScreenSaver(const TString& path) {
   HKEY key = nullptr;
   if (RegOpenKeyW(HKEY_CURRENT_USER, u"Control Panel\\Desktop", &key) != ERROR_SUCCESS) return false;

@@ -24,8 +24,28 @@
 #include "core/foundation/TTaskList.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderPlatform.h"
+#include "core/script/TScriptPlatform.h"
 
 namespace VK50 {
+
+class TPlatform;
+
+// The platform's services as the scripts' platform functions reach them.
+class TPlatformScriptServices : public TScriptPlatform {
+ public:
+  explicit TPlatformScriptServices(TPlatform& platform) : mPlatform(platform) {}
+  std::uint32_t GetTime() override;
+  int RandRange(int low, int high) override;
+  float RandFloat() override;
+  TString GetLocale() override;
+  bool SetClipboardText(TString text) override;
+  void OpenURL(TString url) override;
+  bool SetScreenSaver(TString path) override;
+  TString ResolvePath(TString name) override;
+
+ private:
+  TPlatform& mPlatform;
+};
 
 class TPlatform : public TFontManager, public TPlatformInfo, public TRenderPlatform {
  public:
@@ -91,6 +111,7 @@ class TPlatform : public TFontManager, public TPlatformInfo, public TRenderPlatf
   void ClearWindowManager() { mWindowManager = nullptr; }
   TAssetManager* GetAssetManager() const { return mAssetManager; }
   TStringTable* GetStringTable() const { return mStringTable; }
+  TScriptPlatform* GetScriptServices() { return &mScriptServices; }
   TTaskList& GetTaskList() { return mTaskList; }
   void AddTask(TTask* task) { mTaskList.AddTask(task); }
   TMersenneTwister& GetRandom() { return mRandom; }
@@ -146,6 +167,7 @@ class TPlatform : public TFontManager, public TPlatformInfo, public TRenderPlatf
   int mLetterboxY = 0;
   TString mLocale;
   float mFrameDelta = 0;
+  TPlatformScriptServices mScriptServices{*this};
 };
 
 // The computer identifier: empty on this platform.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TypeIdentity.h"
@@ -79,16 +80,27 @@ class TMessage {
 };
 
 // The Lua side of a message: a full userdata of one pointer with the
-// metatable kept in the registry under "qvMessageMetatable" (the GUI
-// bindings fill it in).
+// metatable kept in the registry under "qvMessageMetatable" (the GUI script
+// makes it with RegisterMetatable). The userdata owns the message: its
+// "__gc" deletes it.
+//
+// Messages held by Lua are listed while their userdata lives, so that a
+// window queued for deletion can clear their targets as it does for queued
+// messages: a script that keeps a message and posts it again later never
+// hands the manager a deleted window.
 class TLuaMessage {
  public:
   static constexpr const char* kMetatableName = "qvMessageMetatable";
-  // Pushes a new userdata holding the message (stack +1).
+  // Pushes a new userdata holding the message (stack +1) and lists it.
   static void Push(lua_State* state, TMessage* message);
-  // The message at the index: the pointer held by a full userdata, a light
-  // userdata itself, null for anything else.
+  // The message at the index: the pointer held by a full userdata with the
+  // message metatable; null for anything else (light userdata, tables,
+  // userdata of other kinds).
   static TMessage* Get(lua_State* state, int index);
+  // registry["qvMessageMetatable"] = {__index: "type", "name"; __gc}.
+  static void RegisterMetatable(lua_State* state);
+  // The messages whose userdata is alive (main thread only).
+  static const std::set<TMessage*>& GetHeld();
 };
 
 // A queued message that stands for a Lua message object.

@@ -9,6 +9,7 @@
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowSpider.h"
+#include "core/gui/WidgetPlaceholders.h"
 #include "core/render/TRenderer.h"
 
 namespace VK50 {
@@ -20,8 +21,7 @@ TWindowManager::TWindowManager() : mPrevious(sInstance) { sInstance = this; }
 TWindowManager::~TWindowManager() {
   Shutdown();
   mScreen = nullptr;
-  delete mScript;
-  mScript = nullptr;
+  DeleteScript();
   if (sInstance == this) sInstance = mPrevious;
 }
 
@@ -51,13 +51,32 @@ int LuaSetTopModalOnly(lua_State* state) {
 }  // namespace
 
 void TWindowManager::RegisterBindings(TWindowScript* script) {
-  if (script != mScript) delete mScript;
+  if (script != mScript) DeleteScript();
   mScript = script;
   if (script == nullptr) return;
+  script->RegisterWindowType("XSellWindow", &XSellWindowPlaceholder);
   if (TWindow* top = GetTopWindow()) script->SetWindowStack(top);
   lua_State* state = script->GetState();
   lua_pushcfunction(state, &LuaSetTopModalOnly);
   lua_setglobal(state, "SetTopModalOnly");
+  // The platform's task list runs the script every frame; the manager keeps
+  // owning it and takes it back before deleting it.
+  if (mPlatformTasks != nullptr) {
+    mPlatformTasks->AddTask(script);
+    mScriptTasks = mPlatformTasks;
+  }
+}
+
+void TWindowManager::RegisterWindowType(const TString& name, TWindowCreator creator) {
+  if (mScript != nullptr) mScript->RegisterWindowType(name, creator);
+}
+
+void TWindowManager::DeleteScript() {
+  if (mScript == nullptr) return;
+  if (mScriptTasks != nullptr) mScriptTasks->RemoveTask(mScript);
+  mScriptTasks = nullptr;
+  delete mScript;
+  mScript = nullptr;
 }
 
 void TWindowManager::RunLuaWithWindow(TWindow* window, const TString& lua) {
@@ -293,14 +312,18 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
   } else {
     mPendingDestroy.PushBack(window);
   }
-  for (auto& message : mMessageQueue) {
+  // Queued messages, and those scripts hold and may post again, lose a
+  // target at or below the window.
+  auto forget = [window](TMessage* message) {
     for (TWindow* w = message->GetTarget(); w != nullptr; w = w->GetParent()) {
       if (w == window) {
         message->SetTarget(nullptr);
         break;
       }
     }
-  }
+  };
+  for (auto& message : mMessageQueue) forget(message.get());
+  for (TMessage* message : TLuaMessage::GetHeld()) forget(message);
   ForgetWindow(window);
 }
 

@@ -58,9 +58,15 @@ class TWindowManager {
 
   static TWindowManager* Get();
 
-  // Takes ownership of the GUI script, puts the top modal window on its
-  // window stack and registers the Lua "SetTopModalOnly" (on).
+  // Takes ownership of the GUI script: registers the window type
+  // "XSellWindow", puts the top modal window on its window stack, registers
+  // the Lua "SetTopModalOnly" (on) and appends the script to the platform's
+  // task list (given before), which runs it every frame.
   void RegisterBindings(TWindowScript* script);
+  // The GUI script's loading progress (1 without a script).
+  float GetLoadProgress() const { return mScript != nullptr ? mScript->GetLoadProgress() : 1.0f; }
+  // Passes the pair to the GUI script's window-type registry.
+  void RegisterWindowType(const TString& name, TWindowCreator creator);
   TWindowScript* GetScript() const { return mScript; }
   // Runs Lua in the GUI script with the window as the current window of the
   // Lua window functions.
@@ -119,6 +125,7 @@ class TWindowManager {
   // The platform's task list, run with phase 0 by Update and phase 1 by
   // Render; the platform object hands it over.
   void SetPlatformTaskList(TTaskList* tasks) { mPlatformTasks = tasks; }
+  TTaskList* GetPlatformTaskList() const { return mPlatformTasks; }
   // The platform's tasks, the top modal's tasks, then the queued deletions.
   bool Update();
   // With a top modal window: the platform's and the top modal's tasks in
@@ -155,6 +162,9 @@ class TWindowManager {
   TPointHook GetPointHook() const { return mPointHook; }
 
  private:
+  // Takes the script out of the task list that runs it, then deletes it.
+  void DeleteScript();
+
   static TWindowManager* sInstance;
 
   TWindowManager* mPrevious;
@@ -174,6 +184,8 @@ class TWindowManager {
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;
   TTaskList* mPlatformTasks = nullptr;
+  // The list the script was appended to.
+  TTaskList* mScriptTasks = nullptr;
   TPointHook mPointHook = nullptr;
 };
 

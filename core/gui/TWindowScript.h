@@ -1,31 +1,67 @@
-// The GUI script: the Lua state in which the screens and dialogs run and
-// window descriptions are read. This is the part the application shell and
-// the window tree rely on; the window functions, the window-type registry
-// and the message wait come with the GUI script's bindings.
+// The GUI script: the one Lua state in which the screens, dialogs and the
+// game's flow run. Its constructor registers the GUI functions as Lua
+// globals, the engine's window types, the message metatable, runs the
+// embedded GUI library and sets the device constants; window descriptions
+// become windows through its window-type registry and current-window stack.
 //
-// Rules: main thread only; owned by the window manager (RegisterBindings).
+// Rules:
+// - Main thread only; one per process, owned by the window manager
+//   (RegisterBindings) and deleted at its shutdown.
+// - The services it is given (platform, string table) must outlive it; a
+//   null service leaves its Lua functions unregistered (platform) or answers
+//   the label itself (string table).
+// - No binding raises a Lua error: a missing window, a wrong window kind or
+//   an empty modal stack makes a binding do nothing and answer its default.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
+
+#include <lua.hpp>
 
 #include "core/foundation/TString.h"
 #include "core/script/TScript.h"
 
 namespace VK50 {
 
+class TAssetLoader;
+class TLuaTable;
 class TMessage;
+class TScriptPlatform;
+class TStringTable;
 class TWindow;
+
+// Makes a new window of a script type, not yet initialised (or null).
+using TWindowCreator = TWindow* (*)();
+
+// What the GUI script reaches outside the window system.
+struct TWindowScriptServices {
+  TScriptPlatform* platform = nullptr;
+  TStringTable* strings = nullptr;
+  int deviceWidth = 1024;
+  int deviceHeight = 768;
+  int deviceType = 0;
+};
 
 class TWindowScript : public TScript {
  public:
-  TWindowScript() { RegisterWaitFunctions(); }
+  explicit TWindowScript(const TWindowScriptServices& services = TWindowScriptServices());
+  // Deletes the movie placeholder, collects garbage (message userdata delete
+  // their messages), deletes the loaders, then the Lua state.
+  ~TWindowScript() override;
+
+  // The script lua keyframes run in: the GUI script alive now, or null.
+  static TWindowScript* GetCurrent() { return sCurrent; }
+
   // Runs a text of Lua in the script's current state; errors are logged.
   void RunString(const TString& lua);
   // The label-translation flag: text windows translate their labels while
   // it is on (the string table has loaded).
   void SetStringsLoaded(bool loaded) { mStringsLoaded = loaded; }
   bool AreStringsLoaded() const { return mStringsLoaded; }
+  void SetStringTable(TStringTable* strings) { mServices.strings = strings; }
 
   // The current-window stack of the Lua window functions becomes just the
   // window (a single null entry when it is null).
@@ -36,6 +72,28 @@ class TWindowScript : public TScript {
   void PopWindow() {
     if (mWindowStack.size() > 1) mWindowStack.pop_back();
   }
+  // The last entry of the stack, or null.
+  TWindow* GetCurrentWindow() const { return mWindowStack.empty() ? nullptr : mWindowStack.back(); }
+
+  // 1 when no loader is waited for, else the mean progress of the waited
+  // loaders.
+  float GetLoadProgress();
+
+  // Defines the type's Lua constructor (a global function of the type's
+  // name that marks its table and answers a function running DoWindow on
+  // it) and stores the creator; a second registration replaces both.
+  void RegisterWindowType(const TString& name, TWindowCreator creator);
+  bool HasWindowType(const TString& name) const;
+  // Creates the window the table (on the state's stack at tableIndex) names
+  // by "typename" under the current window; nothing for an unknown type or
+  // an empty window stack.
+  void GenericCreate(lua_State* state, int tableIndex);
+  // Adds the created window to the current window, initialises it from the
+  // table and makes it the current window; a window its parent refuses is
+  // replaced by a plain window and false is answered.
+  bool AddWindow(TWindow* window, lua_State* state, int tableIndex);
+  // The current window's second initialisation from the table.
+  void PostCreate(lua_State* state, int tableIndex);
 
   // Message wait and deferred commands (TWindowScriptWait.cpp), up to the
   // end mark below.
@@ -65,11 +123,9 @@ class TWindowScript : public TScript {
   static int HandleGetMessage(lua_State* state);
 
   // Takes over a message (deleted, or handed to Lua) and a button command
-  // for the script's message loop and answers true; answers false, leaving
-  // the message to the caller, while the message userdata's metatable is
-  // not registered. The command, when not null, is a TLuaObjectWrapper
-  // holding the Lua function (not taken over). A null message stands for a
-  // kCommandOnly message without name.
+  // for the script's message loop; answers true. The command, when not
+  // null, is a TLuaObjectWrapper holding the Lua function (not taken over).
+  // A null message stands for a kCommandOnly message without name.
   bool DeliverMessage(void* command, TMessage* message);
   // Resumes the coroutine, then runs a deferred command outside it and
   // resumes it with the command's result.
@@ -82,7 +138,72 @@ class TWindowScript : public TScript {
   TWaitState GetWaitState() const { return mWaitState; }
   std::int32_t GetYieldDepth() const { return mYieldDepth; }
 
+  // End of the message wait.
+
  private:
+  struct TMoviePlaceholder {};
+
+  // The GUI functions, in their registration order.
+  void RegisterBindings();
+  void RegisterEngineWindowTypes();
+  void SetDeviceConstants();
+  // Loads a text with itself as the chunk name and runs it unprotected by a
+  // handler; failures are not reported.
+  void RunQuietly(const TString& text);
+  // The window of that name under the top modal window; null with an empty
+  // modal stack.
+  static TWindow* FindNamed(const TString& name);
+  TWindow* FindUnderCurrent(const TString& name) const;
+
+  // Bindings (TWindowScriptBindings.cpp).
+  void LoaderReset();
+  void Load(TString spec, TString tableName);
+  void Unload(TString spec, TString tableName);
+  TString GetLabel(TString name);
+  void RegisterHotkey(TString hotKey, TString buttonName);
+  void SetLabel(TString name, TString label);
+  void SetBitmap(TString name, TString image, float scale);
+  void SetWindowPosition(TString name, int x, int y);
+  void PlaySound(TString name);
+  void SetWindowName(TString name);
+  void DoSelectLayer(int layer);
+  bool SetWindowVisible(TString name, bool visible);
+  bool GetButtonToggleState(TString name);
+  void SetButtonToggleState(TString name, bool on);
+  void LuaPopWindow();
+  void RealSetFocus(TString name);
+  void UpdateWindow();
+  TString PushModal(TString name);
+  void ClearModalChildren();
+  int GetWindowDepth();
+  void DoPopModal(TString name);
+  TString GetString(TString id, TString p1, TString p2, TString p3, TString p4, TString p5);
+  bool StartMovie(TString movie, bool translate, bool allowInput);
+  bool IsMoviePlaying();
+  bool IsMovieReady();
+  void StopMovie();
+  TString GetMovieVariable(TString name, TString defaultValue);
+  bool SetMovieVariable(TString name, TString value);
+  bool ImageLoaded(TString name);
+  void DestroyWindow(TString name);
+  void DoFitToChildren();
+  int LuaPostCreate(lua_State* state);
+  int LuaGenericCreate(lua_State* state);
+  int LuaSetCommand(lua_State* state);
+  int LuaCreateNamedMessage(lua_State* state);
+  int LuaCreateCloseMessage(lua_State* state);
+  int LuaPostMessage(lua_State* state);
+  int LuaPostMessageToParent(lua_State* state);
+  int LuaFillRect(lua_State* state);
+  // Wraps the message argument for the queue; null (logged) for anything
+  // but a message userdata.
+  TMessage* WrapMessageArgument(lua_State* state, const char* binding);
+
+  static TWindowScript* sCurrent;
+
+  TWindowScriptServices mServices;
+
+  // Message wait internals (TWindowScriptWait.cpp).
   // Pushes a message for Lua on the state: the Lua value of a wrapper
   // (the wrapper is deleted), else a message userdata owning the message.
   static void PushMessage(lua_State* state, TMessage* message);
@@ -94,11 +215,23 @@ class TWindowScript : public TScript {
   TWaitState mWaitState = kWaitNotStarted;
   // Call levels of the coroutine when it last yielded; -1 before.
   std::int32_t mYieldDepth = -1;
-
-  // End of the message wait.
+  // End of the message wait internals.
 
   bool mStringsLoaded = false;
   std::vector<TWindow*> mWindowStack;
+  std::vector<TAssetLoader*> mWaitedLoaders;
+  std::map<TString, std::unique_ptr<TAssetLoader>> mLoaders;
+  std::map<TString, TWindowCreator> mWindowTypes;
+  std::unique_ptr<TMoviePlaceholder> mMoviePlaceholder;
 };
+
+// The GUI script's text algorithms, shared with the bindings.
+// "TagHotKey": the hot key's last character, found in the label ignoring
+// ASCII case, wrapped in "<u>" and "</u>"; the label unchanged when absent.
+TString TagHotKey(const TString& hotKey, const TString& label);
+// "StripKeyFromLabel": the label without its first "&" and the key "@"
+// followed by the character after it (empty for a character above 127);
+// the label and the empty text without an "&".
+void StripKeyFromLabel(const TString& label, TString& stripped, TString& key);
 
 }  // namespace VK50

@@ -36,16 +36,6 @@ std::int32_t DelayArgument(lua_State* state) {
   return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 
-// Whether the message userdata's metatable is registered. Without it (the
-// GUI bindings not registered yet) nothing would free a message handed to
-// Lua, so the message stays the caller's.
-bool HasMessageMetatable(lua_State* state) {
-  luaL_getmetatable(state, TLuaMessage::kMetatableName);
-  const bool found = lua_istable(state, -1);
-  lua_pop(state, 1);
-  return found;
-}
-
 }  // namespace
 
 void TWindowScript::RegisterWaitFunctions() {
@@ -126,7 +116,6 @@ void TWindowScript::QueueTop(const char* temporary, const char* text, const char
 
 bool TWindowScript::DeliverMessage(void* command, TMessage* message) {
   auto* function = static_cast<TLuaObjectWrapper*>(command);
-  if (!dynamic_cast<TLuaMessageWrapper*>(message) && !HasMessageMetatable(mState)) return false;
   if (IsSuspended() && mWaitState == kWaitForMessage) {
     lua_State* state = GetState();
     lua_checkstack(state, 2);

@@ -63,7 +63,8 @@ TEST_F(EngineTest, StartUpToTheFirstFrameAndShutdownInOrder) {
                   "OpenLogFile", "TOggDataSourceBuilder::Register", "TLoader", "TSoundManager",
                   "TTextEditService",
                   // The game's start, which applies the display settings.
-                  "GameInit -url=http://a.example/x more --stringtest", "TSoundContoller", "TRenderer",
+                  "GameInit -url=http://a.example/x more --stringtest", "TSoundContoller",
+                  "RegisterPlatformGameFunctions", "TRenderer",
                   "TWindowManager::SetScreen", "lua: kDeviceWidth = 1024; kDeviceHeight = 768",
                   "TRenderer::SetOption initcache=1", "TRenderer::SetOption width=1024",
                   "TRenderer::SetOption height=768", "TRenderer::ResetClipStack", "TTextDrawContext",

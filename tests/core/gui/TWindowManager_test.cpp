@@ -259,10 +259,11 @@ TEST_F(MessageTest, QuitNowEndsTheProgramEvenWithATarget) {
 
 TEST_F(MessageTest, ALuaMessageWrapperShowsHandlersTheMessageInsideTheLuaObject) {
   lua_State* state = mScript->GetState();
-  luaL_newmetatable(state, TLuaMessage::kMetatableName);
-  lua_pop(state, 1);
-  TMessage inner(kButtonPress, "lua", mScreen);
-  TLuaMessage::Push(state, &inner);
+  TLuaMessage::RegisterMetatable(state);
+  // The userdata owns the message from now on.
+  auto* innerMessage = new TMessage(kButtonPress, "lua", mScreen);
+  TMessage& inner = *innerMessage;
+  TLuaMessage::Push(state, innerMessage);
   EXPECT_EQ(TLuaMessage::Get(state, -1), &inner);
   const int top = lua_gettop(state);
   auto* wrapper = new TLuaMessageWrapper(state);
@@ -276,7 +277,9 @@ TEST_F(MessageTest, ALuaMessageWrapperShowsHandlersTheMessageInsideTheLuaObject)
   delete wrapper;
   lua_pushnil(state);
   EXPECT_EQ(TLuaMessage::Get(state, -1), nullptr);
-  lua_pop(state, 1);
+  lua_pushlightuserdata(state, &inner);
+  EXPECT_EQ(TLuaMessage::Get(state, -1), nullptr);
+  lua_pop(state, 2);
 }
 
 }  // namespace

@@ -160,12 +160,6 @@ TEST_F(WindowScriptWaitTest, AFailingCommandIsReportedAndTheWaitGoesOn) {
   EXPECT_EQ(Eval("last"), "after");
 }
 
-TEST(WindowScriptWaitBareTest, AMessageStaysWithItsSenderWhileLuaCouldNotFreeIt) {
-  TWindowScript script;  // no message metatable registered
-  TMessage message(kGeneric, "kept", nullptr);
-  EXPECT_FALSE(script.DeliverMessage(nullptr, &message));
-}
-
 bool NoJitOn(const TString& key) { return key == TString("nojit"); }
 
 // Run with and without "nojit": a command that waits (opens a dialog) works

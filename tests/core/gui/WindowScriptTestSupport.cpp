@@ -1,6 +1,5 @@
 #include "WindowScriptTestSupport.h"
 
-#include "core/gui/GuiLibrary.h"
 #include "core/gui/TMessage.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "platform/posix/test_api.h"
@@ -8,26 +7,6 @@
 namespace gui_test {
 
 namespace {
-
-// The message metatable's "__index": type and name.
-int MessageIndex(lua_State* state) {
-  VK50::TMessage* message = VK50::TLuaMessage::Get(state, 1);
-  const char* key = lua_tostring(state, 2);
-  if (message == nullptr || key == nullptr) return 0;
-  if (std::string(key) == "type") {
-    lua_pushnumber(state, message->GetType());
-  } else if (std::string(key) == "name") {
-    lua_pushstring(state, message->GetName().Data());
-  } else {
-    return 0;
-  }
-  return 1;
-}
-
-int MessageCollect(lua_State* state) {
-  delete VK50::TLuaMessage::Get(state, 1);
-  return 0;
-}
 
 int TaskTime(lua_State* state) {
   lua_getglobal(state, "_SCRIPT");
@@ -49,17 +28,8 @@ void WindowScriptFixture::SetUp() {
   mScript = new VK50::TWindowScript;
   mScript->SetClock(mClock);
   mManager->RegisterBindings(mScript);
-  RunGuiLibrary(*mScript);
-
   mMain = mScript->GetState();
-  lua_State* state = mMain;
-  luaL_newmetatable(state, VK50::TLuaMessage::kMetatableName);
-  lua_pushcfunction(state, &MessageIndex);
-  lua_setfield(state, -2, "__index");
-  lua_pushcfunction(state, &MessageCollect);
-  lua_setfield(state, -2, "__gc");
-  lua_pop(state, 1);
-  lua_register(state, "GetTimer", &TaskTime);
+  lua_register(mMain, "GetTimer", &TaskTime);
 }
 
 void WindowScriptFixture::TearDown() {

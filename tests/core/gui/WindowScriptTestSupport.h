@@ -1,7 +1,6 @@
-// Shared by the GUI script tests: a window manager holding a GUI script with
-// the GUI library loaded, on a clock the test sets by hand, and least
-// stand-ins for the bindings the wait and the library lean on (the message
-// metatable and "GetTimer", the task's time).
+// Shared by the GUI script tests: a window manager holding a GUI script (its
+// bindings and the GUI library loaded) on a clock the test sets by hand, with
+// "GetTimer" answering the script task's time (the platform is not given).
 #pragma once
 
 #include <gtest/gtest.h>

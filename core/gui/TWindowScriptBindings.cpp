@@ -1,0 +1,405 @@
+// The GUI functions of the GUI script, registered as Lua globals in one
+// order by TWindowScript::RegisterBindings.
+#include <algorithm>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/Settings.h"
+#include "core/foundation/TGameState.h"
+#include "core/gui/TButton.h"
+#include "core/gui/TLayeredWindow.h"
+#include "core/gui/TMessage.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TStringTable.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowScript.h"
+#include "core/gui/WidgetPlaceholders.h"
+#include "core/render/TRenderer.h"
+#include "core/script/GameStateScript.h"
+#include "core/script/LuaBinding.h"
+#include "core/script/TAssetLoader.h"
+#include "core/script/TScriptPlatform.h"
+#include "core/sound/TSound.h"
+
+namespace VK50 {
+
+namespace {
+
+TString GetConfig(TString key, TString defaultValue) { return GetSetting(key, defaultValue); }
+bool IsEnabled(TString key) { return GetSettingBool(key); }
+
+int LuaStripKeyFromLabel(lua_State* state) {
+  TString stripped;
+  TString key;
+  StripKeyFromLabel(LuaUtils::ToString(state, 1), stripped, key);
+  LuaUtils::PushString(state, stripped);
+  LuaUtils::PushString(state, key);
+  return 2;
+}
+
+TString LuaTagHotKey(TString hotKey, TString label) { return TagHotKey(hotKey, label); }
+
+}  // namespace
+
+void TWindowScript::RegisterBindings() {
+  lua_State* state = mState;
+  if (mServices.platform != nullptr) RegisterPlatformScriptFunctions(state, mServices.platform);
+  if (TGameState* gameState = TGameState::Instance()) RegisterGameStateFunctions(state, gameState);
+  auto bind = [state](const char* name) { lua_setglobal(state, name); };
+  LuaPushClosure(state, this, &TWindowScript::LoaderReset);
+  bind("LoaderReset");
+  LuaPushClosure(state, this, &TWindowScript::Load);
+  bind("_Load");
+  LuaPushClosure(state, this, &TWindowScript::Unload);
+  bind("_Unload");
+  LuaPushClosure(state, this, &TWindowScript::LuaPostCreate);
+  bind("PostCreate");
+  LuaPushClosure(state, this, &TWindowScript::GetLabel);
+  bind("GetLabel");
+  LuaPushClosure(state, this, &TWindowScript::RegisterHotkey);
+  bind("_RegisterHotkey");
+  LuaPushClosure(state, this, &TWindowScript::SetLabel);
+  bind("SetLabel");
+  LuaPushClosure(state, &LuaTagHotKey);
+  bind("TagHotKey");
+  LuaPushClosure(state, this, &TWindowScript::SetBitmap);
+  bind("_SetBitmap");
+  LuaPushClosure(state, this, &TWindowScript::SetWindowPosition);
+  bind("SetPosition");
+  LuaPushClosure(state, this, &TWindowScript::PlaySound);
+  bind("PlaySound");
+  LuaPushClosure(state, this, &TWindowScript::LuaSetCommand);
+  bind("SetCommand");
+  LuaPushClosure(state, &LuaStripKeyFromLabel);
+  bind("StripKeyFromLabel");
+  LuaPushClosure(state, this, &TWindowScript::SetWindowName);
+  bind("SetWindowName");
+  LuaPushClosure(state, this, &TWindowScript::LuaFillRect);
+  bind("FillRect");
+  LuaPushClosure(state, &GetConfig);
+  bind("GetConfig");
+  LuaPushClosure(state, &IsEnabled);
+  bind("IsEnabled");
+  LuaPushClosure(state, this, &TWindowScript::DoSelectLayer);
+  bind("DoSelectLayer");
+  LuaPushClosure(state, this, &TWindowScript::SetWindowVisible);
+  bind("SetWindowVisible");
+  LuaPushClosure(state, this, &TWindowScript::GetButtonToggleState);
+  bind("GetButtonToggleState");
+  LuaPushClosure(state, this, &TWindowScript::SetButtonToggleState);
+  bind("SetButtonToggleState");
+  LuaPushClosure(state, this, &TWindowScript::LuaPopWindow);
+  bind("PopWindow");
+  LuaPushClosure(state, this, &TWindowScript::RealSetFocus);
+  bind("RealSetFocus");
+  LuaPushClosure(state, this, &TWindowScript::UpdateWindow);
+  bind("UpdateWindow");
+  LuaPushClosure(state, this, &TWindowScript::PushModal);
+  bind("PushModal");
+  LuaPushClosure(state, this, &TWindowScript::ClearModalChildren);
+  bind("ClearModalChildren");
+  LuaPushClosure(state, this, &TWindowScript::GetWindowDepth);
+  bind("GetWindowDepth");
+  LuaPushClosure(state, this, &TWindowScript::DoPopModal);
+  bind("DoPopModal");
+  LuaPushClosure(state, this, &TWindowScript::LuaGenericCreate);
+  bind("GenericCreate");
+  LuaPushClosure(state, this, &TWindowScript::LuaCreateNamedMessage);
+  bind("CreateNamedMessage");
+  LuaPushClosure(state, this, &TWindowScript::LuaCreateCloseMessage);
+  bind("CreateCloseMessage");
+  LuaPushClosure(state, this, &TWindowScript::LuaPostMessage);
+  bind("PostMessage");
+  LuaPushClosure(state, this, &TWindowScript::LuaPostMessageToParent);
+  bind("PostMessageToParent");
+  LuaPushClosure(state, this, &TWindowScript::GetString);
+  bind("_GetString");
+  LuaPushClosure(state, this, &TWindowScript::StartMovie);
+  bind("_StartMovie");
+  LuaPushClosure(state, this, &TWindowScript::IsMoviePlaying);
+  bind("_IsMoviePlaying");
+  LuaPushClosure(state, this, &TWindowScript::IsMovieReady);
+  bind("IsMovieReady");
+  LuaPushClosure(state, this, &TWindowScript::StopMovie);
+  bind("StopMovie");
+  LuaPushClosure(state, this, &TWindowScript::GetMovieVariable);
+  bind("_GetMovieVariable");
+  LuaPushClosure(state, this, &TWindowScript::SetMovieVariable);
+  bind("_SetMovieVariable");
+  LuaPushClosure(state, this, &TWindowScript::ImageLoaded);
+  bind("ImageLoaded");
+  LuaPushClosure(state, this, &TWindowScript::DestroyWindow);
+  bind("DestroyWindow");
+  LuaPushClosure(state, this, &TWindowScript::DoFitToChildren);
+  bind("DoFitToChildren");
+}
+
+void TWindowScript::LoaderReset() { mWaitedLoaders.clear(); }
+
+void TWindowScript::Load(TString spec, TString tableName) {
+  const TString key = spec + ":" + tableName;
+  auto it = mLoaders.find(key);
+  if (it == mLoaders.end()) {
+    it = mLoaders.emplace(key, std::make_unique<TAssetLoader>()).first;
+    mWaitedLoaders.push_back(it->second.get());
+  }
+  it->second->RegisterLua(spec, tableName);
+  it->second->Start();
+}
+
+void TWindowScript::Unload(TString spec, TString tableName) {
+  auto it = mLoaders.find(spec + ":" + tableName);
+  if (it == mLoaders.end()) return;
+  mWaitedLoaders.erase(std::remove(mWaitedLoaders.begin(), mWaitedLoaders.end(), it->second.get()),
+                       mWaitedLoaders.end());
+  mLoaders.erase(it);
+}
+
+TString TWindowScript::GetLabel(TString name) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr || manager->GetTopWindow() == nullptr) return TString();
+  TWindow* window = FindNamed(name);
+  if (window == nullptr) return name + "_is_not_found";
+  TString label;
+  if (GetWindowLabel(window, label)) return label;
+  return name + "_is_not_a_TText_window_or_TButton";
+}
+
+void TWindowScript::RegisterHotkey(TString hotKey, TString buttonName) {
+  TWindowManager* manager = TWindowManager::Get();
+  TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+  if (hotKey.HasText() && top != nullptr) top->AddHotKey(hotKey, buttonName);
+}
+
+void TWindowScript::SetLabel(TString name, TString label) {
+  if (TWindow* window = FindNamed(name)) SetWindowLabel(window, label);
+}
+
+void TWindowScript::SetBitmap(TString name, TString image, float scale) {
+  if (TWindow* window = FindNamed(name)) SetWindowBitmap(window, image, scale);
+}
+
+void TWindowScript::SetWindowPosition(TString name, int x, int y) {
+  TWindow* window = FindNamed(name);
+  if (window == nullptr) return;
+  std::int32_t width = window->GetWidth();
+  std::int32_t height = window->GetHeight();
+  window->ResolveAxis(x, width, 0, 0, 0, true);
+  window->ResolveAxis(y, height, 0, 0, 0, false);
+  window->SetPosition(x, y);
+}
+
+void TWindowScript::PlaySound(TString name) {
+  if (std::shared_ptr<TSound> sound = TSound::GetSound(name, false)) sound->Play(false, 0.0f);
+}
+
+void TWindowScript::SetWindowName(TString name) {
+  if (TWindow* current = GetCurrentWindow()) current->SetName(name);
+}
+
+void TWindowScript::DoSelectLayer(int layer) {
+  TWindow* current = GetCurrentWindow();
+  if (current != nullptr && current->IsA(TypeIdentityOf(&LayeredWindow)))
+    static_cast<TLayeredWindow*>(current)->SelectLayer(layer);
+}
+
+bool TWindowScript::SetWindowVisible(TString name, bool visible) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr) return false;
+  for (TWindow* level = manager->GetTopWindow(); level != nullptr; level = level->GetParent()) {
+    TWindow* window = TWindow::FindChild(level, name, -1);
+    if (window == nullptr) continue;
+    window->SetFlag(kWindowVisible, visible);
+    // A hidden button drops its pressed or rollover look.
+    if (!visible && CastToButton(window) != nullptr) window->OnMouseLeave();
+    manager->SetLayoutChanged();
+    return true;
+  }
+  return false;
+}
+
+bool TWindowScript::GetButtonToggleState(TString name) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr) return false;
+  for (TWindow* level = manager->GetTopWindow(); level != nullptr; level = level->GetParent()) {
+    TWindow* window = TWindow::FindChild(level, name, -1);
+    if (window == nullptr) continue;
+    TButton* button = CastToButton(window);
+    return button != nullptr && GetButtonOn(button);
+  }
+  return false;
+}
+
+void TWindowScript::SetButtonToggleState(TString name, bool on) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr) return;
+  // Every level's find, down to the root: a button found again from a lower
+  // level gets the same state again.
+  for (TWindow* level = manager->GetTopWindow(); level != nullptr; level = level->GetParent())
+    if (TButton* button = CastToButton(TWindow::FindChild(level, name, -1))) SetButtonOn(button, on);
+}
+
+void TWindowScript::LuaPopWindow() { PopWindow(); }
+
+void TWindowScript::RealSetFocus(TString name) {
+  if (TWindowManager* manager = TWindowManager::Get()) manager->SetFocus(FindUnderCurrent(name));
+}
+
+void TWindowScript::UpdateWindow() {
+  if (TWindowManager* manager = TWindowManager::Get()) manager->SetLayoutChanged();
+}
+
+TString TWindowScript::PushModal(TString name) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr) return TString();
+  auto* modal = new TModalWindow;
+  modal->SetName(name);
+  manager->PushModal(modal);
+  return modal->GetID();
+}
+
+void TWindowScript::ClearModalChildren() {
+  TWindowManager* manager = TWindowManager::Get();
+  TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+  if (top == nullptr) return;
+  top->DeleteTasks();
+  top->DeleteChildren();
+  top->SetSize(0, 0);
+  top->SetPosition(0, 0);
+  manager->SetLayoutChanged();
+}
+
+int TWindowScript::GetWindowDepth() {
+  TWindowManager* manager = TWindowManager::Get();
+  int depth = 0;
+  for (TWindow* w = manager != nullptr ? manager->GetTopWindow() : nullptr; w != nullptr; w = w->GetParent()) ++depth;
+  return depth;
+}
+
+void TWindowScript::DoPopModal(TString name) {
+  if (TWindowManager* manager = TWindowManager::Get()) manager->DoPopModal(name);
+}
+
+TString TWindowScript::GetString(TString id, TString p1, TString p2, TString p3, TString p4, TString p5) {
+  if (id.GetChar(0) == '#') return id.Substring(1);
+  // Until a string table is given, a label reads as itself.
+  if (mServices.strings == nullptr) return id;
+  return mServices.strings->GetString(id, p1, p2, p3, p4, p5);
+}
+
+// No movie plays in the GUI script (movies play in movie windows): the
+// movie functions keep only a placeholder so scripts see a started movie.
+bool TWindowScript::StartMovie(TString movie, bool /*translate*/, bool /*allowInput*/) {
+  if (!movie.HasText()) return false;
+  mMoviePlaceholder = std::make_unique<TMoviePlaceholder>();
+  return true;
+}
+
+bool TWindowScript::IsMoviePlaying() { return false; }
+bool TWindowScript::IsMovieReady() { return mMoviePlaceholder != nullptr; }
+void TWindowScript::StopMovie() { mMoviePlaceholder.reset(); }
+TString TWindowScript::GetMovieVariable(TString /*name*/, TString defaultValue) { return defaultValue; }
+bool TWindowScript::SetMovieVariable(TString /*name*/, TString /*value*/) { return false; }
+
+bool TWindowScript::ImageLoaded(TString name) {
+  TWindow* window = FindNamed(name);
+  return window != nullptr && WindowHoldsImage(window);
+}
+
+void TWindowScript::DestroyWindow(TString name) {
+  TWindow* window = FindUnderCurrent(name);
+  TWindow* parent = window != nullptr ? window->GetParent() : nullptr;
+  if (parent == nullptr) return;
+  parent->RemoveChild(window);
+  if (TWindowManager* manager = TWindowManager::Get()) manager->SafeDestroyWindow(window);
+}
+
+void TWindowScript::DoFitToChildren() {
+  if (TWindow* current = GetCurrentWindow()) current->FitToChildren();
+}
+
+int TWindowScript::LuaPostCreate(lua_State* state) {
+  if (lua_istable(state, 1)) PostCreate(state, 1);
+  return 0;
+}
+
+int TWindowScript::LuaGenericCreate(lua_State* state) {
+  if (lua_istable(state, 1)) GenericCreate(state, 1);
+  return 0;
+}
+
+int TWindowScript::LuaSetCommand(lua_State* state) {
+  lua_pushvalue(state, 2);
+  auto command = std::make_shared<TLuaFunction>(state);
+  if (TButton* button = CastToButton(FindNamed(LuaUtils::ToString(state, 1)))) SetButtonCommand(button, command);
+  return 0;
+}
+
+int TWindowScript::LuaCreateNamedMessage(lua_State* state) {
+  const std::int32_t type = TLuaValue<std::int32_t>::Read(state, 1);
+  TLuaMessage::Push(state, new TMessage(type, LuaUtils::ToString(state, 2), nullptr));
+  return 1;
+}
+
+int TWindowScript::LuaCreateCloseMessage(lua_State* state) {
+  TWindow* current = GetCurrentWindow();
+  TLuaMessage::Push(state, new TMessage(kCloseWindow, current != nullptr ? current->GetID() : TString(), nullptr));
+  return 1;
+}
+
+TMessage* TWindowScript::WrapMessageArgument(lua_State* state, const char* binding) {
+  if (TLuaMessage::Get(state, 1) == nullptr) {
+    Log(FormatString("%s: the argument is not a message (%s); nothing posted", binding, luaL_typename(state, 1)));
+    return nullptr;
+  }
+  lua_pushvalue(state, 1);
+  auto* wrapper = new TLuaMessageWrapper(state);
+  lua_pop(state, 1);
+  return wrapper;
+}
+
+int TWindowScript::LuaPostMessage(lua_State* state) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr) return 0;
+  if (TMessage* message = WrapMessageArgument(state, "PostMessage")) manager->PostMessage(message);
+  return 0;
+}
+
+int TWindowScript::LuaPostMessageToParent(lua_State* state) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (manager == nullptr) return 0;
+  TMessage* message = WrapMessageArgument(state, "PostMessageToParent");
+  if (message == nullptr) return 0;
+  TWindow* top = manager->GetTopWindow();
+  message->SetTarget(top != nullptr ? top->GetParent() : nullptr);
+  manager->PostMessage(message);
+  return 0;
+}
+
+int TWindowScript::LuaFillRect(lua_State* state) {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  lua_pushvalue(state, 1);
+  VK50::GetFloat4Args(state, left, top, right, bottom);
+  TColor color;
+  lua_pushvalue(state, 2);
+  VK50::GetFloat4Args(state, color.r, color.g, color.b, color.a);
+  TWindowManager* manager = TWindowManager::Get();
+  TRenderer* renderer = TRenderer::PeekInstance();
+  if (manager == nullptr || manager->GetScreen() == nullptr || renderer == nullptr) return 0;
+  const TRect screen = manager->GetScreen()->GetScreenRect();
+  const TRect rect(std::max(static_cast<std::int32_t>(left), screen.left),
+                   std::max(static_cast<std::int32_t>(top), screen.top),
+                   std::min(static_cast<std::int32_t>(right), screen.right),
+                   std::min(static_cast<std::int32_t>(bottom), screen.bottom));
+  renderer->Flush();
+  renderer->PushClipRect(rect);
+  renderer->FillRect(rect, color, nullptr);
+  renderer->Flush();
+  renderer->PopClipRect();
+  return 0;
+}
+
+}  // namespace VK50

@@ -1,0 +1,192 @@
+#include "core/gui/TWindowScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "core/gui/TButton.h"
+#include "core/gui/TMessage.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowStyle.h"
+
+using namespace VK50;
+
+namespace {
+
+// The least library the creation road needs: the type constructors call
+// Creating and DoWindow; MakeDialog runs a description's children.
+constexpr const char* kLeastLibrary = R"(
+function Creating(name, t) end
+gBeginGroup = 0
+function MakeDialog(t)
+  local style = gCurrentDefaultStyle
+  if type(t.name) == 'string' and t.name ~= '' then SetWindowName(t.name) end
+  for _, create in ipairs(t) do create() end
+  gCurrentDefaultStyle = style
+  if t.typename then PostCreate(t, t.typename) end
+end
+function DoWindow(t)
+  t.beginGroup = gBeginGroup
+  gBeginGroup = 0
+  GenericCreate(t)
+  MakeDialog(t)
+  PopWindow()
+end
+)";
+
+std::vector<std::string>* sJournal = nullptr;
+
+// Notes its initialisations with the number of children it has then.
+class TNoteWindow : public TWindow {
+ public:
+  void Init(TWindowStyle& style) override {
+    TWindow::Init(style);
+    Note("init");
+  }
+  void PostChildrenInit(TWindowStyle& style) override {
+    TWindow::PostChildrenInit(style);
+    Note("post");
+  }
+
+ private:
+  void Note(const char* what) {
+    sJournal->push_back(GetName().Data() + std::string(":") + what + ":" + std::to_string(GetChildren().GetCount()));
+  }
+};
+
+TWindow* NoteWindow() { return new TNoteWindow; }
+
+class TRefusingWindow : public TWindow {
+ public:
+  bool Activate() override { return false; }
+};
+
+TWindow* RefusingWindow() { return new TRefusingWindow; }
+
+class WindowCreationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sJournal = &mJournal;
+    mManager = new TWindowManager;
+    mScreen = new TScreen;
+    mScreen->SetSize(1024, 768);
+    mManager->SetScreen(mScreen);
+    mScript = new TWindowScript;
+    mManager->RegisterBindings(mScript);
+    Run(kLeastLibrary);
+  }
+  void TearDown() override {
+    delete mManager;
+    sJournal = nullptr;
+  }
+
+  void Run(const char* text) {
+    lua_State* state = mScript->GetState();
+    const int top = lua_gettop(state);
+    ASSERT_EQ(luaL_dostring(state, text), 0) << lua_tostring(state, -1);
+    lua_settop(state, top);
+  }
+
+  LogCapture mLog;
+  std::vector<std::string> mJournal;
+  TWindowManager* mManager = nullptr;
+  TScreen* mScreen = nullptr;
+  TWindowScript* mScript = nullptr;
+};
+
+TEST_F(WindowCreationTest, ADialogsSizeIsLeftInTheGlobals) {
+  Run("MakeDialog { Window { w = 300, h = 200 } }");
+  EXPECT_EQ(mScript->GetGlobalNumber("gDialogWidth"), 300);
+  EXPECT_EQ(mScript->GetGlobalNumber("gDialogHeight"), 200);
+  EXPECT_EQ(mScreen->GetChildren().GetCount(), 1u);
+  EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{mScreen});
+}
+
+TEST_F(WindowCreationTest, RegisteringATypeAgainReplacesItsConstructorAndCreator) {
+  Run("MakeDialog { Button { name = 'first' } }");
+  EXPECT_NE(CastToButton(TWindow::FindChild(mScreen, "first", -1)), nullptr);
+  mManager->RegisterWindowType("Button", &NoteWindow);
+  Run("MakeDialog { Button { name = 'second' } }");
+  TWindow* second = TWindow::FindChild(mScreen, "second", -1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(CastToButton(second), nullptr);
+  EXPECT_NE(dynamic_cast<TNoteWindow*>(second), nullptr);
+  EXPECT_EQ(mJournal, (std::vector<std::string>{"second:init:0", "second:post:0"}));
+}
+
+TEST_F(WindowCreationTest, NestedLevelsRestoreTheStackAndFinishEachWindowAfterItsChildren) {
+  mScript->RegisterWindowType("Note", &NoteWindow);
+  Run("MakeDialog { Note { name = 'outer', Note { name = 'middle', Note { name = 'inner' }, "
+      "Note { name = 'inner2' } } } }");
+  EXPECT_EQ(mJournal, (std::vector<std::string>{"outer:init:0", "middle:init:0", "inner:init:0", "inner:post:0",
+                                                "inner2:init:0", "inner2:post:0", "middle:post:2",
+                                                "outer:post:1"}));
+  EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{mScreen});
+  TWindow* middle = TWindow::FindChild(mScreen, "middle", -1);
+  ASSERT_NE(middle, nullptr);
+  // The last one created is the topmost.
+  EXPECT_EQ(middle->GetChildren().Front()->GetName(), TString("inner2"));
+  EXPECT_EQ(middle->GetParent()->GetName(), TString("outer"));
+}
+
+TEST_F(WindowCreationTest, UnknownAndRefusedTypes) {
+  // An unknown type creates nothing: its children go under the enclosing
+  // window and the stack keeps its depth.
+  Run("MakeDialog { Window { name = 'host', function() DoWindow { typename = 'Nothing', "
+      "Window { name = 'orphan' } } end } }");
+  TWindow* host = TWindow::FindChild(mScreen, "host", -1);
+  ASSERT_NE(host, nullptr);
+  TWindow* orphan = TWindow::FindChild(mScreen, "orphan", -1);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(orphan->GetParent(), host);
+  EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{mScreen});
+  // A refused window is replaced by a plain one that takes its children.
+  mScript->RegisterWindowType("Refusing", &RefusingWindow);
+  Run("MakeDialog { Refusing { name = 'stand-in', Window { name = 'child' } } }");
+  TWindow* child = TWindow::FindChild(mScreen, "child", -1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GetParent()->GetClassName(), TString("TWindow"));
+  EXPECT_EQ(child->GetParent()->GetName(), TString("stand-in"));
+  EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{mScreen});
+  mManager->DestroyPendingWindows();
+}
+
+TEST_F(WindowCreationTest, OnlyMessageUserdataIsPosted) {
+  for (const char* value : {"nil", "{}", "_SCRIPT", "newproxy(true)", "'text'"}) {
+    SCOPED_TRACE(value);
+    Run((std::string("PostMessage(") + value + ")").c_str());
+    Run((std::string("PostMessageToParent(") + value + ")").c_str());
+    EXPECT_EQ(mManager->GetQueuedMessageCount(), 0u);
+    EXPECT_EQ(mLog.Take().size(), 2u);
+  }
+  Run("PostMessage(CreateNamedMessage(1000, 'posted'))");
+  ASSERT_EQ(mManager->GetQueuedMessageCount(), 1u);
+  const TMessage* queued = mManager->GetMessageQueue().front().get();
+  EXPECT_EQ(queued->GetType(), 1000);
+  EXPECT_EQ(queued->GetName(), TString("posted"));
+  mManager->Shutdown();
+}
+
+TEST_F(WindowCreationTest, AKeptMessageLosesTheTargetDestroyedSinceAsQueuedOnesDo) {
+  Run("MakeDialog { Window { name = 'target', Window { name = 'inside' } } }");
+  TWindow* target = TWindow::FindChild(mScreen, "target", -1);
+  TWindow* inside = TWindow::FindChild(mScreen, "inside", -1);
+  lua_State* state = mScript->GetState();
+  TLuaMessage::Push(state, new TMessage(kButtonPress, "kept", inside));
+  lua_setglobal(state, "kept");
+  mScreen->RemoveChild(target);
+  mManager->SafeDestroyWindow(target);
+  mManager->DestroyPendingWindows();
+  Run("PostMessage(kept)");
+  ASSERT_EQ(mManager->GetQueuedMessageCount(), 1u);
+  TMessage* queued = mManager->GetMessageQueue().front().get();
+  EXPECT_EQ(queued->GetTarget(), nullptr);
+  EXPECT_EQ(queued->HandlerView()->GetTarget(), nullptr);
+  mManager->DispatchMessages();
+  EXPECT_EQ(mManager->GetQueuedMessageCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "WidgetTestSupport.h"
+
+#include "core/gui/TMessage.h"
+#include "core/render/TTextureData.h"
+
+namespace widget_test {
+
+using namespace VK50;
+
+bool TMessageLog::OnMessage(TMessage* message) {
+  mMessages.push_back(std::to_string(message->GetType()) + ":" + message->GetName().Data());
+  return true;
+}
+
+void WidgetTest::SetUp() {
+  Start();
+  mManager = new TWindowManager;
+  mScreen = new TScreen;
+  mScreen->SetSize(1024, 768);
+  mManager->SetScreen(mScreen);
+  mScript = new TScript();
+}
+
+void WidgetTest::TearDown() {
+  mStyle.reset();
+  mTable.reset();
+  delete mManager;
+  delete mScript;
+  mImages.clear();
+  RenderTest::TearDown();
+}
+
+std::shared_ptr<TSurfaceTexture> WidgetTest::Image(const char* name, int width, int height, std::uint32_t left,
+                                                   std::uint32_t right, int split, bool alpha) {
+  std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateEmpty(width, height, alpha, 0, false);
+  EXPECT_NE(texture, nullptr);
+  if (texture == nullptr) return nullptr;
+  if (split < 0) split = width;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y * width + x)] = x < split ? left : right;
+  EXPECT_TRUE(texture->GetData()->CopyRect(0, 0, width, height, pixels.data()));
+  mAssets->RegisterAsset(name, false, texture);
+  mImages.push_back(texture);
+  return texture;
+}
+
+TWindowStyle& WidgetTest::Style(const std::string& table) {
+  lua_State* state = mScript->GetState();
+  const std::string text = "desc = " + table;
+  EXPECT_EQ(luaL_dostring(state, text.c_str()), 0) << lua_tostring(state, -1);
+  lua_settop(state, 0);
+  mStyle.reset();
+  mTable.reset(mScript->GetGlobalTable("desc"));
+  EXPECT_NE(mTable, nullptr);
+  mStyle = std::make_unique<TWindowStyle>(mTable.get());
+  return *mStyle;
+}
+
+d3d9test::Pixels WidgetTest::Frame() {
+  EXPECT_EQ(TDx9View::GetInstance()->CheckDevice(), D3D_OK);
+  mRenderer->SetViewport(TRect(0, 0, 1024, 768));
+  mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
+  EXPECT_TRUE(mRenderer->BeginDraw());
+  mRenderer->FillRect(TRect(0, 0, 1024, 768), TColor(0, 0, 0, 1), nullptr);
+  mManager->DrawModalStack();
+  mRenderer->Flush();
+  d3d9test::Pixels pixels = BackBuffer();
+  mRenderer->EndDraw();
+  return pixels;
+}
+
+}  // namespace widget_test
