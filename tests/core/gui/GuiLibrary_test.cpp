@@ -86,6 +86,23 @@ TEST_F(GuiLibraryTest, DoModalAnswersTheValueGivenToCloseWindow) {
   }
 }
 
+// The whole road with the window system's own bindings: the dialog's modal
+// window closes on the close message and its deletion posts kModalClosed.
+TEST_F(GuiLibraryTest, DoModalClosesThroughTheWindowSystem) {
+  Run("function ReadFile(name) dialogFile = name end\n"
+      "function closeCommand() CloseWindow('saved') end");
+  Start("result = DoModal('save.lua')");
+  ASSERT_NE(mManager->GetTopModal(), mManager->GetScreen());
+  EXPECT_EQ(Eval("dialogFile"), "save.lua");
+  Click("closeCommand", "close");
+  for (int i = 0; i < 3; ++i) {
+    mManager->DispatchMessages();
+    mManager->DestroyPendingWindows();
+  }
+  EXPECT_EQ(Eval("result"), "saved");
+  EXPECT_EQ(mManager->GetTopWindow(), mManager->GetScreen());
+}
+
 TEST_F(GuiLibraryTest, AnotherDialogClosingIsRemembered) {
   InstallDialogBindings();
   Start(
