@@ -15,15 +15,13 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
-#include "core/render/TRenderView.h"
+#include "GuiBenchSupport.h"
 #include "core/render/TRenderer.h"
 
 namespace {
 
 using namespace VK50;
 using Clock = std::chrono::steady_clock;
-
-constexpr double kSeconds = 1.0;
 
 bool sFill = true;
 std::vector<TRect> sRects;  // every window's screen rectangle, for the straight frame
@@ -55,34 +53,12 @@ void Populate(TWindow* modal, int& n) {
   }
 }
 
-template <typename F>
-double PerSecond(F&& step) {
-  int count = 0;
-  const Clock::time_point start = Clock::now();
-  double elapsed = 0;
-  do {
-    step(count);
-    ++count;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < kSeconds);
-  return count / elapsed;
-}
-
 }  // namespace
 
 int main() {
-  TDx9View* view = TDx9View::GetInstance();
-  view->SetSize(1024, 768);
-  if (!view->Init()) {
-    std::printf("no device\n");
-    return 1;
-  }
+  if (!gui_bench::StartRenderer()) return 1;
   TRenderer* renderer = TRenderer::GetInstance();
-  renderer->SetOption("initcache", "1");
-  renderer->SetOption("width", "1024");
-  renderer->SetOption("height", "768");
-  renderer->SetViewport(TRect(0, 0, 1024, 768));
-  renderer->SetClipRect(TRect(0, 0, 1024, 768));
+  using gui_bench::PerSecond;
 
   auto* manager = new TWindowManager;
   auto* screen = new TScreen;
@@ -130,7 +106,6 @@ int main() {
               moveSeconds);
 
   delete manager;
-  TRenderer::DestroyInstance();
-  TDx9View::DestroyInstance();
+  gui_bench::StopRenderer();
   return 0;
 }

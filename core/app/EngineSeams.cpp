@@ -9,21 +9,6 @@
 
 namespace VK50 {
 
-TTextDrawContext* TTextDrawContext::sInstance = nullptr;
-
-void TTextDrawContext::Create() {
-  if (sInstance != nullptr) return;
-  sInstance = new TTextDrawContext;
-  RecordStep("TTextDrawContext");
-}
-
-void TTextDrawContext::Delete() {
-  if (sInstance == nullptr) return;
-  delete sInstance;
-  sInstance = nullptr;
-  RecordStep("~TTextDrawContext");
-}
-
 TTextEditService* TTextEditService::sInstance = nullptr;
 
 void TTextEditService::Create() {
@@ -37,21 +22,6 @@ void TTextEditService::Delete() {
   delete sInstance;
   sInstance = nullptr;
   RecordStep("~TTextEditService");
-}
-
-TOlvexLib* TOlvexLib::sInstance = nullptr;
-
-void CreateOlvexLib() {
-  if (TOlvexLib::sInstance != nullptr) return;
-  TOlvexLib::sInstance = new TOlvexLib;
-  RecordStep("CreateOlvexLib");
-}
-
-void TOlvexLib::Delete() {
-  if (sInstance == nullptr) return;
-  delete sInstance;
-  sInstance = nullptr;
-  RecordStep("~TOlvexLib");
 }
 
 void InitImageFormats() { RecordStep("InitImageFormats"); }

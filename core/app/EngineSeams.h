@@ -5,11 +5,8 @@
 // (StepRecorder.h) so that the order can be checked.
 //
 // Seam and the start-up / frame / shutdown step it stands for:
-// - TTextDrawContext: made by the display set-up, deleted by the teardown.
 // - TTextEditService: the stateless service object of the text-edit widget
 //   (host creation step 6, shutdown step 2).
-// - TOlvexLib / CreateOlvexLib: the distributor stub (host creation's last
-//   step, first deletion of the host shutdown).
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
 //
@@ -32,16 +29,6 @@
 
 namespace VK50 {
 
-class TTextDrawContext {
- public:
-  static TTextDrawContext* GetInstance() { return sInstance; }
-  static void Create();
-  static void Delete();
-
- private:
-  static TTextDrawContext* sInstance;
-};
-
 class TTextEditService {
  public:
   static void Create();
@@ -51,17 +38,6 @@ class TTextEditService {
  private:
   static TTextEditService* sInstance;
 };
-
-class TOlvexLib {
- public:
-  static TOlvexLib* GetInstance() { return sInstance; }
-  static void Delete();
-
- private:
-  friend void CreateOlvexLib();
-  static TOlvexLib* sInstance;
-};
-void CreateOlvexLib();
 
 void InitImageFormats();
 void ClearImageFormats();

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "core/app/EngineSeams.h"
+#include "core/gui/TTextLayout.h"
 #include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
+#include "core/app/TOlvexLib.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TWin32Input.h"
 #include "core/foundation/Settings.h"
@@ -68,6 +70,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   RegisterAnimatedTextureKind();
   RecordStep("TAssetManager");
   objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);
+  InstallTextGraphic(objects.platform);
   objects.application = new TApplication(objects.platform);
   objects.soundManager = new TSoundManager;
   RecordStep("TSoundManager");
@@ -119,13 +122,17 @@ bool TMainWindow::Create() {
   RecordStep("TFastMainLoop::Activate");
 
   CreateOlvexLib();
+  RecordStep("CreateOlvexLib");
   return true;
 }
 
 void TMainWindow::Shutdown() {
   RecordStep("TMainWindow::Shutdown");
   if (mMainLoop != nullptr) mMainLoop->Deactivate();
-  TOlvexLib::Delete();
+  if (TOlvexLib::GetInstance() != nullptr) {
+    DestroyOlvexLib();
+    RecordStep("~TOlvexLib");
+  }
   TTextEditService::Delete();
   if (TApplication::GetInstance() != nullptr) {
     if (TLoadingScreen::sInstance != nullptr) {

@@ -5,6 +5,8 @@
 #include <random>
 
 #include "core/app/EngineSeams.h"
+#include "core/gui/TTextDrawContext.h"
+#include "core/gui/TTextLayout.h"
 #include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TMainWindow.h"
@@ -152,7 +154,10 @@ TApplication::~TApplication() {
   RecordStep("~TWindowManager");
   mPlatform->ClearWindowManager();
   mPlatform->GetTaskList().DeleteAll();
-  TTextDrawContext::Delete();
+  if (TTextDrawContext::Exists()) {
+    TTextDrawContext::Delete();
+    RecordStep("~TTextDrawContext");
+  }
   if (TLoader* loader = TLoader::GetInstance()) {
     RecordStep("TLoader::Stop");
     loader->Stop();
@@ -171,6 +176,7 @@ TApplication::~TApplication() {
   delete mPlatform->GetAssetManager();
   SetAssetManager(nullptr);
   RecordStep("~TAssetManager");
+  InstallTextGraphic(nullptr);
   delete mPlatform;
   const bool posting = PostSettings(true);
   RecordStep("PostSettings issue");

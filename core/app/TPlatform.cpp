@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app/GameSeams.h"
+#include "core/gui/TTextDrawContext.h"
 #include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
@@ -386,7 +387,10 @@ void ApplyDisplaySettings(bool fullScreen, bool letterbox) {
   }
   renderer->ResetClipStack();
   RecordStep("TRenderer::ResetClipStack");
-  TTextDrawContext::Create();
+  if (!TTextDrawContext::Exists()) {
+    TTextDrawContext::Get();
+    RecordStep("TTextDrawContext");
+  }
 }
 
 }  // namespace VK50

@@ -5,6 +5,9 @@
 #include "core/gui/TMessage.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
+#include "core/gui/TImage.h"
+#include "core/gui/TSlider.h"
+#include "core/gui/TZoomControllerWindow.h"
 #include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
 #include "core/sprite/T2dAnimationInstance.h"
@@ -47,13 +50,13 @@ TWindowScript::~TWindowScript() {
 void TWindowScript::RunString(const TString& lua) { DoLuaString(this, lua.Data()); }
 
 void TWindowScript::RegisterEngineWindowTypes() {
-  RegisterWindowType("Slider", &SliderPlaceholder);
-  RegisterWindowType("Bitmap", &BitmapPlaceholder);
+  RegisterWindowType("Slider", &Slider);
+  RegisterWindowType("Bitmap", &Bitmap);
   RegisterWindowType("Button", &Button);
   RegisterWindowType("Text", &TextPlaceholder);
   RegisterWindowType("TextEdit", &TextEditPlaceholder);
   RegisterWindowType("Window", &Window);
-  RegisterWindowType("ZoomControllerWindow", &ZoomControllerPlaceholder);
+  RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);
   RegisterWindowType("TextScroller", &TextScrollerPlaceholder);
   RegisterWindowType("Scroller", &ScrollerPlaceholder);
 }

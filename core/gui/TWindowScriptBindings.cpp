@@ -7,6 +7,7 @@
 #include "core/foundation/Settings.h"
 #include "core/foundation/TGameState.h"
 #include "core/gui/TButton.h"
+#include "core/gui/TImage.h"
 #include "core/gui/TLayeredWindow.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
@@ -15,6 +16,7 @@
 #include "core/gui/TWindowScript.h"
 #include "core/gui/WidgetPlaceholders.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
 #include "core/script/GameStateScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TAssetLoader.h"
@@ -176,7 +178,10 @@ void TWindowScript::SetLabel(TString name, TString label) {
 }
 
 void TWindowScript::SetBitmap(TString name, TString image, float scale) {
-  if (TWindow* window = FindNamed(name)) SetWindowBitmap(window, image, scale);
+  TWindow* window = FindNamed(name);
+  if (window != nullptr && window->IsA(TypeIdentityOf(&Bitmap))) {
+    static_cast<TImage*>(window)->SetImage(scale, TTexture::GetTexture(image));
+  }
 }
 
 void TWindowScript::SetWindowPosition(TString name, int x, int y) {
@@ -303,7 +308,8 @@ bool TWindowScript::SetMovieVariable(TString /*name*/, TString /*value*/) { retu
 
 bool TWindowScript::ImageLoaded(TString name) {
   TWindow* window = FindNamed(name);
-  return window != nullptr && WindowHoldsImage(window);
+  return window != nullptr && window->IsA(TypeIdentityOf(&Bitmap)) &&
+         static_cast<TImage*>(window)->GetTexture() != nullptr;
 }
 
 void TWindowScript::DestroyWindow(TString name) {

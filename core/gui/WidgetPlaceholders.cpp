@@ -6,19 +6,14 @@
 
 namespace VK50 {
 
-TWindow* SliderPlaceholder() { return Window(); }
-TWindow* BitmapPlaceholder() { return Window(); }
 TWindow* TextPlaceholder() { return Window(); }
 TWindow* TextEditPlaceholder() { return Window(); }
-TWindow* ZoomControllerPlaceholder() { return Window(); }
 TWindow* TextScrollerPlaceholder() { return Window(); }
 TWindow* ScrollerPlaceholder() { return Window(); }
 TWindow* XSellWindowPlaceholder() { return Window(); }
 
 bool GetWindowLabel(TWindow* /*window*/, TString& /*label*/) { return false; }
 bool SetWindowLabel(TWindow* /*window*/, const TString& /*label*/) { return false; }
-bool SetWindowBitmap(TWindow* /*window*/, const TString& /*image*/, float /*scale*/) { return false; }
-bool WindowHoldsImage(TWindow* /*window*/) { return false; }
 bool GetButtonOn(TButton* /*button*/) { return false; }
 void SetButtonOn(TButton* /*button*/, bool /*on*/) {}
 

@@ -18,13 +18,9 @@ class TButton;
 class TLuaFunction;
 class TWindow;
 
-// Script types "Slider", "Bitmap", "Text", "TextEdit", "ZoomControllerWindow",
-// "TextScroller", "Scroller" and "XSellWindow".
-TWindow* SliderPlaceholder();
-TWindow* BitmapPlaceholder();
+// Script types "Text", "TextEdit", "TextScroller", "Scroller" and "XSellWindow".
 TWindow* TextPlaceholder();
 TWindow* TextEditPlaceholder();
-TWindow* ZoomControllerPlaceholder();
 TWindow* TextScrollerPlaceholder();
 TWindow* ScrollerPlaceholder();
 TWindow* XSellWindowPlaceholder();
@@ -32,10 +28,6 @@ TWindow* XSellWindowPlaceholder();
 // The label of a text window or a button; false for other windows.
 bool GetWindowLabel(TWindow* window, TString& label);
 bool SetWindowLabel(TWindow* window, const TString& label);
-// An image window shows the named image at the scale; false for others.
-bool SetWindowBitmap(TWindow* window, const TString& image, float scale);
-// True for an image window that holds a texture.
-bool WindowHoldsImage(TWindow* window);
 // A toggle button's on state.
 bool GetButtonOn(TButton* button);
 void SetButtonOn(TButton* button, bool on);

@@ -39,7 +39,7 @@ TDraw2d& TDraw2d::GetInstance() {
 
 TDraw2d::TDraw2d() : mEffect(T3dEffect::Create()) { mEffect->SetTexture(nullptr); }
 
-TDraw2d::~TDraw2d() { delete mText; }
+TDraw2d::~TDraw2d() = default;
 
 int TDraw2d::SetBlendMode(int mode) { return std::exchange(mBlendMode, mode); }
 
@@ -266,30 +266,17 @@ void TDraw2d::DrawTexturedMesh(const std::shared_ptr<TTexture>& texture, const T
 
 void TDraw2d::DrawText(float x, float y, const TString& text, int size, std::uint32_t color) {
   if (!mText) {
-    mText = TTextGraphic::Create(TString(), 800, 15, 16, TString(), 10, TColor(0, 0, 0, 1));
-    if (!mText) return;
+    mText = TTextGraphic::Create(TString(), 800, 15, TTextGraphic::kNoWrap, TString(), 10, TColor(0, 0, 0, 1));
   }
   TColor c;
   c.SetBytes(static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8),
              static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 24));
   mText->SetText(text);
-  if (mText->GetBoxWidth() != 800 || mText->GetBoxHeight() != size + 5) {
-    mText->SetBoxSize(800, size + 5);
-    mText->Layout();
-  }
-  if (mText->GetAlignment() != 16) {
-    mText->SetAlignment(16);
-    mText->Layout();
-  }
-  if (mText->GetFontSize() != size) {
-    mText->SetFontSize(size);
-    mText->Layout();
-  }
-  if (mText->GetColor() != c) {
-    mText->SetColor(c);
-    mText->Layout();
-  }
-  mText->Draw(x, y, 800, 1, 1, 0, 0);
+  mText->SetWrapSize(800, size + 5);
+  mText->SetFlags(TTextGraphic::kNoWrap);
+  mText->SetSize(size);
+  mText->SetColor(c);
+  mText->Draw(x, y, 800, 1, 1, false);
 }
 
 }  // namespace VK50

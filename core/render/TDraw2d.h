@@ -118,7 +118,7 @@ class TDraw2d {
   int SetAddressMode(int mode);
 
   // The drawer's text graphic; null before the first DrawText.
-  TTextGraphic* GetTextGraphic() const { return mText; }
+  TTextGraphic* GetTextGraphic() const { return mText.get(); }
 
  private:
   TDraw2d();
@@ -159,7 +159,7 @@ class TDraw2d {
   int mAddressMode = 0;
   bool mWholeTexture = true;
   TVertex2d mBatch[kBatchVertices] = {};
-  TTextGraphic* mText = nullptr;
+  std::shared_ptr<TTextGraphic> mText;
 };
 
 }  // namespace VK50

@@ -32,7 +32,6 @@ TRendererImpl* sImpl = nullptr;
 TRendererState::TRendererState() { sState = this; }
 
 TRendererState::~TRendererState() {
-  delete mOverlayText;
   delete mDrawCache;
   if (sState == this) sState = nullptr;
 }
@@ -127,7 +126,7 @@ void TRenderer::DrawOverlay() {
   s.mOverlayText->SetText(
       TString::Printf("%4.1f FPS   %dms", static_cast<double>(s.mFramesPerSecond), static_cast<int>(s.mLastFrameMs)));
   if (Begin2d()) {
-    s.mOverlayText->Draw(0, 0, 512, 1.0f, 1.0f, 0, 0);
+    s.mOverlayText->Draw(0, 0, 512, 1.0f, 1.0f, false);
     End2d();
   }
 }

@@ -73,7 +73,7 @@ class TRendererState {
   TString mStatisticsLine;
 
   bool mOverlayOn = false;
-  TTextGraphic* mOverlayText = nullptr;
+  std::shared_ptr<TTextGraphic> mOverlayText;
 
   std::shared_ptr<TTexture> mLastTexture;
   std::shared_ptr<TTexture> mBoundTexture;

@@ -10,8 +10,8 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TMersenneTwister.h"
-#include "core/script/ScriptFile.h"
 #include "core/script/TScript.h"
+#include "core/script/TScriptCode.h"
 #include "core/sprite/TParticleRenderer.h"
 
 namespace VK50 {
@@ -69,15 +69,18 @@ bool TLuaParticleSystem::Load(const TString& name) {
     const char* slash = std::strrchr(file.Data(), '/');
     TString folder = slash != nullptr ? TString(file.Data()).Substring(0, static_cast<int>(slash - file.Data()) + 1)
                                       : TString();
-    std::string text;
-    if (!ReadScriptFile(file, text)) {
-      Log(FormatString("TLuaParticleSystem::Load: %s cannot be read", file));
+    // Compiled once and kept by the asset manager: every system that loads
+    // the effect runs the same code.
+    TString error;
+    std::shared_ptr<TScriptCode> code = TScript::LoadScriptCode(file, folder + TString("?;fx/?"), &error);
+    if (code == nullptr) {
+      Log(FormatString("TLuaParticleSystem::Load: %s cannot be loaded: %s", file, error));
       return false;
     }
     mFolder = folder;
-    mScriptCode = std::move(text);
+    mScriptCode = std::move(code);
     mScript->SetPackagePath(folder + TString("?;fx/?"));
-    DoLuaString(mScript, mScriptCode.c_str(), static_cast<int>(mScriptCode.size()));
+    DoLuaString(mScript, mScriptCode->GetSource().data(), mScriptCode->GetSize());
   }
   if (IsSharedScript()) DoLuaString(mScript, FormatString("Update%d=Update", mSystemNumber).Data());
   mDone = false;

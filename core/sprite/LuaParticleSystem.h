@@ -36,6 +36,7 @@ namespace VK50 {
 
 class TParticleRenderer;
 class TScript;
+class TScriptCode;
 class TTexture;
 
 // One compiled node and its argument count.
@@ -66,8 +67,9 @@ class TLuaParticleSystem {
   TLuaParticleSystem& operator=(const TLuaParticleSystem&) = delete;
 
   // A name containing ".lua" is an effect file (lower-cased; its folder
-  // joins the package path), anything else Lua text. False when the file
-  // does not exist or cannot be read.
+  // joins the package path), compiled through TScript::LoadScriptCode and
+  // so shared with every system that loads it; anything else is Lua text.
+  // False when the file does not exist or does not compile.
   virtual bool Load(const TString& name);
   // Runs the script's Update with the seconds, then animates the particles.
   virtual void Update(std::int32_t elapsedMs);
@@ -109,6 +111,8 @@ class TLuaParticleSystem {
   float GetAlpha() const { return mAlpha; }
   float GetCreationAccumulator() const { return mAccumulator; }
   const TString& GetFolder() const { return mFolder; }
+  // The compiled effect file last loaded, or null.
+  const std::shared_ptr<TScriptCode>& GetScriptCode() const { return mScriptCode; }
 
  private:
   // The Lua functions bound to this system.
@@ -142,7 +146,7 @@ class TLuaParticleSystem {
   TParticleCollection* mCollection = nullptr;
   TScript* mScript = nullptr;
   std::int32_t mSystemNumber = 0;
-  std::string mScriptCode;
+  std::shared_ptr<TScriptCode> mScriptCode;
   TString mFolder;
   float* mParticleBuffer = nullptr;
   bool mPoolMade = false;

@@ -14,6 +14,7 @@
 #include "core/render/TTexture.h"
 #include "core/render/TVertexList.h"
 #include "core/sprite/LuaParticleSystem.h"
+#include "core/sprite/TAnimatedTexture.h"
 
 namespace VK50 {
 
@@ -25,6 +26,7 @@ constexpr int kPosition = 0;
 constexpr int kUp = 2;
 constexpr int kScale = 4;
 constexpr int kColor = 5;
+constexpr int kFrame = 9;
 
 constexpr int kTriangleList = 4;
 constexpr int kVertexFormat2d = 2;
@@ -50,6 +52,12 @@ void FreeSharedArrays() {
   sVertices = nullptr;
   sIndices = nullptr;
   sVertexCapacity = 0;
+}
+
+// pFrame truncated toward zero; a value no int holds is no frame (-1).
+std::int32_t FrameIndex(float value) {
+  std::int32_t frame = -1;
+  return ParticleFloatToInt(value, frame) ? frame : -1;
 }
 
 TParticleRenderer* MakeRenderer() { return new T2dParticleRenderer; }
@@ -176,8 +184,9 @@ void T2dParticleRenderer::FillQuad(TVertex2d* out, const float* particle, const 
   }
 }
 
-void T2dParticleRenderer::DrawBatch(std::int32_t first, std::int32_t particles) const {
+void T2dParticleRenderer::DrawBatch(std::int32_t first, std::int32_t particles) {
   if (particles == 0) return;
+  ++mBatchCount;
   TRenderer* renderer = TRenderer::GetInstance();
   if (mSixVertices) {
     renderer->DrawVertices(kTriangleList, TVertexList(kVertexFormat2d, sVertices + first * 6, particles * 6));
@@ -189,6 +198,7 @@ void T2dParticleRenderer::DrawBatch(std::int32_t first, std::int32_t particles) 
 
 void T2dParticleRenderer::Draw(const TVec3& offset, float alpha, const TParticleList& particles,
                                std::int32_t count) {
+  mBatchCount = 0;
   if (count <= 0) return;
   TRenderer* renderer = TRenderer::GetInstance();
   const std::shared_ptr<T2dEffect> effect = renderer->GetDefaultEffect();
@@ -204,11 +214,48 @@ void T2dParticleRenderer::Draw(const TVec3& offset, float alpha, const TParticle
   effect->SetBlendMode(GetBlendMode());
   const TVec3 base(offset.x - 0.5f, offset.y - 0.5f, offset.z);
   const std::int32_t limit = std::min(count, sVertexCapacity / perParticle);
+  const std::shared_ptr<TAnimatedTexture> animated = TAnimatedTexture::CastShared(GetTexture());
+
+  // Frame 0 is the reference: every frame is placed so that its
+  // registration point meets frame 0's, and centred for its own size.
+  std::int32_t frameCount = 0;
+  float w0 = 0, h0 = 0, regX0 = 0, regY0 = 0;
+  if (animated != nullptr) {
+    frameCount = animated->GetFrameCount();
+    if (const TAnimatedTextureFrame* first = animated->GetFrame(0)) {
+      w0 = static_cast<float>(first->w);
+      h0 = static_cast<float>(first->h);
+      regX0 = static_cast<float>(first->regX);
+      regY0 = static_cast<float>(first->regY);
+    }
+  }
+  std::int32_t lastFrame = -1;
+  float dx = 0, dy = 0;
+  TVec3 at = base;
   std::int32_t first = 0;
   std::int32_t gathered = 0;
   for (const float* particle : particles) {
     if (first + gathered >= limit) break;
-    FillQuad(sVertices + (first + gathered) * perParticle, particle, base, alpha);
+    if (animated != nullptr) {
+      const std::int32_t frame = FrameIndex(particle[kFrame]);
+      if (frame != lastFrame) {
+        lastFrame = frame;
+        DrawBatch(first, gathered);
+        first += gathered;
+        gathered = 0;
+        animated->SetCurrentFrame(frame);
+        // A frame the texture does not have has no registration point of
+        // its own: it keeps frame 0's, so it is not moved.
+        const TAnimatedTextureFrame* shown = frame < frameCount ? animated->GetFrame(frame) : nullptr;
+        dx = shown != nullptr ? regX0 - static_cast<float>(shown->regX) : 0.0f;
+        dy = shown != nullptr ? regY0 - static_cast<float>(shown->regY) : 0.0f;
+        mWidth = static_cast<float>(animated->GetWidth());
+        mHeight = static_cast<float>(animated->GetHeight());
+      }
+      const float s = particle[kScale];
+      at = TVec3(base.x + s * dx + s * (mWidth - w0) / 2, base.y + s * dy + s * (mHeight - h0) / 2, base.z);
+    }
+    FillQuad(sVertices + (first + gathered) * perParticle, particle, at, alpha);
     if (++gathered == batchSize) {
       DrawBatch(first, gathered);
       first += gathered;

@@ -1,5 +1,7 @@
 // The drawing particle renderer: every particle is a coloured, textured,
-// rotated quad drawn through the renderer facade's default 2D effect. All
+// rotated quad drawn through the renderer facade's default 2D effect. With
+// an animated texture each particle shows the frame its pFrame names, placed
+// so that the frame's registration point meets frame 0's. All
 // 2D particle renderers share one growing vertex array (and, in the normal
 // layout, one index array), freed with the last renderer.
 //
@@ -37,6 +39,10 @@ class T2dParticleRenderer : public TNullParticleRenderer {
   float GetWidth() const { return mWidth; }
   float GetHeight() const { return mHeight; }
 
+  // Draw calls made by the last Draw: a new batch starts at every change
+  // of animation frame and after kMaxBatch particles.
+  std::int32_t GetBatchCount() const { return mBatchCount; }
+
   // The shared arrays' capacity in vertices (0 once freed).
   static std::int32_t GetSharedVertexCapacity();
 
@@ -45,11 +51,12 @@ class T2dParticleRenderer : public TNullParticleRenderer {
   // cannot be allocated.
   bool EnsureVertexCapacity(std::int32_t count);
   void FillQuad(TVertex2d* out, const float* particle, const TVec3& offset, float alpha) const;
-  void DrawBatch(std::int32_t first, std::int32_t particles) const;
+  void DrawBatch(std::int32_t first, std::int32_t particles);
 
   float mWidth = 1;
   float mHeight = 1;
   bool mSixVertices = false;
+  std::int32_t mBatchCount = 0;
 };
 
 // Installs T2dParticleRenderer as the particle renderer factory and the

@@ -10,7 +10,7 @@ TTextSprite::TTextSprite(std::int32_t layer, std::uint32_t width)
       mWidth(width),
       mText(TTextGraphic::Create(TString(), static_cast<int>(width), 0, 0, TString(), 10, TColor(0, 0, 0, 1))) {}
 
-TTextSprite::~TTextSprite() { delete mText; }
+TTextSprite::~TTextSprite() = default;
 
 std::shared_ptr<TTextSprite> TTextSprite::Create(std::uint32_t width, int flags, const TString& fontName,
                                                  int fontSize, const TColor& color, std::int32_t layer) {
@@ -33,19 +33,19 @@ void TTextSprite::SetFont(const TString& fontName) {
 }
 
 void TTextSprite::SetSize(int fontSize) {
-  if (mText) mText->SetFontSize(fontSize);
+  if (mText) mText->SetSize(fontSize);
   RefreshHeight();
 }
 
 void TTextSprite::SetAlignment(int flags) {
   mFlags = flags;
-  if (mText) mText->SetAlignment(flags);
+  if (mText) mText->SetFlags(flags);
   RefreshHeight();
   UpdateOrigin();
 }
 
 void TTextSprite::RefreshHeight() {
-  if (!mText || !(mText->GetAlignment() & kAutoHeight)) return;
+  if (!mText || !(mText->GetFlags() & kAutoHeight)) return;
   const TRect r = mText->GetTextRect(1.0f);
   mHeight = static_cast<std::uint32_t>(r.bottom - r.top);
   UpdateOrigin();
@@ -71,7 +71,7 @@ void TTextSprite::Draw(const TDrawTransform& parent, int depth) {
     const float scale = ColumnScale(m);
     const float angle = static_cast<float>(std::atan2(m[1], m[0]) * 360.0 / 6.283185307179586);
     mText->SetRotation(static_cast<int>(mOriginX), static_cast<int>(mOriginY), angle);
-    mText->Draw(m[6] - mOriginX, m[7] - mOriginY, static_cast<float>(mHeight), scale, composed.factor, 0, 0);
+    mText->Draw(m[6] - mOriginX, m[7] - mOriginY, static_cast<int>(mHeight), scale, composed.factor, false);
   }
   DrawChildren(composed, depth, false);
 }

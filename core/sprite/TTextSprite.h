@@ -40,7 +40,7 @@ class TTextSprite : public TSprite {
   void SetColor(const TColor& color) {
     if (mText) mText->SetColor(color);
   }
-  void SetOutlineSize(int size) {
+  void SetOutlineSize(float size) {
     if (mText) mText->SetOutlineSize(size);
   }
   void SetOutlineColor(const TColor& color) {
@@ -50,9 +50,7 @@ class TTextSprite : public TSprite {
   // The text's rectangle at the composed scale, not moved to the position.
   TRect GetTextBounds(const TDrawTransform& parent);
 
-  // Null when the text graphic could not be made (the sprite then draws
-  // only its texture and children).
-  TTextGraphic* GetTextGraphic() const { return mText; }
+  TTextGraphic* GetTextGraphic() const { return mText.get(); }
   std::uint32_t GetWidth() const { return mWidth; }
   std::uint32_t GetHeight() const { return mHeight; }
   float GetOriginX() const { return mOriginX; }
@@ -66,7 +64,7 @@ class TTextSprite : public TSprite {
   std::uint32_t mHeight = 0;
   int mFlags = 0;
   float mOriginX = 0, mOriginY = 0;
-  TTextGraphic* mText;
+  std::shared_ptr<TTextGraphic> mText;
 };
 
 }  // namespace VK50

@@ -14,6 +14,7 @@
 #include "core/render/TRenderPlatform.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
+#include "core/render/TTextGraphic.h"
 #include "platform/d3d9/test_api.h"
 
 namespace VK50::testing {
@@ -40,6 +41,32 @@ class TTestPlatform : public TRenderPlatform {
   int mOffsetX = 0, mOffsetY = 0;
   bool mActive = true;
   int mLostCalls = 0, mRestoredCalls = 0;
+};
+
+// A text that counts its layouts and records its last draw; tests install
+// it with TRecordingText::Install so that callers of TTextGraphic::Create get
+// one, and uninstall it with TTextGraphic::SetFactory(nullptr).
+class TRecordingText : public TTextGraphic {
+ public:
+  static void Install() {
+    TTextGraphic::SetFactory([]() -> std::shared_ptr<TTextGraphic> { return std::make_shared<TRecordingText>(); });
+  }
+  void Layout() override { ++mLayouts; }
+  void Draw(float x, float y, int limit, float scale, float alpha, bool absolute) override {
+    ++mDraws;
+    mLastX = x;
+    mLastY = y;
+    mLastLimit = limit;
+    mLastScale = scale;
+    mLastAlpha = alpha;
+    mLastAbsolute = absolute;
+  }
+
+  int mLayouts = 0, mDraws = 0;
+  float mLastX = 0, mLastY = 0;
+  int mLastLimit = 0;
+  float mLastScale = 0, mLastAlpha = 0;
+  bool mLastAbsolute = true;
 };
 
 // Engine log lines written between the two calls, without their line ends.

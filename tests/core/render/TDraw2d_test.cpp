@@ -223,34 +223,36 @@ TEST_F(Draw2dTest, ImagesLandWhereTheSettingsPutThem) {
 }
 
 TEST(Draw2dText, TheTextIsLaidOutOnlyWhenSomethingChanges) {
+  TRecordingText::Install();
   TDraw2d& draw = TDraw2d::GetInstance();
-  draw.DrawText(0, 0, "", 10, 0xff000000u);
-  const int draws = draw.GetTextGraphic()->GetDrawCount();
   draw.DrawText(10, 20, "hello", 12, 0x80112233u);
-  TTextGraphic* text = draw.GetTextGraphic();
-  ASSERT_TRUE(text);
+  auto* text = dynamic_cast<TRecordingText*>(draw.GetTextGraphic());
+  TTextGraphic::SetFactory(nullptr);
+  ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetText(), TString("hello"));
-  EXPECT_EQ(text->GetBoxWidth(), 800);
+  EXPECT_EQ(text->GetWrapWidth(), 800);
   EXPECT_EQ(text->GetBoxHeight(), 17);
-  EXPECT_EQ(text->GetAlignment(), 16);
-  EXPECT_EQ(text->GetFontSize(), 12);
+  EXPECT_EQ(text->GetFlags(), TTextGraphic::kNoWrap);
+  EXPECT_EQ(text->GetSize(), 12);
+  EXPECT_EQ(text->GetFontName(), TString("__DEFAULT"));
   TColor expected;
   expected.SetBytes(0x11, 0x22, 0x33, 0x80);
   EXPECT_EQ(text->GetColor(), expected);
-  EXPECT_EQ(text->GetDrawCount(), draws + 1);
-  EXPECT_EQ(text->GetLastX(), 10.0f);
-  EXPECT_EQ(text->GetLastY(), 20.0f);
-  EXPECT_EQ(text->GetLastScaleX(), 1.0f);
-  EXPECT_EQ(text->GetLastScaleY(), 1.0f);
-  const int layouts = text->GetLayoutCount();
+  EXPECT_EQ(text->mDraws, 1);
+  EXPECT_EQ(text->mLastX, 10.0f);
+  EXPECT_EQ(text->mLastY, 20.0f);
+  EXPECT_EQ(text->mLastScale, 1.0f);
+  EXPECT_FALSE(text->mLastAbsolute);
+  const int layouts = text->mLayouts;
   draw.DrawText(30, 40, "hello", 12, 0x80112233u);
-  EXPECT_EQ(text->GetLayoutCount(), layouts);
-  EXPECT_EQ(text->GetDrawCount(), draws + 2);
+  EXPECT_EQ(text->mLayouts, layouts);
+  EXPECT_EQ(text->mDraws, 2);
   draw.DrawText(30, 40, "world", 12, 0x80112233u);
-  EXPECT_EQ(text->GetLayoutCount(), layouts + 1);
+  EXPECT_EQ(text->mLayouts, layouts + 1);
+  // A new size changes the box height and the size: two layouts.
   draw.DrawText(30, 40, "world", 14, 0x80112233u);
   EXPECT_EQ(text->GetBoxHeight(), 19);
-  EXPECT_EQ(text->GetLayoutCount(), layouts + 3);
+  EXPECT_EQ(text->mLayouts, layouts + 3);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "../foundation/TempGameFolder.h"
 #include "ParticleTestSupport.h"
 #include "core/foundation/Settings.h"
+#include "core/render/TAssetManager.h"
+#include "core/script/TScriptCode.h"
 #include "core/script/TScript.h"
 #include "core/sprite/TParticleRenderer.h"
 
@@ -26,13 +28,15 @@ struct TRecordingRenderer : TNullParticleRenderer {
 };
 
 TEST_F(LuaParticleSystem, UpdateRunsTheScriptWithSecondsThenAnimatesWithMilliseconds) {
-  Run("pOut = Allocate(1) SetNumParticles(4) pOut:Anim(fAge())"
+  Run("pOut = Allocate(1) pIn = Allocate(2) SetNumParticles(4) pOut:Anim(fAge())"
+      "pIn:Init(Vec2(fAge(), fTimeScale(1000)))"
       "function Update(s) seen = s CreateParticles(1) error('seen') end");
   mSystem->Update(12);
   EXPECT_EQ(Number("seen"), 0.012);
-  // Created by that Update and animated in the same one, despite its error.
+  // Created by that Update and animated in the same one, despite its error;
+  // the creation pass itself has no time step.
   EXPECT_EQ(mSystem->GetParticleCount(), 1);
-  EXPECT_EQ(ParticleFloats(10, 1), std::vector<float>{12});
+  EXPECT_EQ(ParticleFloats(10, 3), (std::vector<float>{12, 0, 0}));
 }
 
 TEST_F(LuaParticleSystem, CreationMeetsRequestsInWholeParticles) {
@@ -112,10 +116,49 @@ TEST_F(LuaParticleSystem, LoadsEffectFilesByLowerCaseNameAndRunsOtherNamesAsText
   EXPECT_FALSE(mSystem->IsDone());
 
   EXPECT_FALSE(mSystem->Load("fx/missing.lua"));
+  // Only the lower-case ".lua" names a file: this is Lua text, which does
+  // not parse.
+  TakeLog();
   EXPECT_TRUE(mSystem->Load("fx/SPARKLE.LUA"));
   EXPECT_TRUE(Logged("when parsing"));
   EXPECT_TRUE(mSystem->Load("text = 5"));
   EXPECT_EQ(Number("text"), 5);
+}
+
+// With an asset manager the compiled effect is an asset under its
+// lower-cased name: a second system runs the same code without compiling
+// again. The folder's path is in force while the effect runs.
+TEST_F(LuaParticleSystem, EffectFilesAreCompiledOnceThroughTheAssetManager) {
+  TAssetManager assets;
+  SetAssetManager(&assets);
+  struct TForget {
+    ~TForget() { SetAssetManager(nullptr); }
+  } forget;
+  TempGameFolder folder;
+  folder.Write("assets/fx/sparkle.lua", "require 'trail' loaded = (loaded or 0) + 1");
+  folder.Write("assets/fx/trail", "trail = (trail or 0) + 1");
+  folder.Write("assets/fx/broken.lua", "loaded = ");
+  ASSERT_TRUE(mSystem->Load("fx/Sparkle.lua"));
+  EXPECT_EQ(Number("loaded"), 1);
+  EXPECT_EQ(Number("trail"), 1);
+  ASSERT_NE(mSystem->GetScriptCode(), nullptr);
+  EXPECT_EQ(assets.FindAsset("fx/sparkle.lua"), std::shared_ptr<TAsset>(mSystem->GetScriptCode()));
+
+  TLuaParticleSystem second;
+  folder.Write("assets/fx/sparkle.lua", "changed = 1");
+  ASSERT_TRUE(second.Load("fx/sparkle.lua"));
+  EXPECT_EQ(second.GetScriptCode(), mSystem->GetScriptCode());
+  lua_State* state = second.GetScript()->GetState();
+  lua_getglobal(state, "loaded");
+  EXPECT_EQ(lua_tonumber(state, -1), 1);
+  lua_pop(state, 1);
+
+  // Code that does not compile: nothing is loaded, the last effect stays.
+  TakeLog();
+  EXPECT_FALSE(mSystem->Load("fx/broken.lua"));
+  EXPECT_TRUE(Logged("fx/broken.lua cannot be loaded"));
+  EXPECT_EQ(mSystem->GetFolder(), TString("fx/"));
+  EXPECT_EQ(assets.FindAsset("fx/sparkle.lua"), std::shared_ptr<TAsset>(mSystem->GetScriptCode()));
 }
 
 TEST_F(LuaParticleSystem, AlphaIsClampedAndDrawHandsTheActiveListToTheRenderer) {

@@ -59,7 +59,7 @@ TEST_F(ParticleLibrary, InitAndAnimStatementsFillTheirLists) {
 
 TEST_F(ParticleLibrary, GeneratorAndTimeoutCountTime) {
   Run("g = NewParticleGenerator() a, b, c = g(100, 12), g(100, 12), g(100, 12)");
-  EXPECT_EQ(Number("a + b + c"), 3);
+  EXPECT_EQ(Number("a * 100 + b * 10 + c"), 111);
   Run("z = NewParticleGenerator() z0 = z(0, 500) z1 = z(10, 500)");
   EXPECT_EQ(Number("z0"), 0);
   EXPECT_EQ(Number("z1"), 10);

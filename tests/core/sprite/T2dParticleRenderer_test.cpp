@@ -4,10 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "SpriteRenderSupport.h"
 #include "core/foundation/Settings.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/LuaParticleSystem.h"
+#include "core/sprite/TAnimatedTexture.h"
 
 namespace VK50::testing {
 namespace {
@@ -41,16 +42,30 @@ class TParticles {
   TParticleList mList;
 };
 
-class ParticleRendererTest : public RenderTest {
+class ParticleRendererTest : public sprite_test::SpriteRenderTest {
  protected:
   void SetUp() override {
-    Start();
+    SpriteRenderTest::SetUp();
     mRenderer->SetViewport(kFullScreen);
     mRenderer->SetClipRect(kFullScreen);
   }
   void TearDown() override {
     SetSetting(TString("brokenindexedverts"), TString(""));
-    RenderTest::TearDown();
+    SpriteRenderTest::TearDown();
+  }
+
+  // fx/sparks: frame 0 is 8x8 with its registration point at (4, 4),
+  // frame 1 is 4x2 with it at (1, 1). Not packed in an atlas, the frames
+  // draw untextured: a particle shows as a quad of its own colour.
+  std::shared_ptr<TAnimatedTexture> Sparks() {
+    mFiles.Add("fx/sparks.xml", R"(<sparks><img name="sparks.png" w="12" h="8"/><framelist>
+        <frame x="0" y="0" w="8" h="8" regx="4" regy="4"/><frame x="8" y="0" w="4" h="2" regx="1" regy="1"/>
+      </framelist></sparks>)");
+    mFiles.Add("fx/sparks.png", "image bytes are not read here");
+    mAssets->RegisterAsset(TString("fx/sparks.png?noqueue"), false, Solid(12, 8, sprite_test::kWhite));
+    std::shared_ptr<TAnimatedTexture> sparks = TAnimatedTexture::Get("fx/sparks", true);
+    EXPECT_TRUE(sparks);
+    return sparks;
   }
 
   // Draws the particles on black in one frame and answers the read-back
@@ -188,23 +203,106 @@ TEST_F(ParticleRendererTest, SharedArraysLiveWithTheLastRenderer) {
   EXPECT_EQ(T2dParticleRenderer::GetSharedVertexCapacity(), 4);
 }
 
-// 20000 one-pixel particles, each on its own pixel: past 16384 the 16-bit
-// indices would wrap onto earlier particles; both layouts give one image.
-TEST_F(ParticleRendererTest, TwentyThousandParticlesInBothLayouts) {
-  std::vector<d3d9test::Pixels> images;
+// The emitter position an effect reads as dLocus.
+class TLocus : public TParticleFunction {
+ public:
+  std::uint8_t GetResultWidth(int, const std::uint8_t*) const override { return 2; }
+  bool Evaluate(TParticleRegisters&, TParticleEvalContext& context) override {
+    return context.stack->Push(context, mAt, 2);
+  }
+  float mAt[2] = {0, 0};
+};
+
+// An effect of 20000 one-pixel particles, rows of 200 emitted along a moving
+// locus, each on a pixel of its own: past 16384 particles the 16-bit indices
+// would wrap onto earlier ones. Both layouts give exactly the expected image.
+TEST_F(ParticleRendererTest, TwentyThousandParticleEffectInBothLayouts) {
+  std::vector<std::uint32_t> expected(1024 * 768, 0);
+  for (int i = 0; i < 20000; ++i) expected[static_cast<std::size_t>((11 + i / 200 * 2) * 1024 + 11 + i % 200 * 2)] = 0xffffff;
   for (const char* layout : {"", "1"}) {
     SCOPED_TRACE(layout);
     SetSetting(TString("brokenindexedverts"), TString(layout));
-    T2dParticleRenderer renderer;
-    TParticles particles;
-    for (int i = 0; i < 20000; ++i) {
-      particles.Add(static_cast<float>(12 + i % 200 * 2), static_cast<float>(12 + i / 200 * 2));
+    InstallParticleRenderer();
+    TLuaParticleSystem system;
+    SetParticleRendererFactory(nullptr);
+    SetParticleTextureSource(TParticleTextureSource{});
+    TLocus locus;
+    system.RegisterDataSource(TString("dLocus"), &locus);
+    ASSERT_TRUE(system.Load(TString("SetNumParticles(20000) pPosition:Init(dLocus + Vec2(fOpenCycle(0, 400, 200), 0))")));
+    for (int row = 0; row < 100; ++row) {
+      locus.mAt[0] = 12;
+      locus.mAt[1] = static_cast<float>(12 + 2 * row);
+      system.CreateParticles(200);
     }
-    images.push_back(DrawFrame(renderer, particles));
-    const TLit lit = Lit(images.back());
-    EXPECT_EQ(lit.count, 20000);
+    ASSERT_EQ(system.GetParticleCount(), 20000);
+    EXPECT_TRUE(mRenderer->BeginDraw());
+    EXPECT_TRUE(mRenderer->Begin2d());
+    mRenderer->FillRect(kFullScreen, TColor(0, 0, 0, 1), nullptr);
+    system.Draw(TVec3(0, 0, 0));
+    mRenderer->Flush();
+    const d3d9test::Pixels pixels = BackBuffer();
+    mRenderer->End2d();
+    mRenderer->EndDraw();
+    ASSERT_EQ(pixels.width, 1024);
+    ASSERT_EQ(pixels.height, 768);
+    int wrong = 0;
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 1024; ++x) wrong += (pixels.At(x, y) & 0xffffffu) != expected[static_cast<std::size_t>(y * 1024 + x)];
+    EXPECT_EQ(wrong, 0);
+    // No batch holds more than 16384 particles.
+    EXPECT_GE(static_cast<T2dParticleRenderer*>(system.GetRenderer())->GetBatchCount(), 2);
   }
-  EXPECT_TRUE(images[0].data == images[1].data);
+}
+
+TEST_F(ParticleRendererTest, AFrameChangeStartsANewBatch) {
+  const struct {
+    std::vector<float> frames;
+    int batches;
+  } cases[] = {{{0, 0, 1, 1, 0}, 3}, {{1, 1, 1}, 1}, {{0, 1, 0, 1}, 4}};
+  T2dParticleRenderer renderer;
+  renderer.SetTexture(Sparks());
+  for (const auto& c : cases) {
+    TParticles particles;
+    for (float frame : c.frames) particles.Add(100, 100)[9] = frame;
+    DrawFrame(renderer, particles);
+    EXPECT_EQ(renderer.GetBatchCount(), c.batches) << c.frames.size();
+  }
+  // A plain texture has no frames: one batch whatever pFrame says.
+  renderer.SetTexture(WhiteTexture(4, 4));
+  TParticles particles;
+  for (float frame : {0.0f, 1.0f, 0.0f}) particles.Add(100, 100)[9] = frame;
+  DrawFrame(renderer, particles);
+  EXPECT_EQ(renderer.GetBatchCount(), 1);
+}
+
+// Each frame is sized by itself and placed so that its registration point
+// meets frame 0's (frame 0 at (x, y) spans x - 5 .. x + 3). A frame the
+// texture lacks keeps the size of the frame shown before it but takes no
+// registration offset; frame -1 shows nothing.
+TEST_F(ParticleRendererTest, FramesMeetAtFrameZerosRegistrationPoint) {
+  T2dParticleRenderer renderer;
+  renderer.SetTexture(Sparks());
+  const struct {
+    float frame, scale, x;
+    std::uint32_t color;
+    TRect covered;
+  } cases[] = {
+      {0, 1, 100, sprite_test::kRed, TRect(95, 95, 103, 103)},
+      {1, 2, 200, sprite_test::kGreen, TRect(197, 97, 205, 101)},
+      {5, 1, 300, sprite_test::kBlue, TRect(295, 95, 299, 97)},
+      {-1, 1, 400, sprite_test::kCyan, TRect()},
+      {0.9f, 1, 500, sprite_test::kYellow, TRect(495, 95, 503, 103)},
+  };
+  TParticles particles;
+  for (const auto& c : cases) {
+    float* p = particles.Add(c.x, 100, c.scale);
+    p[9] = c.frame;
+    p[5] = static_cast<float>(c.color >> 16 & 0xffu) / 255;
+    p[6] = static_cast<float>(c.color >> 8 & 0xffu) / 255;
+    p[7] = static_cast<float>(c.color & 0xffu) / 255;
+  }
+  const d3d9test::Pixels pixels = DrawFrame(renderer, particles);
+  for (const auto& c : cases) EXPECT_EQ(Covered(pixels, c.color), c.covered) << c.frame;
 }
 
 // Installed, systems draw with this renderer and find their textures

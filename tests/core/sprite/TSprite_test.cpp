@@ -132,19 +132,21 @@ TEST_F(SpriteTest, PixelHitTestReadsTheDrawnAlpha) {
 }
 
 TEST_F(SpriteTest, TextSpriteDrawsItsTextureAndTextGraphic) {
+  VK50::testing::TRecordingText::Install();
   std::shared_ptr<TTextSprite> text =
       TTextSprite::Create(100, TTextSprite::kCentre | TTextSprite::kBottom, "", 12, TColor(1, 1, 1, 1), 3);
+  TTextGraphic::SetFactory(nullptr);
   EXPECT_STREQ(text->GetClassName(), "TTextSprite");
   EXPECT_TRUE(text->IsA(TSprite::TypeIdentity()));
   EXPECT_EQ(text->GetLayer(), 3);
   EXPECT_FLOAT_EQ(text->GetOriginX(), 50);
   EXPECT_FLOAT_EQ(text->GetOriginY(), 0);
   text->SetText("Hollowmere");
-  TTextGraphic* graphic = text->GetTextGraphic();
+  auto* graphic = dynamic_cast<VK50::testing::TRecordingText*>(text->GetTextGraphic());
   ASSERT_NE(graphic, nullptr);
   EXPECT_STREQ(graphic->GetText().Data(), "Hollowmere");
-  EXPECT_EQ(graphic->GetAlignment(), TTextSprite::kCentre | TTextSprite::kBottom);
-  EXPECT_EQ(graphic->GetFontSize(), 12);
+  EXPECT_EQ(graphic->GetFlags(), TTextSprite::kCentre | TTextSprite::kBottom);
+  EXPECT_EQ(graphic->GetSize(), 12);
   EXPECT_EQ(text->GetBounds(TDrawTransform(), -1), TRect(10000000, 10000000, -10000000, -10000000));
   text->SetTexture(Solid(8, 8, kCyan));
   text->GetTransform().transform[6] = 200;
@@ -153,10 +155,11 @@ TEST_F(SpriteTest, TextSpriteDrawsItsTextureAndTextGraphic) {
   EXPECT_EQ(Covered(DrawTree(text, -1), kCyan), TRect(192, 192, 208, 208));
   // The text is drawn after the texture, at the position less its origin,
   // scaled with the sprite.
-  EXPECT_EQ(graphic->GetDrawCount(), 1);
-  EXPECT_FLOAT_EQ(graphic->GetLastX(), 150);
-  EXPECT_FLOAT_EQ(graphic->GetLastY(), 200);
-  EXPECT_FLOAT_EQ(graphic->GetLastScaleX(), 2);
+  EXPECT_EQ(graphic->mDraws, 1);
+  EXPECT_FLOAT_EQ(graphic->mLastX, 150);
+  EXPECT_FLOAT_EQ(graphic->mLastY, 200);
+  EXPECT_FLOAT_EQ(graphic->mLastScale, 2);
+  EXPECT_FALSE(graphic->mLastAbsolute);
   text->GetTransform().transform = TMat3();
   text->GetTransform().transform[6] = 200;
   text->GetTransform().transform[7] = 200;

@@ -1,0 +1,43 @@
+// Shared by the laid-out text tests: the headless renderer, a font manager
+// installed for laid-out text, and a bitmap test font whose glyphs are solid
+// white boxes, so that layouts have round numbers and drawn glyphs show as
+// exact rectangles.
+//
+// The font "fonts/box" at size 20: line height 20, scale 1; every glyph is
+// 8 x 12 pixels, 1 pixel right of the pen and 16 pixels above the bottom of
+// the line box, with an advance of 10 ("w" 9, the blank 5, the soft hyphen 6).
+// Characters other than "abwxyz", "-", the blank and the soft hyphen come
+// from the fallback font (DejaVu Sans in the asset folder).
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "RenderTestSupport.h"
+#include "core/gui/TFontManager.h"
+#include "core/gui/TTextLayout.h"
+
+namespace VK50::testing {
+
+class TextTest : public RenderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Laid-out text in the box font at size 20, white.
+  std::shared_ptr<TTextLayout> Text(const char* text, int wrapWidth = 300, int boxHeight = 100, int flags = 0,
+                                    const char* font = "fonts/box", int size = 20);
+  // Runs draw inside a frame's 2D block on a black back buffer; answers the
+  // back buffer.
+  d3d9test::Pixels Render(const std::function<void()>& draw);
+  // The smallest rectangle (right and bottom inclusive) of pixels with any
+  // of the mask's colour bits; left INT_MAX when there is none.
+  static TRect Lit(const d3d9test::Pixels& pixels, std::uint32_t rgbMask = 0xffffff);
+
+  TFontManager mFonts;
+  std::list<std::string> mFiles;  // registered memory files stay where they are
+};
+
+}  // namespace VK50::testing
