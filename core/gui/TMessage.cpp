@@ -93,4 +93,10 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state)
 
 TLuaMessageWrapper::~TLuaMessageWrapper() = default;
 
+void TLuaMessageWrapper::PushLuaObject(lua_State* state) const {
+  lua_State* own = mObject->GetLuaState();
+  mObject->Push();
+  if (own != state) lua_xmove(own, state, 1);
+}
+
 }  // namespace VK50

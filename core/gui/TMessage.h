@@ -115,6 +115,9 @@ class TLuaMessageWrapper : public TMessage {
   TString GetClassName() const override { return "TLuaMessageWrapper"; }
   bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TMessage::IsA(identity); }
   TMessage* HandlerView() override { return mInner != nullptr ? mInner : this; }
+  // Pushes the Lua message object on the state (stack +1), a state of the
+  // same Lua as the one it was taken from.
+  void PushLuaObject(lua_State* state) const;
 
  private:
   std::unique_ptr<TLuaObjectWrapper> mObject;

@@ -24,6 +24,7 @@ TScript* CurrentGuiScript() { return TWindowScript::GetCurrent(); }
 
 TWindowScript::TWindowScript(const TWindowScriptServices& services) : mServices(services) {
   RegisterBindings();
+  RegisterWaitFunctions();
   RegisterEngineWindowTypes();
   TLuaMessage::RegisterMetatable(mState);
   RunGuiLibrary(*this);

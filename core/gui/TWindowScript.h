@@ -14,6 +14,7 @@
 //   an empty modal stack makes a binding do nothing and answer its default.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -94,14 +95,50 @@ class TWindowScript : public TScript {
   // The current window's second initialisation from the table.
   void PostCreate(lua_State* state, int tableIndex);
 
-  // Takes over a message (with its button command, or null) for the script's
-  // message loop; false, leaving the message to the caller, while the script
-  // has no message loop.
-  bool DeliverMessage(void* command, TMessage* message) {
-    (void)command;
-    (void)message;
-    return false;
-  }
+  // Message wait and deferred commands (TWindowScriptWait.cpp), up to the
+  // end mark below.
+  //
+  // The script's coroutine spends its time suspended in the Lua
+  // "HandleGetMessage" (called by the GUI library's WaitForMessage). A
+  // message or a button command for the script resumes it there at once; one
+  // that arrives while the coroutine runs or waits elsewhere (Yield) goes to
+  // the Lua queues gMessageQueue and gCommandQueue, which WaitForMessage
+  // drains. A function the engine runs in the script while it is suspended
+  // becomes a command. A function left in gDeferredCommand when the
+  // coroutine yields runs outside the coroutine, which goes on with its
+  // result.
+
+  // Where the coroutine is: kWaitNotStarted until the first Resume,
+  // kWaitRunning while it runs or waits elsewhere (Yield), kWaitForMessage
+  // while suspended in "HandleGetMessage", kWaitEnded once a delivery ended
+  // it.
+  enum TWaitState : std::int32_t { kWaitEnded = 0, kWaitNotStarted = 1, kWaitRunning = 2, kWaitForMessage = 3 };
+
+  // Registers "HandleGetMessage" (the constructor does).
+  void RegisterWaitFunctions();
+  // Lua "HandleGetMessage" ([delay in ms]): schedules the task delay ms from
+  // now (unscheduled without exactly one argument), yields gYieldResult and
+  // returns the (message, command) the coroutine is resumed with. Reaches
+  // its script through "_SCRIPT".
+  static int HandleGetMessage(lua_State* state);
+
+  // Takes over a message (deleted, or handed to Lua) and a button command
+  // for the script's message loop; answers true. The command, when not
+  // null, is a TLuaObjectWrapper holding the Lua function (not taken over).
+  // A null message stands for a kCommandOnly message without name.
+  bool DeliverMessage(void* command, TMessage* message);
+  // Resumes the coroutine, then runs a deferred command outside it and
+  // resumes it with the command's result.
+  int Resume(int argCount) override;
+  // A function the engine runs while the script waits: handed at once to
+  // the waiting "HandleGetMessage", or queued in gCommandQueue. Always
+  // taken.
+  bool InjectFunction() override;
+
+  TWaitState GetWaitState() const { return mWaitState; }
+  std::int32_t GetYieldDepth() const { return mYieldDepth; }
+
+  // End of the message wait.
 
  private:
   struct TMoviePlaceholder {};
@@ -165,6 +202,21 @@ class TWindowScript : public TScript {
   static TWindowScript* sCurrent;
 
   TWindowScriptServices mServices;
+
+  // Message wait internals (TWindowScriptWait.cpp).
+  // Pushes a message for Lua on the state: the Lua value of a wrapper
+  // (the wrapper is deleted), else a message userdata owning the message.
+  static void PushMessage(lua_State* state, TMessage* message);
+  // Appends the value on top of the script's main state to a Lua queue:
+  // stores it (popped) in the global temporary and runs the text, which
+  // moves it into the queue; errors are dropped.
+  void QueueTop(const char* temporary, const char* text, const char* chunkName);
+
+  TWaitState mWaitState = kWaitNotStarted;
+  // Call levels of the coroutine when it last yielded; -1 before.
+  std::int32_t mYieldDepth = -1;
+  // End of the message wait internals.
+
   bool mStringsLoaded = false;
   std::vector<TWindow*> mWindowStack;
   std::vector<TAssetLoader*> mWaitedLoaders;

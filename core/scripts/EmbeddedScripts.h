@@ -15,5 +15,8 @@ struct TEmbeddedScript {
 extern const TEmbeddedScript kParticleLibraryScript;
 // "assetloadersupport.lua": the vocabulary of asset loader group files.
 extern const TEmbeddedScript kAssetLoaderSupportScript;
+// "guilibrary.lua": the vocabulary of screen scripts and dialog files, run
+// in the GUI script (RunGuiLibrary).
+extern const TEmbeddedScript kGuiLibraryScript;
 
 }  // namespace VK50
