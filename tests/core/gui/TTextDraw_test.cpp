@@ -26,6 +26,7 @@ TEST_F(TextDrawTest, GlyphsLandAtTheLineOriginAndANegativeScaleDrawsNothing) {
       {1, true, kFirstGlyph},
       {1, false, kFirstGlyph},  // no translation outside windows
       {-1, true, TRect(INT_MAX, INT_MAX, -1, -1)},
+      {0, true, TRect(INT_MAX, INT_MAX, -1, -1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
