@@ -16,27 +16,6 @@ using namespace VK50;
 
 namespace {
 
-// The least library the creation road needs: the type constructors call
-// Creating and DoWindow; MakeDialog runs a description's children.
-constexpr const char* kLeastLibrary = R"(
-function Creating(name, t) end
-gBeginGroup = 0
-function MakeDialog(t)
-  local style = gCurrentDefaultStyle
-  if type(t.name) == 'string' and t.name ~= '' then SetWindowName(t.name) end
-  for _, create in ipairs(t) do create() end
-  gCurrentDefaultStyle = style
-  if t.typename then PostCreate(t, t.typename) end
-end
-function DoWindow(t)
-  t.beginGroup = gBeginGroup
-  gBeginGroup = 0
-  GenericCreate(t)
-  MakeDialog(t)
-  PopWindow()
-end
-)";
-
 std::vector<std::string>* sJournal = nullptr;
 
 // Notes its initialisations with the number of children it has then.
@@ -76,7 +55,6 @@ class WindowCreationTest : public ::testing::Test {
     mManager->SetScreen(mScreen);
     mScript = new TWindowScript;
     mManager->RegisterBindings(mScript);
-    Run(kLeastLibrary);
   }
   void TearDown() override {
     delete mManager;

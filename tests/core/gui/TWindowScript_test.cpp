@@ -183,8 +183,11 @@ TEST_F(GuiScriptTest, Bindings) {
        "nil", [&] {
          TButton* ok = CastToButton(TWindow::FindChild(mScreen, "ok", -1));
          ASSERT_NE(ok, nullptr);
+         // The script is not waiting: the command waits in its queue.
          ok->DoAction();
-         EXPECT_EQ(Eval("return pressed"), "yes");
+         mManager->DispatchMessages();
+         EXPECT_EQ(Eval("return pressed"), "nil");
+         EXPECT_EQ(Eval("local command = table.remove(gCommandQueue); command(); return pressed"), "yes");
        }},
       {"_RegisterHotkey('ctrl-s', 'ok'); _RegisterHotkey('', 'ok')", "nil",
        [&] { EXPECT_EQ(mScreen->GetHotKeys().size(), 1u); }},
