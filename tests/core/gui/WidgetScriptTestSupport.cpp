@@ -45,17 +45,7 @@ void WidgetTest::Initialise(TWindow* window, const std::string& description) {
 }
 
 d3d9test::Pixels WidgetTest::Frame() {
-  EXPECT_EQ(TDx9View::GetInstance()->CheckDevice(), D3D_OK);
-  mRenderer->SetViewport(TRect(0, 0, 1024, 768));
-  mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
-  d3d9test::Pixels pixels;
-  if (!mRenderer->BeginDraw()) return pixels;
-  mRenderer->FillRect(TRect(0, 0, 1024, 768), TColor(0, 0, 0, 1), nullptr);
-  mManager->DrawModalStack();
-  mRenderer->Flush();
-  pixels = BackBuffer();
-  mRenderer->EndDraw();
-  return pixels;
+  return DrawFrame([this] { mManager->DrawModalStack(); });
 }
 
 }  // namespace gui_test

@@ -58,16 +58,7 @@ TWindowStyle& WidgetTest::Style(const std::string& table) {
 }
 
 d3d9test::Pixels WidgetTest::Frame() {
-  EXPECT_EQ(TDx9View::GetInstance()->CheckDevice(), D3D_OK);
-  mRenderer->SetViewport(TRect(0, 0, 1024, 768));
-  mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
-  EXPECT_TRUE(mRenderer->BeginDraw());
-  mRenderer->FillRect(TRect(0, 0, 1024, 768), TColor(0, 0, 0, 1), nullptr);
-  mManager->DrawModalStack();
-  mRenderer->Flush();
-  d3d9test::Pixels pixels = BackBuffer();
-  mRenderer->EndDraw();
-  return pixels;
+  return DrawFrame([this] { mManager->DrawModalStack(); });
 }
 
 }  // namespace widget_test

@@ -35,6 +35,23 @@ void RenderTest::Start(int width, int height, bool withRenderer) {
   }
 }
 
+d3d9test::Pixels RenderTest::DrawFrame(const std::function<void()>& draw) {
+  EXPECT_EQ(TDx9View::GetInstance()->CheckDevice(), D3D_OK);
+  mRenderer->SetViewport(TRect(0, 0, 1024, 768));
+  mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
+  d3d9test::Pixels pixels;
+  if (!mRenderer->BeginDraw()) {
+    ADD_FAILURE() << "BeginDraw failed";
+    return pixels;
+  }
+  mRenderer->FillRect(TRect(0, 0, 1024, 768), TColor(0, 0, 0, 1), nullptr);
+  draw();
+  mRenderer->Flush();
+  pixels = BackBuffer();
+  mRenderer->EndDraw();
+  return pixels;
+}
+
 void RenderTest::TearDown() {
   TRenderer::DestroyInstance();
   SetAssetManager(nullptr);

@@ -4,6 +4,7 @@
 // back buffer through the Direct3D 9 layer's test API.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ class RenderTest : public ::testing::Test {
   // Only the entries whose text starts with the prefix.
   static std::vector<std::string> Only(const std::vector<std::string>& trace, const std::string& prefix);
   d3d9test::Pixels BackBuffer() { return d3d9test::ReadBackBuffer(Device()); }
+  // One 1024 x 768 frame: black, then what draw draws, read back before it
+  // is presented.
+  d3d9test::Pixels DrawFrame(const std::function<void()>& draw);
 
   TTestPlatform mPlatform;
   std::unique_ptr<TAssetManager> mAssets;
