@@ -7,6 +7,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TImage.h"
 #include "core/gui/TSlider.h"
+#include "core/gui/TText.h"
 #include "core/gui/TZoomControllerWindow.h"
 #include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
@@ -53,7 +54,7 @@ void TWindowScript::RegisterEngineWindowTypes() {
   RegisterWindowType("Slider", &Slider);
   RegisterWindowType("Bitmap", &Bitmap);
   RegisterWindowType("Button", &Button);
-  RegisterWindowType("Text", &TextPlaceholder);
+  RegisterWindowType("Text", &TText::Create);
   RegisterWindowType("TextEdit", &TextEditPlaceholder);
   RegisterWindowType("Window", &Window);
   RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);

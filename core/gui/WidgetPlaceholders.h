@@ -12,8 +12,7 @@ namespace VK50 {
 
 class TWindow;
 
-// Script types "Text", "TextEdit", "TextScroller" and "Scroller".
-TWindow* TextPlaceholder();
+// Script types "TextEdit", "TextScroller" and "Scroller".
 TWindow* TextEditPlaceholder();
 TWindow* TextScrollerPlaceholder();
 TWindow* ScrollerPlaceholder();

@@ -21,6 +21,13 @@
 
 namespace VK50::testing {
 
+// Registers the box font's files as memory files; the texts stay in files,
+// which must outlive the registration.
+void RegisterBoxFont(std::list<std::string>& files);
+// Undoes what laid-out text left behind: the installed text kind, the
+// drawing context, the glyph pages and the registered files.
+void ResetTextSystem();
+
 class TextTest : public RenderTest {
  protected:
   void SetUp() override;
