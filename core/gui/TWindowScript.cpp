@@ -8,6 +8,7 @@
 #include "core/gui/TImage.h"
 #include "core/gui/TSlider.h"
 #include "core/gui/TText.h"
+#include "core/gui/TTextScroller.h"
 #include "core/gui/TZoomControllerWindow.h"
 #include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
@@ -58,8 +59,8 @@ void TWindowScript::RegisterEngineWindowTypes() {
   RegisterWindowType("TextEdit", &TextEditPlaceholder);
   RegisterWindowType("Window", &Window);
   RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);
-  RegisterWindowType("TextScroller", &TextScrollerPlaceholder);
-  RegisterWindowType("Scroller", &ScrollerPlaceholder);
+  RegisterWindowType("TextScroller", &TextScroller);
+  RegisterWindowType("Scroller", &Scroller);
 }
 
 void TWindowScript::SetDeviceConstants() {

@@ -5,7 +5,5 @@
 namespace VK50 {
 
 TWindow* TextEditPlaceholder() { return Window(); }
-TWindow* TextScrollerPlaceholder() { return Window(); }
-TWindow* ScrollerPlaceholder() { return Window(); }
 
 }  // namespace VK50

@@ -12,10 +12,8 @@ namespace VK50 {
 
 class TWindow;
 
-// Script types "TextEdit", "TextScroller" and "Scroller".
+// Script type "TextEdit".
 TWindow* TextEditPlaceholder();
-TWindow* TextScrollerPlaceholder();
-TWindow* ScrollerPlaceholder();
 
 
 }  // namespace VK50
