@@ -83,6 +83,7 @@ TEST_F(TextTest, DrawsAtTheWindowOriginWithItsScaleAndDrawFactor) {
   EXPECT_EQ(LitRect(Frame()), kFirstGlyph);
   text->SetDrawFactor(0.5f);
   const std::uint32_t half = Frame().At(105, 110);
+  // Half of white over black; blending may round 127.5 either way.
   EXPECT_NEAR(static_cast<int>(half & 0xff), 0x80, 2) << std::hex << half;
   text->SetDrawFactor(1);
   text->SetScale(-1);
