@@ -8,6 +8,7 @@
 #include "core/gui/TImage.h"
 #include "core/gui/TSlider.h"
 #include "core/gui/TText.h"
+#include "core/gui/TTextEdit.h"
 #include "core/gui/TZoomControllerWindow.h"
 #include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
@@ -55,7 +56,7 @@ void TWindowScript::RegisterEngineWindowTypes() {
   RegisterWindowType("Bitmap", &Bitmap);
   RegisterWindowType("Button", &Button);
   RegisterWindowType("Text", &TText::Create);
-  RegisterWindowType("TextEdit", &TextEditPlaceholder);
+  RegisterWindowType("TextEdit", &TTextEdit::Create);
   RegisterWindowType("Window", &Window);
   RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);
   RegisterWindowType("TextScroller", &TextScrollerPlaceholder);

@@ -4,7 +4,6 @@
 
 namespace VK50 {
 
-TWindow* TextEditPlaceholder() { return Window(); }
 TWindow* TextScrollerPlaceholder() { return Window(); }
 TWindow* ScrollerPlaceholder() { return Window(); }
 

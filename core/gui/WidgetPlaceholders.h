@@ -12,8 +12,7 @@ namespace VK50 {
 
 class TWindow;
 
-// Script types "TextEdit", "TextScroller" and "Scroller".
-TWindow* TextEditPlaceholder();
+// Script types "TextScroller" and "Scroller".
 TWindow* TextScrollerPlaceholder();
 TWindow* ScrollerPlaceholder();
 
