@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/foundation/Log.h"
+#include "core/foundation/TQvLinkList.h"
 #include "core/foundation/Settings.h"
 #include "core/gui/TTextEdit.h"
 #include "core/gui/TWindowManager.h"
@@ -141,9 +142,14 @@ void TLuaConsole::Toggle() {
   TWindowManager* manager = TWindowManager::Get();
   if (record.visible) {
     record.previousFocus = manager != nullptr ? manager->GetFocus() : nullptr;
+    mPreviousFocusName = record.previousFocus != nullptr ? record.previousFocus->GetName() : TString();
     if (manager != nullptr) manager->SetFocus(record.editField);
   } else {
-    if (manager != nullptr) manager->SetFocus(record.previousFocus);
+    // A line typed meanwhile may have deleted the window; the index lists
+    // every live window under its name (the address is only compared).
+    TQvLinkList<TWindow*> listed;
+    if (record.previousFocus != nullptr) TWindow::FindAllByName(record.previousFocus, mPreviousFocusName, 0, listed);
+    if (manager != nullptr) manager->SetFocus(listed.IsEmpty() ? nullptr : record.previousFocus);
     record.previousFocus = nullptr;
   }
   if (record.window != nullptr) record.window->SetFlag(kWindowVisible, record.visible);

@@ -17,6 +17,8 @@
 // - The console window belongs to the window manager (an overlay window);
 //   when the manager deletes it, the console forgets the window, its edit
 //   field, its focus and its script, and becomes hidden.
+// - Hiding the console gives the focus back to the window that had it,
+//   unless that window was deleted meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +86,9 @@ class TLuaConsole {
   void Forget();
 
   std::unique_ptr<TRecord> mRecord;
+  // The previous focus window's name when it was remembered: with it the
+  // window index tells whether that window still exists.
+  TString mPreviousFocusName;
   // -1 until read.
   int mEnabledForOpen = -1;
   int mEnabledForEvents = -1;

@@ -102,6 +102,20 @@ TEST_F(LuaConsoleTest, F4TogglesTheConsoleAndAltF4DoesNot) {
   EXPECT_EQ(record.previousFocus, nullptr);
 }
 
+TEST_F(LuaConsoleTest, HidingAfterTheOldFocusWasDeletedLeavesNoFocus) {
+  TWindow* gameEdit = TTextEdit::Create();
+  gameEdit->SetName("gameedit");
+  mScreen->AddChild(gameEdit, true);
+  mManager->SetFocus(gameEdit);
+  Send(Event(kKeyDown, kF4));
+  mScreen->RemoveChild(gameEdit);
+  mManager->SafeDestroyWindow(gameEdit);
+  mManager->DestroyPendingWindows();
+  Send(Event(kKeyDown, kF4));
+  EXPECT_FALSE(Console().GetRecord().visible);
+  EXPECT_EQ(mManager->GetFocus(), nullptr);
+}
+
 TEST_F(LuaConsoleTest, PrintWritesStringsAndNumbersAndDumpsTables) {
   const struct {
     const char* lua;
