@@ -75,7 +75,6 @@ class TTextEdit : public TText {
 
   TString GetClassName() const override { return "TTextEdit"; }
   bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return TTextEdit::IsA(identity); }
   // Joins the group.
   bool Activate() override;
   // Reads "password", "length", "ignore" and "utf8" (default true), then
