@@ -58,16 +58,18 @@ TFontEntry ReadFont(const TWindowStyle& style) {
   return font;
 }
 
-}  // namespace
-
-TString TranslateLabel(const TString& label) {
+// The label as shown while translation is on: "#word" shows word, a label
+// of digits and points shows itself, any other is looked up in the string
+// table (without one, the label itself).
+TString TranslateLabel(const TWindowScript& script, const TString& label) {
   if (!label.HasText()) return label;
   if (label.GetChar(0) == '#') return label.Substring(1);
   if (IsNumberLabel(label)) return label;
-  TWindowScript* script = TWindowScript::GetCurrent();
-  TStringTable* strings = script != nullptr ? script->GetStringTable() : nullptr;
+  TStringTable* strings = script.GetStringTable();
   return strings != nullptr ? strings->GetString(label) : label;
 }
+
+}  // namespace
 
 TWindow* TText::Create() { return new TText; }
 
@@ -89,7 +91,7 @@ void TText::Init(TWindowStyle& style) {
   TString label = style.GetString("label", TString());
   const TFontEntry font = ReadFont(style);
   TWindowScript* script = TWindowScript::GetCurrent();
-  if (script != nullptr && script->AreStringsLoaded()) label = TranslateLabel(label);
+  if (script != nullptr && script->AreStringsLoaded()) label = TranslateLabel(*script, label);
 
   const int defaultFlags = style.GetInt("defflags", 0);
   int flags = style.GetInt("flags", defaultFlags);

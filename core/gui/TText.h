@@ -91,9 +91,4 @@ class TText : public TWindow {
 // The window when it is a text window (or derives from one), else null.
 TText* CastToText(TWindow* window);
 
-// The label as Init shows it while translation is on: "#word" shows word,
-// a label of digits and points shows itself, any other non-empty label is
-// looked up in the GUI script's string table.
-TString TranslateLabel(const TString& label);
-
 }  // namespace VK50

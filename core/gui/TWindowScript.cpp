@@ -9,8 +9,8 @@
 #include "core/gui/TSlider.h"
 #include "core/gui/TText.h"
 #include "core/gui/TTextEdit.h"
+#include "core/gui/TTextScroller.h"
 #include "core/gui/TZoomControllerWindow.h"
-#include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
 #include "core/sprite/T2dAnimationInstance.h"
 
@@ -59,8 +59,8 @@ void TWindowScript::RegisterEngineWindowTypes() {
   RegisterWindowType("TextEdit", &TTextEdit::Create);
   RegisterWindowType("Window", &Window);
   RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);
-  RegisterWindowType("TextScroller", &TextScrollerPlaceholder);
-  RegisterWindowType("Scroller", &ScrollerPlaceholder);
+  RegisterWindowType("TextScroller", &TextScroller);
+  RegisterWindowType("Scroller", &Scroller);
 }
 
 void TWindowScript::SetDeviceConstants() {

@@ -84,7 +84,7 @@ std::shared_ptr<TTextLayout> TextTest::Text(const char* text, int wrapWidth, int
       TTextGraphic::Create(text, wrapWidth, boxHeight, flags, font, size, TColor(1, 1, 1, 1)));
 }
 
-TRect TextTest::Lit(const d3d9test::Pixels& pixels, std::uint32_t rgbMask) {
+TRect LitRect(const d3d9test::Pixels& pixels, std::uint32_t rgbMask) {
   TRect b(INT_MAX, INT_MAX, -1, -1);
   for (int y = 0; y < pixels.height; ++y)
     for (int x = 0; x < pixels.width; ++x)
