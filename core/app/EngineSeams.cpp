@@ -9,21 +9,6 @@
 
 namespace VK50 {
 
-TTextEditService* TTextEditService::sInstance = nullptr;
-
-void TTextEditService::Create() {
-  if (sInstance != nullptr) return;
-  sInstance = new TTextEditService;
-  RecordStep("TTextEditService");
-}
-
-void TTextEditService::Delete() {
-  if (sInstance == nullptr) return;
-  delete sInstance;
-  sInstance = nullptr;
-  RecordStep("~TTextEditService");
-}
-
 void InitImageFormats() { RecordStep("InitImageFormats"); }
 void ClearImageFormats() { RecordStep("ClearImageFormats"); }
 

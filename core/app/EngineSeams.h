@@ -5,8 +5,6 @@
 // (StepRecorder.h) so that the order can be checked.
 //
 // Seam and the start-up / frame / shutdown step it stands for:
-// - TTextEditService: the stateless service object of the text-edit widget
-//   (host creation step 6, shutdown step 2).
 // - InitImageFormats / ClearImageFormats: the JPEG-2000 library's format
 //   table (initialisation step 1, teardown step 12).
 //
@@ -28,16 +26,6 @@
 #include "platform/win32.h"
 
 namespace VK50 {
-
-class TTextEditService {
- public:
-  static void Create();
-  static void Delete();
-  static bool Exists() { return sInstance != nullptr; }
-
- private:
-  static TTextEditService* sInstance;
-};
 
 void InitImageFormats();
 void ClearImageFormats();

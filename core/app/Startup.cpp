@@ -14,6 +14,7 @@
 #include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
 #include "core/gui/TLoadingScreen.h"
+#include "core/gui/TTextEdit.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/T2dParticleRenderer.h"
@@ -114,6 +115,7 @@ bool TMainWindow::Create() {
   mCoreObjects = new TCoreObjects;
   CreateCoreObjects(*mCoreObjects);
   TTextEditService::Create();
+  RecordStep("TTextEditService");
 
   mCoreObjects->platform->StartGame();
 
@@ -134,7 +136,10 @@ void TMainWindow::Shutdown() {
     DestroyOlvexLib();
     RecordStep("~TOlvexLib");
   }
-  TTextEditService::Delete();
+  if (TTextEditService::Exists()) {
+    TTextEditService::Delete();
+    RecordStep("~TTextEditService");
+  }
   if (TApplication::GetInstance() != nullptr) {
     if (TLoadingScreen* loading = TLoadingScreen::GetExisting()) {
       delete loading;

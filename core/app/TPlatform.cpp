@@ -105,6 +105,7 @@ TPlatform::TPlatform(TWindowManager* windowManager, TAssetManager* assetManager,
       if (HWND hwnd = HostWindow()) SendMessageW(hwnd, WM_DESTROY, 0, 0);
     };
     host.openBrowser = [this](const TString& url) { OpenURL(url); };
+    host.clipboardText = [this] { return GetClipboardText(); };
     mWindowManager->SetHost(std::move(host));
   }
   RecordStep("TPlatform");

@@ -35,12 +35,14 @@ class TWindow;
 
 // What the window system needs of the host program, installed by the
 // application: key names for unhandled keys, the quit request (the host
-// window's WM_DESTROY) and opening a checked web link. Unset entries give an
-// empty name, a log line, and nothing.
+// window's WM_DESTROY), opening a checked web link and the clipboard's text
+// (pasting into text edits). Unset entries give an empty name, a log line,
+// nothing, and no text.
 struct TWindowHost {
   std::function<TString(int code)> keyName;
   std::function<void()> quit;
   std::function<void(const TString& url)> openBrowser;
+  std::function<TString()> clipboardText;
 };
 
 // A message handler: answers true when it consumed the message.

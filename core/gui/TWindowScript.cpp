@@ -8,9 +8,9 @@
 #include "core/gui/TImage.h"
 #include "core/gui/TSlider.h"
 #include "core/gui/TText.h"
+#include "core/gui/TTextEdit.h"
 #include "core/gui/TTextScroller.h"
 #include "core/gui/TZoomControllerWindow.h"
-#include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
 #include "core/sprite/T2dAnimationInstance.h"
 
@@ -56,7 +56,7 @@ void TWindowScript::RegisterEngineWindowTypes() {
   RegisterWindowType("Bitmap", &Bitmap);
   RegisterWindowType("Button", &Button);
   RegisterWindowType("Text", &TText::Create);
-  RegisterWindowType("TextEdit", &TextEditPlaceholder);
+  RegisterWindowType("TextEdit", &TTextEdit::Create);
   RegisterWindowType("Window", &Window);
   RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);
   RegisterWindowType("TextScroller", &TextScroller);

@@ -82,6 +82,8 @@ TEST_F(PlatformTest, ClipboardTextRoundTrip) {
   EXPECT_EQ(headless::ClipboardText(), "caf\xC3\xA9 \xF0\x9F\x8E\xB2");
   headless::SetClipboardText("from another program");
   EXPECT_STREQ(Platform().GetClipboardText().Data(), "from another program");
+  // Text edits paste through the window manager's host.
+  EXPECT_STREQ(Platform().GetWindowManager()->GetHost().clipboardText().Data(), "from another program");
   headless::ClearClipboard();
   EXPECT_STREQ(Platform().GetClipboardText().Data(), "");
 }
