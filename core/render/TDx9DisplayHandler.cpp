@@ -299,12 +299,13 @@ void TDx9DisplayHandler::ClearDepth(float value) {
 }
 
 void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
-  if (texture == mBoundTexture) return;
+  if (mStageKnown && texture == mBoundTexture) return;
   IDirect3DDevice9* device = Device();
   IDirect3DTexture9* deviceTexture = DeviceTextureOf(texture);
   if (deviceTexture) {
     mBoundTexture = texture;
     if (!device) return;
+    mStageKnown = true;
     device->SetTexture(0, deviceTexture);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -315,6 +316,7 @@ void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
   } else {
     mBoundTexture.reset();
     if (!device) return;
+    mStageKnown = true;
     device->SetTexture(0, nullptr);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -434,6 +436,7 @@ void TDx9DisplayHandler::EndScene() {
 void TDx9DisplayHandler::ReleaseDeviceBindings() {
   if (IDirect3DDevice9* device = Device()) device->SetTexture(0, nullptr);
   mBoundTexture.reset();
+  mStageKnown = false;
 }
 
 void TDx9DisplayHandler::RestoreRenderStates() {
@@ -471,6 +474,7 @@ void TDx9DisplayHandler::RestoreRenderStates() {
   SendTransform(D3DTS_VIEW, mView);
   SendProjection();
   mBoundTexture.reset();
+  mStageKnown = false;
 }
 
 bool TDx9DisplayHandler::SetVertexFormat(int format) {

@@ -132,6 +132,9 @@ class TDx9DisplayHandler {
   TRect mClipRect;
   TMat4 mWorld, mView, mProjection;
   std::shared_ptr<TTexture> mBoundTexture;
+  // False until the texture stage is set up on this device (and again after
+  // a reset): the first SetTexture, even of no texture, is then sent.
+  bool mStageKnown = false;
   TDx9RenderTarget mRenderTarget;
   int mBlendMode = -1;
   int mCullMode = -1;

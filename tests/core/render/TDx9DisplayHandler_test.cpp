@@ -127,6 +127,27 @@ struct DeviceSnapshot {
   }
 };
 
+// The device starts with no texture bound, but its texture stage reads the
+// texture: the first untextured draw must still set the stage up to use the
+// vertex colour, or a half-transparent quad comes out opaque. So must the
+// first one after the device's states were restored.
+TEST_F(DisplayHandlerTest, TheFirstUntexturedDrawSetsTheStageUp) {
+  Start();
+  const std::vector<std::string> stage = {"SetTexture(0, null)", "SetTextureStageState(0, D3DTSS_COLORARG1, 0)",
+                                          "SetTextureStageState(0, D3DTSS_COLOROP, 2)",
+                                          "SetTextureStageState(0, D3DTSS_ALPHAARG1, 0)",
+                                          "SetTextureStageState(0, D3DTSS_ALPHAOP, 2)"};
+  Trace(true);
+  Handler()->SetTexture(nullptr);
+  EXPECT_EQ(TakeTrace(), stage);
+  Handler()->SetTexture(nullptr);
+  EXPECT_TRUE(TakeTrace().empty());
+  Handler()->RestoreRenderStates();
+  TakeTrace();
+  Handler()->SetTexture(nullptr);
+  EXPECT_EQ(TakeTrace(), stage);
+}
+
 TEST_F(DisplayHandlerTest, FillRectLeavesEveryStateAsItFoundIt) {
   Start();
   std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateEmpty(8, 8, true, 0, false);
