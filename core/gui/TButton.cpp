@@ -7,9 +7,9 @@
 #include "core/gui/TImage.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
+#include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
-#include "core/gui/WidgetSeams.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/sound/TSound.h"
@@ -334,12 +334,13 @@ void TButton::SetAction(Action* action) { mAction.reset(action); }
 
 void TButton::SetAction(TAction action) { SetAction(new TFunctionAction(std::move(action))); }
 
-void TButton::SetLabel(const TString& text) { SetWindowText(FindChild(this, "label", -1), text); }
+void TButton::SetLabel(const TString& text) {
+  if (TText* label = CastToText(FindChild(this, "label", -1))) label->SetText(text);
+}
 
 TString TButton::GetLabel() const {
-  TString text;
-  if (!GetWindowText(FindChild(this, "label", -1), text)) return TString();
-  return text;
+  TText* label = CastToText(FindChild(this, "label", -1));
+  return label != nullptr ? label->GetText() : TString();
 }
 
 }  // namespace VK50

@@ -194,7 +194,7 @@ bool TWindow::RemoveChild(TWindow* child) {
 
 void TWindow::OnModalPopped() {}
 
-void TWindow::Scroll(int, int) {}
+void TWindow::Scroll(float, float) {}
 
 bool TWindow::OnMessage(TMessage*) { return false; }
 

@@ -104,7 +104,8 @@ class TWindow {
   virtual bool RemoveChild(TWindow* child);
   // Called on every window of a popped modal window, children first.
   virtual void OnModalPopped();
-  virtual void Scroll(int dx, int dy);
+  // Scroll positions as fractions of the scrollable range (0 start, 1 end).
+  virtual void Scroll(float vertical, float horizontal);
   virtual bool OnMessage(TMessage* message);
   // Called by the window's anim task; true keeps the task running.
   virtual bool Update();
@@ -208,6 +209,7 @@ class TWindow {
   bool GetZoomableChildren() const { return mZoomableChildren; }
   void SetZoomableChildren(bool on) { mZoomableChildren = on; }
   bool GetClipping() const { return mClipping; }
+  void SetClipping(bool on) { mClipping = on; }
 
   // Animation: the task made on first use in the task list of the window's
   // modal window (the window itself when it is one); null, with a log line,

@@ -7,6 +7,8 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TImage.h"
 #include "core/gui/TSlider.h"
+#include "core/gui/TText.h"
+#include "core/gui/TTextScroller.h"
 #include "core/gui/TZoomControllerWindow.h"
 #include "core/gui/WidgetPlaceholders.h"
 #include "core/script/TAssetLoader.h"
@@ -53,12 +55,12 @@ void TWindowScript::RegisterEngineWindowTypes() {
   RegisterWindowType("Slider", &Slider);
   RegisterWindowType("Bitmap", &Bitmap);
   RegisterWindowType("Button", &Button);
-  RegisterWindowType("Text", &TextPlaceholder);
+  RegisterWindowType("Text", &TText::Create);
   RegisterWindowType("TextEdit", &TextEditPlaceholder);
   RegisterWindowType("Window", &Window);
   RegisterWindowType("ZoomControllerWindow", &ZoomControllerWindow);
-  RegisterWindowType("TextScroller", &TextScrollerPlaceholder);
-  RegisterWindowType("Scroller", &ScrollerPlaceholder);
+  RegisterWindowType("TextScroller", &TextScroller);
+  RegisterWindowType("Scroller", &Scroller);
 }
 
 void TWindowScript::SetDeviceConstants() {

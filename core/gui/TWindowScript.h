@@ -62,6 +62,7 @@ class TWindowScript : public TScript {
   void SetStringsLoaded(bool loaded) { mStringsLoaded = loaded; }
   bool AreStringsLoaded() const { return mStringsLoaded; }
   void SetStringTable(TStringTable* strings) { mServices.strings = strings; }
+  TStringTable* GetStringTable() const { return mServices.strings; }
 
   // The current-window stack of the Lua window functions becomes just the
   // window (a single null entry when it is null).

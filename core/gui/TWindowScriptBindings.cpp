@@ -12,9 +12,9 @@
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TStringTable.h"
+#include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "core/gui/WidgetSeams.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/GameStateScript.h"
@@ -162,9 +162,8 @@ TString TWindowScript::GetLabel(TString name) {
   if (manager == nullptr || manager->GetTopWindow() == nullptr) return TString();
   TWindow* window = FindNamed(name);
   if (window == nullptr) return name + "_is_not_found";
-  TString label;
   if (TButton* button = CastToButton(window)) return button->GetLabel();
-  if (GetWindowText(window, label)) return label;
+  if (TText* text = CastToText(window)) return text->GetText();
   return name + "_is_not_a_TText_window_or_TButton";
 }
 
@@ -178,8 +177,8 @@ void TWindowScript::SetLabel(TString name, TString label) {
   TWindow* window = FindNamed(name);
   if (TButton* button = CastToButton(window)) {
     button->SetLabel(label);
-  } else if (window != nullptr) {
-    SetWindowText(window, label);
+  } else if (TText* text = CastToText(window)) {
+    text->SetText(label);
   }
 }
 

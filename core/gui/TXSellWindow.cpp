@@ -7,15 +7,20 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
 #include "core/foundation/XmlDocument.h"
+#include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
-#include "core/gui/WidgetSeams.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScriptPlatform.h"
 
 namespace VK50 {
 
 namespace {
+
+// The page's texts are text windows; another kind of window keeps its look.
+void SetTextOf(TWindow* window, const TString& text) {
+  if (TText* shown = CastToText(window)) shown->SetText(text);
+}
 
 // The page the Lua functions act on: the one made last while it lives.
 TXSellWindow* sBoundPage = nullptr;
@@ -106,9 +111,9 @@ void TXSellWindow::SetupXSell() {
     for (const TiXmlElement* game = xsell->FirstChildElement("gameinfo"); game != nullptr && count < kMaxGames;
          game = game->NextSiblingElement("gameinfo")) {
       ++count;
-      SetWindowText(FindChild(this, FormatString("descrip%d", count), -1),
-                    MakeEntryText(Attribute(game, "description"), Attribute(game, "linktext"),
-                                  Attribute(game, "color"), count));
+      SetTextOf(FindChild(this, FormatString("descrip%d", count), -1),
+                MakeEntryText(Attribute(game, "description"), Attribute(game, "linktext"),
+                              Attribute(game, "color"), count));
       mGameLinks[static_cast<std::size_t>(count - 1)] = Attribute(game, "link");
     }
     if (const TiXmlElement* site = xsell->FirstChildElement("sitelink")) {
@@ -117,8 +122,8 @@ void TXSellWindow::SetupXSell() {
       HideChild("gamesite");
     }
     if (const TiXmlElement* centre = xsell->FirstChildElement("centertext")) {
-      SetWindowText(FindChild(this, "centertext1", -1), Attribute(centre, "text1"));
-      SetWindowText(FindChild(this, "centertext2", -1), Attribute(centre, "text2"));
+      SetTextOf(FindChild(this, "centertext1", -1), Attribute(centre, "text1"));
+      SetTextOf(FindChild(this, "centertext2", -1), Attribute(centre, "text2"));
     }
   }
   for (int n = count + 1; n <= kMaxGames + 1; ++n) {

@@ -4,9 +4,6 @@
 
 namespace VK50 {
 
-TWindow* TextPlaceholder() { return Window(); }
 TWindow* TextEditPlaceholder() { return Window(); }
-TWindow* TextScrollerPlaceholder() { return Window(); }
-TWindow* ScrollerPlaceholder() { return Window(); }
 
 }  // namespace VK50

@@ -12,11 +12,8 @@ namespace VK50 {
 
 class TWindow;
 
-// Script types "Text", "TextEdit", "TextScroller" and "Scroller".
-TWindow* TextPlaceholder();
+// Script type "TextEdit".
 TWindow* TextEditPlaceholder();
-TWindow* TextScrollerPlaceholder();
-TWindow* ScrollerPlaceholder();
 
 
 }  // namespace VK50

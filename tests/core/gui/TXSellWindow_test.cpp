@@ -7,52 +7,30 @@
 
 #include "WidgetScriptTestSupport.h"
 #include "core/gui/TButton.h"
-#include "core/gui/WidgetSeams.h"
+#include "core/gui/TText.h"
 
 namespace {
 
 using namespace VK50;
 
-// Stands for a text window: keeps the text it is given.
-class TTestText : public TWindow {
- public:
-  TString mText;
-};
-
 class XSellTest : public gui_test::WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    TTextWindowAccess access;
-    access.set = [](TWindow* window, const TString& text) {
-      auto* t = dynamic_cast<TTestText*>(window);
-      if (t != nullptr) t->mText = text;
-      return t != nullptr;
-    };
-    access.get = [](TWindow* window, TString& text) {
-      auto* t = dynamic_cast<TTestText*>(window);
-      if (t != nullptr) text = t->mText;
-      return t != nullptr;
-    };
-    SetTextWindowAccess(access);
     TWindowHost host;
     host.openBrowser = [this](const TString& url) { mOpened.push_back(url.Data()); };
     mManager->SetHost(host);
-  }
-  void TearDown() override {
-    SetTextWindowAccess({});
-    WidgetTest::TearDown();
   }
   // A page with every child it expects; the site logo is 100 x 40 at
   // (300, 200) in the page.
   TXSellWindow* MakePage(const std::string& description) {
     auto* page = Make(new TXSellWindow, mScreen, description);
     for (int n = 1; n <= 7; ++n) {
-      Child(new TTestText, page, "descrip" + std::to_string(n));
+      TextChild(page, "descrip" + std::to_string(n));
       Child(new TButton, page, "xsellbutton" + std::to_string(n));
     }
-    Child(new TTestText, page, "centertext1");
-    Child(new TTestText, page, "centertext2");
+    TextChild(page, "centertext1");
+    TextChild(page, "centertext2");
     Child(new TWindow, page, "gamesite");
     TWindow* logo = Child(new TWindow, page, "sitelogo");
     logo->SetPosition(300, 200);
@@ -64,9 +42,12 @@ class XSellTest : public gui_test::WidgetTest {
     parent->AddChild(window, false);
     return window;
   }
+  void TextChild(TWindow* parent, const std::string& name) {
+    Make(new TText, parent, "{ name = '" + name + "', w = 400, h = 20 }");
+  }
   static std::string Text(TWindow* page, const std::string& name) {
-    auto* t = dynamic_cast<TTestText*>(TWindow::FindChild(page, name.c_str(), -1));
-    return t != nullptr ? t->mText.Data() : "<none>";
+    TText* t = CastToText(TWindow::FindChild(page, name.c_str(), -1));
+    return t != nullptr ? t->GetText().Data() : "<none>";
   }
   static bool Visible(TWindow* page, const std::string& name) {
     return (TWindow::FindChild(page, name.c_str(), -1)->GetFlags() & kWindowVisible) != 0;

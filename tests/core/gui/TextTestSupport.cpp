@@ -50,23 +50,31 @@ std::string WhitePng() {
 
 }  // namespace
 
-void TextTest::SetUp() {
-  Start();
-  mRenderer->SetViewport(kScreen);
-  mRenderer->SetClipRect(kScreen);
+void RegisterBoxFont(std::list<std::string>& files) {
   for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"fonts/box~20.fnt", BoxFont()},
                                     {"fonts/box_0.png", WhitePng()}}) {
-    mFiles.push_back(bytes);
-    RegisterMemoryFile(name, mFiles.back().data(), static_cast<unsigned long>(mFiles.back().size()));
+    files.push_back(bytes);
+    RegisterMemoryFile(name, files.back().data(), static_cast<unsigned long>(files.back().size()));
   }
-  InstallTextGraphic(&mFonts);
 }
 
-void TextTest::TearDown() {
+void ResetTextSystem() {
   InstallTextGraphic(nullptr);
   TTextDrawContext::Delete();
   ClearGlyphPages();
   ResetFileSystem();
+}
+
+void TextTest::SetUp() {
+  Start();
+  mRenderer->SetViewport(kScreen);
+  mRenderer->SetClipRect(kScreen);
+  RegisterBoxFont(mFiles);
+  InstallTextGraphic(&mFonts);
+}
+
+void TextTest::TearDown() {
+  ResetTextSystem();
   RenderTest::TearDown();
 }
 
@@ -76,7 +84,7 @@ std::shared_ptr<TTextLayout> TextTest::Text(const char* text, int wrapWidth, int
       TTextGraphic::Create(text, wrapWidth, boxHeight, flags, font, size, TColor(1, 1, 1, 1)));
 }
 
-TRect TextTest::Lit(const d3d9test::Pixels& pixels, std::uint32_t rgbMask) {
+TRect LitRect(const d3d9test::Pixels& pixels, std::uint32_t rgbMask) {
   TRect b(INT_MAX, INT_MAX, -1, -1);
   for (int y = 0; y < pixels.height; ++y)
     for (int x = 0; x < pixels.width; ++x)

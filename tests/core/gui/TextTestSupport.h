@@ -21,6 +21,16 @@
 
 namespace VK50::testing {
 
+// Registers the box font's files as memory files; the texts stay in files,
+// which must outlive the registration.
+void RegisterBoxFont(std::list<std::string>& files);
+// The smallest rectangle (right and bottom inclusive) of pixels with any of
+// the mask's colour bits; left INT_MAX when there is none.
+TRect LitRect(const d3d9test::Pixels& pixels, std::uint32_t rgbMask = 0xffffff);
+// Undoes what laid-out text left behind: the installed text kind, the
+// drawing context, the glyph pages and the registered files.
+void ResetTextSystem();
+
 class TextTest : public RenderTest {
  protected:
   void SetUp() override;
@@ -32,9 +42,9 @@ class TextTest : public RenderTest {
   // Runs draw inside a frame's 2D block on a black back buffer; answers the
   // back buffer.
   d3d9test::Pixels Render(const std::function<void()>& draw);
-  // The smallest rectangle (right and bottom inclusive) of pixels with any
-  // of the mask's colour bits; left INT_MAX when there is none.
-  static TRect Lit(const d3d9test::Pixels& pixels, std::uint32_t rgbMask = 0xffffff);
+  static TRect Lit(const d3d9test::Pixels& pixels, std::uint32_t rgbMask = 0xffffff) {
+    return LitRect(pixels, rgbMask);
+  }
 
   TFontManager mFonts;
   std::list<std::string> mFiles;  // registered memory files stay where they are
