@@ -94,6 +94,16 @@ int Difference(std::uint32_t a, std::uint32_t b) {
   return most;
 }
 
+// Pixels of the rectangle that differ from the picture by more than the
+// threshold: the text's ink.
+int InkIn(const headless::Frame& frame, const TSeen& seen, const TRect& rect, int threshold) {
+  int ink = 0;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x)
+      ink += Difference(frame.pixels[y * frame.width + x], seen.background[y * seen.width + x]) > threshold;
+  return ink;
+}
+
 TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
   TSeen seen;
   RecordEvents([&seen](const TInputEvent& event) {
@@ -127,6 +137,9 @@ TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
     }
   }
   EXPECT_EQ(changed, 0);
+  // The title and its line are drawn inside their windows.
+  EXPECT_GT(InkIn(frame, seen, seen.title, 60), 500);
+  EXPECT_GT(InkIn(frame, seen, seen.subtitle, 60), 200);
 }
 
 }  // namespace
