@@ -8,6 +8,7 @@
 #include "core/app/TPlatform.h"
 #include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowScript.h"
 #include "core/script/TScriptPlatform.h"
 
 using namespace VK50;
@@ -18,6 +19,8 @@ std::function<bool(const TInputEvent&)>& EventHook() {
   static std::function<bool(const TInputEvent&)> hook;
   return hook;
 }
+
+constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
 
 bool sFailNextGameInit = false;
 TSoundContoller* sSoundController = nullptr;
@@ -53,7 +56,10 @@ bool GameInit(const TString& commandLine) {
   if (TPlayerSettings::sInstance == nullptr) TPlayerSettings::sInstance = new TPlayerSettings;
   ApplyDisplaySettings(false, true);
   TLoadingScreen::Get();
-  RecordStep("scripts/base/mainloop.lua");
+  RecordStep(kMainLoopScript);
+  // The game's flow: a chunk that answers a function goes on as the GUI
+  // script's coroutine. A game folder without the file starts no flow.
+  if (manager != nullptr && manager->GetScript() != nullptr) manager->GetScript()->RunFile(kMainLoopScript);
   if (sFailNextGameInit) {
     sFailNextGameInit = false;
     return false;

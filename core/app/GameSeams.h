@@ -11,7 +11,9 @@
 //   sound controller, binds the game's platform functions ("OpenBrowser",
 //   "InstallScreenSaver") in the GUI script, applies the display settings
 //   as the player settings will (windowed, letterbox on), so that the
-//   window is shown, makes the loading screen and runs "scripts/base/mainloop.lua" (recorded only).
+//   window is shown, makes the loading screen and runs
+//   "scripts/base/mainloop.lua" in the GUI script (nothing when the game
+//   folder has no such file).
 // - TGame::OnAppMessage: the game's event hook. Answers false to the close
 //   request (type 0), so that closing the window ends the program, and true
 //   to every other event.

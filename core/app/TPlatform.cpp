@@ -377,7 +377,9 @@ void ApplyDisplaySettings(bool fullScreen, bool letterbox) {
   TPlatform* platform = TApplication::GetPlatform();
   TWindowManager* windowManager = platform != nullptr ? platform->GetWindowManager() : nullptr;
   if (windowManager != nullptr && windowManager->GetScreen() == nullptr) {
-    windowManager->SetScreen(new TScreen);
+    auto* screen = new TScreen;
+    windowManager->SetScreen(screen);
+    screen->SetSize(1024, 768);
     RecordStep("TWindowManager::SetScreen");
   }
   if (platform != nullptr) platform->SetDisplayMode(fullScreen, letterbox);

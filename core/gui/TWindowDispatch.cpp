@@ -174,7 +174,10 @@ bool TWindow::HandleEvent(const TInputEvent& event, bool keepFocus) {
       break;
     case 9:
       if (manager != nullptr && manager->TakeSwallowNextChar()) return true;
-      handled = OnChar(event.text);
+      // The host gives the character as its code only.
+      handled = OnChar(event.text.ByteLength() != 0 || event.code <= 0
+                           ? event.text
+                           : TString::FromCodePoint(static_cast<std::uint32_t>(event.code)));
       break;
     case 16:
       handled = OnGesture(event.gesture);

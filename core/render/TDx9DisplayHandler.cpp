@@ -175,6 +175,9 @@ void TDx9DisplayHandler::SetAddressModes(int u, int v) {
 void TDx9DisplayHandler::ConversionSizes(int& bw, int& bh, int& lw, int& lh, int& ox, int& oy) const {
   bw = mRenderTarget.width;
   bh = mRenderTarget.height;
+  // Without a target the back buffer is the view's, whose size changes with
+  // the display mode after this handler was made.
+  if (!mRenderTarget.target) TRenderView::GetInstance()->GetSize(bw, bh);
   if (mRenderTarget.target) {
     lw = bw;
     lh = bh;

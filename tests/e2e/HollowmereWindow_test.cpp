@@ -1,6 +1,6 @@
-// The game executable on a private X server: it opens a black 1024x768 window
-// titled "Hollowmere", SIGTERM closes it through the close request, and its
-// log starts with the product line.
+// The game executable on a private X server: it opens a 1024x768 window
+// titled "Hollowmere" that shows the title screen, SIGTERM closes it through
+// the close request, and its log starts with the product line.
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ class HollowmereWindow : public ::testing::Test {
   pid_t mPid = -1;
 };
 
-TEST_F(HollowmereWindow, OpensABlackWindowAndClosesOnSigterm) {
+TEST_F(HollowmereWindow, OpensTheTitleScreenAndClosesOnSigterm) {
   StartGame();
   const std::string info = WaitForWindow();
   ASSERT_FALSE(info.empty()) << "no window titled Hollowmere appeared";
@@ -129,24 +129,29 @@ TEST_F(HollowmereWindow, OpensABlackWindowAndClosesOnSigterm) {
   EXPECT_EQ(Field(info, "Width: "), 1024) << info;
   EXPECT_EQ(Field(info, "Height: "), 768) << info;
 
-  // Every pixel of the window is black once a frame has been presented; on a
-  // loaded machine the first frame may come a while after the window maps.
+  // The title screen's picture once a frame has been presented (the moon at
+  // (780, 170)); on a loaded machine the first frame may come a while after
+  // the window maps.
   const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
   Display* display = XOpenDisplay(mServer.display().c_str());
   ASSERT_NE(display, nullptr);
-  int nonBlack = -1;
+  unsigned long moon = 0;
+  const auto near = [](unsigned long pixel, int shift, int value) {
+    return std::abs(static_cast<int>((pixel >> shift) & 0xff) - value) <= 3;
+  };
+  const auto isMoon = [&near](unsigned long pixel) {
+    return near(pixel, 16, 235) && near(pixel, 8, 232) && near(pixel, 0, 210);
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (nonBlack != 0 && std::chrono::steady_clock::now() < deadline) {
+  while (!isMoon(moon) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XImage* image = XGetImage(display, id, 0, 0, 1024, 768, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, id, 780, 170, 1, 1, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    nonBlack = 0;
-    for (int y = 0; y < 768; y += 7)
-      for (int x = 0; x < 1024; x += 7) nonBlack += (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    moon = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
   }
   XCloseDisplay(display);
-  EXPECT_EQ(nonBlack, 0);
+  EXPECT_TRUE(isMoon(moon)) << std::hex << moon;
 
   ASSERT_EQ(kill(mPid, SIGTERM), 0);
   const int status = WaitForExit(30);

@@ -77,6 +77,18 @@ TEST_F(DisplayHandlerTest, ViewportAndScissorScaleToTheBackBuffer) {
   }
 }
 
+// The display mode sizes the back buffer after the renderer exists.
+TEST_F(DisplayHandlerTest, AViewResizedAfterTheHandlerWasMadeScalesToItsNewSize) {
+  Start(1024, 768);
+  TDx9View::GetInstance()->SetSize(2048, 1536);
+  Trace(true);
+  Handler()->SetViewport(TRect(0, 0, 512, 384));
+  Handler()->SetClipRect(TRect(0, 0, 512, 384));
+  const std::vector<std::string> trace = TakeTrace();
+  EXPECT_EQ(Only(trace, "SetViewport"), std::vector<std::string>{"SetViewport(0, 0, 1024, 768, 0, 1)"});
+  EXPECT_EQ(Only(trace, "SetScissorRect"), std::vector<std::string>{"SetScissorRect(0, 0, 1024, 768)"});
+}
+
 TEST_F(DisplayHandlerTest, SameTextureTwiceSendsNothing) {
   Start();
   std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateEmpty(8, 8, true, 0, false);
