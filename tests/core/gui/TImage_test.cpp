@@ -2,6 +2,8 @@
 // autoscale, and what they draw (pixels read back).
 #include "core/gui/TImage.h"
 
+#include <limits>
+
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -55,6 +57,24 @@ TEST_F(ImageTest, TheWindowTakesTheImageSizeAtItsScaleRoundedHalfUp) {
   EXPECT_EQ(image->GetRect(), TRect(0, 0, 100, 200));
   image->SetRotated(false);
   EXPECT_EQ(image->GetRect(), TRect(0, 0, 200, 100));
+}
+
+TEST_F(ImageTest, AScaleWithoutAnIntegerSizeGivesTheNearestSize) {
+  Image("wide.png", 200, 100, kRed);
+  constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* description;
+    std::int32_t width, height;
+  } cases[] = {
+      {"{ image = 'wide.png', scale = 1e30 }", kLargest, kLargest},
+      {"{ image = 'wide.png', scale = 0/0 }", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    TImage* image = Make(c.description);
+    EXPECT_EQ(image->GetWidth(), c.width);
+    EXPECT_EQ(image->GetHeight(), c.height);
+  }
 }
 
 TEST_F(ImageTest, AlphaAndMipmapOptionsNameTheImageAndAlphaClearsTheCoverFlag) {

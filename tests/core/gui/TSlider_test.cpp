@@ -54,6 +54,8 @@ TEST_F(SliderTest, OrientationComesFromTheSizeOrHsliderAndSetsTheThickness) {
       {"{ h = 200, railmid = 'mid.png', scale = 2 }", false, TRect(0, 0, 20, 200)},
       {"{ h = 200, railmid = 'mid.png', sliderimage = 'thumb.png', yoffset = -5 }", false, TRect(0, 0, 25, 200)},
       {"{ w = 200, railmid = 'mid.png', sliderimage = 'thumb.png', yoffset = 3 }", true, TRect(0, 0, 200, 13)},
+      // A scale from a script beyond the integer range: the largest thickness.
+      {"{ h = 200, railmid = 'mid.png', scale = 1e30 }", false, TRect(0, 0, 2147483647, 200)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
