@@ -105,8 +105,10 @@ void TButton::Init(TWindowStyle& style) {
   if (style.GetBool("close", false)) flags |= kButtonClose;
   if (style.GetBool("default", false)) flags |= kWindowDefaultButton;
   if (style.GetBool("cancel", false)) flags |= kWindowCancelButton;
-  if (style.GetBool("on", false)) SetOn(true);
+  // The flags go on first: a radio button described as on clears its group
+  // from the group's first button, which may be this one.
   SetFlags(mFlags | flags);
+  if (style.GetBool("on", false)) SetOn(true);
 
   if (sound.ByteLength() != 0) LoadSound(sound, 1);
   if (rolloverSound.ByteLength() != 0) LoadSound(rolloverSound, 2);

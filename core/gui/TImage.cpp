@@ -16,7 +16,8 @@ constexpr float kDeviceWidth = 1024.0f;
 constexpr float kDeviceHeight = 768.0f;
 constexpr float kQuarterTurn = 1.5707964f;
 
-std::int32_t RoundHalfUp(float value) { return static_cast<std::int32_t>(value + 0.5f); }
+// Scales come from scripts: a size beyond the integer range stays at its end.
+std::int32_t RoundHalfUp(float value) { return TruncateToInt32(value + 0.5f); }
 
 void MarkLayoutChanged() {
   if (TWindowManager* manager = TWindowManager::Get()) manager->SetLayoutChanged();

@@ -78,6 +78,8 @@ std::int32_t TSlider::Length() const { return mHorizontal ? GetWidth() : GetHeig
 
 std::int32_t TSlider::ThumbLength() const { return mHorizontal ? mThumb->GetWidth() : mThumb->GetHeight(); }
 
+std::int64_t TSlider::Travel() const { return static_cast<std::int64_t>(Length()) - ThumbLength(); }
+
 TRect TSlider::ThumbRect() const {
   const TPoint a = mThumb->LocalToParent({0, 0});
   const TPoint b = mThumb->LocalToParent({mThumb->GetWidth(), mThumb->GetHeight()});
@@ -95,7 +97,7 @@ void TSlider::Announce(std::int32_t type) {
 }
 
 void TSlider::PlaceThumb() {
-  const auto along = static_cast<std::int32_t>(static_cast<float>(Length() - ThumbLength()) * mValue);
+  const auto along = TruncateToInt32(static_cast<float>(Travel()) * mValue);
   if (mHorizontal) {
     mThumb->SetPosition(along, mYOffset);
   } else {
@@ -124,7 +126,7 @@ void TSlider::UpdateThickness() {
   std::int32_t thickness = 0;
   for (const std::shared_ptr<TTexture>& image : mRailImages)
     if (image != nullptr)
-      thickness = std::max(thickness, static_cast<std::int32_t>(static_cast<float>(image->GetWidth()) * mScale));
+      thickness = std::max(thickness, TruncateToInt32(static_cast<float>(image->GetWidth()) * mScale));
   if (HasThumb() && mThumb->GetTexture() != nullptr) {
     const std::int32_t across = (mHorizontal ? mThumb->GetHeight() : mThumb->GetWidth()) + std::abs(mYOffset);
     thickness = std::max(thickness, across);
@@ -181,7 +183,7 @@ void TSlider::Draw() {
 }
 
 bool TSlider::ValueAt(float leadingEdge, float& value) const {
-  const std::int32_t travel = Length() - ThumbLength();
+  const std::int64_t travel = Travel();
   if (travel <= 0) return false;
   value = std::clamp(leadingEdge / static_cast<float>(travel), 0.0f, 1.0f);
   return true;

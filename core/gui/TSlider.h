@@ -59,6 +59,9 @@ class TSlider : public TWindow {
   // Along the rail: the slider's length, the thumb's, a point's coordinate.
   std::int32_t Length() const;
   std::int32_t ThumbLength() const;
+  // How far the thumb's leading edge can move; sizes from scripts may make
+  // the difference leave the 32-bit range.
+  std::int64_t Travel() const;
   std::int32_t Along(const TPoint& point) const { return mHorizontal ? point.x : point.y; }
   // The thumb's rectangle in slider coordinates.
   TRect ThumbRect() const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/foundation/TTaskList.h"
 #include "core/gui/TMessage.h"
@@ -16,15 +15,6 @@ namespace {
 constexpr std::int32_t kDeviceWidth = 1024;
 constexpr std::int32_t kDeviceHeight = 768;
 constexpr std::int32_t kEaseIntervalMs = 10;
-
-// Truncated toward zero and limited to the 32-bit range (a float beyond it
-// has no integer value).
-std::int32_t ToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483520.0f) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 float Clamp01(float value) { return std::min(std::max(value, 0.0f), 1.0f); }
 
@@ -92,7 +82,7 @@ void TZoomController::TransformPoint(const TPoint& in, TPoint& out) const {
                   static_cast<float>(mArea.left) + aw / 2;
   const float y = (static_cast<float>(in.y) - static_cast<float>(mViewHeight) / 2 + mPanY) / mZoom +
                   static_cast<float>(mArea.top) + ah / 2;
-  out = {ToInt(x), ToInt(y)};
+  out = {TruncateToInt32(x), TruncateToInt32(y)};
 }
 
 void TZoomController::InverseTransformPoint(const TPoint& in, TPoint& out) const {
@@ -101,7 +91,7 @@ void TZoomController::InverseTransformPoint(const TPoint& in, TPoint& out) const
                   static_cast<float>(mViewWidth) / 2;
   const float y = (static_cast<float>(in.y) - static_cast<float>(mArea.top) - ah / 2) * mZoom - mPanY +
                   static_cast<float>(mViewHeight) / 2;
-  out = {ToInt(x), ToInt(y)};
+  out = {TruncateToInt32(x), TruncateToInt32(y)};
 }
 
 TRect TZoomController::TransformRect(const TRect& rect) const {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "SoundFixtures.h"
 #include "WidgetScriptTestSupport.h"
 #include "core/sound/TSoundManager.h"
@@ -106,6 +109,37 @@ TEST_F(ButtonTest, RadioGroupsEndAtTheNextBeginGroup) {
   c->SetState(TButton::kPressed);
   c->Click();
   EXPECT_TRUE(c->IsOn());
+}
+
+TEST_F(ButtonTest, ARadioButtonDescribedAsOnClearsOnlyItsOwnGroup) {
+  // Two groups, each starting with a button described as on; E, described
+  // as on too, takes over the second group.
+  TWindow* panel = new TWindow;
+  mScreen->AddChild(panel, false);
+  const struct {
+    const char* description;
+    bool on;
+  } buttons[] = {
+      {"{ type = 2, beginGroup = true, on = true }", true},
+      {"{ type = 2 }", false},
+      {"{ type = 2, beginGroup = true, on = true }", false},
+      {"{ type = 2, on = true }", true},
+  };
+  std::vector<TButton*> made;
+  for (const auto& b : buttons) made.push_back(MakeButton(b.description, panel));
+  for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->IsOn(), buttons[i].on) << buttons[i].description;
+}
+
+TEST_F(ButtonTest, ACloseButtonAsksItsDialogToCloseAndNamesItselfAsTheAnswer) {
+  TButton* button = MakeButton("{ name = 'yes', close = true, graphics = { 'a.png' } }");
+  button->SetState(TButton::kPressed);
+  EXPECT_TRUE(button->OnMouseUp({5, 5}));
+  std::vector<std::string> queued;
+  for (const auto& message : mManager->GetMessageQueue())
+    queued.push_back(std::to_string(message->GetType()) + ":" + message->GetName().Data());
+  EXPECT_EQ(queued, (std::vector<std::string>{std::to_string(kCloseWindow) + ":" + mScreen->GetID().Data(),
+                                              std::to_string(kButtonPress) + ":yes"}));
+  EXPECT_EQ(std::string(mScript->GetGlobalString("gReturnValue").Data()), "yes");
 }
 
 class ButtonSoundTest : public ButtonTest {

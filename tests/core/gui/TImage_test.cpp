@@ -2,6 +2,8 @@
 // autoscale, and what they draw (pixels read back).
 #include "core/gui/TImage.h"
 
+#include <limits>
+
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -55,6 +57,24 @@ TEST_F(ImageTest, TheWindowTakesTheImageSizeAtItsScaleRoundedHalfUp) {
   EXPECT_EQ(image->GetRect(), TRect(0, 0, 100, 200));
   image->SetRotated(false);
   EXPECT_EQ(image->GetRect(), TRect(0, 0, 200, 100));
+}
+
+TEST_F(ImageTest, AScaleWithoutAnIntegerSizeGivesTheNearestSize) {
+  Image("wide.png", 200, 100, kRed);
+  constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* description;
+    std::int32_t width, height;
+  } cases[] = {
+      {"{ image = 'wide.png', scale = 1e30 }", kLargest, kLargest},
+      {"{ image = 'wide.png', scale = 0/0 }", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    TImage* image = Make(c.description);
+    EXPECT_EQ(image->GetWidth(), c.width);
+    EXPECT_EQ(image->GetHeight(), c.height);
+  }
 }
 
 TEST_F(ImageTest, AlphaAndMipmapOptionsNameTheImageAndAlphaClearsTheCoverFlag) {
@@ -113,6 +133,40 @@ TEST_F(ImageTest, DrawsTheImageScaledFlippedOrTurnedAtItsPosition) {
     TImage* image = Make(c.description);
     const d3d9test::Pixels pixels = Frame();
     for (const Probe& p : c.probes) EXPECT_EQ(pixels.At(p.x, p.y), p.color) << p.x << "," << p.y;
+    mScreen->RemoveChild(image);
+    mManager->SafeDestroyWindow(image);
+    mManager->DestroyPendingWindows();
+  }
+}
+
+TEST_F(ImageTest, FlipsMirrorAndTheQuarterTurnTurnsClockwise) {
+  // 20x10 in four coloured quarters, at scale 2 from (100, 100): the probes
+  // sit in the middle of each quarter of the drawn window.
+  QuarterImage("quarters.png", 20, 10);
+  struct Case {
+    const char* description;
+    std::uint32_t topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {"{ image = 'quarters.png', x = 100, y = 100, scale = 2 }", kRed, kGreen, kBlue, kYellow},
+      {"{ image = 'quarters.png', x = 100, y = 100, scale = 2, hflip = true }", kGreen, kRed, kYellow, kBlue},
+      {"{ image = 'quarters.png', x = 100, y = 100, scale = 2, vflip = true }", kBlue, kYellow, kRed, kGreen},
+      {"{ image = 'quarters.png', x = 100, y = 100, scale = 2, hflip = true, vflip = true }", kYellow, kBlue, kGreen,
+       kRed},
+      // Turned, the window is 20x40: the image's top edge lies on the right.
+      {"{ image = 'quarters.png', x = 100, y = 100, scale = 2, rotate = true }", kBlue, kRed, kYellow, kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    TImage* image = Make(c.description);
+    const TRect r = image->GetScreenRect();
+    const int left = r.left + (r.right - r.left) / 4, right = r.right - (r.right - r.left) / 4;
+    const int top = r.top + (r.bottom - r.top) / 4, bottom = r.bottom - (r.bottom - r.top) / 4;
+    const d3d9test::Pixels pixels = Frame();
+    EXPECT_EQ(pixels.At(left, top), c.topLeft);
+    EXPECT_EQ(pixels.At(right, top), c.topRight);
+    EXPECT_EQ(pixels.At(left, bottom), c.bottomLeft);
+    EXPECT_EQ(pixels.At(right, bottom), c.bottomRight);
     mScreen->RemoveChild(image);
     mManager->SafeDestroyWindow(image);
     mManager->DestroyPendingWindows();

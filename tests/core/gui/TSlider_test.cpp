@@ -15,8 +15,6 @@ namespace {
 using namespace VK50;
 using namespace widget_test;
 
-constexpr std::uint32_t kYellow = 0xffffff00;
-
 class SliderTest : public WidgetTest {
  protected:
   void SetUp() override {
@@ -56,6 +54,8 @@ TEST_F(SliderTest, OrientationComesFromTheSizeOrHsliderAndSetsTheThickness) {
       {"{ h = 200, railmid = 'mid.png', scale = 2 }", false, TRect(0, 0, 20, 200)},
       {"{ h = 200, railmid = 'mid.png', sliderimage = 'thumb.png', yoffset = -5 }", false, TRect(0, 0, 25, 200)},
       {"{ w = 200, railmid = 'mid.png', sliderimage = 'thumb.png', yoffset = 3 }", true, TRect(0, 0, 200, 13)},
+      // A scale from a script beyond the integer range: the largest thickness.
+      {"{ h = 200, railmid = 'mid.png', scale = 1e30 }", false, TRect(0, 0, 2147483647, 200)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);
@@ -161,6 +161,24 @@ TEST_F(SliderTest, DrawsTheRailCapsStretchedMiddleAndThumbInBothOrientations) {
       {117, 120, kBlack}, {102, 150, kYellow}, {118, 150, kYellow}, {110, 201, kBlack},  {105, 305, kRed},
       {120, 305, kGreen}, {180, 305, kGreen},  {150, 305, kYellow}, {195, 305, kBlue},   {150, 312, kBlack},
       {201, 305, kBlack},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(pixels.At(p.x, p.y), p.color) << p.x << "," << p.y;
+}
+
+TEST_F(SliderTest, TheRailKeepsItsImageOrientationVerticalAndTransposedWhenHorizontal) {
+  // A 10x10 top cap of four coloured quarters, no thumb: the rail is 10 thick.
+  QuarterImage("quarters.png", 10, 10);
+  Make("{ x = 100, y = 100, h = 100, railtop = 'quarters.png' }");
+  Make("{ x = 100, y = 300, w = 100, railtop = 'quarters.png' }");
+  const d3d9test::Pixels pixels = Frame();
+  struct Probe {
+    int x, y;
+    std::uint32_t color;
+  };
+  // Horizontal: the image's x runs down and its y to the right.
+  const Probe probes[] = {
+      {102, 102, kRed},  {107, 102, kGreen}, {102, 107, kBlue}, {107, 107, kYellow},
+      {102, 302, kRed},  {102, 307, kGreen}, {107, 302, kBlue}, {107, 307, kYellow},
   };
   for (const Probe& p : probes) EXPECT_EQ(pixels.At(p.x, p.y), p.color) << p.x << "," << p.y;
 }

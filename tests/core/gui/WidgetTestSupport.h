@@ -4,6 +4,7 @@
 // messages its children send up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@
 
 namespace widget_test {
 
-constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kBlack = 0xff000000;
+constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kBlack = 0xff000000,
+                        kYellow = 0xffffff00;
 
 // Consumes every message that reaches it, noting "<type>:<name>".
 class TMessageLog : public VK50::TWindow {
@@ -37,6 +39,12 @@ class WidgetTest : public VK50::testing::RenderTest {
   // columns have the first colour, the rest the second.
   std::shared_ptr<VK50::TSurfaceTexture> Image(const char* name, int width, int height, std::uint32_t left,
                                                std::uint32_t right = 0, int split = -1, bool alpha = false);
+  // A texture whose pixel (x, y) has the colour the function gives.
+  std::shared_ptr<VK50::TSurfaceTexture> PatternImage(const char* name, int width, int height,
+                                                      const std::function<std::uint32_t(int, int)>& colour,
+                                                      bool alpha = false);
+  // Four colours in the quarters: red, green (top), blue, yellow (bottom).
+  std::shared_ptr<VK50::TSurfaceTexture> QuarterImage(const char* name, int width, int height);
   // The style of the description table the Lua expression gives.
   VK50::TWindowStyle& Style(const std::string& table);
   // One frame of the manager's drawing on black, read back.
