@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include "core/render/TLoader.h"
 #include "platform/posix/test_api.h"
 
 namespace VK50::testing {
@@ -53,6 +54,9 @@ d3d9test::Pixels RenderTest::DrawFrame(const std::function<void()>& draw) {
 }
 
 void RenderTest::TearDown() {
+  // As the application does: the loader thread may be loading a texture
+  // through the renderer, so it stops before the renderer goes.
+  if (TLoader* loader = TLoader::GetInstance()) loader->Stop();
   TRenderer::DestroyInstance();
   SetAssetManager(nullptr);
   mAssets.reset();
