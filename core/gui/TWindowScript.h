@@ -231,7 +231,7 @@ class TWindowScript : public TScript {
   std::unique_ptr<TMoviePlaceholder> mMoviePlaceholder;
 };
 
-// The GUI script's text algorithms, shared with the bindings.
+// The GUI script's text and number helpers, shared by its source files.
 // "TagHotKey": the hot key's last character, found in the label ignoring
 // ASCII case, wrapped in "<u>" and "</u>"; the label unchanged when absent.
 TString TagHotKey(const TString& hotKey, const TString& label);
