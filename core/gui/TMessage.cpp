@@ -93,6 +93,8 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state)
 
 TLuaMessageWrapper::~TLuaMessageWrapper() = default;
 
+lua_State* TLuaMessageWrapper::GetLuaState() const { return mObject->GetLuaState(); }
+
 void TLuaMessageWrapper::PushLuaObject(lua_State* state) const {
   lua_State* own = mObject->GetLuaState();
   mObject->Push();

@@ -118,6 +118,8 @@ class TLuaMessageWrapper : public TMessage {
   // Pushes the Lua message object on the state (stack +1), a state of the
   // same Lua as the one it was taken from.
   void PushLuaObject(lua_State* state) const;
+  // The state the Lua message object is kept on.
+  lua_State* GetLuaState() const;
 
  private:
   std::unique_ptr<TLuaObjectWrapper> mObject;

@@ -1,5 +1,8 @@
 #include "core/gui/TWindowScript.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/gui/GuiLibrary.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
@@ -90,7 +93,15 @@ TWindow* TWindowScript::FindNamed(const TString& name) {
 
 TWindow* TWindowScript::FindUnderCurrent(const TString& name) const {
   TWindow* current = GetCurrentWindow();
-  return current != nullptr ? TWindow::FindChild(current, name, -1) : nullptr;
+  return current != nullptr && name.HasText() ? TWindow::FindChild(current, name, -1) : nullptr;
+}
+
+lua_State* TWindowScript::MoveTopToMain(lua_State* state) {
+  if (state != mState) {
+    lua_checkstack(mState, 3);
+    lua_xmove(state, mState, 1);
+  }
+  return mState;
 }
 
 float TWindowScript::GetLoadProgress() {
@@ -133,6 +144,11 @@ void StripKeyFromLabel(const TString& label, TString& stripped, TString& key) {
     }
   }
   stripped.Erase(at, 1);
+}
+
+std::int32_t TruncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<std::int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
 }
 
 }  // namespace VK50

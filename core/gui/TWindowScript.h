@@ -154,7 +154,13 @@ class TWindowScript : public TScript {
   // The window of that name under the top modal window; null with an empty
   // modal stack.
   static TWindow* FindNamed(const TString& name);
+  // The window of that name at or below the current window; null for an
+  // empty name (a missing argument names no window, not an unnamed one).
   TWindow* FindUnderCurrent(const TString& name) const;
+  // Moves the value on top of the state onto the script's own state and
+  // answers that state. Wrappers the engine keeps are made there: a binding
+  // may run on a coroutine, which is collected once it has ended.
+  lua_State* MoveTopToMain(lua_State* state);
 
   // Bindings (TWindowScriptBindings.cpp).
   void LoaderReset();
@@ -226,7 +232,7 @@ class TWindowScript : public TScript {
   std::unique_ptr<TMoviePlaceholder> mMoviePlaceholder;
 };
 
-// The GUI script's text algorithms, shared with the bindings.
+// The GUI script's text and number helpers, shared by its source files.
 // "TagHotKey": the hot key's last character, found in the label ignoring
 // ASCII case, wrapped in "<u>" and "</u>"; the label unchanged when absent.
 TString TagHotKey(const TString& hotKey, const TString& label);
@@ -234,5 +240,8 @@ TString TagHotKey(const TString& hotKey, const TString& label);
 // followed by the character after it (empty for a character above 127);
 // the label and the empty text without an "&".
 void StripKeyFromLabel(const TString& label, TString& stripped, TString& key);
+// A Lua number as a 32-bit integer: truncated toward zero, NaN as 0, held in
+// the 32-bit range.
+std::int32_t TruncateToInt32(double value);
 
 }  // namespace VK50

@@ -318,11 +318,20 @@ bool TWindowScript::ImageLoaded(TString name) {
 }
 
 void TWindowScript::DestroyWindow(TString name) {
+  TWindowManager* manager = TWindowManager::Get();
   TWindow* window = FindUnderCurrent(name);
   TWindow* parent = window != nullptr ? window->GetParent() : nullptr;
-  if (parent == nullptr) return;
+  if (manager == nullptr || parent == nullptr) return;
+  // Each modal window is the parent of the one above it: deleting one of
+  // them here would leave the modal stack holding it. They are popped.
+  for (TWindow* modal = manager->GetTopWindow(); modal != nullptr; modal = modal->GetParent()) {
+    if (modal == window) {
+      Log(FormatString("DestroyWindow: %s is on the modal stack; not destroyed", name));
+      return;
+    }
+  }
   parent->RemoveChild(window);
-  if (TWindowManager* manager = TWindowManager::Get()) manager->SafeDestroyWindow(window);
+  manager->SafeDestroyWindow(window);
 }
 
 void TWindowScript::DoFitToChildren() {
@@ -343,7 +352,7 @@ int TWindowScript::LuaSetCommand(lua_State* state) {
   TButton* button = CastToButton(FindNamed(LuaUtils::ToString(state, 1)));
   if (button == nullptr) return 0;
   lua_pushvalue(state, 2);
-  button->SetAction(new TButton::LuaAction(new TLuaFunction(state)));
+  button->SetAction(new TButton::LuaAction(new TLuaFunction(MoveTopToMain(state))));
   return 0;
 }
 
@@ -365,8 +374,9 @@ TMessage* TWindowScript::WrapMessageArgument(lua_State* state, const char* bindi
     return nullptr;
   }
   lua_pushvalue(state, 1);
-  auto* wrapper = new TLuaMessageWrapper(state);
-  lua_pop(state, 1);
+  lua_State* main = MoveTopToMain(state);
+  auto* wrapper = new TLuaMessageWrapper(main);
+  lua_pop(main, 1);
   return wrapper;
 }
 
@@ -402,10 +412,8 @@ int TWindowScript::LuaFillRect(lua_State* state) {
   TRenderer* renderer = TRenderer::PeekInstance();
   if (manager == nullptr || manager->GetScreen() == nullptr || renderer == nullptr) return 0;
   const TRect screen = manager->GetScreen()->GetScreenRect();
-  const TRect rect(std::max(static_cast<std::int32_t>(left), screen.left),
-                   std::max(static_cast<std::int32_t>(top), screen.top),
-                   std::min(static_cast<std::int32_t>(right), screen.right),
-                   std::min(static_cast<std::int32_t>(bottom), screen.bottom));
+  const TRect rect(std::max(TruncateToInt32(left), screen.left), std::max(TruncateToInt32(top), screen.top),
+                   std::min(TruncateToInt32(right), screen.right), std::min(TruncateToInt32(bottom), screen.bottom));
   renderer->Flush();
   renderer->PushClipRect(rect);
   renderer->FillRect(rect, color, nullptr);

@@ -22,7 +22,7 @@ bool TWindowScript::HasWindowType(const TString& name) const {
 
 void TWindowScript::GenericCreate(lua_State* state, int tableIndex) {
   lua_pushvalue(state, tableIndex);
-  TLuaTable table(state);
+  TLuaTable table(MoveTopToMain(state));
   TWindowStyle style(&table);
   const TString typeName = style.GetString("typename", "");
   const TWindowCreator creator = mWindowTypes[typeName];
@@ -51,8 +51,10 @@ bool TWindowScript::AddWindow(TWindow* window, lua_State* state, int tableIndex)
     return false;
   }
   {
+    // On the script's own state: the window may keep wrappers of the
+    // table's values (a button's command) longer than this coroutine lives.
     lua_pushvalue(state, tableIndex);
-    TLuaTable table(state);
+    TLuaTable table(MoveTopToMain(state));
     TWindowStyle style(&table);
     window->Init(style);
   }
@@ -65,7 +67,7 @@ void TWindowScript::PostCreate(lua_State* state, int tableIndex) {
   TWindow* current = GetCurrentWindow();
   if (current == nullptr) return;
   lua_pushvalue(state, tableIndex);
-  TLuaTable table(state);
+  TLuaTable table(MoveTopToMain(state));
   TWindowStyle style(&table);
   current->PostChildrenInit(style);
 }

@@ -2,8 +2,6 @@
 // resumption that runs deferred commands, message delivery and the engine's
 // calls into a waiting script. The Lua side (WaitForMessage, FlushMessages,
 // the deferred wrappers) is in the GUI library (core/scripts/guilibrary.lua).
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/gui/TMessage.h"
@@ -29,13 +27,6 @@ std::int32_t CallDepth(lua_State* state) {
   return depth;
 }
 
-// A delay argument: truncated toward zero, NaN as 0, held in range.
-std::int32_t DelayArgument(lua_State* state) {
-  const double value = std::trunc(LuaNumberAt(state, 1));
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
 }  // namespace
 
 void TWindowScript::RegisterWaitFunctions() {
@@ -44,7 +35,7 @@ void TWindowScript::RegisterWaitFunctions() {
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
   const bool timed = lua_gettop(state) == 1;
-  const std::int32_t delay = timed ? DelayArgument(state) : 0;
+  const std::int32_t delay = timed ? TruncateToInt32(LuaNumberAt(state, 1)) : 0;
   lua_getglobal(state, "_SCRIPT");
   if (auto* script = dynamic_cast<TWindowScript*>(TScript::FromTop(state))) {
     if (timed) {

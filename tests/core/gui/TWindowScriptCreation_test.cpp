@@ -11,6 +11,7 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
+#include "core/script/TScript.h"
 
 using namespace VK50;
 
@@ -165,6 +166,44 @@ TEST_F(WindowCreationTest, AKeptMessageLosesTheTargetDestroyedSinceAsQueuedOnesD
   EXPECT_EQ(queued->HandlerView()->GetTarget(), nullptr);
   mManager->DispatchMessages();
   EXPECT_EQ(mManager->GetQueuedMessageCount(), 0u);
+}
+
+// A flow the engine starts runs on a coroutine, collected once it has ended
+// (using a Lua object on a freed coroutine goes unseen in the uninstrumented
+// Lua library, so where the kept objects live is checked as well): the
+// commands and the message it leaves behind live on the script's own state.
+TEST_F(WindowCreationTest, WhatAnEndedCoroutineLeftBehindStaysUsable) {
+  lua_State* main = mScript->GetState();
+  ASSERT_EQ(DoLuaString(mScript,
+                        "return function()\n"
+                        "  MakeDialog { Button { name = 'described', command = function() clicked = 'described' end },\n"
+                        "               Button { name = 'set' } }\n"
+                        "  SetCommand('set', function() clicked = 'set' end)\n"
+                        "  PostMessage(CreateNamedMessage(1000, 'posted'))\n"
+                        "end"),
+            0);
+  ASSERT_FALSE(mScript->IsSuspended());
+  lua_gc(main, LUA_GCCOLLECT, 0);
+  ASSERT_EQ(mManager->GetQueuedMessageCount(), 1u);
+  auto* posted = dynamic_cast<TLuaMessageWrapper*>(mManager->GetMessageQueue().front().get());
+  ASSERT_NE(posted, nullptr);
+  EXPECT_EQ(posted->GetLuaState(), main);
+  // Nothing waits in the script: the message and each click's command are
+  // queued there.
+  mManager->DispatchMessages();
+  Run("received = gMessageQueue[1] and gMessageQueue[1].name");
+  EXPECT_EQ(mScript->GetGlobalString("received"), TString("posted"));
+  for (const char* name : {"described", "set"}) {
+    SCOPED_TRACE(name);
+    TButton* button = CastToButton(TWindow::FindChild(mScreen, name, -1));
+    ASSERT_NE(button, nullptr);
+    auto* action = dynamic_cast<TButton::LuaAction*>(button->GetAction());
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetFunction()->GetLuaState(), main);
+    button->DoAction();
+    Run("table.remove(gCommandQueue)()");
+    EXPECT_EQ(mScript->GetGlobalString("clicked"), TString(name));
+  }
 }
 
 }  // namespace

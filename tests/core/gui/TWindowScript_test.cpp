@@ -127,6 +127,7 @@ TEST_F(GuiScriptTest, Bindings) {
   SoundAssets assets;
   TSoundManager sounds;
 
+  TWindow* unnamed = nullptr;
   const struct {
     const char* chunk;
     const char* expected;
@@ -178,6 +179,19 @@ TEST_F(GuiScriptTest, Bindings) {
          mManager->DestroyPendingWindows();
          EXPECT_EQ(TWindow::FindChild(mScreen, "centred", -1), nullptr);
        }},
+      // A missing name names no window, not an unnamed one.
+      {"GenericCreate({typename = 'Window', name = 'field'}); PopWindow(); "
+       "GenericCreate({typename = 'Window'}); PopWindow(); RealSetFocus('field')",
+       "nil", [&] {
+         EXPECT_EQ(mManager->GetFocus(), TWindow::FindChild(mScreen, "field", -1));
+         unnamed = mScreen->GetChildren().Front();
+         EXPECT_EQ(unnamed->GetName(), TString());
+       }},
+      {"RealSetFocus()", "nil", [&] { EXPECT_EQ(mManager->GetFocus(), nullptr); }},
+      {"DestroyWindow()", "nil", [&] {
+         mManager->DestroyPendingWindows();
+         EXPECT_EQ(mScreen->GetChildren().Front(), unnamed);
+       }},
       {"GenericCreate({typename = 'Button', name = 'ok'}); PopWindow(); "
        "SetCommand('ok', function() pressed = 'yes' end)",
        "nil", [&] {
@@ -199,6 +213,11 @@ TEST_F(GuiScriptTest, Bindings) {
          EXPECT_EQ(dialog->GetName(), TString("dialog"));
          EXPECT_EQ(dialog->GetID(), TString::Printf("%8x", dialog->GetSerialId()));
          EXPECT_EQ(mScript->GetWindowStack(), std::vector<TWindow*>{dialog});
+       }},
+      // A modal window is popped, never destroyed under the modal stack.
+      {"DestroyWindow('dialog'); return GetWindowDepth()", "2", [&] {
+         mManager->DestroyPendingWindows();
+         EXPECT_EQ(mManager->GetTopModal()->GetName(), TString("dialog"));
        }},
       {"GenericCreate({typename = 'Window', w = 10, h = 10}); PopWindow(); ClearModalChildren()", "nil", [&] {
          TModalWindow* dialog = mManager->GetTopModal();
@@ -241,23 +260,28 @@ TEST_F(GuiScriptDrawTest, FillRectFillsTheScreenWindowsRectangleAtMost) {
   mScreen->SetSize(600, 400);
   mRenderer->SetViewport(TRect(0, 0, 1024, 768));
   mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
-  ASSERT_TRUE(mRenderer->BeginDraw());
-  mRenderer->FillRect(TRect(0, 0, 1024, 768), TColor(0, 0, 0, 1), nullptr);
-  mScript->RunString("FillRect({-50, -50, 5000, 5000}, {1, 0, 0, 1})");
-  EXPECT_EQ(mRenderer->GetClipRect(), TRect(0, 0, 1024, 768));
-  mRenderer->Flush();
-  const d3d9test::Pixels pixels = BackBuffer();
-  mRenderer->EndDraw();
-  const std::uint32_t red = 0xffff0000u, black = 0xff000000u;
-  for (int y = 0; y < pixels.height; y += 7) {
-    for (int x = 0; x < pixels.width; x += 7) {
-      const bool inside = x >= 100 && x < 700 && y >= 50 && y < 450;
-      ASSERT_EQ(pixels.At(x, y), inside ? red : black) << x << "," << y;
+  // Numbers beyond the integer range are clamped like any other.
+  for (const char* chunk :
+       {"FillRect({-50, -50, 5000, 5000}, {1, 0, 0, 1})", "FillRect({-1e12, -1e12, 1e12, 1e12}, {1, 0, 0, 1})"}) {
+    SCOPED_TRACE(chunk);
+    ASSERT_TRUE(mRenderer->BeginDraw());
+    mRenderer->FillRect(TRect(0, 0, 1024, 768), TColor(0, 0, 0, 1), nullptr);
+    mScript->RunString(chunk);
+    EXPECT_EQ(mRenderer->GetClipRect(), TRect(0, 0, 1024, 768));
+    mRenderer->Flush();
+    const d3d9test::Pixels pixels = BackBuffer();
+    mRenderer->EndDraw();
+    const std::uint32_t red = 0xffff0000u, black = 0xff000000u;
+    for (int y = 0; y < pixels.height; y += 7) {
+      for (int x = 0; x < pixels.width; x += 7) {
+        const bool inside = x >= 100 && x < 700 && y >= 50 && y < 450;
+        ASSERT_EQ(pixels.At(x, y), inside ? red : black) << x << "," << y;
+      }
     }
-  }
-  for (const auto& [x, y] : {std::pair{100, 50}, {699, 449}, {99, 50}, {100, 49}, {700, 449}, {699, 450}}) {
-    const bool inside = x >= 100 && x < 700 && y >= 50 && y < 450;
-    EXPECT_EQ(pixels.At(x, y), inside ? red : black) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{100, 50}, {699, 449}, {99, 50}, {100, 49}, {700, 449}, {699, 450}}) {
+      const bool inside = x >= 100 && x < 700 && y >= 50 && y < 450;
+      EXPECT_EQ(pixels.At(x, y), inside ? red : black) << x << "," << y;
+    }
   }
 }
 
