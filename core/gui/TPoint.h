@@ -1,9 +1,9 @@
 // An integer point: pointer positions in device or window coordinates.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace VK50 {
 
@@ -14,13 +14,11 @@ struct TPoint {
   constexpr bool operator==(const TPoint& o) const { return x == o.x && y == o.y; }
 };
 
-// A float coordinate or size truncated toward zero, limited to the 32-bit
-// range (a float beyond it has no integer value); not a number gives 0.
-inline std::int32_t TruncateToInt32(float value) {
+// A coordinate, size or Lua number truncated toward zero and held in the
+// 32-bit range (a value beyond it has no integer value); not a number gives 0.
+inline std::int32_t TruncateToInt32(double value) {
   if (std::isnan(value)) return 0;
-  if (value >= 2147483520.0f) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
 }
 
 }  // namespace VK50

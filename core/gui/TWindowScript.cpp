@@ -146,9 +146,4 @@ void StripKeyFromLabel(const TString& label, TString& stripped, TString& key) {
   stripped.Erase(at, 1);
 }
 
-std::int32_t TruncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
 }  // namespace VK50

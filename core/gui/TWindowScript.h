@@ -240,8 +240,5 @@ TString TagHotKey(const TString& hotKey, const TString& label);
 // followed by the character after it (empty for a character above 127);
 // the label and the empty text without an "&".
 void StripKeyFromLabel(const TString& label, TString& stripped, TString& key);
-// A Lua number as a 32-bit integer: truncated toward zero, NaN as 0, held in
-// the 32-bit range.
-std::int32_t TruncateToInt32(double value);
 
 }  // namespace VK50

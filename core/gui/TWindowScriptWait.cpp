@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/gui/TMessage.h"
+#include "core/gui/TPoint.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaCoroutine.h"
 
