@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/gui/TMvecFont.h"
+#include "core/gui/TPoint.h"
 #include "core/gui/TTextDrawContext.h"
 #include "core/gui/TTextLayout.h"
 #include "core/render/TRenderer.h"
@@ -150,7 +151,7 @@ void TTextLayout::Draw(float x, float y, int limit, float scale, float alpha, bo
         DrawRun(1, run, line, lineY, position, scale, alpha, pen, italic);
       }
     }
-    lineY += static_cast<float>(mLinePadding + line.height);
+    lineY += static_cast<float>(mLinePadding) + static_cast<float>(line.height);
   }
   context.Flush();
 }
@@ -167,7 +168,7 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
 
   // The line origin, turned with the text about its rotation origin.
   float ox = static_cast<float>(line.anchorX) + line.offsetX * scale;
-  const float wide = run.track == 1 ? static_cast<float>(static_cast<int>(4.0f * line.outlineExtra)) : 0.0f;
+  const float wide = run.track == 1 ? std::trunc(4.0f * static_cast<float>(line.outlineExtra)) : 0.0f;
   float oy = (lineY + static_cast<float>(line.lineHeight) + wide) * scale;
   const float cosA = mRotationCos, sinA = mRotationSin;
   if (sinA != 0) {

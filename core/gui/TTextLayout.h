@@ -87,6 +87,8 @@ class TTextLayout : public TTextGraphic {
   class TLineBuilder;
   // The first line drawn and hit: the whole part of firstLine, within the lines.
   std::size_t FirstLineIndex() const;
+  // The lines' height with the padding between them.
+  int PaddedHeight() const;
   void DrawRun(int pass, const TTextRun& run, const TTextLine& line, float lineY, const TVec2& position,
                float scale, float alpha, TVec2& pen, bool& italic) const;
 
