@@ -177,11 +177,19 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
     ox = cx + dx * cosA - dy * sinA;
     oy = cy + dx * sinA + dy * cosA;
   }
-  context.mOriginX = SnapToDevicePixel(static_cast<float>(static_cast<int>(position.x + ox)));
-  context.mOriginY = SnapToDevicePixel(static_cast<float>(static_cast<int>(position.y + oy)));
+  context.mOriginX = SnapToDevicePixel(static_cast<float>(TruncateToInt32(position.x + ox)));
+  context.mOriginY = SnapToDevicePixel(static_cast<float>(TruncateToInt32(position.y + oy)));
 
   context.mItalic = run.italic;
-  if (!run.font) return;
+  const auto tabStop = [&] {
+    if (run.tabPos != 0) pen = TVec2(static_cast<float>(run.tabPos) * cosA, static_cast<float>(run.tabPos) * sinA);
+  };
+  // A run without a font draws nothing, but its tab stop moves the pen as
+  // it did in the layout.
+  if (!run.font) {
+    tabStop();
+    return;
+  }
   TMvecFont& font = *run.font;
   const float pixels = run.scale * scale;
   if (run.italic != italic) {
@@ -217,7 +225,7 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
     pen.y += sinA * step;
     underline += advance + (run.track == 1 ? 8.0f * run.outlineSize / run.scale : 0.0f);
   }
-  if (run.tabPos != 0) pen = TVec2(static_cast<float>(run.tabPos) * cosA, static_cast<float>(run.tabPos) * sinA);
+  tabStop();
 
   if (run.cursor) {
     // A solid bar one pixel wide and a line high, standing on the line's reference.

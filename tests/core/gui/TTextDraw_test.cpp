@@ -62,6 +62,21 @@ TEST_F(TextDrawTest, ABitmapFontGetsAOnePixelOutlineUnderTheFill) {
   EXPECT_EQ(pixels.At(99, 110), kBlack);
 }
 
+TEST_F(TextDrawTest, TheAlphaFactorFadesFillAndOutline) {
+  auto plain = Text("x");
+  const std::uint32_t fill = Render([&] { plain->Draw(100, 100, 768, 1, 0.5f, true); }).At(105, 110);
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((fill >> shift) & 0xff), 128, 2) << shift;
+
+  // The top left corner is covered by one outline copy only: half red, and
+  // no trace of the fill colour.
+  auto outlined = Text("x");
+  outlined->SetOutlineSize(1);
+  outlined->SetOutlineColor(TColor(1, 0, 0, 1));
+  const std::uint32_t outline = Render([&] { outlined->Draw(100, 100, 768, 1, 0.5f, true); }).At(101, 103);
+  EXPECT_NEAR(static_cast<int>((outline >> 16) & 0xff), 128, 2);
+  EXPECT_EQ(outline & 0xffff, 0u);
+}
+
 TEST_F(TextDrawTest, AHoveredLinkDrawsInItsLinkColour) {
   struct Case {
     const char* text;
@@ -132,6 +147,23 @@ TEST_F(TextDrawTest, AnUnderlineRunsUnderTheRunFromItsStart) {
   EXPECT_EQ(pixels.At(101, 118), kWhite);
   EXPECT_EQ(pixels.At(120, 118), kWhite);
   EXPECT_EQ(pixels.At(101, 117), kBlack);
+}
+
+TEST_F(TextDrawTest, ATabStopMovesThePenAsInTheLayout) {
+  // The run a tab tag ends may have no font (a refused face): its tab stop
+  // still places the text after it where the layout put it.
+  const char* texts[] = {"<tab pos='100'>x", "<font face='::none'><tab pos='100'>x"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    BeginLogCapture();
+    auto text = Text(t);
+    EndLogCapture();
+    const int startX = text->GetLines()[0]->runs.back().startX;
+    EXPECT_EQ(startX, 100);
+    const TRect lit = Lit(Render([&] { text->Draw(100, 100, 768, 1, 1, true); }));
+    EXPECT_GE(lit.left, 101 + startX);
+    EXPECT_LE(lit.left, 104 + startX);
+  }
 }
 
 TEST_F(TextDrawTest, FreeTypeGlyphsAreDrawnWithTheirCoverageAndSize) {
