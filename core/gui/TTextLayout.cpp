@@ -346,10 +346,10 @@ void TTextLayout::Layout() {
     const int align = currentAlign != kAlignFromText ? currentAlign : mFlags;
     if ((align & kHAlignCenter) != 0) {
       line->anchorX = mWrapWidth / 2;
-      line->offsetX = static_cast<float>(-width) * 0.5f;
+      line->offsetX = -static_cast<float>(width) * 0.5f;
     } else if ((align & kHAlignRight) != 0) {
       line->anchorX = Sum(mWrapWidth, -1);
-      line->offsetX = static_cast<float>(-width);
+      line->offsetX = -static_cast<float>(width);
     }
     line->offsetX += builder.GetBearing() + 0.5f;
     if (alignEnded) currentAlign = mMarkup.CurrentAlign();

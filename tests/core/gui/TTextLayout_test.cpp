@@ -130,6 +130,9 @@ TEST_F(TextLayoutTest, HugeNumbersFromMarkupAndSettingsStayInTheIntRange) {
        INT_MIN},
       {"a huge wide outline", "<outline size='2147483647' track='wide'>x\ny", 300, 0, 0, INT_MAX, INT_MAX},
       {"a huge tab stop", "<tab pos='2147483647'>xx", 300, TTextGraphic::kNoWrap, 0, 20, 20},
+      {"a huge negative tab stop, centred", "<tab pos='-2147483647'>xx", 300, TTextGraphic::kHAlignCenter, 0, 20, 20},
+      {"a huge negative tab stop, right aligned", "<tab pos='-2147483647'>xx", 300, TTextGraphic::kHAlignRight, 0, 20,
+       20},
       {"the most negative wrap width, right aligned", "xy", INT_MIN, TTextGraphic::kHAlignRight, 0, 20, 40},
       {"a huge line padding", "x\ny\nz", 300, TTextGraphic::kAutoHeight, INT_MAX, 20, INT_MAX},
   };
