@@ -60,6 +60,16 @@ TEST_F(TextLayoutTest, LinesBreakAtLineFeedsTagsAndTheWrapWidth) {
   }
 }
 
+TEST_F(TextLayoutTest, TextTakenBackToTheNextLineAppliesItsFontTagsOnce) {
+  // The red run is taken back to the blank before it; its font tag is read
+  // again on the next line, and the closing tag then ends the red text.
+  auto text = Text("xx <font color='#ff0000'>yyyyyyyyy</font> zz", 100);
+  ASSERT_EQ(text->GetLineCount(), 3);
+  EXPECT_EQ(Runs(*text)[0], (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(text->GetLines()[1]->runs[1].colour, TColor(1, 0, 0, 1));
+  EXPECT_EQ(text->GetLines()[2]->runs.back().colour, TColor(1, 1, 1, 1));
+}
+
 TEST_F(TextLayoutTest, LinesAreAnchoredByTheirAlignment) {
   // "w" + 9 "x": 1 + 9 + 90 = 100 pixels wide.
   auto centred = Text("wxxxxxxxxx", 300, 100, TTextGraphic::kHAlignCenter);
