@@ -17,6 +17,9 @@
 // - InstallTextGraphic makes TTextGraphic::Create answer this class and
 //   names the font manager that layouts ask; without a font manager every
 //   run lacks its font and the layout logs it.
+// - Heights, pens and extents are held in the int range: pads, tab stops,
+//   outlines and font sizes come from the text, and a line padding or wrap
+//   width from the owner, at any size.
 // - Main thread only.
 #pragma once
 
