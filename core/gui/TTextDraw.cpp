@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/gui/TMvecFont.h"
+#include "core/gui/TPoint.h"
 #include "core/gui/TTextDrawContext.h"
 #include "core/gui/TTextLayout.h"
 #include "core/render/TRenderer.h"
@@ -150,7 +151,7 @@ void TTextLayout::Draw(float x, float y, int limit, float scale, float alpha, bo
         DrawRun(1, run, line, lineY, position, scale, alpha, pen, italic);
       }
     }
-    lineY += static_cast<float>(mLinePadding + line.height);
+    lineY += static_cast<float>(mLinePadding) + static_cast<float>(line.height);
   }
   context.Flush();
 }
@@ -167,7 +168,7 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
 
   // The line origin, turned with the text about its rotation origin.
   float ox = static_cast<float>(line.anchorX) + line.offsetX * scale;
-  const float wide = run.track == 1 ? static_cast<float>(static_cast<int>(4.0f * line.outlineExtra)) : 0.0f;
+  const float wide = run.track == 1 ? std::trunc(4.0f * static_cast<float>(line.outlineExtra)) : 0.0f;
   float oy = (lineY + static_cast<float>(line.lineHeight) + wide) * scale;
   const float cosA = mRotationCos, sinA = mRotationSin;
   if (sinA != 0) {
@@ -176,11 +177,19 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
     ox = cx + dx * cosA - dy * sinA;
     oy = cy + dx * sinA + dy * cosA;
   }
-  context.mOriginX = SnapToDevicePixel(static_cast<float>(static_cast<int>(position.x + ox)));
-  context.mOriginY = SnapToDevicePixel(static_cast<float>(static_cast<int>(position.y + oy)));
+  context.mOriginX = SnapToDevicePixel(static_cast<float>(TruncateToInt32(position.x + ox)));
+  context.mOriginY = SnapToDevicePixel(static_cast<float>(TruncateToInt32(position.y + oy)));
 
   context.mItalic = run.italic;
-  if (!run.font) return;
+  const auto tabStop = [&] {
+    if (run.tabPos != 0) pen = TVec2(static_cast<float>(run.tabPos) * cosA, static_cast<float>(run.tabPos) * sinA);
+  };
+  // A run without a font draws nothing, but its tab stop moves the pen as
+  // it did in the layout.
+  if (!run.font) {
+    tabStop();
+    return;
+  }
   TMvecFont& font = *run.font;
   const float pixels = run.scale * scale;
   if (run.italic != italic) {
@@ -216,7 +225,7 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
     pen.y += sinA * step;
     underline += advance + (run.track == 1 ? 8.0f * run.outlineSize / run.scale : 0.0f);
   }
-  if (run.tabPos != 0) pen = TVec2(static_cast<float>(run.tabPos) * cosA, static_cast<float>(run.tabPos) * sinA);
+  tabStop();
 
   if (run.cursor) {
     // A solid bar one pixel wide and a line high, standing on the line's reference.

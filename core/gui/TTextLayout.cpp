@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "core/foundation/Log.h"
 #include "core/gui/TFontManager.h"
+#include "core/gui/TPoint.h"
 
 namespace VK50 {
 
@@ -15,6 +17,10 @@ TFontManager* sFonts = nullptr;
 
 const char kFallbackFontName[] = "fonts/default.mvec";
 constexpr std::uint32_t kSoftHyphen = 0xAD;
+
+// Sizes, pads, tab stops and outlines come from markup, which is data: sums
+// of them are held in the 32-bit range instead of overflowing.
+int Sum(double a, double b) { return TruncateToInt32(a + b); }
 
 std::shared_ptr<TTextGraphic> MakeTextLayout() { return std::make_shared<TTextLayout>(); }
 
@@ -111,8 +117,8 @@ void TTextLayout::TLineBuilder::StartRun(TTextRun& run, int index) {
     const float size = static_cast<float>(entry.GetSize());
     const float units = font.GetLineHeight() + font.GetDescent();
     run.scale = units > 0 ? font.GetScale() * size / units : 1.0f;
-    run.pixelSize = static_cast<int>(font.GetScale() * size);
-    run.lineHeight = static_cast<int>((font.GetLineGap(1) + font.GetLineHeight()) * run.scale);
+    run.pixelSize = TruncateToInt32(font.GetScale() * size);
+    run.lineHeight = TruncateToInt32((font.GetLineGap(1) + font.GetLineHeight()) * run.scale);
   }
   run.colour = entry.GetColor();
   run.bold = markup.bold;
@@ -125,7 +131,7 @@ void TTextLayout::TLineBuilder::StartRun(TTextRun& run, int index) {
   run.track = markup.track;
   run.fontDepth = markup.fontDepth;
   run.first = index;
-  run.startX = static_cast<int>(mPen);
+  run.startX = TruncateToInt32(mPen);
   if (run.italic != mItalic) {
     const float descent = run.font ? run.font->GetDescent() : 0.0f;
     mPen += run.scale * (run.italic ? descent : 4.0f);
@@ -134,14 +140,14 @@ void TTextLayout::TLineBuilder::StartRun(TTextRun& run, int index) {
 }
 
 void TTextLayout::TLineBuilder::CloseRun(TTextRun& run, int items, TTextLine& line) {
-  run.endX = static_cast<int>(mPen);
+  run.endX = TruncateToInt32(mPen);
   if (items == 0) {
     run.pixelSize = 0;
     run.lineHeight = 0;
   }
   line.height = std::max(line.height, run.pixelSize);
   line.lineHeight = std::max(line.lineHeight, run.lineHeight);
-  if (mText.mMarkup.track == 1) line.outlineExtra = std::max(line.outlineExtra, static_cast<int>(run.outlineSize));
+  if (mText.mMarkup.track == 1) line.outlineExtra = std::max(line.outlineExtra, TruncateToInt32(run.outlineSize));
   line.runs.push_back(run);
 }
 
@@ -326,7 +332,7 @@ void TTextLayout::Layout() {
   std::vector<std::uint32_t> chars(static_cast<std::size_t>(std::max(length, 0)));
   for (int i = 0; i < length; ++i) chars[static_cast<std::size_t>(i)] = mText.GetChar(i);
 
-  int total = 0;
+  double total = 0;
   int index = 0;
   while (index < length) {
     auto line = std::make_shared<TTextLine>();
@@ -334,41 +340,41 @@ void TTextLayout::Layout() {
     bool alignEnded = false;
     index = builder.Build(index, *line, alignEnded);
 
-    line->height += builder.GetPad() + static_cast<int>(2.0f * static_cast<float>(line->outlineExtra));
+    line->height = Sum(line->height, builder.GetPad() + std::trunc(2.0 * line->outlineExtra));
     const float pen = builder.GetPen();
-    const int width = static_cast<int>(pen);
+    const int width = TruncateToInt32(pen);
     const int align = currentAlign != kAlignFromText ? currentAlign : mFlags;
     if ((align & kHAlignCenter) != 0) {
       line->anchorX = mWrapWidth / 2;
-      line->offsetX = static_cast<float>(-width) * 0.5f;
+      line->offsetX = -static_cast<float>(width) * 0.5f;
     } else if ((align & kHAlignRight) != 0) {
-      line->anchorX = mWrapWidth - 1;
-      line->offsetX = static_cast<float>(-width);
+      line->anchorX = Sum(mWrapWidth, -1);
+      line->offsetX = -static_cast<float>(width);
     }
     line->offsetX += builder.GetBearing() + 0.5f;
     if (alignEnded) currentAlign = mMarkup.CurrentAlign();
     mExtents.left = std::min(mExtents.left, line->anchorX);
-    mExtents.right = std::max(mExtents.right, static_cast<int>(pen + static_cast<float>(line->anchorX)));
+    mExtents.right = std::max(mExtents.right, Sum(pen, line->anchorX));
     total += line->height;
     mLines.push_back(std::move(line));
   }
 
-  const int padding = (std::max(GetLineCount(), 1) - 1) * mLinePadding;
+  mExtents.height = TruncateToInt32(total);
+  const int height = mExtents.height;
   if ((mFlags & kAutoHeight) != 0) {
     mExtents.top = 0;
     mVerticalOffset = 0;
-    mBoxHeight = total + padding;
+    mBoxHeight = PaddedHeight();
   } else if ((mFlags & kVAlignCenter) != 0) {
     mExtents.top = mBoxHeight / 2;
-    mVerticalOffset = static_cast<float>(-total) / 2.0f;
+    mVerticalOffset = static_cast<float>(-height) / 2.0f;
   } else if ((mFlags & kVAlignBottom) != 0) {
     mExtents.top = mBoxHeight;
-    mVerticalOffset = static_cast<float>(-total);
+    mVerticalOffset = static_cast<float>(-height);
   } else {
     mExtents.top = 0;
     mVerticalOffset = 0;
   }
-  mExtents.height = total;
   if (mExtents.left == INT_MAX) mExtents.left = 0;
 }
 
@@ -379,10 +385,14 @@ std::size_t TTextLayout::FirstLineIndex() const {
   return static_cast<std::size_t>(mFirstLine);
 }
 
+int TTextLayout::PaddedHeight() const {
+  return Sum(mExtents.height, static_cast<double>(std::max(GetLineCount(), 1) - 1) * mLinePadding);
+}
+
 int TTextLayout::GetScrollLimit(float scale) const {
   float sum = 0;
   for (int i = GetLineCount() - 1; i >= 0; --i) {
-    sum += static_cast<float>(mLines[static_cast<std::size_t>(i)]->height + mLinePadding) * scale;
+    sum += (static_cast<float>(mLines[static_cast<std::size_t>(i)]->height) + static_cast<float>(mLinePadding)) * scale;
     if (sum > static_cast<float>(mBoxHeight)) return i + 1;
   }
   return 0;
@@ -396,18 +406,17 @@ TRect TTextLayout::GetTextRect(float scale) const {
     const TTextLine& line = *mLines[i];
     if (line.runs.empty()) continue;
     const float anchor = static_cast<float>(line.anchorX) + line.offsetX * scale;
-    rect.left = std::min(rect.left, static_cast<int>(static_cast<float>(line.runs.front().startX) * scale + anchor));
-    rect.right = std::max(rect.right, static_cast<int>(static_cast<float>(line.runs.back().endX) * scale + anchor));
+    rect.left = std::min(rect.left, TruncateToInt32(static_cast<float>(line.runs.front().startX) * scale + anchor));
+    rect.right = std::max(rect.right, TruncateToInt32(static_cast<float>(line.runs.back().endX) * scale + anchor));
   }
-  rect.top = mExtents.top + static_cast<int>(mVerticalOffset * scale);
-  const int padding = (std::max(GetLineCount(), 1) - 1) * mLinePadding;
-  rect.bottom = static_cast<int>(scale * static_cast<float>(mExtents.height + padding) + static_cast<float>(rect.top));
+  rect.top = Sum(mExtents.top, std::trunc(mVerticalOffset * scale));
+  rect.bottom = TruncateToInt32(scale * static_cast<float>(PaddedHeight()) + static_cast<float>(rect.top));
   if (rect.left == INT_MAX) rect.left = 0;
   return rect;
 }
 
 int TTextLayout::UpdateHeight() {
-  mBoxHeight = mExtents.height + (std::max(GetLineCount(), 1) - 1) * mLinePadding;
+  mBoxHeight = PaddedHeight();
   return mBoxHeight;
 }
 
@@ -422,7 +431,7 @@ TString TTextLayout::GetLinkAt(const TVec2& point) const {
           return run.linkId;
       }
     }
-    y += static_cast<float>(line.height + mLinePadding);
+    y += static_cast<float>(line.height) + static_cast<float>(mLinePadding);
   }
   return TString();
 }

@@ -17,6 +17,9 @@
 // - InstallTextGraphic makes TTextGraphic::Create answer this class and
 //   names the font manager that layouts ask; without a font manager every
 //   run lacks its font and the layout logs it.
+// - Heights, pens and extents are held in the int range: pads, tab stops,
+//   outlines and font sizes come from the text, and a line padding or wrap
+//   width from the owner, at any size.
 // - Main thread only.
 #pragma once
 
@@ -87,6 +90,8 @@ class TTextLayout : public TTextGraphic {
   class TLineBuilder;
   // The first line drawn and hit: the whole part of firstLine, within the lines.
   std::size_t FirstLineIndex() const;
+  // The lines' height with the padding between them.
+  int PaddedHeight() const;
   void DrawRun(int pass, const TTextRun& run, const TTextLine& line, float lineY, const TVec2& position,
                float scale, float alpha, TVec2& pen, bool& italic) const;
 

@@ -47,6 +47,18 @@ TEST_F(TextDrawTest, GlyphsLandAtTheLineOriginAndANegativeScaleDrawsNothing) {
   EXPECT_EQ(mRenderer->GetDefaultEffect()->GetBlendMode(), 0);
 }
 
+TEST_F(TextDrawTest, HalfScaleHalvesGlyphsAndLinesButNotTheCentreAnchor) {
+  // Centred in 300: anchor 150 unscaled, offset -4 halved; two lines 10
+  // pixels apart, glyphs 4 x 6.
+  auto text = Text("x\nx", 300, 100, TTextGraphic::kHAlignCenter);
+  const TRect lit = Lit(Render([&] { text->Draw(100, 100, 768, 0.5f, 1, true); }));
+  EXPECT_GE(lit.left, 248);
+  EXPECT_LE(lit.left, 249);
+  EXPECT_EQ(lit.right - lit.left, 3);
+  EXPECT_EQ(lit.top, 102);
+  EXPECT_EQ(lit.bottom, 117);
+}
+
 TEST_F(TextDrawTest, ABitmapFontGetsAOnePixelOutlineUnderTheFill) {
   auto text = Text("x");
   text->SetOutlineSize(3);
@@ -60,6 +72,36 @@ TEST_F(TextDrawTest, ABitmapFontGetsAOnePixelOutlineUnderTheFill) {
   EXPECT_EQ(pixels.At(105, 103), kRed);
   EXPECT_EQ(pixels.At(105, 110), kWhite);
   EXPECT_EQ(pixels.At(99, 110), kBlack);
+}
+
+TEST_F(TextDrawTest, TheAlphaFactorFadesFillAndOutline) {
+  auto plain = Text("x");
+  const std::uint32_t fill = Render([&] { plain->Draw(100, 100, 768, 1, 0.5f, true); }).At(105, 110);
+  for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>((fill >> shift) & 0xff), 128, 2) << shift;
+
+  // The top left corner is covered by one outline copy only: half red, and
+  // no trace of the fill colour.
+  auto outlined = Text("x");
+  outlined->SetOutlineSize(1);
+  outlined->SetOutlineColor(TColor(1, 0, 0, 1));
+  const std::uint32_t outline = Render([&] { outlined->Draw(100, 100, 768, 1, 0.5f, true); }).At(101, 103);
+  EXPECT_NEAR(static_cast<int>((outline >> 16) & 0xff), 128, 2);
+  EXPECT_EQ(outline & 0xffff, 0u);
+}
+
+TEST_F(TextDrawTest, WideTrackingSpacesGlyphsAndLowersTheLine) {
+  // An outline of 2, wide: each advance grows by 8 (26), the glyph sits 4 x 2
+  // right of the pen, the line is 2 x 2 taller and drawn 4 x 2 lower.
+  auto text = Text("<outline size='2' track='wide' color='#ff0000'>xx");
+  ASSERT_EQ(text->GetLineCount(), 1);
+  EXPECT_EQ(text->GetLines()[0]->runs.back().endX, 53);
+  EXPECT_EQ(text->GetLines()[0]->height, 24);
+  const d3d9test::Pixels pixels = Render([&] { text->Draw(100, 100, 768, 1, 1, true); });
+  EXPECT_EQ(Lit(pixels, 0x00ff00), TRect(110, 112, 143, 123));
+  EXPECT_EQ(pixels.At(117, 118), kWhite);
+  EXPECT_EQ(pixels.At(118, 118), kRed);
+  EXPECT_EQ(pixels.At(130, 118), kBlack);
+  EXPECT_EQ(pixels.At(136, 118), kWhite);
 }
 
 TEST_F(TextDrawTest, AHoveredLinkDrawsInItsLinkColour) {
@@ -132,6 +174,23 @@ TEST_F(TextDrawTest, AnUnderlineRunsUnderTheRunFromItsStart) {
   EXPECT_EQ(pixels.At(101, 118), kWhite);
   EXPECT_EQ(pixels.At(120, 118), kWhite);
   EXPECT_EQ(pixels.At(101, 117), kBlack);
+}
+
+TEST_F(TextDrawTest, ATabStopMovesThePenAsInTheLayout) {
+  // The run a tab tag ends may have no font (a refused face): its tab stop
+  // still places the text after it where the layout put it.
+  const char* texts[] = {"<tab pos='100'>x", "<font face='::none'><tab pos='100'>x"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    BeginLogCapture();
+    auto text = Text(t);
+    EndLogCapture();
+    const int startX = text->GetLines()[0]->runs.back().startX;
+    EXPECT_EQ(startX, 100);
+    const TRect lit = Lit(Render([&] { text->Draw(100, 100, 768, 1, 1, true); }));
+    EXPECT_GE(lit.left, 101 + startX);
+    EXPECT_LE(lit.left, 104 + startX);
+  }
 }
 
 TEST_F(TextDrawTest, FreeTypeGlyphsAreDrawnWithTheirCoverageAndSize) {

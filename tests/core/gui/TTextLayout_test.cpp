@@ -1,5 +1,6 @@
 #include "core/gui/TTextLayout.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,16 @@ TEST_F(TextLayoutTest, LinesBreakAtLineFeedsTagsAndTheWrapWidth) {
   }
 }
 
+TEST_F(TextLayoutTest, TextTakenBackToTheNextLineAppliesItsFontTagsOnce) {
+  // The red run is taken back to the blank before it; its font tag is read
+  // again on the next line, and the closing tag then ends the red text.
+  auto text = Text("xx <font color='#ff0000'>yyyyyyyyy</font> zz", 100);
+  ASSERT_EQ(text->GetLineCount(), 3);
+  EXPECT_EQ(Runs(*text)[0], (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(text->GetLines()[1]->runs[1].colour, TColor(1, 0, 0, 1));
+  EXPECT_EQ(text->GetLines()[2]->runs.back().colour, TColor(1, 1, 1, 1));
+}
+
 TEST_F(TextLayoutTest, LinesAreAnchoredByTheirAlignment) {
   // "w" + 9 "x": 1 + 9 + 90 = 100 pixels wide.
   auto centred = Text("wxxxxxxxxx", 300, 100, TTextGraphic::kHAlignCenter);
@@ -109,6 +120,50 @@ TEST_F(TextLayoutTest, TheBlockIsMeasuredAndPlacedInItsBox) {
   EXPECT_EQ(scrolled->GetScrollLimit(1), 3);
   EXPECT_EQ(scrolled->GetScrollLimit(0.5f), 1);
   EXPECT_EQ(Text("a\nb", 300, 50)->GetScrollLimit(1), 0);
+}
+
+TEST_F(TextLayoutTest, HugeNumbersFromMarkupAndSettingsStayInTheIntRange) {
+  // Pads, outline sizes, tab stops, wrap widths and paddings beyond the int
+  // range are held at its ends, in the lines and in every measure.
+  struct Case {
+    const char* what;
+    const char* text;
+    int wrap;
+    int flags;
+    int padding;
+    int firstHeight;
+    int boxHeight;  // after UpdateHeight
+  };
+  const Case cases[] = {
+      {"a huge br pad", "x<br pad='2147483647'>y\ny", 300, 0, 0, INT_MAX, INT_MAX},
+      {"a huge negative br pad", "x<br pad='-2147483647'>y<br pad='-2147483647'>y", 300, 0, 0, -2147483627,
+       INT_MIN},
+      {"a huge wide outline", "<outline size='2147483647' track='wide'>x\ny", 300, 0, 0, INT_MAX, INT_MAX},
+      {"a huge tab stop", "<tab pos='2147483647'>xx", 300, TTextGraphic::kNoWrap, 0, 20, 20},
+      {"a huge negative tab stop, centred", "<tab pos='-2147483647'>xx", 300, TTextGraphic::kHAlignCenter, 0, 20, 20},
+      {"a huge negative tab stop, right aligned", "<tab pos='-2147483647'>xx", 300, TTextGraphic::kHAlignRight, 0, 20,
+       20},
+      {"the most negative wrap width, right aligned", "xy", INT_MIN, TTextGraphic::kHAlignRight, 0, 20, 40},
+      {"a huge line padding", "x\ny\nz", 300, TTextGraphic::kAutoHeight, INT_MAX, 20, INT_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto text = Text(c.text, c.wrap, 100, c.flags);
+    text->SetLinePadding(c.padding);
+    text->Layout();
+    ASSERT_GE(text->GetLineCount(), 1);
+    EXPECT_EQ(text->GetLines()[0]->height, c.firstHeight);
+    EXPECT_EQ(text->UpdateHeight(), c.boxHeight);
+    (void)text->GetTextRect(1);
+    (void)text->GetScrollLimit(1);
+    (void)text->GetLinkAt(TVec2(5, 10));
+    Render([&] { text->Draw(100, 100, 768, 1, 1, true); });
+  }
+  auto tab = Text("<tab pos='2147483647'>xx", 300, 100, TTextGraphic::kNoWrap);
+  EXPECT_EQ(tab->GetLines()[0]->runs.back().endX, INT_MAX);
+  EXPECT_EQ(tab->GetExtents().right, INT_MAX);
+  auto right = Text("xy", INT_MIN, 100, TTextGraphic::kHAlignRight);
+  EXPECT_EQ(right->GetLines()[0]->anchorX, INT_MIN);
 }
 
 TEST_F(TextLayoutTest, SettersLayOutAgainOnlyForChanges) {
