@@ -18,7 +18,8 @@
 //   when the manager deletes it, the console forgets the window, its edit
 //   field, its focus and its script, and becomes hidden.
 // - Hiding the console gives the focus back to the window that had it,
-//   unless that window was deleted meanwhile.
+//   unless that window was deleted meanwhile. A typed line may delete the
+//   console's own edit field: the console then runs no more lines.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,8 @@ class TLuaConsole {
   // Cached "cheatmode" for Open.
   bool IsEnabledForOpen();
   void Toggle();
+  // The edit field while it exists, else null (and forgotten).
+  TTextEdit* EditField();
   void RunEditLine();
   void Append(const TString& text);
   // Everything Print does that may fail; false with the error value on the
