@@ -80,7 +80,22 @@ void TLuaConsole::Destroy() {
 
 TLuaConsole::TLuaConsole() : mRecord(std::make_unique<TRecord>()) {}
 
-TLuaConsole::~TLuaConsole() = default;
+TLuaConsole::~TLuaConsole() {
+  // The scripts outlive the console: their "print" and "p" must not reach it
+  // any more. Latest first, so that a second installation in one script
+  // gives way to the print that was there before the first.
+  for (auto it = mInstalls.rbegin(); it != mInstalls.rend(); ++it) {
+    if (it->alive == nullptr || !*it->alive) continue;
+    lua_State* state = it->script->GetState();
+    // Raw sets: a metatable on the globals must not raise in a destructor.
+    for (const char* name : {"print", "p"}) {
+      lua_pushstring(state, name);
+      lua_rawgeti(state, LUA_REGISTRYINDEX, it->previousPrint);
+      lua_rawset(state, LUA_GLOBALSINDEX);
+    }
+    luaL_unref(state, LUA_REGISTRYINDEX, it->previousPrint);
+  }
+}
 
 bool TLuaConsole::IsEnabledForOpen() {
   if (mEnabledForOpen < 0) mEnabledForOpen = GetSettingBool("cheatmode") ? 1 : 0;
@@ -92,6 +107,8 @@ void TLuaConsole::Install(TScript* script, const TString& name) {
   mRecord->script = script;
   if (script == nullptr) return;
   lua_State* state = script->GetState();
+  lua_getglobal(state, "print");
+  mInstalls.push_back({script, script->GetAliveFlag(), luaL_ref(state, LUA_REGISTRYINDEX)});
   LuaPushClosure(state, this, &TLuaConsole::Print);
   lua_setglobal(state, "print");
   LuaPushClosure(state, this, &TLuaConsole::Print);

@@ -225,6 +225,17 @@ TEST_F(LuaConsoleTest, TheConsoleForgetsItsWindowWhenTheManagerDeletesIt) {
   Run("print('after')");
 }
 
+TEST_F(LuaConsoleTest, AfterTheConsoleEndsTheScriptPrintsWithItsOwnPrintAgain) {
+  // Installed twice in one script: the second installation found the
+  // console's own print.
+  Run("gConsolePrint = print");
+  Console().Install(mScript, "again");
+  TLuaConsole::Destroy();
+  Run("print('after'); p('after'); DebugOut('after');"
+      "gRestored = tostring(print ~= gConsolePrint and p == print and type(print) == 'function')");
+  EXPECT_EQ(mScript->GetGlobalString("gRestored"), TString("true"));
+}
+
 class LuaConsoleOffTest : public TextEditTest {
  protected:
   void TearDown() override {
