@@ -34,6 +34,10 @@ constexpr const char kEditFieldLua[] =
     "MakeDialog{\tTextEdit{\t\tx=0;y=kMax-20;w=kMax;h=kMax;\t\tutf8=true;\t\tlength=128;\t\tname='editfield';"
     "\t\tfont={ '__DEFAULT', 18, Color(255,255,255,255) };\t};};";
 
+// The edit field's name; a line typed in the console may delete or rename
+// the field, after which the console has none.
+constexpr const char kEditFieldName[] = "editfield";
+
 // Alerts are shown with the prefix the log gives them, so that an error in
 // a typed line reads as one in the console.
 constexpr const char kWrapOutputLua[] =
@@ -42,6 +46,25 @@ constexpr const char kWrapOutputLua[] =
     "local oldLEM= LuaErrorMessage; function LuaErrorMessage( out ) p(out); if oldLEM then oldLEM(out); end; end;";
 
 TLuaConsole* sConsole = nullptr;
+
+// Whether a window remembered with its name still exists: the name index
+// lists every live window, and the remembered address is only compared.
+bool StillExists(const TWindow* window, const TString& name) {
+  if (window == nullptr) return false;
+  TQvLinkList<TWindow*> listed;
+  TWindow::FindAllByName(window, name, 0, listed);
+  return !listed.IsEmpty();
+}
+
+// "DumpTable" of the argument. Run protected: even the lookup of the global
+// may raise (a metatable on the globals), and the line being built must be
+// released before the error goes on.
+int DumpTableArgument(lua_State* state) {
+  lua_getglobal(state, "DumpTable");
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, 0);
+  return 0;
+}
 
 }  // namespace
 
@@ -57,7 +80,22 @@ void TLuaConsole::Destroy() {
 
 TLuaConsole::TLuaConsole() : mRecord(std::make_unique<TRecord>()) {}
 
-TLuaConsole::~TLuaConsole() = default;
+TLuaConsole::~TLuaConsole() {
+  // The scripts outlive the console: their "print" and "p" must not reach it
+  // any more. Latest first, so that a second installation in one script
+  // gives way to the print that was there before the first.
+  for (auto it = mInstalls.rbegin(); it != mInstalls.rend(); ++it) {
+    if (it->alive == nullptr || !*it->alive) continue;
+    lua_State* state = it->script->GetState();
+    // Raw sets: a metatable on the globals must not raise in a destructor.
+    for (const char* name : {"print", "p"}) {
+      lua_pushstring(state, name);
+      lua_rawgeti(state, LUA_REGISTRYINDEX, it->previousPrint);
+      lua_rawset(state, LUA_GLOBALSINDEX);
+    }
+    luaL_unref(state, LUA_REGISTRYINDEX, it->previousPrint);
+  }
+}
 
 bool TLuaConsole::IsEnabledForOpen() {
   if (mEnabledForOpen < 0) mEnabledForOpen = GetSettingBool("cheatmode") ? 1 : 0;
@@ -69,6 +107,8 @@ void TLuaConsole::Install(TScript* script, const TString& name) {
   mRecord->script = script;
   if (script == nullptr) return;
   lua_State* state = script->GetState();
+  lua_getglobal(state, "print");
+  mInstalls.push_back({script, script->GetAliveFlag(), luaL_ref(state, LUA_REGISTRYINDEX)});
   LuaPushClosure(state, this, &TLuaConsole::Print);
   lua_setglobal(state, "print");
   LuaPushClosure(state, this, &TLuaConsole::Print);
@@ -97,7 +137,7 @@ bool TLuaConsole::PrintLine(lua_State* state) {
       lua_pop(state, 1);
       if (i < count) line.Append(" ");
     } else if (type == LUA_TTABLE) {
-      lua_getglobal(state, "DumpTable");
+      lua_pushcfunction(state, &DumpTableArgument);
       lua_pushvalue(state, i);
       if (lua_pcall(state, 1, 0, 0) != 0) return false;
     }
@@ -143,24 +183,29 @@ void TLuaConsole::Toggle() {
   if (record.visible) {
     record.previousFocus = manager != nullptr ? manager->GetFocus() : nullptr;
     mPreviousFocusName = record.previousFocus != nullptr ? record.previousFocus->GetName() : TString();
-    if (manager != nullptr) manager->SetFocus(record.editField);
+    if (manager != nullptr) manager->SetFocus(EditField());
   } else {
-    // A line typed meanwhile may have deleted the window; the index lists
-    // every live window under its name (the address is only compared).
-    TQvLinkList<TWindow*> listed;
-    if (record.previousFocus != nullptr) TWindow::FindAllByName(record.previousFocus, mPreviousFocusName, 0, listed);
-    if (manager != nullptr) manager->SetFocus(listed.IsEmpty() ? nullptr : record.previousFocus);
+    // A line typed meanwhile may have deleted the window.
+    const bool exists = StillExists(record.previousFocus, mPreviousFocusName);
+    if (manager != nullptr) manager->SetFocus(exists ? record.previousFocus : nullptr);
     record.previousFocus = nullptr;
   }
   if (record.window != nullptr) record.window->SetFlag(kWindowVisible, record.visible);
 }
 
-void TLuaConsole::RunEditLine() {
+TTextEdit* TLuaConsole::EditField() {
   TRecord& record = *mRecord;
-  if (record.editField == nullptr) return;
-  TString line = record.editField->GetText();
+  if (!StillExists(record.editField, kEditFieldName)) record.editField = nullptr;
+  return record.editField;
+}
+
+void TLuaConsole::RunEditLine() {
+  TTextEdit* field = EditField();
+  if (field == nullptr) return;
+  TString line = field->GetText();
   Append(TString("\n") + line);
-  record.editField->SetText(TString());
+  field->SetText(TString());
+  TRecord& record = *mRecord;
   if (line.GetChar(0) == '=') line = TString("p(") + line.Substring(1) + TString(")");
   if (record.script != nullptr) DoLuaString(record.script, line.Data());
 }
@@ -189,7 +234,7 @@ void TLuaConsoleWindow::Open() {
   window->SetFlag(kWindowVisible, false);
   window->SetSize(static_cast<std::int32_t>(kWidth), static_cast<std::int32_t>(kHeight));
   manager->RunLuaWithWindow(window, kEditFieldLua);
-  TWindow* field = TWindow::FindChild(window, "editfield", -1);
+  TWindow* field = TWindow::FindChild(window, kEditFieldName, -1);
   TTextEdit* edit =
       field != nullptr && field->IsA(TypeIdentityOf(&TTextEdit::Create)) ? static_cast<TTextEdit*>(field) : nullptr;
   console.mRecord->editField = edit;

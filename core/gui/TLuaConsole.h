@@ -11,18 +11,21 @@
 //
 // Rules:
 // - Main thread only. One process-wide console (Get); Destroy ends it at
-//   exit, and a later Get starts a new one.
+//   exit, and a later Get starts a new one. Its end gives the scripts it was
+//   installed in back the "print" they had (as "print" and "p").
 // - "cheatmode" is read once for Open and once for HandleEvent, at their
 //   first call in the console's life.
 // - The console window belongs to the window manager (an overlay window);
 //   when the manager deletes it, the console forgets the window, its edit
 //   field, its focus and its script, and becomes hidden.
 // - Hiding the console gives the focus back to the window that had it,
-//   unless that window was deleted meanwhile.
+//   unless that window was deleted meanwhile. A typed line may delete the
+//   console's own edit field: the console then runs no more lines.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -78,6 +81,8 @@ class TLuaConsole {
   // Cached "cheatmode" for Open.
   bool IsEnabledForOpen();
   void Toggle();
+  // The edit field while it exists, else null (and forgotten).
+  TTextEdit* EditField();
   void RunEditLine();
   void Append(const TString& text);
   // Everything Print does that may fail; false with the error value on the
@@ -85,7 +90,16 @@ class TLuaConsole {
   bool PrintLine(lua_State* state);
   void Forget();
 
+  // Every script the console was installed in, with the "print" it had
+  // before, which the console's end puts back (as "print" and "p").
+  struct TInstall {
+    TScript* script;
+    std::shared_ptr<bool> alive;
+    int previousPrint;
+  };
+
   std::unique_ptr<TRecord> mRecord;
+  std::vector<TInstall> mInstalls;
   // The previous focus window's name when it was remembered: with it the
   // window index tells whether that window still exists.
   TString mPreviousFocusName;

@@ -7,6 +7,7 @@
 #include "core/foundation/TVec.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TModalWindow.h"
+#include "core/gui/TPoint.h"
 #include "core/gui/TStringTable.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
@@ -50,7 +51,7 @@ TFontEntry ReadFont(const TWindowStyle& style) {
   std::unique_ptr<TLuaTable> table(style.GetTable("font"));
   if (table == nullptr) return font;
   font.name = table->GetStringAt(1, font.name);
-  font.size = static_cast<int>(table->GetNumberAt(2, font.size));
+  font.size = TruncateToInt32(table->GetNumberAt(2, font.size));
   if (font.size == 0) font.size = 12;
   font.colour = ColorAt(*table, 3, font.colour);
   font.outlineSize = static_cast<float>(table->GetNumberAt(4, font.outlineSize));

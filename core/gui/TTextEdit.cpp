@@ -293,8 +293,12 @@ bool TTextEdit::OnChar(const TString& character) {
     PostChanged();
     return true;
   }
+  // A code point the text cannot hold (U+FEFF, U+FFFE, U+FFFF) would move
+  // the cursor past the text's end without inserting anything.
+  const TString inserted = TString::FromCodePoint(c);
+  if (!inserted.HasText()) return false;
   if (!AllowEdit(kEditInsert, static_cast<int>(c))) return false;
-  mText.Insert(static_cast<int>(mCursor), TString::FromCodePoint(c));
+  mText.Insert(static_cast<int>(mCursor), inserted);
   ++mCursor;
   RefreshDisplay();
   TTextEditService::Get()->OnTextChanged(this);

@@ -116,6 +116,23 @@ TEST_F(LuaConsoleTest, HidingAfterTheOldFocusWasDeletedLeavesNoFocus) {
   EXPECT_EQ(mManager->GetFocus(), nullptr);
 }
 
+TEST_F(LuaConsoleTest, AfterItsEditFieldWasDeletedTheConsoleRunsNoLine) {
+  Send(Event(kKeyDown, kF4));
+  TWindow* field = Console().GetRecord().editField;
+  ASSERT_NE(field, nullptr);
+  field->GetParent()->RemoveChild(field);
+  mManager->SafeDestroyWindow(field);
+  mManager->DestroyPendingWindows();
+  const std::string before = Log();
+  EXPECT_TRUE(Console().HandleEvent(Event(kChar, 13)));
+  EXPECT_EQ(Log(), before);
+  EXPECT_EQ(Console().GetRecord().editField, nullptr);
+  // Hidden and shown again, the console gives the focus to no field.
+  Send(Event(kKeyDown, kF4));
+  Send(Event(kKeyDown, kF4));
+  EXPECT_EQ(mManager->GetFocus(), nullptr);
+}
+
 TEST_F(LuaConsoleTest, PrintWritesStringsAndNumbersAndDumpsTables) {
   const struct {
     const char* lua;
@@ -157,10 +174,22 @@ TEST_F(LuaConsoleTest, ErrorsOfATypedLineShowInTheConsole) {
 }
 
 TEST_F(LuaConsoleTest, AnErrorInsideDumpTableReachesPrintsCaller) {
-  Run("DumpTable = function() error('no dump') end");
-  Run("local ok, message = pcall(print, {}); gOk = tostring(ok); gMessage = message");
-  EXPECT_EQ(mScript->GetGlobalString("gOk"), TString("false"));
-  EXPECT_NE(std::string(mScript->GetGlobalString("gMessage").Data()).find("no dump"), std::string::npos);
+  const struct {
+    const char* setUp;
+    const char* message;
+  } cases[] = {
+      {"DumpTable = function() error('no dump') end", "no dump"},
+      // Even looking the function up may raise, while the line is half built.
+      {"rawset(_G, 'DumpTable', nil); setmetatable(_G, { __index = function(_, k) error('no global ' .. k) end })",
+       "no global DumpTable"},
+  };
+  for (const auto& c : cases) {
+    Run(c.setUp);
+    Run("local ok, message = pcall(print, 'x', {}); setmetatable(_G, nil); gOk = tostring(ok); gMessage = message");
+    EXPECT_EQ(mScript->GetGlobalString("gOk"), TString("false")) << c.setUp;
+    EXPECT_NE(std::string(mScript->GetGlobalString("gMessage").Data()).find(c.message), std::string::npos)
+        << c.setUp;
+  }
 }
 
 TEST_F(LuaConsoleTest, TheShownConsoleDarkensWhatLiesBelowByHalf) {
@@ -176,9 +205,14 @@ TEST_F(LuaConsoleTest, TheShownConsoleDarkensWhatLiesBelowByHalf) {
     window->Draw();
   });
   // Alpha 0.5 packs as 127: white blends to 128 or 127 per channel.
-  const std::uint32_t inside = pixels.At(100, 100) & 0xffffff;
-  EXPECT_TRUE(inside == 0x808080 || inside == 0x7f7f7f) << std::hex << inside;
-  EXPECT_EQ(pixels.At(900, 700) & 0xffffff, 0xffffffu) << "outside 768 x 576";
+  // Every corner of the box is darkened (both triangles of the fan), and
+  // nothing beyond its right or bottom edge.
+  for (const TPoint at : {TPoint{100, 100}, TPoint{2, 2}, TPoint{765, 2}, TPoint{2, 573}, TPoint{765, 573}}) {
+    const std::uint32_t inside = pixels.At(at.x, at.y) & 0xffffff;
+    EXPECT_TRUE(inside == 0x808080 || inside == 0x7f7f7f) << at.x << "," << at.y << ": " << std::hex << inside;
+  }
+  for (const TPoint at : {TPoint{900, 700}, TPoint{770, 2}, TPoint{2, 578}, TPoint{770, 578}})
+    EXPECT_EQ(pixels.At(at.x, at.y) & 0xffffff, 0xffffffu) << "outside 768 x 576: " << at.x << "," << at.y;
 }
 
 TEST_F(LuaConsoleTest, TheConsoleForgetsItsWindowWhenTheManagerDeletesIt) {
@@ -189,6 +223,17 @@ TEST_F(LuaConsoleTest, TheConsoleForgetsItsWindowWhenTheManagerDeletesIt) {
   EXPECT_EQ(record.editField, nullptr);
   EXPECT_FALSE(record.visible);
   Run("print('after')");
+}
+
+TEST_F(LuaConsoleTest, AfterTheConsoleEndsTheScriptPrintsWithItsOwnPrintAgain) {
+  // Installed twice in one script: the second installation found the
+  // console's own print.
+  Run("gConsolePrint = print");
+  Console().Install(mScript, "again");
+  TLuaConsole::Destroy();
+  Run("print('after'); p('after'); DebugOut('after');"
+      "gRestored = tostring(print ~= gConsolePrint and p == print and type(print) == 'function')");
+  EXPECT_EQ(mScript->GetGlobalString("gRestored"), TString("true"));
 }
 
 class LuaConsoleOffTest : public TextEditTest {

@@ -241,6 +241,29 @@ TEST_F(TextEditWidgetTest, WithoutUtf8OnlyAsciiIsTyped) {
   EXPECT_STREQ(any->GetText().Data(), "\xC3\xA9");
 }
 
+TEST_F(TextEditWidgetTest, ACharacterTheTextCannotHoldIsRefusedAndTheCursorStaysInTheText) {
+  // The game's edit may allow any character, with or without a glyph.
+  struct TAllowingEdit : TTextEdit {
+    bool AllowEdit(int action, int character) override {
+      return action == kEditInsert || TTextEdit::AllowEdit(action, character);
+    }
+  };
+  auto* edit = new TAllowingEdit;
+  mScreen->AddChild(edit, true);
+  Initialise(edit, "{ name = 'e', w = 200, h = 30 }");
+  Type(edit, "ab");
+  TakeMessages();
+  for (const char* unheld : {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
+    EXPECT_FALSE(edit->OnChar(unheld));
+    EXPECT_STREQ(edit->GetText().Data(), "ab");
+    EXPECT_EQ(edit->GetCursor(), 2u);
+  }
+  EXPECT_TRUE(TakeMessages().empty());
+  EXPECT_TRUE(edit->OnKeyDown(kLeft, 0));
+  Type(edit, "c");
+  EXPECT_STREQ(edit->GetText().Data(), "acb");
+}
+
 TEST_F(TextEditWidgetTest, EnterEscapeAndControlCharacters) {
   TTextEdit* edit = MakeEdit("{ name = 'e', w = 200, h = 30 }");
   EXPECT_FALSE(edit->OnChar("\r")) << "the base refuses Enter";

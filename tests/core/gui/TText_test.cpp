@@ -48,6 +48,10 @@ TEST_F(TextTest, TheFontComesFromTheDescriptionWithGreenDefaultsAndSizeZeroAsTwe
       {"font = { 'fonts/box', 0 },", "fonts/box", 12, TColor(0, 1, 0, 1), 0, TColor(0, 0, 0, 0)},
       {"font = { 'fonts/box', 20, { 1, 0, 0, 1 }, 2, { 0, 0, 1, 1 } },", "fonts/box", 20, TColor(1, 0, 0, 1), 2,
        TColor(0, 0, 1, 1)},
+      // A size beyond 32 bits is held at the 32-bit limit; not a number is 0, so 12.
+      {"font = { 'fonts/box', 1e300 },", "fonts/box", INT_MAX, TColor(0, 1, 0, 1), 0, TColor(0, 0, 0, 0)},
+      {"font = { 'fonts/box', -1e300 },", "fonts/box", INT_MIN, TColor(0, 1, 0, 1), 0, TColor(0, 0, 0, 0)},
+      {"font = { 'fonts/box', 0/0 },", "fonts/box", 12, TColor(0, 1, 0, 1), 0, TColor(0, 0, 0, 0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.font);
