@@ -67,7 +67,7 @@ struct Batch {
   std::vector<Quad> quads;
 };
 
-struct FrameSpec {
+struct FrameRecipe {
   std::vector<Image> images;
   std::vector<Batch> batches;
 };
@@ -127,9 +127,9 @@ Batch FullScreen(int image) {
   return {image, false, Sampling::Point, {Corners(kWidth * 0.5f, kHeight * 0.5f, kWidth * 0.5f, kHeight * 0.5f, 0)}};
 }
 
-const FrameSpec& BenchmarkFrame() {
-  static const FrameSpec spec = [] {
-    FrameSpec f;
+const FrameRecipe& BenchmarkFrame() {
+  static const FrameRecipe recipe = [] {
+    FrameRecipe f;
     f.images.push_back(Background());
     const int sizes[6] = {64, 96, 128, 160, 200, 256};
     for (int i = 0; i < 6; ++i) f.images.push_back(Disc(sizes[i], i));
@@ -164,15 +164,15 @@ const FrameSpec& BenchmarkFrame() {
     f.batches.push_back(std::move(particles));
     return f;
   }();
-  return spec;
+  return recipe;
 }
 
 // A hidden-object scene at a letterbox scale: art made for 1280x960 drawn
 // into 1024x768 is scaled by 0.8.
-const FrameSpec& SceneFrame() {
-  static const FrameSpec spec = [] {
+const FrameRecipe& SceneFrame() {
+  static const FrameRecipe recipe = [] {
     constexpr float kLetterbox = 0.8f;
-    FrameSpec f;
+    FrameRecipe f;
     f.images.push_back(Background());
     const int sizes[7] = {100, 150, 200, 250, 300, 350, 400};
     for (int i = 0; i < 7; ++i) f.images.push_back(Disc(sizes[i], i));
@@ -216,7 +216,7 @@ const FrameSpec& SceneFrame() {
     f.batches.push_back(std::move(glyphs));
     return f;
   }();
-  return spec;
+  return recipe;
 }
 
 void AppendQuad(std::vector<Vertex>& out, const Quad& q) {
@@ -226,14 +226,14 @@ void AppendQuad(std::vector<Vertex>& out, const Quad& q) {
 
 // The engine's 2D device state: half-pixel ortho, blending always on.
 struct SwrFrame {
-  const FrameSpec& spec;
+  const FrameRecipe& recipe;
   swr::Filter filter;
   std::vector<uint32_t> target = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
   swr::Rasterizer r;
   std::vector<swr::Texture> textures;
   std::vector<std::vector<Vertex>> vertices;  // per batch
 
-  SwrFrame(const FrameSpec& s, swr::Filter runFilter, int threads) : spec(s), filter(runFilter) {
+  SwrFrame(const FrameRecipe& s, swr::Filter runFilter, int threads) : recipe(s), filter(runFilter) {
     r.SetThreadCount(threads);
     r.SetColorTarget({target.data(), kWidth, kHeight, kWidth});
     swr::RenderState& st = r.State();
@@ -253,8 +253,8 @@ struct SwrFrame {
     ortho.m[3][0] = (l + rt) / (l - rt);
     ortho.m[3][1] = (t + b) / (b - t);
     r.SetTransform(swr::TransformKind::Projection, ortho);
-    for (const Image& im : spec.images) textures.push_back({im.px.data(), im.w, im.h, im.w});
-    for (const Batch& batch : spec.batches) {
+    for (const Image& im : recipe.images) textures.push_back({im.px.data(), im.w, im.h, im.w});
+    for (const Batch& batch : recipe.batches) {
       vertices.emplace_back();
       for (const Quad& q : batch.quads) AppendQuad(vertices.back(), q);
     }
@@ -262,8 +262,8 @@ struct SwrFrame {
 
   void Frame() {
     swr::RenderState& st = r.State();
-    for (size_t i = 0; i < spec.batches.size(); ++i) {
-      const Batch& batch = spec.batches[i];
+    for (size_t i = 0; i < recipe.batches.size(); ++i) {
+      const Batch& batch = recipe.batches[i];
       st.srcBlend = swr::Blend::SrcAlpha;
       st.dstBlend = batch.additive ? swr::Blend::One : swr::Blend::InvSrcAlpha;
       const swr::Filter f = batch.sampling == Sampling::Run      ? filter
@@ -278,34 +278,34 @@ struct SwrFrame {
   }
 };
 
-double PixelsPerFrame(const FrameSpec& spec) {
-  SwrFrame f(spec, swr::Filter::Point, 1);
+double PixelsPerFrame(const FrameRecipe& recipe) {
+  SwrFrame f(recipe, swr::Filter::Point, 1);
   f.Frame();
   return static_cast<double>(f.r.PixelsDrawn());
 }
 
-void Report(benchmark::State& state, const FrameSpec& spec) {
-  static std::map<const FrameSpec*, double> pixels;
-  if (!pixels.count(&spec)) pixels[&spec] = PixelsPerFrame(spec);
+void Report(benchmark::State& state, const FrameRecipe& recipe) {
+  static std::map<const FrameRecipe*, double> pixels;
+  if (!pixels.count(&recipe)) pixels[&recipe] = PixelsPerFrame(recipe);
   const double frames = static_cast<double>(state.iterations());
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-  state.counters["Mpx/s"] = benchmark::Counter(frames * pixels[&spec] / 1e6, benchmark::Counter::kIsRate);
+  state.counters["Mpx/s"] = benchmark::Counter(frames * pixels[&recipe] / 1e6, benchmark::Counter::kIsRate);
 }
 
-void SwrBenchmark(benchmark::State& state, const FrameSpec* spec, swr::Filter filter, int threads) {
-  SwrFrame f(*spec, filter, threads);
+void SwrBenchmark(benchmark::State& state, const FrameRecipe* recipe, swr::Filter filter, int threads) {
+  SwrFrame f(*recipe, filter, threads);
   state.counters["threads"] = f.r.ThreadCount();
   for (auto _ : state) {
     f.Frame();
     benchmark::DoNotOptimize(f.target.data());
     benchmark::ClobberMemory();
   }
-  Report(state, *spec);
+  Report(state, *recipe);
 }
 
 // The same frame through SDL_RenderGeometry on an ARGB8888 software surface,
 // nearest sampling throughout.
-void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
+void Sdl2Benchmark(benchmark::State& state, const FrameRecipe* recipe) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   if (!renderer) {
@@ -314,14 +314,14 @@ void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
     return;
   }
   std::vector<SDL_Texture*> textures;
-  for (const Image& im : spec->images) {
+  for (const Image& im : recipe->images) {
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, im.w, im.h);
     SDL_UpdateTexture(t, nullptr, im.px.data(), im.w * 4);
     textures.push_back(t);
   }
   std::vector<std::vector<SDL_Vertex>> vertices;
   std::vector<std::vector<int>> indices;
-  for (const Batch& batch : spec->batches) {
+  for (const Batch& batch : recipe->batches) {
     vertices.emplace_back();
     indices.emplace_back();
     for (const Quad& q : batch.quads) {
@@ -335,8 +335,8 @@ void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
   }
 
   for (auto _ : state) {
-    for (size_t i = 0; i < spec->batches.size(); ++i) {
-      const Batch& batch = spec->batches[i];
+    for (size_t i = 0; i < recipe->batches.size(); ++i) {
+      const Batch& batch = recipe->batches[i];
       SDL_Texture* t = textures[static_cast<size_t>(batch.image)];
       // The background is opaque: SDL copies it, as we do.
       SDL_SetTextureBlendMode(t, i == 0 ? SDL_BLENDMODE_NONE : batch.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
@@ -347,7 +347,7 @@ void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
     benchmark::DoNotOptimize(surface->pixels);
     benchmark::ClobberMemory();
   }
-  Report(state, *spec);
+  Report(state, *recipe);
 
   for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
   SDL_DestroyRenderer(renderer);
@@ -359,11 +359,11 @@ void Sdl2Benchmark(benchmark::State& state, const FrameSpec* spec) {
 
 int main(int argc, char** argv) {
   const int cores = swr::Rasterizer().ThreadCount();
-  const FrameSpec* bench = &BenchmarkFrame();
-  const FrameSpec* scene = &SceneFrame();
+  const FrameRecipe* bench = &BenchmarkFrame();
+  const FrameRecipe* scene = &SceneFrame();
   struct Entry {
     const char* name;
-    const FrameSpec* spec;
+    const FrameRecipe* recipe;
     swr::Filter filter;
     int threads;  // 0: all cores
   };
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
       {"scene/all_cores", scene, swr::Filter::Point, 0},
   };
   for (const Entry& e : entries)
-    benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.spec, e.filter, e.threads)
+    benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.recipe, e.filter, e.threads)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(kMinSeconds)
         ->Repetitions(kRepetitions)
@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
   std::printf("\nall cores = %d threads\n", cores);
   std::printf("%-26s %9s %12s\n", "", "fps", "vs SDL2");
   for (const Entry& e : entries) {
-    const std::string sdl = e.spec == bench ? "frame/SDL2" : "scene/SDL2";
+    const std::string sdl = e.recipe == bench ? "frame/SDL2" : "scene/SDL2";
     std::printf("%-26s %9.1f %11.2fx\n", e.name, fps(e.name), ratio(e.name, sdl));
   }
   std::printf("%-26s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));

@@ -164,8 +164,8 @@ class TWindowScript : public TScript {
 
   // Bindings (TWindowScriptBindings.cpp).
   void LoaderReset();
-  void Load(TString spec, TString tableName);
-  void Unload(TString spec, TString tableName);
+  void Load(TString group, TString tableName);
+  void Unload(TString group, TString tableName);
   TString GetLabel(TString name);
   void RegisterHotkey(TString hotKey, TString buttonName);
   void SetLabel(TString name, TString label);

@@ -138,19 +138,19 @@ void TWindowScript::RegisterBindings() {
 
 void TWindowScript::LoaderReset() { mWaitedLoaders.clear(); }
 
-void TWindowScript::Load(TString spec, TString tableName) {
-  const TString key = spec + ":" + tableName;
+void TWindowScript::Load(TString group, TString tableName) {
+  const TString key = group + ":" + tableName;
   auto it = mLoaders.find(key);
   if (it == mLoaders.end()) {
     it = mLoaders.emplace(key, std::make_unique<TAssetLoader>()).first;
     mWaitedLoaders.push_back(it->second.get());
   }
-  it->second->RegisterLua(spec, tableName);
+  it->second->RegisterLua(group, tableName);
   it->second->Start();
 }
 
-void TWindowScript::Unload(TString spec, TString tableName) {
-  auto it = mLoaders.find(spec + ":" + tableName);
+void TWindowScript::Unload(TString group, TString tableName) {
+  auto it = mLoaders.find(group + ":" + tableName);
   if (it == mLoaders.end()) return;
   mWaitedLoaders.erase(std::remove(mWaitedLoaders.begin(), mWaitedLoaders.end(), it->second.get()),
                        mWaitedLoaders.end());
