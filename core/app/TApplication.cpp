@@ -160,7 +160,7 @@ TApplication::~TApplication() {
   }
   if (TLoader* loader = TLoader::GetInstance()) {
     RecordStep("TLoader::Stop");
-    loader->Stop();
+    loader->StopAndJoin();
   }
   if (TRenderer::HasInstance()) {
     TRenderer::DestroyInstance();

@@ -29,8 +29,7 @@ TLoader::TLoader() {
 
 TLoader::~TLoader() {
   // Run uses this object's members: the thread must be gone before they are.
-  Stop();
-  Join();
+  StopAndJoin();
   if (sInstance == this) sInstance = nullptr;
   TMutexLock lock(mQueueLock);
   mQueue.clear();
@@ -43,6 +42,16 @@ TLoader* TLoader::GetInstance() { return sInstance; }
 void TLoader::Stop() {
   TThread::RequestStop();
   mSemaphore.Post();
+}
+
+void TLoader::StopAndJoin() {
+  Stop();
+  Join();
+}
+
+int TLoader::GetQueuedCount() {
+  TMutexLock lock(mQueueLock);
+  return static_cast<int>(mQueue.size());
 }
 
 void TLoader::Run(TThreadData* data) {

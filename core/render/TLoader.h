@@ -28,6 +28,10 @@
 //   is dropped (the asset stays in state 0).
 // - Stop before deleting: Stop makes Run return even with work queued; the
 //   destructor stops and joins a thread still running.
+// - The loader thread loads textures through the renderer and under its lock,
+//   so it must have ended before the renderer goes: TRenderer::DestroyInstance
+//   stops and joins the live loader itself (StopAndJoin), whatever the
+//   caller did before.
 #pragma once
 
 #include <atomic>
@@ -56,6 +60,10 @@ class TLoader : public TThread {
   // wakes up and leaves.
   void Stop();
   void RequestStop() override { Stop(); }
+  // Stop, then waits until the thread has left Run (an asset in progress is
+  // finished first). The caller must not hold the process lock; a second call
+  // returns at once.
+  void StopAndJoin();
 
   void QueueAsset(const std::shared_ptr<TAsset>& asset, bool wait);
   // Takes the priority asset, else the oldest queued one, and processes it.
@@ -75,6 +83,8 @@ class TLoader : public TThread {
   // True from construction until the thread ends or fails to attach.
   bool IsThreadServing() const { return mThreadState.load() != kThreadEnded; }
   bool IsLoadingAllowed() const { return mLoadingAllowed.load(); }
+  // Assets waiting in the queue (not the one in progress nor the priority slot).
+  int GetQueuedCount();
 
  private:
   enum ThreadState : int { kThreadStarting, kThreadRunning, kThreadEnded };

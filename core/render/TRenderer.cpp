@@ -9,6 +9,7 @@
 #include "core/foundation/Log.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TDx9DisplayHandler.h"
+#include "core/render/TLoader.h"
 #include "core/render/TRenderPlatform.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRendererImpl.h"
@@ -56,6 +57,15 @@ TRenderer* TRenderer::GetInstance() {
 TRenderer* TRenderer::PeekInstance() { return sRenderer.load(); }
 
 void TRenderer::DestroyInstance() {
+  if (TRenderer* renderer = sRenderer.load()) {
+    if (TLoader* loader = TLoader::GetInstance()) {
+      // The loader thread may be loading a texture under the renderer lock:
+      // let go of every level this thread holds so it can finish, and wait
+      // for it to end before the lock and the device state go.
+      TMutexUnlocker unlocker(renderer->GetLock());
+      loader->StopAndJoin();
+    }
+  }
   std::lock_guard<std::mutex> lock(sRendererCreation);
   delete sRenderer.load();
   sRenderer = nullptr;

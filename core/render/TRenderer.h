@@ -24,7 +24,9 @@
 //   whoever accesses a device texture's pixels; a thread that must wait for
 //   the loader lets go of every level (TMutexUnlocker on GetLock()).
 // - One instance, made by the first GetInstance and destroyed by
-//   DestroyInstance (before the render view is released).
+//   DestroyInstance (before the render view is released), which first stops
+//   and joins the loader thread: that thread loads textures through the
+//   renderer and under its lock.
 // - Logical coordinates: the platform's 1024x768 device space; the display
 //   handler scales to the back buffer and adds the letterbox offset.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -260,14 +261,19 @@ TEST_F(PrefsDB, WithoutAUserFolderNothingIsWritten) {
 
 // The writer role of the crash test: in a child process started from this
 // test binary with the variable set, before the test itself would run, it
-// commits pairs of values that must always agree until it is killed.
+// commits pairs of values that must always agree until it is killed. After
+// each commit it writes one byte to the pipe named by the second variable, so
+// the test knows a commit happened instead of guessing how long start-up takes.
 constexpr const char* kWriterVariable = "HM_PREFS_CRASH_WRITER";
+constexpr const char* kWriterPipeVariable = "HM_PREFS_CRASH_PIPE";
 
 class CrashWriterRole : public ::testing::Environment {
  public:
   void SetUp() override {
     const char* folder = getenv(kWriterVariable);
-    if (folder == nullptr) return;
+    const char* pipe = getenv(kWriterPipeVariable);
+    if (folder == nullptr || pipe == nullptr) return;
+    const int commits = atoi(pipe);
     SetFolderRoots(folder, "", "", "", "");
     TPrefsDB db(kKey, "");
     int n = db.GetInt("n", 0, -1);
@@ -277,44 +283,65 @@ class CrashWriterRole : public ::testing::Environment {
       db.SetInt("n", n, -1, false);
       db.SetBlob("save", blob.data(), static_cast<int>(blob.size()), 0, false);
       db.SetInt("check", n, 0, true);
+      const char done = 'c';
+      if (write(commits, &done, 1) != 1) _exit(1);
     }
   }
 };
 ::testing::Environment* const gCrashWriterRole = ::testing::AddGlobalTestEnvironment(new CrashWriterRole);
 
+// Reads one commit notice; false when none came within the bound (a hang or
+// a writer that died), which only a real fault reaches.
+bool WaitForCommit(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 120000) != 1) return false;
+  char c = 0;
+  return read(fd, &c, 1) == 1;
+}
+
 TEST_F(PrefsDB, ProcessKilledDuringCommitsLeavesOldOrNewContent) {
   const std::string user = mFolder.Path("user");
-  const std::string variable = std::string(kWriterVariable) + "=" + user;
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(variable.c_str()));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  char filter[] = "--gtest_filter=PrefsDB.ProcessKilledDuringCommitsLeavesOldOrNewContent";
-  char* argv[] = {self, filter, nullptr};
-
   std::mt19937 random(1234);
   int last = 0;
-  int kills = 0;
   for (int round = 0; round < 25; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string variable = std::string(kWriterVariable) + "=" + user;
+    const std::string pipeVariable = std::string(kWriterPipeVariable) + "=" + std::to_string(fds[1]);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(const_cast<char*>(pipeVariable.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=PrefsDB.ProcessKilledDuringCommitsLeavesOldOrNewContent";
+    char* argv[] = {self, filter, nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(20000 + random() % 120000));
+    close(fds[1]);
+
+    // Kill after a random number of finished commits, at a random point of
+    // the next one: the writer is busy committing from the first notice on.
+    const int commits = 1 + static_cast<int>(random() % 3);
+    bool committed = true;
+    for (int i = 0; i < commits && committed; ++i) committed = WaitForCommit(fds[0]);
+    // The pause only picks where in that commit the kill lands.
+    if (committed) std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    kills += WIFSIGNALED(status) ? 1 : 0;
+    close(fds[0]);
+    ASSERT_TRUE(committed) << "round " << round << ": the writer reported no commit";
+    EXPECT_TRUE(WIFSIGNALED(status)) << "round " << round;
 
     TPrefsDB db(kKey, "");
     ASSERT_TRUE(db.CanWrite()) << "round " << round;
     const int n = db.GetInt("n", 0, -1);
     EXPECT_EQ(db.GetInt("check", 0, 0), n) << "one commit, all or nothing";
-    EXPECT_GE(n, last) << "a committed change never goes back";
+    EXPECT_GE(n, last + commits) << "a reported commit is never lost";
     last = n;
     EXPECT_EQ(LogText().find("does not decipher"), std::string::npos) << "round " << round;
   }
-  EXPECT_EQ(kills, 25);
-  EXPECT_GT(last, 0) << "the writer committed at all";
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ d3d9test::Pixels RenderTest::DrawFrame(const std::function<void()>& draw) {
 
 void RenderTest::TearDown() {
   // As the application does: the loader thread may be loading a texture
-  // through the renderer, so it stops before the renderer goes.
-  if (TLoader* loader = TLoader::GetInstance()) loader->Stop();
+  // through the renderer, so it ends before the renderer goes.
+  if (TLoader* loader = TLoader::GetInstance()) loader->StopAndJoin();
   TRenderer::DestroyInstance();
   SetAssetManager(nullptr);
   mAssets.reset();

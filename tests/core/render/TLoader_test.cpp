@@ -139,9 +139,9 @@ TEST_F(Loader, AssetFinishedDuringADisplayChangeIsPutBackAndRedoneWhenTheChangeE
   ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
   TLoader::NoteDisplayChange();
   gate.open = true;
-  ASSERT_TRUE(WaitUntil([&] { return asset->mProcessed == 1; }));
-  // Put back in state 0; nothing takes it again while the change lasts.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Put back in the queue in state 0; nothing takes it again while the
+  // change lasts.
+  ASSERT_TRUE(WaitUntil([&] { return mLoader->GetQueuedCount() == 1; }));
   EXPECT_EQ(asset->GetLoadState(), TAsset::kNotLoaded);
   EXPECT_EQ(asset->mProcessed, 1);
 
@@ -212,6 +212,33 @@ TEST_F(Loader, StopEndsTheThreadWithWorkQueuedAndWaitedRequestsLoadOnTheCaller) 
   EXPECT_EQ(queued->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(queued->mThread, CurrentThreadNumber());
   EXPECT_EQ(queued->mProcessed, 1);
+}
+
+TEST_F(Loader, TheRendererGoesOnlyAfterTheLoaderThreadHasEnded) {
+  // An asset being loaded under the renderer lock when the renderer is
+  // destroyed, as at shutdown or at the end of a test: the destruction waits
+  // for the loader thread, so the asset's load still finds the renderer.
+  TRenderer::GetInstance();
+  TGate gate;
+  std::atomic<bool> rendererAlive{false};
+  auto asset = gate.Asset("late");
+  auto process = asset->mOnProcess;
+  asset->mOnProcess = [&, process] {
+    process();
+    TRenderer* renderer = TRenderer::PeekInstance();
+    if (renderer != nullptr) TMutexLock lock(renderer->GetLock());
+    rendererAlive = renderer != nullptr;
+    return true;
+  };
+  asset->RequestLoad(false);
+  ASSERT_TRUE(WaitUntil([&] { return gate.entered.load(); }));
+  std::thread destroyer([] { TRenderer::DestroyInstance(); });
+  gate.open = true;
+  destroyer.join();
+  EXPECT_TRUE(rendererAlive);
+  EXPECT_EQ(asset->mProcessed, 1);
+  EXPECT_FALSE(mLoader->IsThreadServing());
+  EXPECT_FALSE(TRenderer::HasInstance());
 }
 
 // A view that cannot take a second thread, and counts what it is asked.

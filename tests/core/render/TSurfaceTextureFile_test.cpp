@@ -9,6 +9,7 @@
 #include "core/render/ImageFiles.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
+#include "tests/common/WaitUntil.h"
 
 namespace VK50::testing {
 namespace {
@@ -163,10 +164,7 @@ TEST_F(SurfaceTextureFileTest, LoadsRunOnTheLoaderThreadAndFailuresEndInState2) 
   std::shared_ptr<TSurfaceTexture> queued = TSurfaceTexture::Create("queued.png", false);
   ASSERT_TRUE(queued);
   // The main thread only waits: the loader thread loads it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (queued->GetLoadState() == TAsset::kNotLoaded && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  test_wait::WaitUntil([&] { return queued->GetLoadState() != TAsset::kNotLoaded; });
   EXPECT_EQ(queued->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(queued->GetWidth(), 4);
   // The asset manager makes image names into surface textures.

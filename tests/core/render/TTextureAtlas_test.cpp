@@ -10,6 +10,7 @@
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
 #include "core/render/TextureSeams.h"
+#include "tests/common/WaitUntil.h"
 
 namespace VK50::testing {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(TextureAtlasTest, StartQueuesTheBuildOnceOnTheLoader) {
   atlas->AddImage("q.png");
   atlas->Start();
   atlas->Start();
-  for (int i = 0; i < 400 && atlas->GetLoadState() == TAsset::kNotLoaded; ++i) Sleep(5);
+  test_wait::WaitUntil([&] { return atlas->GetLoadState() != TAsset::kNotLoaded; });
   EXPECT_EQ(atlas->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(atlas->GetData().GetPages().size(), 1u);
   EXPECT_TRUE(AssetCast<TProxyTexture>(TTexture::FindTexture("q.png")));

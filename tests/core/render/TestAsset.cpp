@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/foundation/ThreadNumber.h"
+#include "tests/common/WaitUntil.h"
 
 namespace {
 
@@ -29,11 +30,4 @@ std::vector<std::string> TakeProcessOrder() {
   return std::exchange(sOrder, {});
 }
 
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return condition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool WaitUntil(const std::function<bool()>& condition) { return test_wait::WaitUntil(condition); }

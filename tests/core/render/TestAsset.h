@@ -49,5 +49,6 @@ class TOtherTestAsset : public TTestAsset {
 // Names of the test assets in the order their Process began, all threads.
 std::vector<std::string> TakeProcessOrder();
 
-// Polls every millisecond for up to five seconds; the condition's last answer.
+// Polls every millisecond until the condition holds, for at most the hang
+// bound of tests/common/WaitUntil.h; the condition's last answer.
 bool WaitUntil(const std::function<bool()>& condition);

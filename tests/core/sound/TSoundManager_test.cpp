@@ -7,19 +7,16 @@
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "platform/posix/test_clock.h"
+#include "tests/common/WaitUntil.h"
 
 using namespace VK50;
 
 namespace {
 
-// Waits (for at most two seconds) until the sound thread made it true.
+// Waits until the sound thread made it true (at most the hang bound).
 template <typename Condition>
 bool SoonTrue(Condition condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition()) return true;
-    Sleep(5);
-  }
-  return condition();
+  return test_wait::WaitUntil(condition);
 }
 
 // A running manager and a ten-second tone in the game folder.

@@ -8,6 +8,7 @@
 #include "platform/posix/Text.h"
 #include "platform/posix/test_api.h"
 #include "platform/win32.h"
+#include "tests/common/WaitUntil.h"
 
 using platform_posix::ToUtf16;
 
@@ -90,10 +91,10 @@ TEST(ShellSpawn, PassesTheLinkAsOneArgumentWithoutAShell) {
       ShellExecuteW(nullptr, u"open", ToUtf16(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   EXPECT_GT(result, 32u);
   std::string opened;
-  for (int i = 0; i < 1000 && opened.empty(); ++i) {
-    Sleep(10);
+  test_wait::WaitUntil([&] {
     opened = ReadWholeFile(home.Path() + "/opened");
-  }
+    return !opened.empty();
+  });
   EXPECT_EQ(opened, "1|" + url);
   struct stat info;
   EXPECT_NE(stat((home.Path() + "/pwned").c_str(), &info), 0);
