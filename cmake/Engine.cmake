@@ -38,7 +38,10 @@ function(engine_tests)
     CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${HM_TEST_ENVIRONMENT}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-    DISCOVERY_MODE PRE_TEST)
+    DISCOVERY_MODE PRE_TEST
+    # Listing a sanitizer build's tests can take seconds on a busy machine;
+    # the default 5 s bound made whole folders fail to run there.
+    DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # engine_folders(<folder>...)

@@ -18,6 +18,7 @@
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
+#include "tests/common/WaitUntil.h"
 
 using namespace VK50;
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr double kTone = 441.0;
-// Each stage of the child's mix lasts this long.
+// Each stage of the child's mix lasts at least this long in the output.
 constexpr int kStageMs = 400;
 
 struct TMix {
@@ -94,10 +95,28 @@ double Frequency(const TMix& mix, std::size_t from, std::size_t count) {
   return crossings / 2.0 * mix.rate / static_cast<double>(count);
 }
 
+// The WAV file the child's mix goes to, named by the parent.
+constexpr const char* kWavVariable = "HM_SOUNDMIX_WAV";
+
+std::uintmax_t FileSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
 // The child: a tone at full volume, then its group at 0.5, then the global
-// pause, one stage each.
+// pause. Each stage lasts until the writer has put at least a stage's worth
+// of samples (mono, 16-bit) into the file: the writer keeps to wall time, so
+// a child held back on a busy machine still gives every stage its length.
 TEST(SoundMixChild, PlaysAToneThenHalvesItThenPauses) {
   if (!InChildProcess()) GTEST_SKIP() << "runs as the child of SoundMix";
+  const char* wav = std::getenv(kWavVariable);
+  ASSERT_NE(wav, nullptr);
+  const std::uintmax_t stageBytes = static_cast<std::uintmax_t>(kRate) * kStageMs / 1000 * 2;
+  auto stage = [&] {
+    const std::uintmax_t from = FileSize(wav);
+    ASSERT_TRUE(test_wait::WaitUntil([&] { return FileSize(wav) >= from + stageBytes; }));
+  };
   TempGameFolder game;
   game.Write("assets/tone.ogg", MakeOggTone(1, kRate, kRate, kTone, 0.5));
   SoundAssets assets;
@@ -105,14 +124,23 @@ TEST(SoundMixChild, PlaysAToneThenHalvesItThenPauses) {
   ASSERT_TRUE(manager.IsDeviceAvailable());
   auto sound = TSound::GetSound("tone.ogg?group=3", true);
   ASSERT_NE(sound, nullptr);
-  Sleep(100);
   auto instance = sound->Play(true, 0);
   ASSERT_NE(instance, nullptr);
-  Sleep(kStageMs);
+  stage();  // twice: the sound thread starts the source after a pass of its own
+  stage();
   manager.SetGroupVolume(3, 0.5f);
-  Sleep(kStageMs);
+  stage();
   manager.SetPaused(true);
-  Sleep(kStageMs);
+  stage();
+}
+
+// Index of the first 10 ms block at or after `from` whose level is below the
+// limit; the number of blocks when there is none.
+std::size_t FirstBlockBelow(const TMix& mix, std::size_t block, std::size_t from, double limit) {
+  const std::size_t blocks = mix.samples.size() / block;
+  for (std::size_t b = from; b < blocks; ++b)
+    if (Rms(mix, b * block, block) < limit) return b;
+  return blocks;
 }
 
 TEST(SoundMix, ToneGroupVolumeAndPauseReachTheOutput) {
@@ -122,27 +150,35 @@ TEST(SoundMix, ToneGroupVolumeAndPauseReachTheOutput) {
   const std::string wav = (dir / "mix.wav").string();
   std::ofstream(dir / "alsoft.conf") << "[general]\nfrequency = 44100\nchannels = mono\nsample-type = int16\n"
                                      << "[wave]\nfile = " << wav << "\n";
-  ASSERT_EQ(RunTestInChild("SoundMixChild.*", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (dir / "alsoft.conf").string()}),
+  ASSERT_EQ(RunTestInChild("SoundMixChild.*", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (dir / "alsoft.conf").string(),
+                                               std::string(kWavVariable) + "=" + wav}),
             0);
   const TMix mix = ReadWav(wav);
   fs::remove_all(dir);
   ASSERT_GT(mix.rate, 0);
   ASSERT_FALSE(mix.samples.empty());
 
+  // The stages are found by their level, not by the time they began: a busy
+  // machine moves the switches, never their order. Each level is measured
+  // from 50 ms after its switch over 100 ms, clear of ramps.
+  const std::size_t block = static_cast<std::size_t>(mix.rate) / 100;
+  const std::size_t settle = 5, window = 10 * block;
   std::size_t start = 0;
   while (start < mix.samples.size() && std::fabs(mix.samples[start]) < 0.05f) ++start;
-  const std::size_t stage = static_cast<std::size_t>(mix.rate) * kStageMs / 1000;
-  const std::size_t window = stage / 2;
-  ASSERT_LT(start + 2 * stage + stage / 4 + window, mix.samples.size());
-  // The middle half of each stage, clear of the timing of the switches.
-  const double full = Rms(mix, start + stage / 4, window);
-  const double half = Rms(mix, start + stage + stage / 4, window);
-  const double paused = Rms(mix, start + 2 * stage + stage / 4, window);
-  EXPECT_GT(full, 0.1);
-  EXPECT_NEAR(Frequency(mix, start + stage / 4, window), kTone, 5.0);
+  const std::size_t toneBlock = start / block + 1;
+  const double full = Rms(mix, (toneBlock + settle) * block, window);
+  ASSERT_GT(full, 0.1);
+  EXPECT_NEAR(Frequency(mix, (toneBlock + settle) * block, window), kTone, 5.0);
+
+  const std::size_t halfBlock = FirstBlockBelow(mix, block, toneBlock + settle, 0.75 * full);
+  const double half = Rms(mix, (halfBlock + settle) * block, window);
   EXPECT_NEAR(half / full, 0.5, 0.05);
-  EXPECT_NEAR(Frequency(mix, start + stage + stage / 4, window), kTone, 5.0);
-  EXPECT_LT(paused, 0.01 * full);
+  EXPECT_NEAR(Frequency(mix, (halfBlock + settle) * block, window), kTone, 5.0);
+
+  const std::size_t pausedBlock = FirstBlockBelow(mix, block, halfBlock + settle, 0.25 * full);
+  ASSERT_LT((pausedBlock + settle) * block + window, mix.samples.size()) << "the pause reached the output";
+  EXPECT_GE(pausedBlock - halfBlock, 20u) << "the half-volume stage lasted";
+  EXPECT_LT(Rms(mix, (pausedBlock + settle) * block, window), 0.01 * full);
 }
 
 }  // namespace

@@ -125,9 +125,11 @@ TEST_F(SoundManager, PausingEndsInstancesThatFadeOut) {
 }
 
 TEST_F(SoundManager, FinishedInstancesLeaveThePlayingSet) {
-  mGame.Write("assets/click.ogg", MakeOggTone(1, 22050, 1000));
-  auto click = Play("click.ogg", false);
+  // A second long: the count of two must not depend on the main thread
+  // reaching the second Play before a short click has played out.
+  mGame.Write("assets/click.ogg", MakeOggTone(1, 22050, 22050));
   auto tone = Play("tone.ogg");
+  auto click = Play("click.ogg", false);
   EXPECT_EQ(mManager->GetPlayingCount(), 2);
   EXPECT_TRUE(SoonTrue([&] { return click->IsDonePlaying(); }));
   EXPECT_TRUE(SoonTrue([&] { return mManager->GetPlayingCount() == 1; }));
