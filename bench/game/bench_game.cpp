@@ -34,8 +34,10 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The real GameInit and its timed wrapper (see CMakeLists.txt).
-bool __real__Z8GameInitRKN4VK507TStringE(const VK50::TString& commandLine);
+// The real GameInit and its timed wrapper (see CMakeLists.txt): the linker
+// knows them by the mangled name.
+extern "C" bool __real__Z8GameInitRKN4VK507TStringE(const VK50::TString& commandLine);
+extern "C" bool __wrap__Z8GameInitRKN4VK507TStringE(const VK50::TString& commandLine);
 
 namespace {
 
@@ -61,6 +63,7 @@ void MakeGameFolder() {
   if (mkdtemp(pattern) == nullptr) std::abort();
   sFolder = pattern;
   const fs::path game = fs::path(sFolder) / "game";
+  fs::create_directories(game);
   fs::copy(fs::canonical("assets"), game / "assets", fs::copy_options::recursive);
   fs::remove(game / "assets/scripts/base/mainloop.lua");
   Write(game / "assets/scripts/base/mainloop.lua", "MakeDialog { GameWindow { x = 0, y = 0, w = kMax, h = kMax } }\n");
@@ -68,6 +71,7 @@ void MakeGameFolder() {
   setenv("HOME", (sFolder + "/home").c_str(), 1);
   setenv("TMPDIR", (sFolder + "/tmp/").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (sFolder + "/run").c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "null", 0);  // no sound device needed, as in the tests
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CONFIG_HOME");
   platform_test::SetModuleFileName((game / "hollowmere").string());
