@@ -1,54 +1,31 @@
-// Stand-ins for the game's side of start-up, the frame and shutdown, until the
-// game core lands. Game code: outside VK50. Each records its step by name
-// (StepRecorder.h).
+// The game's side of start-up, the frame and shutdown, as the shell calls it.
+// Declarations only: the engine never includes the game. The game library
+// (game/) defines them; the shell's own tests link stand-ins that record
+// each step by name (tests/core/app/GameStandIns.cpp).
 //
-// Seam and the step it stands for:
+// Hook and the step it serves:
 // - SetEngineDefaults: process start, second step (after the settings file):
-//   "gamename" from "gamenamece", "vsync", "softwaretextureculling",
-//   "qvgamehandle" and the numbered mode and medal names. The preferences
-//   key "encryptionkey" is not set here: it comes from assets/settings.xml.
-// - GameInit: the game start inside the host window's creation. Makes the
-//   sound controller, binds the game's platform functions ("OpenBrowser",
-//   "InstallScreenSaver") in the GUI script, applies the display settings
-//   as the player settings will (windowed, letterbox on), so that the
-//   window is shown, makes the loading screen and runs
-//   "scripts/base/mainloop.lua" in the GUI script (nothing when the game
-//   folder has no such file).
-// - TGame::OnAppMessage: the game's event hook. Answers false to the close
-//   request (type 0), so that closing the window ends the program, and true
-//   to every other event.
-// - TSoundContoller::Destroy, TPlayerSettings: deleted by the host shutdown
-//   after the loading screen (VK50::TLoadingScreen, made here), in that order:
-//   loading screen, sound controller, player settings.
+//   the settings the game fixes before the engine starts.
+// - GameInit: the game start inside the host window's creation; false makes
+//   the host window destroy itself.
+// - GameShutdown: the game's part of the host shutdown, after the
+//   distributor stub: loading screen, sound controller, player settings.
+// - GameOnAppMessage: the game's event hook, which sees every host event
+//   first; false to the close request lets the close end the program.
+//
+// Main thread only.
 #pragma once
 
 #include <functional>
 
-#include "core/app/EngineSeams.h"
 #include "core/foundation/TString.h"
+#include "core/gui/TInputEvent.h"
 
 void SetEngineDefaults();
 bool GameInit(const VK50::TString& commandLine);
+void GameShutdown();
+bool GameOnAppMessage(VK50::TInputEvent& event);
 
-class TGame {
- public:
-  static bool OnAppMessage(VK50::TInputEvent& event);
-  // Test hook: when set, sees every event and gives the answer in place of
-  // the stand-in's own.
-  static void SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook);
-};
-
-class TSoundContoller {
- public:
-  static void Create();
-  static void Destroy();
-  static bool Exists();
-};
-
-class TPlayerSettings {
- public:
-  static TPlayerSettings* sInstance;
-};
-
-// Test hook: the next GameInit answers false after its steps.
-void FailNextGameInit();
+// Test hook: when set, sees every event reaching GameOnAppMessage and gives
+// the answer in place of the game's own.
+void SetGameEventHook(std::function<bool(const VK50::TInputEvent&)> hook);

@@ -13,7 +13,6 @@
 #include "core/app/TWin32Input.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
-#include "core/gui/TLoadingScreen.h"
 #include "core/gui/TTextEdit.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
@@ -140,18 +139,7 @@ void TMainWindow::Shutdown() {
     TTextEditService::Delete();
     RecordStep("~TTextEditService");
   }
-  if (TApplication::GetInstance() != nullptr) {
-    if (TLoadingScreen* loading = TLoadingScreen::GetExisting()) {
-      delete loading;
-      RecordStep("~TLoadingScreen");
-    }
-    TSoundContoller::Destroy();
-    if (TPlayerSettings::sInstance != nullptr) {
-      delete TPlayerSettings::sInstance;
-      TPlayerSettings::sInstance = nullptr;
-      RecordStep("~TPlayerSettings");
-    }
-  }
+  if (TApplication::GetInstance() != nullptr) GameShutdown();
   if (mCoreObjects != nullptr && mCoreObjects->application != nullptr) {
     delete mCoreObjects->application;
     *mCoreObjects = TCoreObjects{};

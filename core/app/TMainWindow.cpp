@@ -200,7 +200,7 @@ void TMainWindow::Suspend() {
 void TMainWindow::OnClose() {
   TInputEvent event;
   // The game asks the player itself; only a refusal ends the program.
-  if (!TGame::OnAppMessage(event)) Destroy();
+  if (!GameOnAppMessage(event)) Destroy();
 }
 
 void TMainWindow::OnRestore() {

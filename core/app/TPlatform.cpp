@@ -244,7 +244,7 @@ void TPlatform::OnDeviceRestored() {
 }
 
 void TPlatform::SendEventToGame(TInputEvent& event) {
-  if (!TGame::OnAppMessage(event)) {
+  if (!GameOnAppMessage(event)) {
     if (HWND hwnd = HostWindow()) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   }
 }

@@ -28,7 +28,7 @@ void TWin32Input::ArmTracking() {
 }
 
 void TWin32Input::Send(TInputEvent& event) {
-  if (!TGame::OnAppMessage(event)) {
+  if (!GameOnAppMessage(event)) {
     if (TMainWindow* host = TMainWindow::GetInstance()) host->Destroy();
   }
 }

@@ -46,7 +46,7 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   StopHost();
   SetStepRecorder(nullptr);
-  TGame::SetEventHook(nullptr);
+  SetGameEventHook(nullptr);
   CloseLogFile();
   ClearSettings();
   ResetFileSystem();
@@ -93,7 +93,7 @@ void EngineTest::StopHost() {
 }
 
 void EngineTest::RecordEvents(std::function<bool(const TInputEvent&)> answer) {
-  TGame::SetEventHook([this, answer](const TInputEvent& event) {
+  SetGameEventHook([this, answer](const TInputEvent& event) {
     mEvents.push_back(event);
     return answer ? answer(event) : event.type != 0;
   });

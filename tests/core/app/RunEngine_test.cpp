@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/app/GameSeams.h"
+#include "GameStandIns.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"

@@ -1,4 +1,4 @@
-#include "core/app/GameSeams.h"
+#include "GameStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ class TKeyWindow : public TWindow {
   std::vector<int> mKeys;
 };
 
-TEST(GameSeamsTest, TheGamesEventHookHandsEventsToTheWindowManager) {
-  TGame::SetEventHook(nullptr);
+TEST(GameStandInsTest, TheGamesEventHookHandsEventsToTheWindowManager) {
+  SetGameEventHook(nullptr);
   auto* manager = new TWindowManager;
   auto* screen = new TScreen;
   screen->SetSize(1024, 768);
@@ -30,7 +30,7 @@ TEST(GameSeamsTest, TheGamesEventHookHandsEventsToTheWindowManager) {
   TInputEvent key;
   key.type = 7;
   key.code = 'K';
-  EXPECT_TRUE(TGame::OnAppMessage(key));
+  EXPECT_TRUE(GameOnAppMessage(key));
   EXPECT_EQ(window->mKeys, std::vector<int>{'K'});
   delete manager;
 }

@@ -1,11 +1,11 @@
-#include "core/app/GameSeams.h"
+#include "GameStandIns.h"
 
 #include <string>
 
-#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
+#include "core/foundation/Settings.h"
 #include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
@@ -20,14 +20,11 @@ std::function<bool(const TInputEvent&)>& EventHook() {
   return hook;
 }
 
-constexpr const char* kMainLoopScript = "scripts/base/mainloop.lua";
-
 bool sFailNextGameInit = false;
-TSoundContoller* sSoundController = nullptr;
+bool sSoundController = false;
+bool sPlayerSettings = false;
 
 }  // namespace
-
-TPlayerSettings* TPlayerSettings::sInstance = nullptr;
 
 void SetEngineDefaults() {
   RecordStep("SetEngineDefaults");
@@ -46,20 +43,21 @@ void SetEngineDefaults() {
 
 bool GameInit(const TString& commandLine) {
   RecordStep(std::string("GameInit ") + commandLine.Data());
-  TSoundContoller::Create();
+  if (!sSoundController) {
+    sSoundController = true;
+    RecordStep("TSoundContoller");
+  }
   TPlatform* platform = TApplication::GetPlatform();
   TWindowManager* manager = platform != nullptr ? platform->GetWindowManager() : nullptr;
   if (manager != nullptr && manager->GetScript() != nullptr) {
     RegisterPlatformGameFunctions(manager->GetScript()->GetState(), platform->GetScriptServices());
     RecordStep("RegisterPlatformGameFunctions");
   }
-  if (TPlayerSettings::sInstance == nullptr) TPlayerSettings::sInstance = new TPlayerSettings;
+  sPlayerSettings = true;
   ApplyDisplaySettings(false, true);
   TLoadingScreen::Get();
-  RecordStep(kMainLoopScript);
-  // The game's flow: a chunk that answers a function goes on as the GUI
-  // script's coroutine. A game folder without the file starts no flow.
-  if (manager != nullptr && manager->GetScript() != nullptr) manager->GetScript()->RunFile(kMainLoopScript);
+  RecordStep("scripts/base/mainloop.lua");
+  if (manager != nullptr && manager->GetScript() != nullptr) manager->GetScript()->RunFile("scripts/base/mainloop.lua");
   if (sFailNextGameInit) {
     sFailNextGameInit = false;
     return false;
@@ -67,27 +65,27 @@ bool GameInit(const TString& commandLine) {
   return true;
 }
 
-void FailNextGameInit() { sFailNextGameInit = true; }
+void GameShutdown() {
+  if (TLoadingScreen* loading = TLoadingScreen::GetExisting()) {
+    delete loading;
+    RecordStep("~TLoadingScreen");
+  }
+  if (sSoundController) {
+    sSoundController = false;
+    RecordStep("TSoundContoller::Destroy");
+  }
+  if (sPlayerSettings) {
+    sPlayerSettings = false;
+    RecordStep("~TPlayerSettings");
+  }
+}
 
-bool TGame::OnAppMessage(TInputEvent& event) {
+bool GameOnAppMessage(TInputEvent& event) {
   const bool keep = EventHook() ? EventHook()(event) : event.type != 0;
   if (TWindowManager* manager = TWindowManager::Get()) manager->HandleInput(event);
   return keep;
 }
 
-void TGame::SetEventHook(std::function<bool(const TInputEvent&)> hook) { EventHook() = std::move(hook); }
+void SetGameEventHook(std::function<bool(const TInputEvent&)> hook) { EventHook() = std::move(hook); }
 
-void TSoundContoller::Create() {
-  if (sSoundController != nullptr) return;
-  sSoundController = new TSoundContoller;
-  RecordStep("TSoundContoller");
-}
-
-void TSoundContoller::Destroy() {
-  if (sSoundController == nullptr) return;
-  delete sSoundController;
-  sSoundController = nullptr;
-  RecordStep("TSoundContoller::Destroy");
-}
-
-bool TSoundContoller::Exists() { return sSoundController != nullptr; }
+void FailNextGameInit() { sFailNextGameInit = true; }

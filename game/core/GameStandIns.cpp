@@ -1,0 +1,51 @@
+#include "game/core/GameStandIns.h"
+
+#include "core/app/StepRecorder.h"
+
+using VK50::RecordStep;
+
+void DefineGameMetricsSession() { RecordStep("DefineGameMetricsSession"); }
+
+void RegisterEmitterFxFunctions(lua_State*) { RecordStep("RegisterEmitterFxFunctions"); }
+void RegisterBox2dModule(lua_State*) { RecordStep("RegisterBox2dModule"); }
+void RegisterISpyFunctions(lua_State*) { RecordStep("RegisterISpyFunctions"); }
+
+TGameTaskManager::TGameTaskManager() { RecordStep("TGameTaskManager"); }
+
+TGameTaskManager& TGameTaskManager::Get() {
+  // Never destroyed: nothing of it may run after the program's exit starts.
+  static TGameTaskManager* manager = new TGameTaskManager;
+  return *manager;
+}
+
+TAchievementsManager* TAchievementsManager::sInstance = nullptr;
+
+void TAchievementsManager::Create() {
+  if (sInstance != nullptr) return;
+  sInstance = new TAchievementsManager;
+  RecordStep("TAchievementsManager");
+}
+
+void TAchievementsManager::Destroy() {
+  delete sInstance;
+  sInstance = nullptr;
+}
+
+void RegisterAchievementBindings(lua_State*) { RecordStep("RegisterAchievementBindings"); }
+void RegisterCreditsBindings(lua_State*) { RecordStep("RegisterCreditsBindings"); }
+
+void UpdateISpyStrings() { RecordStep("UpdateISpyStrings"); }
+void CreateItemStrings() { RecordStep("CreateItemStrings"); }
+void CreateImages() { RecordStep("CreateImages"); }
+void CollectLevelScriptTexts() { RecordStep("CollectLevelScriptTexts"); }
+void CreateLists() { RecordStep("CreateLists"); }
+void GenerateHintTable() { RecordStep("GenerateHintTable"); }
+void GenerateScenesTable() { RecordStep("GenerateScenesTable"); }
+void GenerateDisabledUsesTable() { RecordStep("GenerateDisabledUsesTable"); }
+void GenerateISpyStrings() { RecordStep("GenerateISpyStrings"); }
+void GenerateInventoryStrings() { RecordStep("GenerateInventoryStrings"); }
+void FillExclusionVariables() { RecordStep("FillExclusionVariables"); }
+bool LoadGuideIntoTable(VK50::TString) {
+  RecordStep("LoadGuideIntoTable");
+  return false;
+}

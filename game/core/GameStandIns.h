@@ -1,0 +1,68 @@
+// Stand-ins for the game subsystems that the start-up calls before they
+// exist: each is the least that lets its step run in order, under the real
+// name, and records the step by name (core/app/StepRecorder.h) so that the
+// order can be checked. Each is replaced when its subsystem lands.
+//
+// - DefineGameMetricsSession: the metrics session definition (game frame).
+// - RegisterEmitterFxFunctions, RegisterBox2dModule: effect emitters and the
+//   Lua module "box2d" (effects and physics).
+// - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
+//   game-task manager (hidden-object scenes).
+// - TAchievementsManager, RegisterAchievementBindings,
+//   RegisterCreditsBindings: achievements and credits (front-end windows).
+// - The developer generators bound by the start-up (developer tools), the
+//   saved-globals exclusion fill (Lua-variable saving) and the strategy
+//   guide reader.
+//
+// Main thread only.
+#pragma once
+
+#include <lua.hpp>
+
+#include "core/foundation/TString.h"
+
+void DefineGameMetricsSession();
+
+void RegisterEmitterFxFunctions(lua_State* state);
+void RegisterBox2dModule(lua_State* state);
+void RegisterISpyFunctions(lua_State* state);
+
+class TGameTaskManager {
+ public:
+  // Made once per process on first use (it then registers its Lua
+  // functions).
+  static TGameTaskManager& Get();
+
+ private:
+  TGameTaskManager();
+};
+
+class TAchievementsManager {
+ public:
+  // The manager, or null; Create makes it when none exists.
+  static TAchievementsManager* Get() { return sInstance; }
+  static void Create();
+  // Deletes it (shutdown).
+  static void Destroy();
+
+ private:
+  static TAchievementsManager* sInstance;
+};
+
+void RegisterAchievementBindings(lua_State* state);
+void RegisterCreditsBindings(lua_State* state);
+
+// Developer generators and readers bound as Lua functions by the start-up.
+void UpdateISpyStrings();
+void CreateItemStrings();
+void CreateImages();
+void CollectLevelScriptTexts();
+void CreateLists();
+void GenerateHintTable();
+void GenerateScenesTable();
+void GenerateDisabledUsesTable();
+void GenerateISpyStrings();
+void GenerateInventoryStrings();
+void FillExclusionVariables();
+// False: no guide is read yet.
+bool LoadGuideIntoTable(VK50::TString fileName);

@@ -1,0 +1,24 @@
+// Game window names: a window name, optionally with a scene prefix (the scene
+// window's name, a colon, the item's name). A colon at index 0, or none,
+// means no prefix. Main thread only.
+#pragma once
+
+#include "core/foundation/TString.h"
+
+namespace VK50 {
+class TWindow;
+}
+
+// The prefix; the name keeps the rest. Without a prefix: the empty text, and
+// the name is unchanged.
+VK50::TString TakeNamePrefix(VK50::TString& name);
+
+// The window named by the prefix, at any depth below the game window; the
+// name keeps the part after the colon. Null without a prefix, without a game
+// window or when no such window exists.
+VK50::TWindow* FindPrefixedWindow(VK50::TString& name);
+
+// The window of that name at any depth below the prefix's scene window when
+// the name has a prefix and the scene exists, else below the root; null when
+// none.
+VK50::TWindow* FindWindowInGame(VK50::TWindow* root, const VK50::TString& name);

@@ -1,0 +1,114 @@
+#include "game/core/GameWindowTypes.h"
+
+#include "core/gui/TWindowManager.h"
+#include "game/core/GameWidgets.h"
+#include "game/core/TGame.h"
+
+namespace {
+
+// Classes still to come: a plain window under the class name, whose identity
+// is its creator's address.
+#define GAME_PENDING_WINDOW(Creator, ClassName)                                   \
+  VK50_NO_ICF VK50::TWindow* Creator() {                                          \
+    return new TPendingWindow(ClassName, VK50::TypeIdentityOf(&Creator));         \
+  }
+
+// 3D scenes.
+GAME_PENDING_WINDOW(Scene3D, "TScene3D")
+GAME_PENDING_WINDOW(Window3D, "TWindow3D")
+GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
+GAME_PENDING_WINDOW(GameItem3D, "TGameItem3D")
+// Developer tools.
+GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
+GAME_PENDING_WINDOW(DebugWindow, "TDebugWindow")
+GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
+// Effects.
+GAME_PENDING_WINDOW(FxEmitter, "TFxEmitter")
+GAME_PENDING_WINDOW(FlashLight, "TFlashLight")
+GAME_PENDING_WINDOW(Sky, "TSky")
+GAME_PENDING_WINDOW(Water, "TWater")
+GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
+GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
+// Front end.
+GAME_PENDING_WINDOW(MainMenu, "TMainMenu")
+GAME_PENDING_WINDOW(OptionsWindow, "TOptions")
+GAME_PENDING_WINDOW(ChoosePlayerWindow, "TChoosePlayer")
+GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
+GAME_PENDING_WINDOW(RolloverWindow, "TRolloverWindow")
+GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
+GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
+GAME_PENDING_WINDOW(Progress, "TProgress")
+// Game core.
+GAME_PENDING_WINDOW(ImageWindow, "TImageWindow")
+GAME_PENDING_WINDOW(LayerWindow, "TLayerWindow")
+// Game items.
+GAME_PENDING_WINDOW(GameItem, "TGameItem")
+GAME_PENDING_WINDOW(GameItemEx, "TGameItemEx")
+GAME_PENDING_WINDOW(GameInventory, "TGameInventory")
+GAME_PENDING_WINDOW(GameFetchWindow, "TGameFetchWindow")
+GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
+GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
+// Hidden-object scenes.
+GAME_PENDING_WINDOW(ISpyWindow, "TISpyWindow")
+GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
+// Mini-games.
+GAME_PENDING_WINDOW(GameJoinPieces, "TGameJoinPieces")
+GAME_PENDING_WINDOW(GameWheels, "TGameWheels")
+// Physics.
+GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
+
+#undef GAME_PENDING_WINDOW
+
+}  // namespace
+
+const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
+    {"GameWindow", &GameWindow},
+    {"MainMenu", &MainMenu},
+    {"OptionsWindow", &OptionsWindow},
+    {"ChoosePlayerWindow", &ChoosePlayerWindow},
+    {"CreditsWindow", &CreditsWindow},
+    {"RolloverWindow", &RolloverWindow},
+    {"TheoraMovieWindow", &TheoraMovieWindow},
+    {"Scene3D", &Scene3D},
+    {"SplineEditor", &SplineEditor},
+    {"GameItem", &GameItem},
+    {"GameItemEx", &GameItemEx},
+    {"FxEmitter", &FxEmitter},
+    {"GameInventory", &GameInventory},
+    {"GameJoinPieces", &GameJoinPieces},
+    {"GameFetchWindow", &GameFetchWindow},
+    {"GameWheels", &GameWheels},
+    {"ISpyWindow", &ISpyWindow},
+    {"ISpyWindowBW", &ISpyWindowBW},
+    {"ImageWindow", &ImageWindow},
+    {"LayerWindow", &LayerWindow},
+    {"PhysicsField", &PhysicsField},
+    {"Button", &ExButton},
+    {"Text", &ExText},
+    {"DebugWindow", &DebugWindow},
+    {"FlashLight", &FlashLight},
+    {"LockScreen", &LockScreen},
+    {"Sky", &Sky},
+    {"Water", &Water},
+    {"CellGrid", &CellGrid},
+    {"FillableGrid", &FillableGrid},
+    {"TaskListWindow", &TaskListWindow},
+    {"TaskWindow", &TaskWindow},
+    {"MainMenu", &MainMenu},
+    {"OptionsWindow", &OptionsWindow},
+    {"ChoosePlayerWindow", &ChoosePlayerWindow},
+    {"CreditsWindow", &CreditsWindow},
+    {"RolloverWindow", &RolloverWindow},
+    {"TextEdit", &CustomTextEdit},
+    {"Window3D", &Window3D},
+    {"DebugSwitch", &DebugSwitch},
+    {"Progress", &Progress},
+    {"Window3DEditor", &Window3DEditor},
+    {"GameItem3D", &GameItem3D},
+};
+
+void RegisterGameWindowTypes() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager == nullptr) return;
+  for (const TGameWindowType& type : kGameWindowTypes) manager->RegisterWindowType(type.name, type.creator);
+}
