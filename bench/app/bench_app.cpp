@@ -11,7 +11,8 @@
 //
 // A probe preloaded into the game (present_probe.so) stamps every present.
 // Counters: time to the first present from the start of the process
-// (first_ms), then over 10 s beginning 2 s after it: presents per second
+// (first_ms) and the CPU time the process had used by then, all threads
+// (first_cpu_ms, read within a few milliseconds of it), then over 10 s beginning 2 s after it: presents per second
 // (presents_s), the process's CPU time (user + system, all threads) in percent
 // of one core (cpu_pct), the X server's (x_cpu_pct, Xvfb only), the 95th
 // percentile of the intervals between presents (p95_ms) and the share of
@@ -59,6 +60,7 @@ constexpr double kStartTimeoutSeconds = 60.0;
 
 struct Figures {
   double firstMs = 0;
+  double firstCpuMs = 0;
   double presentsPerSecond = 0;
   double cpuPercent = 0;
   double xCpuPercent = -1;
@@ -197,6 +199,7 @@ bool RunGame(bool baseline, const std::string& display, Figures& out, std::strin
   if (log.Count() == 0) {
     error = gone ? "the game ended before its first present (see its log)" : "no present within a minute";
   } else {
+    out.firstCpuMs = 1e3 * CpuSeconds(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     out.firstMs = static_cast<double>(log.At(0) - start) / 1e6;
     std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
@@ -251,6 +254,7 @@ void Watch(benchmark::State& state, const std::string& name, bool baseline, bool
     }
     gResults[name] = figures;
     state.counters["first_ms"] = figures.firstMs;
+    state.counters["first_cpu_ms"] = figures.firstCpuMs;
     state.counters["presents_s"] = figures.presentsPerSecond;
     state.counters["cpu_pct"] = figures.cpuPercent;
     if (figures.xCpuPercent >= 0) state.counters["x_cpu_pct"] = figures.xCpuPercent;
@@ -267,8 +271,8 @@ void PrintComparison(const char* display) {
   std::printf("%-6s presents/s %7.1f -> %5.1f   cpu %6.1f%% -> %5.1f%%", display, b.presentsPerSecond,
               a.presentsPerSecond, b.cpuPercent, a.cpuPercent);
   if (a.xCpuPercent >= 0 && b.xCpuPercent >= 0) std::printf("   X server %5.1f%% -> %4.1f%%", b.xCpuPercent, a.xCpuPercent);
-  std::printf("   p95 interval %5.1f -> %5.1f ms   within 16.7+-2 ms %5.1f%% -> %5.1f%%   first present %6.0f -> %6.0f ms\n",
-              b.p95Ms, a.p95Ms, b.pacedPercent, a.pacedPercent, b.firstMs, a.firstMs);
+  std::printf("   p95 interval %5.1f -> %5.1f ms   within 16.7+-2 ms %5.1f%% -> %5.1f%%   first present %6.0f -> %6.0f ms (CPU %4.0f -> %4.0f ms)\n",
+              b.p95Ms, a.p95Ms, b.pacedPercent, a.pacedPercent, b.firstMs, a.firstMs, b.firstCpuMs, a.firstCpuMs);
 }
 
 }  // namespace
