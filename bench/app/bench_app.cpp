@@ -46,12 +46,14 @@
 #include <vector>
 
 #include "XvfbServer.h"
+#include "bench/app/ProcessCpu.h"
 #include "bench/app/PresentLog.h"
 
 extern char** environ;
 
 namespace {
 
+using benchapp::CpuSeconds;
 using benchapp::NowNanoseconds;
 
 constexpr double kWarmUpSeconds = 2.0;
@@ -74,23 +76,6 @@ sdltest::XvfbServer* gXvfb = nullptr;
 std::string BinFolder() {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
-}
-
-// User plus system time of a process, in seconds; negative when unreadable.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string LoadAverage() {

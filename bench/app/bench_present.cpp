@@ -30,30 +30,18 @@
 #include <unistd.h>
 
 #include "XvfbServer.h"
+#include "bench/app/ProcessCpu.h"
 #include "bench/common/MedianRecorder.h"
 
 namespace {
+
+using benchapp::CpuSeconds;
 
 enum class Path { OpenGl, Software, Surface };
 
 constexpr int kFrameWidth = 1024, kFrameHeight = 768;
 
 sdltest::XvfbServer* gXvfb = nullptr;
-
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 void Present(benchmark::State& state, Path path, int windowWidth, int windowHeight) {
   if (!gXvfb) {
