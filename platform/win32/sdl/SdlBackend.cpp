@@ -1,5 +1,7 @@
 #include "platform/win32/sdl/SdlBackend.h"
 
+#include "platform/win32/sdl/DirectRendering.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -121,6 +123,7 @@ bool SdlBackend::ChooseRenderer(Window& window) {
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
+  if (!MayRenderOnHardware(window.window)) return true;
   SDL_Renderer* renderer =
       SDL_CreateRenderer(window.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer && DrawsOnHardware(renderer)) {

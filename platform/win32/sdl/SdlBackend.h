@@ -11,7 +11,8 @@
 // waits for the retrace; elsewhere (software OpenGL such as Xvfb's, the dummy
 // driver) as a plain copy into the window surface, which X11 shows through
 // shared memory, paced by a timer at the display's refresh rate (60 Hz when
-// SDL reports none). GAME_BENCH_BASELINE=1 restores the unpaced renderer
+// SDL reports none). An X server without direct rendering is known to have no
+// hardware OpenGL without making a context (DirectRendering.h). GAME_BENCH_BASELINE=1 restores the unpaced renderer
 // path, for the benchmark that compares against it.
 //
 // Runs with SDL_VIDEODRIVER=dummy where there is no display. SDL's video
