@@ -4,16 +4,9 @@
 #include <cstdio>
 #include <limits>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/sound/FFMpegLibrary.h"
 
 namespace VK50 {
 
@@ -21,8 +14,6 @@ namespace {
 
 constexpr int kIOBufferSize = 0x20000;
 constexpr std::int64_t kMaxMoviePixels = std::int64_t{kMaxMovieSide} * kMaxMovieSide;
-
-bool sFFMpegInitialised = false;
 
 bool FitsTexture(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxMovieSide && height <= kMaxMovieSide;
@@ -46,12 +37,7 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 }  // namespace
 
-TFFMpegVideoDecoderData::TFFMpegVideoDecoderData() {
-  if (!sFFMpegInitialised) {
-    sFFMpegInitialised = true;
-    av_log_set_level(AV_LOG_ERROR);
-  }
-}
+TFFMpegVideoDecoderData::TFFMpegVideoDecoderData() = default;
 
 TFFMpegVideoDecoderData::~TFFMpegVideoDecoderData() { Close(); }
 
@@ -81,7 +67,9 @@ std::int64_t TFFMpegVideoDecoderData::SeekCallback(void* opaque, std::int64_t of
 
 bool TFFMpegVideoDecoderData::Open(const TString& name) {
   if (IsOpen()) Close();
-  if (!mFile.Open(name, 0)) return false;
+  // FFmpeg is loaded with the first movie (it sets its log level then).
+  if (mLib == nullptr) mLib = LoadFFMpeg();
+  if (mLib == nullptr || !mFile.Open(name, 0)) return false;
   mName = name;
   if (OpenStreams()) return true;
   Close();
@@ -89,36 +77,36 @@ bool TFFMpegVideoDecoderData::Open(const TString& name) {
 }
 
 bool TFFMpegVideoDecoderData::OpenStreams() {
-  mFormat = avformat_alloc_context();
+  mFormat = mLib->avformat_alloc_context();
   if (mFormat == nullptr) return false;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferSize));
+  auto* buffer = static_cast<unsigned char*>(mLib->av_malloc(kIOBufferSize));
   if (buffer == nullptr) return false;
-  mIO = avio_alloc_context(buffer, kIOBufferSize, 0, this, ReadCallback, nullptr, SeekCallback);
+  mIO = mLib->avio_alloc_context(buffer, kIOBufferSize, 0, this, ReadCallback, nullptr, SeekCallback);
   if (mIO == nullptr) {
-    av_free(buffer);
+    mLib->av_free(buffer);
     return false;
   }
   mFormat->pb = mIO;
   mFormat->io_open = RefuseNestedOpen;
-  mFormat->format_whitelist = av_strdup(kMovieContainers);
+  mFormat->format_whitelist = mLib->av_strdup(kMovieContainers);
   if (mFormat->format_whitelist == nullptr) return false;
   // On failure the format context is freed and set to null; the I/O context stays ours.
-  if (avformat_open_input(&mFormat, nullptr, nullptr, nullptr) < 0) return false;
+  if (mLib->avformat_open_input(&mFormat, nullptr, nullptr, nullptr) < 0) return false;
 
   // Probing decodes pictures too: they get the same pixel limit.
   const unsigned streamCount = mFormat->nb_streams;
-  auto** options = static_cast<AVDictionary**>(av_calloc(streamCount > 0 ? streamCount : 1, sizeof(AVDictionary*)));
+  auto** options = static_cast<AVDictionary**>(mLib->av_calloc(streamCount > 0 ? streamCount : 1, sizeof(AVDictionary*)));
   if (options == nullptr) return false;
-  for (unsigned i = 0; i < streamCount; ++i) av_dict_set_int(&options[i], "max_pixels", kMaxMoviePixels, 0);
-  const int found = avformat_find_stream_info(mFormat, options);
-  for (unsigned i = 0; i < streamCount; ++i) av_dict_free(&options[i]);
-  av_free(options);
+  for (unsigned i = 0; i < streamCount; ++i) mLib->av_dict_set_int(&options[i], "max_pixels", kMaxMoviePixels, 0);
+  const int found = mLib->avformat_find_stream_info(mFormat, options);
+  for (unsigned i = 0; i < streamCount; ++i) mLib->av_dict_free(&options[i]);
+  mLib->av_free(options);
   if (found < 0) return false;
 
-  const int index = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int index = mLib->av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return false;
   AVStream* stream = mFormat->streams[index];
-  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* decoder = mLib->avcodec_find_decoder(stream->codecpar->codec_id);
   if (decoder == nullptr) return false;
   const int width = stream->codecpar->width;
   const int height = stream->codecpar->height;
@@ -126,20 +114,20 @@ bool TFFMpegVideoDecoderData::OpenStreams() {
     LogOversized(mName, width, height);
     return false;
   }
-  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  AVCodecContext* codec = mLib->avcodec_alloc_context3(decoder);
   if (codec == nullptr) return false;
   codec->max_pixels = kMaxMoviePixels;
-  if (avcodec_parameters_to_context(codec, stream->codecpar) < 0 || avcodec_open2(codec, decoder, nullptr) < 0) {
-    avcodec_free_context(&codec);
+  if (mLib->avcodec_parameters_to_context(codec, stream->codecpar) < 0 || mLib->avcodec_open2(codec, decoder, nullptr) < 0) {
+    mLib->avcodec_free_context(&codec);
     return false;
   }
   mStream = stream;
   mCodec = codec;
   mStreamIndex = index;
 
-  mFrame = av_frame_alloc();
-  mNextFrame = av_frame_alloc();
-  mPacket = av_packet_alloc();
+  mFrame = mLib->av_frame_alloc();
+  mNextFrame = mLib->av_frame_alloc();
+  mPacket = mLib->av_packet_alloc();
   if (mFrame == nullptr || mNextFrame == nullptr || mPacket == nullptr) return false;
   mFrameIndex = -1;
   mClock = 0.0f;
@@ -154,7 +142,7 @@ bool TFFMpegVideoDecoderData::OpenStreams() {
     return false;
   }
   const int flags = (frameWidth % 8 == 0 && frameHeight % 8 == 0) ? SWS_POINT : SWS_POINT | SWS_ACCURATE_RND;
-  mScaler = sws_getContext(frameWidth, frameHeight, mCodec->pix_fmt, frameWidth, frameHeight, AV_PIX_FMT_BGRA,
+  mScaler = mLib->sws_getContext(frameWidth, frameHeight, mCodec->pix_fmt, frameWidth, frameHeight, AV_PIX_FMT_BGRA,
                            flags, nullptr, nullptr, nullptr);
   if (mScaler == nullptr) return false;
   mScaledWidth = frameWidth;
@@ -164,17 +152,20 @@ bool TFFMpegVideoDecoderData::OpenStreams() {
 }
 
 void TFFMpegVideoDecoderData::Close() {
-  avcodec_free_context(&mCodec);
-  av_frame_free(&mFrame);
-  av_frame_free(&mNextFrame);
-  av_packet_free(&mPacket);
-  sws_freeContext(mScaler);
-  mScaler = nullptr;
-  avformat_close_input(&mFormat);
-  if (mIO != nullptr) {
-    // FFmpeg may have replaced the buffer it was given.
-    av_freep(&mIO->buffer);
-    avio_context_free(&mIO);
+  // Nothing of FFmpeg's exists before it is loaded.
+  if (mLib != nullptr) {
+    mLib->avcodec_free_context(&mCodec);
+    mLib->av_frame_free(&mFrame);
+    mLib->av_frame_free(&mNextFrame);
+    mLib->av_packet_free(&mPacket);
+    mLib->sws_freeContext(mScaler);
+    mScaler = nullptr;
+    mLib->avformat_close_input(&mFormat);
+    if (mIO != nullptr) {
+      // FFmpeg may have replaced the buffer it was given.
+      mLib->av_freep(&mIO->buffer);
+      mLib->avio_context_free(&mIO);
+    }
   }
   mFile.Close();
   mStream = nullptr;
@@ -189,10 +180,10 @@ void TFFMpegVideoDecoderData::Close() {
 bool TFFMpegVideoDecoderData::DecodeNextFrame() {
   if (mCodec == nullptr) return false;
   for (;;) {
-    const int received = avcodec_receive_frame(mCodec, mNextFrame);
+    const int received = mLib->avcodec_receive_frame(mCodec, mNextFrame);
     if (received == 0) {
-      av_frame_unref(mFrame);
-      av_frame_move_ref(mFrame, mNextFrame);
+      mLib->av_frame_unref(mFrame);
+      mLib->av_frame_move_ref(mFrame, mNextFrame);
       ++mFrameIndex;
       return true;
     }
@@ -200,15 +191,15 @@ bool TFFMpegVideoDecoderData::DecodeNextFrame() {
     // nothing new can arrive.
     if (mDraining || received == AVERROR_EOF) return false;
 
-    if (av_read_frame(mFormat, mPacket) < 0) {
+    if (mLib->av_read_frame(mFormat, mPacket) < 0) {
       // The end of the file (or a read error): the delayed pictures come out
       // of the decoder after an empty packet.
       mDraining = true;
-      if (avcodec_send_packet(mCodec, nullptr) < 0) return false;
+      if (mLib->avcodec_send_packet(mCodec, nullptr) < 0) return false;
       continue;
     }
-    if (mPacket->stream_index == mStreamIndex) avcodec_send_packet(mCodec, mPacket);
-    av_packet_unref(mPacket);
+    if (mPacket->stream_index == mStreamIndex) mLib->avcodec_send_packet(mCodec, mPacket);
+    mLib->av_packet_unref(mPacket);
   }
 }
 
@@ -235,12 +226,12 @@ bool TFFMpegVideoDecoderData::UploadFrame(TVideoFrameTarget* target) {
   }
   std::uint8_t* image[4] = {};
   int lineSizes[4] = {};
-  if (av_image_alloc(image, lineSizes, mScaledWidth, mScaledHeight, AV_PIX_FMT_BGRA, 1) < 0) return false;
-  sws_scale(mScaler, mFrame->data, mFrame->linesize, 0, mFrame->height, image, lineSizes);
+  if (mLib->av_image_alloc(image, lineSizes, mScaledWidth, mScaledHeight, AV_PIX_FMT_BGRA, 1) < 0) return false;
+  mLib->sws_scale(mScaler, mFrame->data, mFrame->linesize, 0, mFrame->height, image, lineSizes);
   // A target that cannot take the pixels now (a lost device) is written
   // again by its owner later; the movie goes on.
   target->WritePixels(mScaledWidth, mScaledHeight, reinterpret_cast<const std::uint32_t*>(image[0]));
-  av_freep(&image[0]);
+  mLib->av_freep(&image[0]);
   return true;
 }
 
@@ -282,7 +273,7 @@ float TFFMpegVideoDecoderData::GetFrameRate() const {
 
 std::int64_t TFFMpegVideoDecoderData::GetScalerFlags() const {
   std::int64_t flags = 0;
-  if (mScaler == nullptr || av_opt_get_int(mScaler, "sws_flags", 0, &flags) < 0) return 0;
+  if (mScaler == nullptr || mLib->av_opt_get_int(mScaler, "sws_flags", 0, &flags) < 0) return 0;
   return flags;
 }
 

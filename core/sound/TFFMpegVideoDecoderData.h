@@ -13,6 +13,8 @@
 // - A movie file cannot make FFmpeg open other files or URLs: only movie
 //   containers are read (no manifests or playlists).
 // - Late pictures are decoded but neither converted nor written.
+// - FFmpeg itself is loaded when the first movie opens (FFMpegLibrary.h);
+//   without it no movie opens.
 #pragma once
 
 #include "core/foundation/TFile.h"
@@ -27,6 +29,8 @@ struct AVStream;
 struct SwsContext;
 
 namespace VK50 {
+
+struct FFMpegLibrary;
 
 // The largest texture side: the movie texture must fit in one texture.
 inline constexpr int kMaxMovieSide = 2048;
@@ -61,6 +65,7 @@ class TFFMpegVideoDecoderData : public TVideoDecoderData {
   // The next picture into mFrame (frame index + 1); false at the end.
   bool DecodeNextFrame();
 
+  const FFMpegLibrary* mLib = nullptr;
   AVFormatContext* mFormat = nullptr;
   AVIOContext* mIO = nullptr;
   AVStream* mStream = nullptr;

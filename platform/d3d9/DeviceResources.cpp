@@ -111,6 +111,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DS
     if (source.IsRenderTarget() && dest.pool == D3DPOOL_SYSTEMMEM && source.width == dest.width &&
         source.height == dest.height && !dest.locked) {
       CopyRows(source, 0, 0, dest, 0, 0, source.width, source.height);
+      dest.opacity = Image::Opacity::Unknown;
       hr = D3D_OK;
     }
   }
@@ -142,6 +143,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
       const int height = rect.bottom - rect.top;
       if (std::int64_t{toX} + width <= dest.width && std::int64_t{toY} + height <= dest.height) {
         CopyRows(source, rect.left, rect.top, dest, toX, toY, width, height);
+        dest.opacity = Image::Opacity::Unknown;
         hr = D3D_OK;
       }
     }
@@ -185,6 +187,7 @@ HRESULT Device::LockImage(Image& image, D3DLOCKED_RECT* out, const RECT* rect, D
     out->pBits = image.Row(r.top) + r.left;
   }
   image.locked = true;
+  if (!readOnly) image.opacity = Image::Opacity::Unknown;
   return D3D_OK;
 }
 

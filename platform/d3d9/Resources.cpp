@@ -12,6 +12,23 @@ Image::Image(int w, int h, int p, D3DPOOL poolIn, DWORD usageIn)
       pool(poolIn),
       usage(usageIn) {}
 
+swr::Texture Image::AsTexture() {
+  if (IsRenderTarget()) {
+    opacity = Opacity::Translucent;
+  } else if (opacity == Opacity::Unknown) {
+    // One pass over the alpha bytes when the pixels change; stops at the
+    // first translucent texel, which most sprites show early.
+    opacity = Opacity::Opaque;
+    for (int y = 0; y < height && opacity == Opacity::Opaque; ++y) {
+      const std::uint32_t* row = Row(y);
+      std::uint32_t all = 0xff000000u;
+      for (int x = 0; x < width; ++x) all &= row[x];
+      if (all != 0xff000000u) opacity = Opacity::Translucent;
+    }
+  }
+  return {pixels.data(), width, height, pitch, opacity == Opacity::Opaque};
+}
+
 D3DSURFACE_DESC Image::Desc() const {
   D3DSURFACE_DESC d{};
   d.Format = D3DFMT_A8R8G8B8;

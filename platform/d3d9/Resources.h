@@ -47,12 +47,18 @@ struct Image {
   // A read-only lock hands out this copy, so writes through it never reach
   // the image.
   std::vector<std::uint32_t> readOnlyCopy;
+  // Whether every pixel's alpha is 255, found when a draw first asks and
+  // forgotten by every write that does not come from the rasterizer (render
+  // targets never keep it). Guarded by the device mutex.
+  enum class Opacity : std::uint8_t { Unknown, Opaque, Translucent };
+  Opacity opacity = Opacity::Unknown;
 
   bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
   bool IsLockable() const {
     return pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM || (usage & D3DUSAGE_DYNAMIC) != 0;
   }
-  swr::Texture AsTexture() const { return {pixels.data(), width, height, pitch}; }
+  // The pixels as a texture, with the opacity hint worked out if unknown.
+  swr::Texture AsTexture();
   swr::ColorTarget AsColorTarget() { return {pixels.data(), width, height, pitch}; }
   D3DSURFACE_DESC Desc() const;
   const std::uint32_t* Row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * pitch; }

@@ -20,6 +20,31 @@ constexpr int64_t kSub = 256;
 
 int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) / kSub); }
 
+// The snapped corners of a qualified quad and the pixels it covers, clipped.
+struct QuadPixels {
+  int64_t XA, XC, YA, YC;
+  int x0, x1, y0, y1;
+};
+
+// False when the quad covers no pixel (degenerate, culled or clipped away).
+bool PlaceQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+               const ScreenVertex& d, QuadPixels& q) {
+  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return false;
+  q.XA = std::llrint(static_cast<double>(a.x) * kSub);
+  q.XC = std::llrint(static_cast<double>(cc.x) * kSub);
+  q.YA = std::llrint(static_cast<double>(a.y) * kSub);
+  q.YC = std::llrint(static_cast<double>(cc.y) * kSub);
+  const int64_t XB = std::llrint(static_cast<double>(b.x) * kSub), YB = std::llrint(static_cast<double>(b.y) * kSub);
+  const int64_t area = (XB - q.XA) * (q.YC - q.YA) - (q.XC - q.XA) * (YB - q.YA);
+  if (area == 0) return false;
+  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return false;
+  q.x0 = static_cast<int>(std::max<int64_t>(c.clipLeft, CeilDiv256(std::min(q.XA, q.XC))));
+  q.x1 = static_cast<int>(std::min<int64_t>(c.clipRight, CeilDiv256(std::max(q.XA, q.XC))));
+  q.y0 = static_cast<int>(std::max<int64_t>(c.clipTop, CeilDiv256(std::min(q.YA, q.YC))));
+  q.y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(q.YA, q.YC))));
+  return q.x0 < q.x1 && q.y0 < q.y1;
+}
+
 }  // namespace
 
 bool IsAlignedQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
@@ -48,22 +73,40 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   return true;
 }
 
+bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
+                    const ScreenVertex& d, Rect& covered) {
+  if (c.zTest || c.writeMask != 0xffffffffu) return false;
+  // The alpha every pixel leaves the texture stage with is 255 when each
+  // source the alpha reads is: the diffuse alpha, and the texture when one is
+  // read (an unbound texture reads as opaque white).
+  const bool diffuseOpaque = ToChannel(a.a) == 255;
+  const bool textureOpaque = !c.textured || c.texOpaque;
+  bool opaque = false;
+  switch (c.alphaSource) {
+    case Source::Diffuse:
+    case Source::DiffuseSquared: opaque = diffuseOpaque; break;
+    case Source::Texture:
+    case Source::TextureSquared: opaque = textureOpaque; break;
+    case Source::Modulate: opaque = diffuseOpaque && textureOpaque; break;
+  }
+  if (AlphaTestNeeded(c) && !(opaque && Passes(c.alphaFunc, 255, c.alphaRef))) return false;
+  // Copying ignores the target; alpha blending of an opaque source gives the
+  // source, unless the target's alpha is kept.
+  const bool replaces = c.blend == BlendKind::Copy ||
+                        (c.blend == BlendKind::Alpha && opaque && c.alphaRule != AlphaRule::Keep);
+  if (!replaces) return false;
+  QuadPixels q;
+  if (!PlaceQuad(c, a, b, cc, d, q)) return false;
+  covered = {q.x0, q.y0, q.x1, q.y1};
+  return true;
+}
+
 void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
                        const ScreenVertex& d) {
-  if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return;
-
-  const int64_t XA = std::llrint(static_cast<double>(a.x) * kSub), XC = std::llrint(static_cast<double>(cc.x) * kSub);
-  const int64_t YA = std::llrint(static_cast<double>(a.y) * kSub), YC = std::llrint(static_cast<double>(cc.y) * kSub);
-  const int64_t XB = std::llrint(static_cast<double>(b.x) * kSub), YB = std::llrint(static_cast<double>(b.y) * kSub);
-  const int64_t area = (XB - XA) * (YC - YA) - (XC - XA) * (YB - YA);
-  if (area == 0) return;
-  if ((c.cull == Cull::Cw && area > 0) || (c.cull == Cull::Ccw && area < 0)) return;
-
-  const int x0 = static_cast<int>(std::max<int64_t>(c.clipLeft, CeilDiv256(std::min(XA, XC))));
-  const int x1 = static_cast<int>(std::min<int64_t>(c.clipRight, CeilDiv256(std::max(XA, XC))));
-  const int y0 = static_cast<int>(std::max<int64_t>(c.clipTop, CeilDiv256(std::min(YA, YC))));
-  const int y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(YA, YC))));
-  if (x0 >= x1 || y0 >= y1) return;
+  QuadPixels q;
+  if (!PlaceQuad(c, a, b, cc, d, q)) return;
+  const int64_t XA = q.XA, XC = q.XC, YA = q.YA, YC = q.YC;
+  const int x0 = q.x0, x1 = q.x1, y0 = q.y0, y1 = q.y1;
   const int n = x1 - x0;
 
   const uint32_t diffuse = Pack(ToChannel(a.a), ToChannel(a.r), ToChannel(a.g), ToChannel(a.b));

@@ -82,6 +82,7 @@ struct DrawContext {
   bool textured = false;  // a stage argument reads the texture
   const uint32_t* tex = nullptr;
   int texWidth = 0, texHeight = 0, texPitch = 0;
+  bool texOpaque = false;  // every texel's alpha is 255 (the texture's own hint)
   Filter minFilter = Filter::Point, magFilter = Filter::Point;
   Address addressU = Address::Wrap, addressV = Address::Wrap;
   Source colorSource = Source::Diffuse;
@@ -325,6 +326,13 @@ bool DrawAlignedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex
 // DrawAlignedQuad for a quad IsAlignedQuad has accepted.
 void DrawQualifiedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        const ScreenVertex& d);
+// Whether a qualified quad replaces every pixel it covers with a value that
+// does not depend on the target (no depth test, every channel written, no
+// texel dropped by the alpha test, copied or alpha-blended at alpha 255);
+// `covered` is then the rectangle it writes, clipped. Work under it that
+// nothing reads before the quad is drawn cannot show.
+bool QuadOverwrites(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                    const ScreenVertex& d, Rect& covered);
 // Whether DrawAlignedQuad takes the quad (it draws nothing when false).
 bool IsAlignedQuad(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const ScreenVertex& d);

@@ -292,6 +292,7 @@ struct Rasterizer::Impl {
       c.texWidth = r.mTexture.width;
       c.texHeight = r.mTexture.height;
       c.texPitch = r.mTexture.pitch;
+      c.texOpaque = r.mTexture.opaque;
     }
     c.minFilter = s.sampler.minFilter;
     c.magFilter = s.sampler.magFilter;
@@ -545,7 +546,11 @@ int VerticesForPrimitives(Primitive type, int primitives) {
   return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
 }
 
-Rasterizer::Rasterizer() : mWork(std::make_unique<Workspace>()) { SetThreadCount(0); }
+Rasterizer::Rasterizer() : mWork(std::make_unique<Workspace>()) {
+  SetThreadCount(0);
+  const char* baseline = std::getenv("GAME_BENCH_BASELINE");
+  mWork->frame.SetSkipHidden(!(baseline && std::strcmp(baseline, "1") == 0));
+}
 
 Rasterizer::~Rasterizer() { Flush(); }
 
@@ -558,7 +563,7 @@ void Rasterizer::SetThreadCount(int threads) {
 void Rasterizer::Flush() {
   if (mWork->frame.Empty()) return;
   if (!mWork->pool) mWork->pool = std::make_unique<detail::WorkerPool>(mThreads);
-  mPixelsDrawn += mWork->frame.Run(*mWork->pool);
+  mPixelsDrawn += mWork->frame.Run(*mWork->pool, mPixelsSkipped);
 }
 
 void Rasterizer::SetColorTarget(const ColorTarget& target) {

@@ -12,6 +12,13 @@
 // between rows, every pixel is computed exactly as the single-thread path
 // computes it: the result is identical, not just close.
 //
+// Work that cannot show is dropped per band: a colour clear, or a quad that
+// itself overwrites its pixels, whose pixels in the band a later quad of the
+// same frame overwrites completely (QuadOverwrites) is not done there. Only
+// blending reads the target inside a frame, and whatever such a draw leaves
+// under the later quad is overwritten too; anything outside the rasterizer
+// that reads the target flushes first. The pixels are those of doing the work.
+//
 // Memory: contexts, vertices, primitives and bins live in vectors that are
 // cleared, never shrunk, at each flush; Full() asks the owner to flush before
 // they pass a fixed bound, so a frame of any size stays within it.
@@ -85,16 +92,22 @@ class Frame {
   void AddClear(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z, int left,
                 int top, int right, int bottom);
 
+  // Whether hidden work is dropped (on by default).
+  void SetSkipHidden(bool skip) { mSkipHidden = skip; }
+
   // Draws everything recorded, band by band on the pool, then forgets it.
-  // Returns the pixels that reached the blend stage.
-  uint64_t Run(WorkerPool& pool);
+  // Returns the pixels that reached the blend stage (dropped quads count as
+  // drawn); adds the pixels of dropped work to `skipped`.
+  uint64_t Run(WorkerPool& pool, uint64_t& skipped);
 
  private:
+  static constexpr uint32_t kNoCover = UINT32_MAX;
   enum class Kind : uint8_t { Triangle, Quad, Line, Point, Clear };
   struct Primitive {
     Kind kind;
     uint32_t context;  // index into mContexts, or into mClears for Clear
     uint32_t first;    // first vertex in mVertices
+    uint32_t cover;    // index into mCovers for a quad that overwrites its pixels, else kNoCover
   };
   struct ClearOp {
     ColorTarget color;
@@ -105,13 +118,18 @@ class Frame {
     int left, top, right, bottom;
   };
 
-  void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom);
-  void RunBand(int band, Scratch& scratch, uint64_t& pixels);
+  void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover = kNoCover);
+  // Marks in `hidden` the entries of the band's bin whose work a later quad
+  // overwrites; false when there are none.
+  bool MarkHidden(int band, std::vector<uint8_t>& hidden) const;
+  void RunBand(int band, int thread, Scratch& scratch);
 
   std::vector<DrawContext> mContexts;
   std::vector<ScreenVertex> mVertices;
   std::vector<ClearOp> mClears;
   std::vector<Primitive> mPrimitives;
+  std::vector<Rect> mCovers;                 // pixels each overwriting quad writes
+  bool mSkipHidden = true;
   std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order
   int mBandsUsed = 0;
   size_t mBinEntries = 0;
@@ -119,6 +137,8 @@ class Frame {
   std::vector<int> mBandOrder;               // bands with work, for the pool
   std::vector<Scratch> mScratch;             // one per thread
   std::vector<uint64_t> mPixels;             // one per thread
+  std::vector<uint64_t> mSkipped;            // one per thread
+  std::vector<std::vector<uint8_t>> mHidden; // one per thread: marks of the band being drawn
 };
 
 }  // namespace swr::detail

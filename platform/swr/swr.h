@@ -59,11 +59,14 @@ struct DepthTarget {
 };
 
 // Texture: read-only A8R8G8B8 pixels, any size (no power-of-two rule).
+// `opaque` says every texel's alpha is 255; the tiled path then knows an
+// alpha-blended draw of it hides what lies beneath. False is always safe.
 struct Texture {
   const uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   int pitch = 0;
+  bool opaque = false;
 };
 
 enum class Filter : uint8_t { Point, Linear };
@@ -254,6 +257,11 @@ class Rasterizer {
   // Pixels that reached the blend stage since construction (for statistics);
   // recorded draws count once flushed.
   uint64_t PixelsDrawn() const { return mPixelsDrawn; }
+  // Pixels of clears and fills the tiled path left out because a later draw
+  // of the same frame overwrote them (see Tiles.h); such fills still count in
+  // PixelsDrawn. The environment variable GAME_BENCH_BASELINE=1, read at
+  // construction, keeps every one of them, for benchmarks comparing the two.
+  uint64_t PixelsSkipped() const { return mPixelsSkipped; }
 
  private:
   struct Impl;
@@ -270,6 +278,7 @@ class Rasterizer {
   RenderState mState;
   Matrix mWorld, mView, mProjection;
   uint64_t mPixelsDrawn = 0;
+  uint64_t mPixelsSkipped = 0;
 };
 
 }  // namespace swr

@@ -1,10 +1,44 @@
 #include "platform/win32/sdl/SdlBackend.h"
 
+#include "platform/win32/sdl/DirectRendering.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace win32sdl {
+
+namespace {
+
+constexpr unsigned kGlRenderer = 0x1F01;  // glGetString(GL_RENDERER)
+
+// Whether the renderer draws on graphics hardware: SDL counts OpenGL as
+// accelerated even when Mesa runs it in software (llvmpipe under Xvfb), where
+// it costs more than a plain copy to the window.
+bool DrawsOnHardware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return false;
+  if (std::strcmp(info.name, "software") == 0) return false;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return true;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(text, software)) return false;
+  return true;
+}
+
+bool BaselineRequested() {
+  const char* value = std::getenv("GAME_BENCH_BASELINE");
+  return value && std::strcmp(value, "1") == 0;
+}
+
+}  // namespace
 
 SdlBackend::~SdlBackend() {
   for (auto& window : mWindows) Release(*window);
@@ -20,6 +54,10 @@ void SdlBackend::Attach(Win32CoreSink& sink) { mSink = &sink; }
 
 bool SdlBackend::StartVideo() {
   if (mVideoStarted) return true;
+  mBaseline = BaselineRequested();
+  // The window surface is a plain copy through the windowing system (X11's
+  // shared memory), not a texture on whatever renderer SDL finds first.
+  if (!mBaseline) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return false;
@@ -59,11 +97,41 @@ void SdlBackend::UpdateGeometry(Window& window) {
   int x = 0, y = 0, width = 0, height = 0, drawableWidth = 0, drawableHeight = 0;
   SDL_GetWindowPosition(window.window, &x, &y);
   SDL_GetWindowSize(window.window, &width, &height);
-  if (!window.renderer || SDL_GetRendererOutputSize(window.renderer, &drawableWidth, &drawableHeight) != 0) {
-    drawableWidth = width;
-    drawableHeight = height;
-  }
+  if (!window.renderer || SDL_GetRendererOutputSize(window.renderer, &drawableWidth, &drawableHeight) != 0)
+    SDL_GetWindowSizeInPixels(window.window, &drawableWidth, &drawableHeight);
   window.translator.SetGeometry(x, y, width, height, drawableWidth, drawableHeight);
+  // The display the window is on may have another refresh rate.
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window.window);
+  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  SDL_RendererInfo info;
+  const bool retrace = window.renderer && SDL_GetRendererInfo(window.renderer, &info) == 0 &&
+                       (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  // A present that waits for the retrace itself needs the timer only as a
+  // guard, should that wait not happen (a hidden window, a driver that
+  // ignores it); three quarters of the period never delays a real retrace.
+  window.pacer.SetRefreshRate(hz, retrace ? 0.75 : 1.0);
+}
+
+bool SdlBackend::ChooseRenderer(Window& window) {
+  if (mBaseline) {
+    // As frames went out before pacing: any renderer, back to back.
+    window.paced = false;
+    window.renderer = SDL_CreateRenderer(window.window, -1, 0);
+    if (!window.renderer) window.renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_SOFTWARE);
+    return window.renderer != nullptr;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
+  if (!MayRenderOnHardware(window.window)) return true;
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer && DrawsOnHardware(renderer)) {
+    window.renderer = renderer;
+    return true;
+  }
+  if (renderer) SDL_DestroyRenderer(renderer);
+  return true;
 }
 
 bool SdlBackend::CreateNativeWindow(HWND hwnd, const RECT& outer, const RECT& client, Win32FrameKind frame,
@@ -81,11 +149,7 @@ bool SdlBackend::CreateNativeWindow(HWND hwnd, const RECT& outer, const RECT& cl
     std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
     return false;
   }
-  // Frames run back to back (no wait for the retrace); any renderer will do,
-  // the software one is always there.
-  window->renderer = SDL_CreateRenderer(window->window, -1, 0);
-  if (!window->renderer) window->renderer = SDL_CreateRenderer(window->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!window->renderer) {
+  if (!ChooseRenderer(*window)) {
     std::fprintf(stderr, "SDL renderer could not be created: %s\n", SDL_GetError());
     Release(*window);
     return false;
@@ -212,6 +276,10 @@ void SdlBackend::PumpEvents() {
     if (event.type == SDL_WINDOWEVENT) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL drops the window surface with the old size.
+          window->surfaceShown = false;
+          UpdateGeometry(*window);
+          break;
         case SDL_WINDOWEVENT_SHOWN:
           UpdateGeometry(*window);
           break;
@@ -304,23 +372,70 @@ bool SdlBackend::GetClipboardText(std::string& utf8) {
 void SdlBackend::Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) {
   Window* window = Find(hwnd);
   if (!window || !pixels || width < 1 || height < 1 || pitchPixels < width || pitchPixels > INT_MAX / 4) return;
-  if (!window->texture || window->textureWidth != width || window->textureHeight != height) {
-    if (window->texture) SDL_DestroyTexture(window->texture);
+  if (window->renderer)
+    PresentToRenderer(*window, pixels, width, height, pitchPixels);
+  else
+    PresentToSurface(*window, pixels, width, height, pitchPixels);
+}
+
+void SdlBackend::WaitForSlot(Window& window) {
+  if (!window.paced) return;
+  const PresentPacer::Clock::time_point now = PresentPacer::Clock::now();
+  const PresentPacer::Clock::time_point slot = window.pacer.Book(now);
+  if (slot > now) std::this_thread::sleep_until(slot);
+}
+
+void SdlBackend::PresentToSurface(Window& window, const std::uint32_t* pixels, int width, int height,
+                                  int pitchPixels) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window.window);
+  if (!surface) return;
+  const Uint32 format = surface->format->format;
+  if (surface->w == width && surface->h == height &&
+      (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
+    // The common case: the back buffer has the window's size and layout.
+    // Alpha lands in a byte the window ignores.
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                  pixels + static_cast<std::size_t>(y) * pitchPixels, static_cast<std::size_t>(width) * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                            pitchPixels * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!frame) return;
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(frame, nullptr, surface, nullptr);
+    SDL_FreeSurface(frame);
+  }
+  WaitForSlot(window);
+  window.surfaceShown = SDL_UpdateWindowSurface(window.window) == 0;
+}
+
+void SdlBackend::PresentToRenderer(Window& window, const std::uint32_t* pixels, int width, int height,
+                                   int pitchPixels) {
+  if (!window.texture || window.textureWidth != width || window.textureHeight != height) {
+    if (window.texture) SDL_DestroyTexture(window.texture);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    window->texture =
-        SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    window->textureWidth = window->texture ? width : 0;
-    window->textureHeight = window->texture ? height : 0;
-    if (!window->texture) return;
+    window.texture =
+        SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    window.textureWidth = window.texture ? width : 0;
+    window.textureHeight = window.texture ? height : 0;
+    if (!window.texture) return;
     // The back buffer's alpha is whatever drawing left there: the window shows
     // colour only. (SDL's default for new textures, made explicit.)
-    SDL_SetTextureBlendMode(window->texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(window.texture, SDL_BLENDMODE_NONE);
   }
-  SDL_UpdateTexture(window->texture, nullptr, pixels, pitchPixels * 4);
-  Redraw(*window);
+  SDL_UpdateTexture(window.texture, nullptr, pixels, pitchPixels * 4);
+  WaitForSlot(window);
+  Redraw(window);
 }
 
 void SdlBackend::Redraw(Window& window) {
+  if (!window.renderer) {
+    // The surface still holds the last frame unless the window was resized.
+    if (window.surfaceShown) SDL_UpdateWindowSurface(window.window);
+    return;
+  }
   if (!window.texture) return;
   SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
   SDL_RenderClear(window.renderer);

@@ -1,8 +1,19 @@
 // The window backend for a real window on SDL2: one SDL window per core
 // window, SDL events turned into Win32 messages through the core's sink,
 // framing (captioned, or borderless at the screen size for full screen),
-// presentation of the back buffer through a streaming texture scaled to the
-// drawable, the clipboard and the system cursors.
+// presentation of the back buffer scaled to the drawable, the clipboard and
+// the system cursors.
+//
+// Presentation plays the desktop compositor's part: at most one frame per
+// display refresh reaches the screen, and Present waits for the next free
+// slot (PresentPacer). The frame goes out the cheapest way measured: where
+// OpenGL runs on the graphics hardware, through SDL's renderer, whose present
+// waits for the retrace; elsewhere (software OpenGL such as Xvfb's, the dummy
+// driver) as a plain copy into the window surface, which X11 shows through
+// shared memory, paced by a timer at the display's refresh rate (60 Hz when
+// SDL reports none). An X server without direct rendering is known to have no
+// hardware OpenGL without making a context (DirectRendering.h). GAME_BENCH_BASELINE=1 restores the unpaced renderer
+// path, for the benchmark that compares against it.
 //
 // Runs with SDL_VIDEODRIVER=dummy where there is no display. SDL's video
 // subsystem is started on first need and stopped when the backend is
@@ -11,6 +22,7 @@
 #pragma once
 
 #include "platform/win32_backend.h"
+#include "platform/win32/sdl/PresentPacer.h"
 #include "platform/win32/sdl/SdlEventTranslator.h"
 
 #include <SDL2/SDL.h>
@@ -62,10 +74,16 @@ class SdlBackend final : public Win32Backend {
   struct Window {
     HWND hwnd = nullptr;
     SDL_Window* window = nullptr;
+    // Null when frames go to the window surface.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    // The surface path: the last frame reached the window surface, which
+    // an expose can show again while the surface stays valid.
+    bool surfaceShown = false;
+    bool paced = true;
+    PresentPacer pacer;
     // The outer rectangle's size and its offset from the client area, as the
     // core last placed the window: a move by the user keeps both.
     int outerWidth = 0;
@@ -76,6 +94,10 @@ class SdlBackend final : public Win32Backend {
   };
 
   bool StartVideo();
+  bool ChooseRenderer(Window& window);
+  void PresentToSurface(Window& window, const std::uint32_t* pixels, int width, int height, int pitchPixels);
+  void PresentToRenderer(Window& window, const std::uint32_t* pixels, int width, int height, int pitchPixels);
+  void WaitForSlot(Window& window);
   Window* Find(HWND hwnd) const;
   Window* WindowForEvent(const SDL_Event& event) const;
   void RememberFrame(Window& window, const RECT& outer, const RECT& client);
@@ -86,6 +108,7 @@ class SdlBackend final : public Win32Backend {
 
   Win32CoreSink* mSink = nullptr;
   bool mVideoStarted = false;
+  bool mBaseline = false;
   bool mPumping = false;
   std::vector<std::unique_ptr<Window>> mWindows;
   std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> mCursors{};

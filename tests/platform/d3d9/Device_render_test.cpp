@@ -297,4 +297,66 @@ TEST(D3d9Render, RecordedDrawsAreFlushedBeforeTheirPixelsAreReached) {
   backBuffer->Release();
 }
 
+// A picture drawn over the whole target hides the clear under it only while
+// every texel is opaque: a texel made transparent by a later fill (a lock, or
+// an update from system memory) must let the clear show again, frame after
+// frame.
+TEST(D3d9Render, ClearShowsThroughATextureOnlyWhereItIsTransparent) {
+  constexpr int kSize = 32;
+  for (const bool throughUpdate : {false, true}) {
+    TestDevice device(kSize, kSize, false, 4);
+    d3d9testing::Setup2d(device.get(), kSize, kSize);
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* staging = nullptr;
+    const D3DPOOL pool = throughUpdate ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, pool, &texture, nullptr), D3D_OK);
+    if (throughUpdate) {
+      ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr),
+                D3D_OK);
+    }
+    auto fill = [&](const std::vector<std::uint32_t>& texels) {
+      if (!throughUpdate) return d3d9testing::Fill(texture, texels, kSize, kSize);
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(staging->LockRect(&locked, nullptr, 0), D3D_OK);
+      for (int y = 0; y < kSize; ++y)
+        std::copy_n(texels.data() + y * kSize, kSize,
+                    reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch));
+      ASSERT_EQ(staging->UnlockRect(), D3D_OK);
+      IDirect3DSurface9* level = nullptr;
+      ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+      ASSERT_EQ(device->UpdateSurface(staging, nullptr, level, nullptr), D3D_OK);
+      level->Release();
+    };
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+
+    std::vector<std::uint32_t> texels = Pattern(kSize, kSize);
+    const auto quad = d3d9testing::Quad(0, 0, kSize, kSize, 0xffffffffu);
+    for (int frame = 0; frame < 3; ++frame) {
+      if (frame == 1) texels[5 * kSize + 7] &= 0x00ffffffu;  // one texel transparent from now on
+      fill(texels);
+      device->SetTexture(0, texture);
+      ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kRed, 1.0f, 0), D3D_OK);
+      ASSERT_EQ(device->BeginScene(), D3D_OK);
+      ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]), D3D_OK);
+      ASSERT_EQ(device->EndScene(), D3D_OK);
+      device->SetTexture(0, nullptr);
+      const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.get());
+      for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+          const std::uint32_t texel = texels[static_cast<std::size_t>(y) * kSize + x];
+          // Alpha 0 over red leaves red.
+          const std::uint32_t expected = texel >> 24 == 0 ? kRed : texel;
+          ASSERT_EQ(p.At(x, y), expected) << (throughUpdate ? "update" : "lock") << ", frame " << frame << " at "
+                                          << x << "," << y;
+        }
+    }
+    if (staging) staging->Release();
+    texture->Release();
+  }
+}
+
 }  // namespace

@@ -204,6 +204,79 @@ TEST(SwrTiles, RandomFramesMatchTheSingleThreadPixelForPixel) {
     }
 }
 
+// A clear, then quads, drawn on one thread and in tiles. The tiles leave out
+// the clears and fills a later quad overwrites, band by band; the pictures
+// (and the depth the clear also sets) stay identical.
+TEST(SwrTiles, HiddenClearsAndFillsAreLeftOutWithIdenticalPictures) {
+  constexpr int kW = 64, kH = 48;
+  std::vector<uint32_t> opaque(static_cast<size_t>(kW) * kH);
+  for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  std::vector<uint32_t> holed = opaque;
+  holed[5 * kW + 7] &= 0x00ffffffu;
+  const swr::Texture opaqueTexture{opaque.data(), kW, kH, kW, true};
+  const swr::Texture holedTexture{holed.data(), kW, kH, kW, false};
+  struct Quad {
+    float x0, y0, x1, y1;
+    uint32_t color;
+    const swr::Texture* texture;
+    bool blend;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Quad> quads;
+    uint64_t skipped;
+  };
+  const float w = kW, h = kH;
+  const Case cases[] = {
+      {"an opaque picture over the whole target", {{0, 0, w, h, 0xffffffffu, &opaqueTexture, true}}, kW * kH},
+      {"a picture with one transparent texel", {{0, 0, w, h, 0xffffffffu, &holedTexture, true}}, 0},
+      {"a blended quad", {{0, 0, w, h, 0x80ffffffu, nullptr, true}}, 0},
+      {"an opaque picture at half strength", {{0, 0, w, h, 0x80ffffffu, &opaqueTexture, true}}, 0},
+      // Rows 0..39: bands 0 and 1 are covered, band 2 (rows 32..47) only in part.
+      {"an unblended fill of the top rows", {{0, 0, w, 40, 0xff336699u, nullptr, false}}, 32 * kW},
+      {"a fill under a later picture",
+       {{8, 8, 40, 30, 0xff00ff00u, nullptr, false}, {0, 0, w, h, 0xffffffffu, &opaqueTexture, true}},
+       kW * kH + 32 * 22},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> pictures[2];
+    std::vector<float> depths[2];
+    uint64_t drawn[2] = {};
+    for (int run = 0; run < 2; ++run) {
+      Target t(kW, kH, run == 0 ? 1 : 4);
+      swr::RenderState& s = t.r.State();
+      s.viewport = {0, 0, kW, kH, 0.0f, 1.0f};
+      s.zEnable = false;
+      s.cull = swr::Cull::None;
+      s.srcBlend = Blend::SrcAlpha;
+      s.dstBlend = Blend::InvSrcAlpha;
+      t.r.SetTransform(swr::TransformKind::Projection, HalfPixelOrtho(w, h));
+      t.r.Clear(swr::ClearColor | swr::ClearDepth, 0xffff0000u, 0.25f);
+      for (const Quad& q : c.quads) {
+        s.alphaBlend = q.blend;
+        t.r.SetTexture(q.texture);
+        const auto op = q.texture ? swr::StageOp::Modulate : swr::StageOp::SelectArg1;
+        const auto arg = q.texture ? swr::StageArg::Texture : swr::StageArg::Diffuse;
+        s.stage = {op, arg, swr::StageArg::Diffuse, op, arg, swr::StageArg::Diffuse};
+        ColorVertex v[4] = {{q.x0, q.y0, 0.5f, q.color, 0, 0},
+                            {q.x1, q.y0, 0.5f, q.color, 1, 0},
+                            {q.x1, q.y1, 0.5f, q.color, 1, 1},
+                            {q.x0, q.y1, 0.5f, q.color, 0, 1}};
+        ColorVertex list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        ASSERT_TRUE(t.r.Draw(Primitive::TriangleList, VertexFormat::PosColorTex, list, sizeof list[0], 2));
+      }
+      t.r.Flush();
+      EXPECT_EQ(t.r.PixelsSkipped(), run == 0 ? 0 : c.skipped) << c.name << (run == 0 ? ", one thread" : ", tiles");
+      pictures[run] = t.color;
+      depths[run] = t.depth;
+      drawn[run] = t.r.PixelsDrawn();
+    }
+    EXPECT_EQ(pictures[1], pictures[0]) << c.name;
+    EXPECT_EQ(depths[1], depths[0]) << c.name;
+    EXPECT_EQ(drawn[1], drawn[0]) << c.name;
+  }
+}
+
 // The recorded frame reuses its memory: once a frame has been drawn, the
 // next one of the same shape allocates nothing, on any thread.
 TEST(SwrTiles, SteadyStateFramesAllocateNothing) {

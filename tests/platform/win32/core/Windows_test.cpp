@@ -1,6 +1,7 @@
 // Window state as the engine drives it: creation hidden, activation sent
 // synchronously on show, foreground, minimise and restore, the styles and
 // rectangles of the two display modes, frame geometry, titles and destruction.
+#include <chrono>
 #include <functional>
 
 #include "platform/win32_present.h"
@@ -252,6 +253,21 @@ TEST_F(Win32Test, PresentedFramesAreKeptRowByRow) {
   Win32PresentPixels(mHwnd, pixels, 0, 2, 2);
   Win32PresentPixels(reinterpret_cast<HWND>(0x1234), pixels, 2, 2, 2);
   EXPECT_EQ(headless::LastFrame().presents, 1);
+}
+
+// The real-window backend lets at most one frame per display refresh through;
+// the headless one lets tests and benchmarks present as fast as they draw.
+// Paced at even 120 Hz, these presents would need 10 s at the very least.
+TEST_F(Win32Test, HeadlessPresentsAreNotPaced) {
+  const std::uint32_t pixels[4] = {};
+  constexpr int kPresents = 1201;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPresents; ++i) Win32PresentPixels(mHwnd, pixels, 2, 2, 2);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(headless::LastFrame().presents, kPresents);
+  // Paced at even 60 Hz these presents would take 20 s at least, however
+  // fast the machine: only a backend that waits for slots reaches the bound.
+  EXPECT_LT(elapsed, std::chrono::seconds(20)) << "presents waited for display slots";
 }
 
 }  // namespace

@@ -51,9 +51,17 @@ class SdlBackendTest : public ::testing::Test {
   }
 
   std::vector<std::uint32_t> ReadBack(int width, int height) {
+    // On the dummy driver frames go to the window surface.
     std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
-    SDL_Renderer* renderer = SDL_GetRenderer(mWindow);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4), 0)
+    EXPECT_EQ(SDL_GetRenderer(mWindow), nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+    if (!surface || surface->w != width || surface->h != height) {
+      ADD_FAILURE() << "no window surface of " << width << "x" << height;
+      return pixels;
+    }
+    EXPECT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                                SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4),
+              0)
         << SDL_GetError();
     for (std::uint32_t& p : pixels) p |= 0xFF000000u;  // the window keeps no alpha worth comparing
     return pixels;

@@ -23,6 +23,7 @@ class XvfbServer {
   bool Start(int width, int height);
   const std::string& display() const { return mDisplay; }
   const std::string& error() const { return mError; }
+  pid_t pid() const { return mPid; }
 
  private:
   pid_t mPid = -1;
