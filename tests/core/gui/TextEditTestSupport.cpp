@@ -3,12 +3,16 @@
 #include "TextTestSupport.h"
 #include "core/gui/TTextEdit.h"
 #include "core/gui/TTextLayout.h"
+#include "platform/posix/test_clock.h"
 
 namespace gui_test {
 
 using namespace VK50;
 
 void TextEditTest::SetUp() {
+  // The blink follows the edit's clock, which runs on the platform time: a
+  // still fake clock keeps the time a test sets however slow the machine.
+  platform_test::SetFakeClock(100000);
   WidgetTest::SetUp();
   VK50::testing::RegisterBoxFont(mFontFiles);
   InstallTextGraphic(&mFonts);
@@ -24,6 +28,7 @@ void TextEditTest::TearDown() {
   TTextEditService::Delete();
   VK50::testing::ResetTextSystem();
   WidgetTest::TearDown();
+  platform_test::UseRealClock();
 }
 
 }  // namespace gui_test
