@@ -342,20 +342,8 @@ void TWindowManager::ForgetMessageTargets(TWindow* window) {
 
 namespace {
 
-// Erasing ends the iterator's node: each entry found starts a fresh walk.
-bool EraseFirst(TQvLinkList<TWindow*>& list, const TWindow* window) {
-  TQvIterator<TWindow*> it(list.Begin());
-  for (; it.Value() != nullptr; it.Next()) {
-    if (*it.Value() == window) {
-      list.Erase(*it);
-      return true;
-    }
-  }
-  return false;
-}
-
 void EraseAll(TQvLinkList<TWindow*>& list, const TWindow* window) {
-  while (EraseFirst(list, window)) {
+  while (RemoveWindowFrom(list, window)) {
   }
 }
 
