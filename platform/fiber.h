@@ -8,8 +8,14 @@
 // - A fiber runs on one thread at a time; it may only be switched to while it
 //   is not running. The start routine must never return (switch away instead):
 //   returning ends the process with a message, as Win32 would end the thread.
-// - Stacks are at least 256 KiB with a guard page below them, whatever size is
-//   asked for; the size asked for is nominal.
+// - Stacks are reserved (pages cost memory once touched) at 8 MiB or the size
+//   asked for, whichever is larger, with an inaccessible guard region below.
+// - A fiber whose stack overflows into its guard region ends the process
+//   with a message, unless SetFiberOverflowRoutine gave it an overflow
+//   routine: everything on its stack is then abandoned (no destructor runs,
+//   no lock taken there is released) and the routine runs on the fiber, from
+//   the top of the stack, with the fiber's parameter. Like the start
+//   routine, it must never return.
 // - DeleteFiber of a suspended fiber unwinds its stack first (a C++ exception
 //   thrown from its pending SwitchToFiber), so destructors of objects on it
 //   run. Code running on a fiber must therefore let exceptions it does not
@@ -34,6 +40,8 @@ BOOL ConvertFiberToThread();
 LPVOID CreateFiber(SIZE_T stackSize, LPFIBER_START_ROUTINE startAddress, LPVOID parameter);
 void SwitchToFiber(LPVOID fiber);
 void DeleteFiber(LPVOID fiber);
+// Not a Win32 call: the fiber's overflow routine (see above).
+void SetFiberOverflowRoutine(LPVOID fiber, LPFIBER_START_ROUTINE routine);
 // nullptr on a thread that is not a fiber.
 LPVOID GetCurrentFiber();
 LPVOID GetFiberData();

@@ -6,6 +6,7 @@
 #include "core/gui/TTextLayout.h"
 #include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"
+#include "core/app/StopSignals.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
 #include "core/app/TOlvexLib.h"
@@ -106,6 +107,8 @@ bool TMainWindow::Create() {
     return false;
   }
   RecordStep("CreateWindowExW");
+  // After the window backend has put its own stop handlers in place.
+  InstallStopSignals();
 
   RecordStep("TDx9View::Init");
   if (!TDx9View::GetInstance()->Init(mWindow)) return false;

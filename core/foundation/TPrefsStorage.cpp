@@ -1,17 +1,21 @@
 #include "core/foundation/TPrefsStorage.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "platform/posix/FileLock.h"
 
 namespace VK50 {
 
@@ -151,7 +155,51 @@ std::string AsciiLower(std::string text) {
 
 std::string ToBytes(const TString& text) { return std::string(text.Data(), static_cast<std::size_t>(text.ByteLength())); }
 
+std::string Digest(const std::string& bytes) {
+  EnsureSodium();
+  unsigned char out[crypto_generichash_BYTES];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+  return std::string(reinterpret_cast<const char*>(out), sizeof out);
+}
+
+std::string NewPlayerId() {
+  EnsureSodium();
+  unsigned char raw[8];
+  randombytes_buf(raw, sizeof raw);
+  static const char kHex[] = "0123456789abcdef";
+  std::string id;
+  for (unsigned char b : raw) {
+    id += kHex[b >> 4];
+    id += kHex[b & 15];
+  }
+  return id;
+}
+
+// Players of a file written before identities were kept get one from their
+// position, the same in every process that reads that file.
+void AssignPlayerIds(TPrefsData& data) {
+  for (TPrefsInstall& install : data.installs)
+    for (std::size_t i = 0; i < install.users.size(); ++i)
+      if (FindPrefsValue(install.users[i], kPrefsPlayerIdKey) == nullptr)
+        install.users[i].push_back({kPrefsPlayerIdKey, "legacy:" + std::to_string(i)});
+}
+
+// The index of the player with the identity, or the number of players.
+std::size_t FindPlayer(const std::vector<TPrefsView>& users, const std::string& id) {
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    const std::string* own = FindPrefsValue(users[i], kPrefsPlayerIdKey);
+    if (own != nullptr && *own == id) return i;
+  }
+  return users.size();
+}
+
+// This process's suffix for temporary names: another process committing the
+// same file never writes over them.
+std::string ProcessSuffix() { return "." + std::to_string(static_cast<long>(getpid())); }
+
 }  // namespace
+
+const std::string kPrefsPlayerIdKey("\0player", 7);
 
 std::string SerializePrefsData(const TPrefsData& data) {
   std::string out;
@@ -252,6 +300,7 @@ TPrefsStorage::TPrefsStorage(const TString& path, const TString& key, const TStr
   if (previous == nullptr || *previous != lastKey) mDirty = true;
   SetPrefsValue(mData.metaglobals, "lastkey", lastKey);
 
+  AssignPlayerIds(mData);
   mInstall = mData.installs.size();
   for (std::size_t i = 0; i < mData.installs.size(); ++i)
     if (mData.installs[i].key == id) mInstall = i;
@@ -267,23 +316,32 @@ TPrefsStorage::~TPrefsStorage() {
   if (mOpened && mWritable) Commit();
 }
 
-bool TPrefsStorage::ReadGeneration(const std::string& path, TPrefsData& data, bool& exists) const {
+bool TPrefsStorage::ReadGeneration(const std::string& path, TPrefsData& data, bool& exists,
+                                   std::string* digest) const {
   std::string bytes;
   std::string plain;
-  return ReadWholeFile(path, bytes, exists) &&
-         OpenPrefsFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mKey, plain) &&
+  if (!ReadWholeFile(path, bytes, exists)) return false;
+  if (digest != nullptr) *digest = Digest(bytes);
+  return OpenPrefsFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mKey, plain) &&
          ParsePrefsData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), data);
 }
 
 bool TPrefsStorage::Load() {
+  // Another process may be in the middle of a commit (or of moving a bad
+  // file aside).
+  CreateMissingFolders(TString(mPath.c_str()));
+  const platform_posix::FileLock lock(mPath + ".lock");
+  if (lock.Held()) RemoveStaleTemporaries();
   bool mainExists = false;
-  if (ReadGeneration(mPath, mData, mainExists)) {
+  std::string digest;
+  if (ReadGeneration(mPath, mData, mainExists, &digest)) {
     mMainIsGood = true;
+    mFileDigest = digest;
     return true;
   }
   if (mainExists) Log("Preferences database: the file does not decipher (wrong key or damaged); trying the backup");
   bool bakExists = false;
-  if (ReadGeneration(mPath + ".bak", mData, bakExists)) {
+  if (ReadGeneration(mPath + ".bak", mData, bakExists, nullptr)) {
     return !mainExists || MoveAside();
   }
   if (!mainExists && !bakExists) return true;
@@ -329,15 +387,94 @@ TString TPrefsStorage::FindIdentity(const TString& installKey) const {
   return TString(key.data(), static_cast<int>(key.size()));
 }
 
+void TPrefsStorage::RemoveStaleTemporaries() const {
+  const std::size_t slash = mPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : mPath.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? mPath : mPath.substr(slash + 1);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    for (const std::string& prefix : {base + ".tmp.", base + ".bak.tmp."}) {
+      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string digits = name.substr(prefix.size());
+      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+      const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+    }
+  }
+  closedir(dir);
+}
+
+void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
+  const std::string id = ToBytes(mIdentity);
+  SetPrefsValue(data.metaglobals, "lastkey", id + std::string(1, '\0'));
+  std::size_t at = data.installs.size();
+  for (std::size_t i = 0; i < data.installs.size(); ++i)
+    if (data.installs[i].key == id) at = i;
+  if (at == data.installs.size()) data.installs.push_back({id, {}, {}});
+  TPrefsInstall& install = data.installs[at];
+  for (const TChange& change : mChanges) {
+    const std::size_t player = FindPlayer(install.users, change.player);
+    switch (change.kind) {
+      case TChange::kSetGlobal:
+        SetPrefsValue(install.globals, change.key, change.value);
+        break;
+      case TChange::kAddUser:
+        if (player == install.users.size()) install.users.push_back({{kPrefsPlayerIdKey, change.player}});
+        break;
+      case TChange::kSetUser:
+        if (player < install.users.size()) SetPrefsValue(install.users[player], change.key, change.value);
+        break;
+      case TChange::kRemoveUser:
+        if (player < install.users.size()) install.users.erase(install.users.begin() + static_cast<long>(player));
+        break;
+    }
+  }
+}
+
+bool TPrefsStorage::MergeChangedFile() {
+  std::string bytes;
+  bool exists = false;
+  const bool read = ReadWholeFile(mPath, bytes, exists);
+  if (!exists) {
+    // Gone (removed by hand): the views in memory are all there is.
+    mMainIsGood = false;
+    return true;
+  }
+  if (read && Digest(bytes) == mFileDigest) return true;
+  std::string plain;
+  TPrefsData fresh;
+  if (!read || !OpenPrefsFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mKey, plain) ||
+      !ParsePrefsData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), fresh)) {
+    Log("Preferences database: the file was changed by another writer and does not read; it is left untouched");
+    return false;
+  }
+  AssignPlayerIds(fresh);
+  ApplyChanges(fresh);
+  mData = std::move(fresh);
+  const std::string id = ToBytes(mIdentity);
+  for (std::size_t i = 0; i < mData.installs.size(); ++i)
+    if (mData.installs[i].key == id) mInstall = i;
+  mMainIsGood = true;
+  return true;
+}
+
 bool TPrefsStorage::Commit() {
   if (!mOpened || !mWritable) return false;
   // Nothing changed since the file was read or written: it already holds
   // this content, and rewriting it would push the real previous generation
   // out of the backup.
   if (!mDirty && mMainIsGood) return true;
-  const std::string bytes = SealPrefsFile(SerializePrefsData(mData), mKey);
-  const std::string temporary = mPath + ".tmp";
   CreateMissingFolders(TString(mPath.c_str()));
+  const platform_posix::FileLock lock(mPath + ".lock");
+  if (!lock.Held()) {
+    Log("Preferences database: the lock file could not be taken; the file is left as it is");
+    return false;
+  }
+  if (!MergeChangedFile()) return false;
+  const std::string bytes = SealPrefsFile(SerializePrefsData(mData), mKey);
+  const std::string temporary = mPath + ".tmp" + ProcessSuffix();
   std::string back;
   bool exists = false;
   if (!WriteAndSync(temporary, bytes) || !ReadWholeFile(temporary, back, exists) || back != bytes) {
@@ -348,7 +485,7 @@ bool TPrefsStorage::Commit() {
   if (mMainIsGood) {
     // The current file becomes the backup by a second name, so there is
     // never a moment without a complete file under the main name.
-    const std::string bakTemporary = mPath + ".bak.tmp";
+    const std::string bakTemporary = mPath + ".bak.tmp" + ProcessSuffix();
     unlink(bakTemporary.c_str());
     if (link(mPath.c_str(), bakTemporary.c_str()) != 0 || rename(bakTemporary.c_str(), (mPath + ".bak").c_str()) != 0) {
       unlink(bakTemporary.c_str());
@@ -363,7 +500,31 @@ bool TPrefsStorage::Commit() {
   SyncFolderOf(mPath);
   mMainIsGood = true;
   mDirty = false;
+  mFileDigest = Digest(bytes);
+  mChanges.clear();
   return true;
+}
+
+void TPrefsStorage::Record(TChange change) {
+  // Without a file to commit to, there is nothing to replay.
+  if (!mWritable) return;
+  // A value set again replaces its earlier change, unless the player was
+  // added or removed in between.
+  if (change.kind == TChange::kSetGlobal || change.kind == TChange::kSetUser) {
+    for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it) {
+      if (it->player != change.player) continue;
+      if (it->kind != change.kind) break;
+      if (it->key == change.key) {
+        it->value = std::move(change.value);
+        return;
+      }
+    }
+  }
+  mChanges.push_back(std::move(change));
+}
+
+const std::string& TPrefsStorage::PlayerId(int index) const {
+  return *FindPrefsValue(mData.installs[mInstall].users[static_cast<std::size_t>(index)], kPrefsPlayerIdKey);
 }
 
 int TPrefsStorage::GetUserCount() const { return static_cast<int>(mData.installs[mInstall].users.size()); }
@@ -380,19 +541,25 @@ const std::string* TPrefsStorage::GetUser(int index, const TString& key) const {
 void TPrefsStorage::SetGlobal(const TString& key, const std::string& value) {
   mDirty = true;
   SetPrefsValue(mData.installs[mInstall].globals, ToBytes(key), value);
+  Record({TChange::kSetGlobal, std::string(), ToBytes(key), value});
 }
 
 void TPrefsStorage::SetUser(int index, const TString& key, const std::string& value) {
   if (index < 0) return;
   mDirty = true;
   std::vector<TPrefsView>& users = mData.installs[mInstall].users;
-  if (static_cast<std::size_t>(index) >= users.size()) users.resize(static_cast<std::size_t>(index) + 1);
+  while (static_cast<std::size_t>(index) >= users.size()) {
+    users.push_back({{kPrefsPlayerIdKey, NewPlayerId()}});
+    Record({TChange::kAddUser, *FindPrefsValue(users.back(), kPrefsPlayerIdKey), {}, {}});
+  }
   SetPrefsValue(users[static_cast<std::size_t>(index)], ToBytes(key), value);
+  Record({TChange::kSetUser, PlayerId(index), ToBytes(key), value});
 }
 
 void TPrefsStorage::RemoveUser(int index) {
   std::vector<TPrefsView>& users = mData.installs[mInstall].users;
   if (index < 0 || static_cast<std::size_t>(index) >= users.size()) return;
+  Record({TChange::kRemoveUser, PlayerId(index), {}, {}});
   users.erase(users.begin() + index);
   mDirty = true;
   if (mOpened && mWritable) Commit();

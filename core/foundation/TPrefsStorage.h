@@ -8,10 +8,19 @@
 //
 // File: "HMPREFS1", a 24-byte nonce, then the views enciphered and
 // authenticated with XChaCha20-Poly1305 under a key derived from the
-// "encryptionkey" text with BLAKE2b. A commit writes "<file>.tmp", syncs it,
-// reads it back, keeps the previous file as "<file>.bak" (one generation),
-// renames the new file over the old one and syncs the folder, so a crash at
-// any moment leaves the old or the new content.
+// "encryptionkey" text with BLAKE2b. A commit writes "<file>.tmp.<pid>",
+// syncs it, reads it back, keeps the previous file as "<file>.bak" (one
+// generation), renames the new file over the old one and syncs the folder, so
+// a crash at any moment leaves the old or the new content.
+//
+// Other processes (a second installation, a tool) may commit the same file.
+// A commit holds an exclusive lock on "<file>.lock" across read, merge and
+// write; when the file changed since this process last read or wrote it, the
+// commit reads it again and applies on top only this process's own changes
+// since its last commit (values set, players added and removed), so both
+// writers' values survive. Players are matched by an identity kept in a
+// hidden row of each player's view; a value set for a player that another
+// process removed is dropped with the player.
 //
 // Rules:
 // - A file that does not decipher (wrong key, damage) is never overwritten:
@@ -66,6 +75,9 @@ const std::string* FindPrefsValue(const TPrefsView& view, const std::string& key
 // Replaces the row with the key or appends one.
 void SetPrefsValue(TPrefsView& view, const std::string& key, const std::string& value);
 
+// The hidden row holding a player's identity (a key no text key can equal).
+extern const std::string kPrefsPlayerIdKey;
+
 class TPrefsStorage {
  public:
   // Reads the file at the real path under the key; the install identity is
@@ -95,10 +107,28 @@ class TPrefsStorage {
   void RemoveUser(int index);
 
  private:
+  // A change of this process since its last commit.
+  struct TChange {
+    enum TKind { kSetGlobal, kSetUser, kAddUser, kRemoveUser } kind;
+    std::string player;  // the player's identity, for the player changes
+    std::string key;
+    std::string value;
+  };
+
   bool Load();
-  bool ReadGeneration(const std::string& path, TPrefsData& data, bool& exists) const;
+  // digest: of the file's bytes when it exists and could be read.
+  bool ReadGeneration(const std::string& path, TPrefsData& data, bool& exists, std::string* digest) const;
   bool MoveAside();
   TString FindIdentity(const TString& installKey) const;
+  // Under the lock: when the file is not the one last read or written, its
+  // content with this process's changes on top becomes the views. False
+  // when it changed into something that does not read.
+  bool MergeChangedFile();
+  void ApplyChanges(TPrefsData& data) const;
+  // Removes temporary files that processes no longer running left behind.
+  void RemoveStaleTemporaries() const;
+  const std::string& PlayerId(int index) const;
+  void Record(TChange change);
 
   bool mOpened = false;
   bool mWritable = false;
@@ -112,6 +142,10 @@ class TPrefsStorage {
   TString mIdentity;
   TPrefsData mData;
   std::size_t mInstall = 0;
+  std::vector<TChange> mChanges;
+  // BLAKE2b of the file bytes last read or written; empty while there was
+  // no file.
+  std::string mFileDigest;
 };
 
 }  // namespace VK50

@@ -165,7 +165,8 @@ int XmlNestingDepth(const char* text, std::size_t size, int limit) {
 }
 
 std::unique_ptr<TiXmlDocument> ParseXmlDocument(const char* data, std::size_t size, const TString& what,
-                                                const char* requiredRoot) {
+                                                const char* requiredRoot, bool* noRoot) {
+  if (noRoot != nullptr) *noRoot = false;
   const auto refuse = [&what](const TString& reason) {
     Log(FormatString("ERROR: XML document %s %s", what, reason));
     return std::unique_ptr<TiXmlDocument>();
@@ -208,7 +209,10 @@ std::unique_ptr<TiXmlDocument> ParseXmlDocument(const char* data, std::size_t si
                                document->ErrorRow(), document->ErrorCol()));
   }
   const TiXmlElement* root = document->RootElement();
-  if (root == nullptr) return refuse("has no root element");
+  if (root == nullptr) {
+    if (noRoot != nullptr) *noRoot = true;
+    return refuse("has no root element");
+  }
   if (requiredRoot != nullptr && std::strcmp(root->Value(), requiredRoot) != 0) {
     return refuse(FormatString("has the root element <%s>, not <%s>",
                                TString(root->Value()).Substring(0, kLoggedNameLength), requiredRoot));

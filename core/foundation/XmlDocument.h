@@ -34,9 +34,11 @@ inline constexpr int kMaxXmlNesting = 256;
 
 // Parses the size bytes at data. what names the document in the log line
 // (its file name); requiredRoot, when given, is the only root element name
-// accepted (compared exactly); null accepts any root.
+// accepted (compared exactly); null accepts any root. noRoot, when given, is
+// set when the document was refused only for having no root element, so a
+// caller can add its own line for that case.
 std::unique_ptr<TiXmlDocument> ParseXmlDocument(const char* data, std::size_t size, const TString& what,
-                                                const char* requiredRoot = nullptr);
+                                                const char* requiredRoot = nullptr, bool* noRoot = nullptr);
 
 // The most elements TinyXML holds open at once (start tag read, end tag not
 // yet) while parsing the size bytes at text as UTF-8 (well-formed, no NUL),

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
 #include "core/gui/TBitmapFont.h"
 #include "core/gui/TBitmapFontDescription.h"
@@ -39,7 +41,12 @@ std::shared_ptr<TMvecFont> TFontManager::LoadFreeTypeFont(const TString& key, co
     const TString path = TString((std::string(baseName.Data()) + extension.Data()).c_str());
     if (!FileExists(path)) continue;
     auto font = std::make_shared<TFreeTypeMvecFont>(mFreeTypeManager);
-    if (!font->Load(path, size)) continue;
+    if (!font->Load(path, size)) {
+      // Text then shows in another font; say once which file was refused.
+      if (mUnreadableFiles.insert(path).second)
+        Log(FormatString("TFontManager: font file %s cannot be read; another font is used", path));
+      continue;
+    }
     mFontsByName[key] = font;
     mFontsByRequest[key] = font;
     return font;

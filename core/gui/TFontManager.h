@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "core/foundation/TString.h"
 #include "core/gui/TMvecFont.h"
@@ -48,6 +49,8 @@ class TFontManager {
   std::shared_ptr<TMvecFont> LoadBitmapFont(const TString& fileName, const TString& loadName, const TString& key);
 
   std::multimap<TString, int> mRegisteredSizes;
+  // FreeType font files that failed to load, logged once each.
+  std::set<TString> mUnreadableFiles;
   std::map<TString, std::shared_ptr<TMvecFont>> mFontsByName;
   std::map<TString, std::shared_ptr<TMvecFont>> mFontsByRequest;
   std::shared_ptr<TFreeTypeFontManager> mFreeTypeManager;

@@ -6,21 +6,6 @@
 
 namespace VK50 {
 
-namespace {
-
-bool RemoveFrom(TQvLinkList<TWindow*>& list, const TWindow* window) {
-  TQvIterator<TWindow*> it(list.Begin());
-  for (; it.Value() != nullptr; it.Next()) {
-    if (*it.Value() == window) {
-      list.Erase(*it);
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 TWindow* LayeredWindow() { return new TLayeredWindow; }
 
 TLayeredWindow::TLayeredWindow() { SetZoomableChildren(true); }
@@ -33,7 +18,7 @@ bool TLayeredWindow::AddChild(TWindow* child, bool activate) {
   if (!TWindow::AddChild(child, activate)) return false;
   for (int layer = 0; layer < kLayerCount; ++layer) {
     if (mCurrentLayer != -1 && layer != mCurrentLayer) continue;
-    RemoveFrom(mLayers[layer], child);
+    RemoveWindowFrom(mLayers[layer], child);
     mLayers[layer].PushFront(child);
   }
   return true;
@@ -41,7 +26,7 @@ bool TLayeredWindow::AddChild(TWindow* child, bool activate) {
 
 bool TLayeredWindow::RemoveChild(TWindow* child) {
   bool removed = TWindow::RemoveChild(child);
-  for (auto& layer : mLayers) removed = RemoveFrom(layer, child) || removed;
+  for (auto& layer : mLayers) removed = RemoveWindowFrom(layer, child) || removed;
   return removed;
 }
 

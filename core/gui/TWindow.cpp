@@ -79,6 +79,17 @@ bool IsNoZoomChange(std::int32_t mode, bool zoomable) {
 
 TWindow* Window() { return new TWindow; }
 
+bool RemoveWindowFrom(TQvLinkList<TWindow*>& list, const TWindow* window) {
+  TQvIterator<TWindow*> it(list.Begin());
+  for (; it.Value() != nullptr; it.Next()) {
+    if (*it.Value() == window) {
+      list.Erase(*it);
+      return true;
+    }
+  }
+  return false;
+}
+
 TWindow::TWindow()
     : mFlags(kWindowEnabled | kWindowVisible | (static_cast<std::uint32_t>(sNextSerial & 0xff) << 24)),
       mSerialId(sNextSerial++) {

@@ -45,6 +45,9 @@ class TZoomController;
 // type identity.
 TWindow* Window();
 
+// Removes the first entry of the list that is the window; false when none is.
+bool RemoveWindowFrom(TQvLinkList<TWindow*>& list, const TWindow* window);
+
 // Flag word bits.
 enum : std::uint32_t {
   kWindowModal = 0x1,

@@ -141,7 +141,16 @@ void TWindowManager::PopTopModal() {
 void TWindowManager::DoPopModal(const TString& name) {
   auto matches = [&name](const TWindow* w) { return w->GetName() == name || w->GetID() == name; };
   bool found = false;
-  for (TWindow* w = GetTopWindow(); w != nullptr && !found; w = w->GetParent()) found = matches(w);
+  for (TWindow* w = GetTopWindow(); w != nullptr && !found; w = w->GetParent()) {
+    found = matches(w);
+    // The screen is the root every frame draws from and the display set-up
+    // made once; a pop reaching it would leave nothing to show.
+    if (found && w == mScreen) {
+      Log(FormatString("DoPopModal: %s is the screen; nothing popped", name));
+      found = false;
+      break;
+    }
+  }
   while (found && !mModalStack.IsEmpty()) {
     TWindow* top = mModalStack.Front();
     const bool last = matches(top);
@@ -312,6 +321,11 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
   } else {
     mPendingDestroy.PushBack(window);
   }
+  ForgetMessageTargets(window);
+  ForgetWindow(window);
+}
+
+void TWindowManager::ForgetMessageTargets(TWindow* window) {
   // Queued messages, and those scripts hold and may post again, lose a
   // target at or below the window.
   auto forget = [window](TMessage* message) {
@@ -324,8 +338,16 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
   };
   for (auto& message : mMessageQueue) forget(message.get());
   for (TMessage* message : TLuaMessage::GetHeld()) forget(message);
-  ForgetWindow(window);
 }
+
+namespace {
+
+void EraseAll(TQvLinkList<TWindow*>& list, const TWindow* window) {
+  while (RemoveWindowFrom(list, window)) {
+  }
+}
+
+}  // namespace
 
 void TWindowManager::DestroyPendingWindows() {
   if (mPendingDestroy.IsEmpty()) return;
@@ -344,6 +366,14 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
     window->OnLoseFocus(nullptr);
   }
   ForgetWindow(window);
+  // However the window went (a parent deleting its children, say), nothing
+  // the manager or the script keeps may point at it any more.
+  if (mScreen == window) mScreen = nullptr;
+  EraseAll(mModalStack, window);
+  EraseAll(mPendingDestroy, window);
+  EraseAll(mOverlays, window);
+  ForgetMessageTargets(window);
+  if (mScript != nullptr) mScript->ForgetWindow(window);
   for (TWindow* w = mModalStack.IsEmpty() ? nullptr : mModalStack.Front(); w != nullptr; w = w->GetParent()) {
     auto* modal = dynamic_cast<TModalWindow*>(w);
     if (modal == nullptr) break;

@@ -83,7 +83,8 @@ class TWindowManager {
   // The modal stack. PushModal puts the window on top (its width 0 takes
   // the size of the window below); PopTopModal queues the top for deletion
   // without resuming the one below; DoPopModal pops up to and including the
-  // window named so (name or id) and resumes the new top.
+  // window named so (name or id) and resumes the new top; a pop that would
+  // take the screen is refused with a log line.
   void PushModal(TWindow* window);
   void PopTopModal();
   void DoPopModal(const TString& name);
@@ -155,11 +156,16 @@ class TWindowManager {
   bool IsPendingDestroy(const TWindow* window) const;
   void DestroyPendingWindows();
   // Called by the window destructor: the focus, the modal windows' focus
-  // children and the tracking lists forget the window.
+  // children, the tracking lists, the screen, the modal stack, the deletion
+  // queue, the overlays, message targets and the script's window stack
+  // forget the window.
   void OnWindowDestroyed(TWindow* window);
   // Removes the window from the tracking list of every modal window on the
   // stack.
   void ForgetWindow(TWindow* window);
+  // Queued and script-held messages whose target is the window or below it
+  // lose their target.
+  void ForgetMessageTargets(TWindow* window);
 
   TPointHook GetPointHook() const { return mPointHook; }
 

@@ -73,6 +73,12 @@ class TWindowScript : public TScript {
   void PopWindow() {
     if (mWindowStack.size() > 1) mWindowStack.pop_back();
   }
+  // Entries naming a window being deleted become null (the bindings then
+  // find no current window) rather than dangle.
+  void ForgetWindow(const TWindow* window) {
+    for (TWindow*& entry : mWindowStack)
+      if (entry == window) entry = nullptr;
+  }
   // The last entry of the stack, or null.
   TWindow* GetCurrentWindow() const { return mWindowStack.empty() ? nullptr : mWindowStack.back(); }
 

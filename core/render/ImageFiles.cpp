@@ -10,8 +10,10 @@
 
 namespace VK50 {
 
-bool CheckImageSize(const char* reader, const TString& name, std::int64_t width, std::int64_t height) {
-  if (width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+bool CheckImageSize(const char* reader, const TString& name, std::int64_t width, std::int64_t height,
+                    int maxSide) {
+  if (maxSide > kMaxImageSide) maxSide = kMaxImageSide;
+  if (width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
       width * height <= kMaxImagePixels) {
     return true;
   }

@@ -32,23 +32,29 @@ inline constexpr int kMaxImageSide = 16384;
 // 128 MiB of pixels: a 8192 x 4096 image.
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 25;
 
-// True when an image of this size may be decoded; otherwise logs a line
-// naming the reader and the file and answers false.
-bool CheckImageSize(const char* reader, const TString& name, std::int64_t width, std::int64_t height);
+// True when an image of this size may be decoded (no side over maxSide);
+// otherwise logs a line naming the reader and the file and answers false.
+bool CheckImageSize(const char* reader, const TString& name, std::int64_t width, std::int64_t height,
+                    int maxSide = kMaxImageSide);
 // Removes what a failed writer left of a file on disk.
 void RemoveImageFile(const TString& name);
 
 // A PNG of any colour type and depth as 8-bit BGRA (transparency from tRNS,
 // alpha 255 where the file has none, gamma corrected when the file has a
 // gAMA chunk). A buffer already in pixels is released (delete[]) first.
-// hasAlpha is always true: every result carries an alpha channel.
-bool ReadPngImage(const TString& name, std::uint32_t*& pixels, int& width, int& height, bool& hasAlpha);
+// hasAlpha is always true: every result carries an alpha channel. A caller
+// that takes no image wider or higher than maxSide passes it, so that such
+// a file is refused from its header, before anything is decoded.
+bool ReadPngImage(const TString& name, std::uint32_t*& pixels, int& width, int& height, bool& hasAlpha,
+                  int maxSide = kMaxImageSide);
 // 8-bit RGBA, not interlaced.
 bool WritePngImage(const TString& name, const std::uint32_t* pixels, int width, int height, int rowBytes);
 
 // A JPEG as BGRA with alpha 255. A file that ends early decodes as far as it
-// goes (the library's warning is logged); an empty file fails.
-bool ReadJpegImage(const TString& name, std::uint32_t*& pixels, int& width, int& height);
+// goes (the library's warning is logged); an empty file fails. maxSide as
+// for PNG files.
+bool ReadJpegImage(const TString& name, std::uint32_t*& pixels, int& width, int& height,
+                   int maxSide = kMaxImageSide);
 // Quality: 1.0 is 100; the percentage is truncated, so 0.29f writes 28.
 bool WriteJpegImage(const TString& name, const std::uint32_t* pixels, int rowBytes, int width, int height,
                     float quality);

@@ -150,6 +150,7 @@ struct TJpegRead {
   jpeg_decompress_struct cinfo;
   TJpegError error;
   const TString* name;
+  int maxSide;
   TFile* file;
   std::uint32_t* pixels;
   int width;
@@ -165,7 +166,9 @@ bool DecodeJpeg(TJpegRead* read) {
   cinfo->mem->max_memory_to_use = kJpegMemoryLimit;
   UseEngineSource(cinfo, read->file);
   jpeg_read_header(cinfo, TRUE);
-  if (!CheckImageSize("ReadJpegImage", *read->name, cinfo->image_width, cinfo->image_height)) return false;
+  if (!CheckImageSize("ReadJpegImage", *read->name, cinfo->image_width, cinfo->image_height, read->maxSide)) {
+    return false;
+  }
   // libjpeg-turbo writes blue, green, red and an opaque alpha byte itself.
   cinfo->out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(cinfo);
@@ -233,10 +236,11 @@ int JpegQualityScale(float quality) {
 
 }  // namespace
 
-bool ReadJpegImage(const TString& name, std::uint32_t*& pixels, int& width, int& height) {
+bool ReadJpegImage(const TString& name, std::uint32_t*& pixels, int& width, int& height, int maxSide) {
   pixels = nullptr;
   auto* read = new TJpegRead{};
   read->name = &name;
+  read->maxSide = maxSide;
   read->file = OpenFile(name, 0);
   if (read->file == nullptr) {
     Log(FormatString("ReadJpegImage: cannot open %s", name));

@@ -25,6 +25,7 @@ namespace {
 // call that may jump, so they hold their last values.
 struct TPngCall {
   const TString* name = nullptr;
+  int maxSide = kMaxImageSide;
   TFile* file = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -79,7 +80,7 @@ bool DecodePng(TPngCall* call) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (!CheckImageSize("ReadPngImage", *call->name, width, height)) png_error(png, "image too large");
+  if (!CheckImageSize("ReadPngImage", *call->name, width, height, call->maxSide)) png_error(png, "image too large");
 
   const int depth = png_get_bit_depth(png, info);
   const int type = png_get_color_type(png, info);
@@ -134,12 +135,14 @@ bool EncodePng(TPngCall* call, const std::uint32_t* pixels, int width, int heigh
 
 }  // namespace
 
-bool ReadPngImage(const TString& name, std::uint32_t*& pixels, int& width, int& height, bool& hasAlpha) {
+bool ReadPngImage(const TString& name, std::uint32_t*& pixels, int& width, int& height, bool& hasAlpha,
+                  int maxSide) {
   delete[] pixels;
   pixels = nullptr;
   hasAlpha = true;
   TPngCall call;
   call.name = &name;
+  call.maxSide = maxSide;
   call.file = OpenFile(name, 0);
   if (call.file == nullptr) {
     Log(FormatString("ReadPngImage: cannot open %s", name));

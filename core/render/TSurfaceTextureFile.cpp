@@ -37,9 +37,10 @@ struct TImagePixels {
 bool Contains(const TString& text, const char* word) { return text.Find(word) >= 0; }
 
 // A mask is a PNG or a JPEG.
-bool ReadMask(const TString& mask, TImagePixels& image) {
-  if (Contains(mask, ".png")) return ReadPngImage(mask, image.pixels, image.width, image.height, image.hasAlpha);
-  if (Contains(mask, ".jpg")) return ReadJpegImage(mask, image.pixels, image.width, image.height);
+bool ReadMask(const TString& mask, TImagePixels& image, int maxSide) {
+  if (Contains(mask, ".png"))
+    return ReadPngImage(mask, image.pixels, image.width, image.height, image.hasAlpha, maxSide);
+  if (Contains(mask, ".jpg")) return ReadJpegImage(mask, image.pixels, image.width, image.height, maxSide);
   Log(FormatString("TSurfaceTexture: mask %s is neither a PNG nor a JPEG file", mask));
   return false;
 }
@@ -135,12 +136,16 @@ bool TSurfaceTexture::LoadImageFile(TTextureData* data, const TString& requested
     data->SetScale(2.0f);
   }
 
+  // An image only a slow texture may hold is refused from its header
+  // otherwise, before its pixels are decoded.
+  const int maxSide =
+      data->HasFlag(TTextureData::kSlow) || GetSettingBool("autoslow") ? kMaxImageSide : GetMaxTextureSize();
   TImagePixels pixels;
   bool read = false;
   if (Contains(image, ".pvr")) {
     return data->LoadPvr(image, mask);
   } else if (Contains(image, ".png")) {
-    read = ReadPngImage(image, pixels.pixels, pixels.width, pixels.height, pixels.hasAlpha);
+    read = ReadPngImage(image, pixels.pixels, pixels.width, pixels.height, pixels.hasAlpha, maxSide);
     if (data->HasFlag(TTextureData::kAlphaFromFile)) data->SetFlag(TTextureData::kAlpha, pixels.hasAlpha);
   } else if (Contains(image, ".jpg")) {
     if (!hasMask) {
@@ -151,7 +156,7 @@ bool TSurfaceTexture::LoadImageFile(TTextureData* data, const TString& requested
         if (!noAlpha) data->SetFlag(TTextureData::kAlpha, true);
       }
     }
-    read = ReadJpegImage(image, pixels.pixels, pixels.width, pixels.height);
+    read = ReadJpegImage(image, pixels.pixels, pixels.width, pixels.height, maxSide);
   } else if (Contains(image, ".jp2")) {
     read = ReadJp2Image(image, pixels.pixels, pixels.width, pixels.height, pixels.hasAlpha);
     if (data->HasFlag(TTextureData::kAlphaFromFile)) data->SetFlag(TTextureData::kAlpha, pixels.hasAlpha);
@@ -164,7 +169,7 @@ bool TSurfaceTexture::LoadImageFile(TTextureData* data, const TString& requested
 
   if (hasMask) {
     TImagePixels maskPixels;
-    if (!ReadMask(mask, maskPixels)) return false;
+    if (!ReadMask(mask, maskPixels, maxSide)) return false;
     MergeMask(pixels, maskPixels, image, mask);
   }
 

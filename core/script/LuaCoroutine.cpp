@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/foundation/Log.h"
 #include "platform/fiber.h"
 
 namespace VK50 {
@@ -17,6 +18,12 @@ constexpr std::size_t kLuaCoroutineStack = 50000;
 char sRecordsKey;
 char sRecordMetaKey;
 int sLiveFibers = 0;
+// Fiber coroutines resumed and not yet returned or yielded, one inside the
+// other. Each has its own stack, so nesting them costs no C stack of the
+// resumer; it is held to the depth Lua allows for nested C calls anyway, as
+// Lua's own resume is, so that runaway recursion through resumes ends at
+// once rather than when memory does.
+thread_local int tResumeDepth = 0;
 
 }  // namespace
 
@@ -32,6 +39,7 @@ struct TLuaFiberThread {
   int mState;
   int mTransfer;  // values handed over by the latest switch
   int mStatus;    // of the body's protected call, once dead
+  bool mOverflowed;  // its C stack overflowed; the coroutine is dead
 };
 
 namespace {
@@ -120,6 +128,17 @@ void FiberMain(LPVOID parameter) {
   record->mState = kDead;
   record->mTransfer = lua_gettop(thread);
   // The resumer deletes this fiber, which ends the switch below by unwinding.
+  for (;;) SwitchToFiber(record->mResumer);
+}
+
+// Runs on a coroutine's fiber whose stack overflowed: the coroutine ends
+// there, without touching its Lua state, which was left mid-call.
+void FiberOverflow(LPVOID parameter) {
+  auto* record = static_cast<TLuaFiberThread*>(parameter);
+  record->mOverflowed = true;
+  record->mStatus = LUA_ERRRUN;
+  record->mState = kDead;
+  record->mTransfer = 0;
   for (;;) SwitchToFiber(record->mResumer);
 }
 
@@ -244,7 +263,7 @@ int CoWrap(lua_State* state) {
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
   lua_State* thread = lua_newthread(state);
   auto* record = static_cast<TLuaFiberThread*>(lua_newuserdata(state, sizeof(TLuaFiberThread)));
-  new (record) TLuaFiberThread{thread, nullptr, nullptr, nullptr, stackSize, kNotStarted, 0, 0};
+  new (record) TLuaFiberThread{thread, nullptr, nullptr, nullptr, stackSize, kNotStarted, 0, 0, false};
   lua_pushlightuserdata(state, &sRecordMetaKey);
   lua_rawget(state, LUA_REGISTRYINDEX);
   if (!lua_istable(state, -1)) {
@@ -272,19 +291,28 @@ lua_State* LuaFiberThreadState(const TLuaFiberThread* fiber) {
 int LuaResumeFiberThread(TLuaFiberThread* fiber, lua_State* source, int argCount) {
   if (fiber->mState == kDead) return ResumeError(fiber->mThread, "cannot resume dead coroutine");
   if (fiber->mState == kActive) return ResumeError(fiber->mThread, "cannot resume non-suspended coroutine");
+  // Lua's own message for the same limit.
+  if (tResumeDepth >= LUAI_MAXCCALLS) return ResumeError(fiber->mThread, "C stack overflow");
   if (!IsThreadAFiber()) ConvertThreadToFiber(nullptr);
   if (fiber->mFiber == nullptr) {
     fiber->mFiber = CreateFiber(fiber->mStackSize, FiberMain, fiber);
     if (fiber->mFiber == nullptr) return ResumeError(fiber->mThread, "cannot create a coroutine stack");
+    SetFiberOverflowRoutine(fiber->mFiber, FiberOverflow);
     ++sLiveFibers;
   }
   fiber->mResumer = GetCurrentFiber();
   fiber->mSource = source;
   fiber->mTransfer = argCount;
   fiber->mState = kActive;
+  ++tResumeDepth;
   SwitchToFiber(fiber->mFiber);
+  --tResumeDepth;
   if (fiber->mState != kDead) return LUA_YIELD;
   DeleteRecordFiber(fiber);
+  if (fiber->mOverflowed) {
+    Log("ERROR: a Lua coroutine overflowed its C stack and was ended");
+    return ResumeError(fiber->mThread, "C stack overflow in a coroutine");
+  }
   return fiber->mStatus;
 }
 

@@ -43,7 +43,10 @@ lua_State* LuaFiberThreadState(const TLuaFiberThread* fiber);
 // stack), LUA_YIELD when it yielded (the yielded values on top of the
 // coroutine's stack), else an error status with the error value on top of
 // the coroutine's stack. Resuming a dead or an active coroutine answers
-// LUA_ERRRUN with a message on the coroutine's stack.
+// LUA_ERRRUN with a message on the coroutine's stack; so does a resume nested
+// deeper than Lua's limit of nested C calls ("C stack overflow"). A
+// coroutine whose C stack overflows despite that is ended where it stood
+// (logged; nothing on its stack is unwound) and answers LUA_ERRRUN.
 int LuaResumeFiberThread(TLuaFiberThread* fiber, lua_State* source, int argCount);
 // Yielded and waiting for a resume.
 bool LuaIsFiberThreadYielded(const TLuaFiberThread* fiber);

@@ -237,15 +237,15 @@ bool IsAnimReadOldScriptSet() {
 
 bool ReadAnimationXml(const char* bytes, std::size_t size, const TString& assetName, TAnimatedTextureData& data,
                       const std::weak_ptr<TAnimatedTexture>& owner) {
-  // The checked entry logs its own line for a document it refuses, one
-  // without a root element included.
-  const std::unique_ptr<TiXmlDocument> document = ParseXmlDocument(bytes, size, assetName);
-  if (document == nullptr) return false;
-  const TiXmlElement* root = document->RootElement();
-  if (root == nullptr) {
-    Log(FormatString("Animation %s does not contain a sequence node", assetName));
+  // The checked entry logs its own line for a document it refuses; one
+  // without a root element also gets the line the animation's callers know.
+  bool noRoot = false;
+  const std::unique_ptr<TiXmlDocument> document = ParseXmlDocument(bytes, size, assetName, nullptr, &noRoot);
+  if (document == nullptr) {
+    if (noRoot) Log(FormatString("Animation %s does not contain a sequence node", assetName));
     return false;
   }
+  const TiXmlElement* root = document->RootElement();
   data.name = Attr(root, "name");
   data.source = Attr(root, "source");
   const char* paddingText = Attr(root, "mapping_padding");

@@ -4,13 +4,26 @@
 // The leak checker is also told where the stacks lie: it scans only thread
 // stacks, and a suspended fiber's stack may hold the only pointer to memory
 // that is still in use.
+//
+// Stacks are reserved, not committed: the kernel gives a page memory only
+// when it is first touched, so a large reserve costs address space alone. A
+// touch of the guard region below a stack raises SIGSEGV, which a handler on
+// the thread's signal stack turns into a jump back to the fiber's base.
 #include "platform/fiber.h"
 
 #include <boost/context/fiber.hpp>
-#include <boost/context/protected_fixedsize_stack.hpp>
+#include <boost/context/stack_context.hpp>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FIBER_ASAN 1
@@ -21,13 +34,21 @@
 #endif
 
 #ifdef FIBER_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
 
-constexpr std::size_t kMinimumStack = 256 * 1024;
+// As large as a thread's main stack: Lua's own limit of nested C calls
+// (each a few KiB of frames, more under the sanitizers) fits many times.
+constexpr std::size_t kMinimumStack = 8 * 1024 * 1024;
+// No accessible page for this far below a stack, so that a large frame
+// cannot step over the guard into the mapping below.
+constexpr std::size_t kGuardSize = 64 * 1024;
+// The signal stack given to a thread that has none.
+constexpr std::size_t kSignalStackSize = 64 * 1024;
 
 struct Fiber {
   boost::context::fiber context;  // the suspended continuation; empty while running
@@ -40,6 +61,10 @@ struct Fiber {
   const void* stackBottom = nullptr;  // known for the thread's fiber after its first switch
   std::size_t stackSize = 0;
   void* fakeStack = nullptr;  // ASan's saved fake stack while suspended
+  const char* guardLow = nullptr;  // the inaccessible region below the stack
+  LPFIBER_START_ROUTINE overflow = nullptr;
+  bool overflowReady = false;  // overflowJump is set and the start routine runs
+  sigjmp_buf overflowJump;
 };
 
 // Thrown from a suspended fiber's pending switch when it is deleted.
@@ -79,27 +104,126 @@ void FinishSwitch(void* fakeStack, Fiber* from) {
 #endif
 }
 
-// The guard-paged stack, reporting where it lies for the sanitizer.
+// The reserved stack with its guard region below, reporting where it lies
+// for the sanitizer and the overflow handler.
 struct GuardedStack {
-  std::size_t size;
+  std::size_t size;  // a multiple of the page size
   Fiber* owner;
 
   boost::context::stack_context allocate() {
-    boost::context::stack_context stack = boost::context::protected_fixedsize_stack(size).allocate();
-    owner->stackBottom = static_cast<char*>(stack.sp) - stack.size;
-    owner->stackSize = stack.size;
+    const std::size_t total = size + kGuardSize;
+    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    if (mprotect(base, kGuardSize, PROT_NONE) != 0) {
+      munmap(base, total);
+      throw std::bad_alloc();
+    }
+    boost::context::stack_context stack;
+    stack.size = size;
+    stack.sp = static_cast<char*>(base) + total;
+    owner->guardLow = static_cast<const char*>(base);
+    owner->stackBottom = static_cast<char*>(base) + kGuardSize;
+    owner->stackSize = size;
 #ifdef FIBER_ASAN
-    __lsan_register_root_region(owner->stackBottom, stack.size);
+    __lsan_register_root_region(owner->stackBottom, size);
 #endif
     return stack;
   }
   void deallocate(boost::context::stack_context& stack) noexcept {
+    char* bottom = static_cast<char*>(stack.sp) - stack.size;
 #ifdef FIBER_ASAN
-    __lsan_unregister_root_region(static_cast<char*>(stack.sp) - stack.size, stack.size);
+    __lsan_unregister_root_region(bottom, stack.size);
 #endif
-    boost::context::protected_fixedsize_stack(size).deallocate(stack);
+    munmap(bottom - kGuardSize, stack.size + kGuardSize);
   }
 };
+
+struct sigaction previousSegv;
+struct sigaction previousBus;
+
+[[noreturn]] void JumpToBase(Fiber* fiber) {
+  fiber->overflowReady = false;
+  siglongjmp(fiber->overflowJump, 1);
+}
+
+// SIGSEGV and SIGBUS: a touch of the running fiber's guard region leaves the
+// overflowed stack for the fiber's base; anything else goes to the handler
+// that was there before.
+void OnFault(int signal, siginfo_t* info, void* context) {
+  Fiber* fiber = current;
+  const char* address = static_cast<const char*>(info->si_addr);
+  if (fiber != nullptr && fiber->guardLow != nullptr && address >= fiber->guardLow &&
+      address < fiber->guardLow + kGuardSize) {
+    if (fiber->overflow != nullptr && fiber->overflowReady) JumpToBase(fiber);
+    static const char kMessage[] = "fiber: stack overflow\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  }
+  const struct sigaction& previous = signal == SIGSEGV ? previousSegv : previousBus;
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+  } else {
+    // Returning runs the faulting instruction again, under the default.
+    sigaction(signal, &previous, nullptr);
+  }
+}
+
+void InstallFaultHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &previousSegv);
+    sigaction(SIGBUS, &action, &previousBus);
+  });
+}
+
+// The overflow handler runs on the thread's signal stack, the fiber's own
+// being full; a thread without one gets one for as long as it is a fiber.
+struct SignalStack {
+  void* memory = nullptr;
+  ~SignalStack() { Release(); }
+  void Ensure() {
+    stack_t existing;
+    if (sigaltstack(nullptr, &existing) != 0 || (existing.ss_flags & SS_DISABLE) == 0) return;
+    void* block = mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return;
+    stack_t stack;
+    stack.ss_sp = block;
+    stack.ss_size = kSignalStackSize;
+    stack.ss_flags = 0;
+    if (sigaltstack(&stack, nullptr) != 0) {
+      munmap(block, kSignalStackSize);
+      return;
+    }
+    memory = block;
+  }
+  void Release() {
+    if (memory == nullptr) return;
+    stack_t off;
+    std::memset(&off, 0, sizeof off);
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(memory, kSignalStackSize);
+    memory = nullptr;
+  }
+};
+
+thread_local SignalStack signalStack;
+
+#ifdef FIBER_ASAN
+// After the jump back to the base, the frames left below it keep their
+// sanitizer poison; the stack from its bottom up to here is clean again.
+[[gnu::noinline]] void UnpoisonBelowHere(const void* bottom) {
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  ASAN_UNPOISON_MEMORY_REGION(bottom, static_cast<std::size_t>(here - static_cast<const char*>(bottom)));
+}
+#endif
 
 void SwitchTo(Fiber* to) {
   Fiber* from = current;
@@ -126,7 +250,16 @@ boost::context::fiber Run(Fiber* self, boost::context::fiber&& caller) {
   previous->context = std::move(caller);
   if (!self->cancelled) {
     try {
-      self->start(self->parameter);
+      if (sigsetjmp(self->overflowJump, 1) == 0) {
+        self->overflowReady = true;
+        self->start(self->parameter);
+      } else {
+        // The stack overflowed: what lay on it is abandoned, not unwound.
+#ifdef FIBER_ASAN
+        UnpoisonBelowHere(self->stackBottom);
+#endif
+        self->overflow(self->parameter);
+      }
     } catch (const FiberCancel&) {
     }
     if (!self->cancelled) Fail("a fiber's start routine returned");
@@ -151,6 +284,7 @@ LPVOID ConvertThreadToFiber(LPVOID parameter) {
   fiber->isThread = true;
   fiber->parameter = parameter;
   current = fiber;
+  signalStack.Ensure();
   return fiber;
 }
 
@@ -161,6 +295,7 @@ BOOL ConvertFiberToThread() {
   }
   delete current;
   current = nullptr;
+  signalStack.Release();
   return TRUE;
 }
 
@@ -178,7 +313,9 @@ LPVOID CreateFiber(SIZE_T stackSize, LPFIBER_START_ROUTINE startAddress, LPVOID 
   auto* fiber = new Fiber;
   fiber->start = startAddress;
   fiber->parameter = parameter;
-  const std::size_t size = stackSize > kMinimumStack ? stackSize : kMinimumStack;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t size = stackSize > kMinimumStack ? (stackSize + page - 1) / page * page : kMinimumStack;
+  InstallFaultHandler();
   try {
     fiber->context = boost::context::fiber(std::allocator_arg, GuardedStack{size, fiber},
                                            [fiber](boost::context::fiber&& caller) {
@@ -212,6 +349,10 @@ void DeleteFiber(LPVOID fiber) {
     SwitchTo(doomed);  // unwinds it; its stack is freed on the way back
   }
   delete doomed;
+}
+
+void SetFiberOverflowRoutine(LPVOID fiber, LPFIBER_START_ROUTINE routine) {
+  if (auto* target = static_cast<Fiber*>(fiber); target != nullptr && !target->isThread) target->overflow = routine;
 }
 
 LPVOID GetCurrentFiber() {

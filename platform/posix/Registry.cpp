@@ -19,6 +19,7 @@
 #include <set>
 
 #include "platform/posix/Environment.h"
+#include "platform/posix/FileLock.h"
 #include "platform/posix/RegistryFile.h"
 #include "platform/posix/Text.h"
 #include "platform/posix/VersionBlock.h"
@@ -57,27 +58,6 @@ std::string FilePath() {
   if (product.empty() || product == "." || product == "..") return std::string();
   return ConfigHome() + "/" + product + "/registry.ini";
 }
-
-// Held across processes for one whole read-modify-write.
-class FileLock {
- public:
-  explicit FileLock(const std::string& path) : mFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    while (mFd >= 0 && flock(mFd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      close(mFd);
-      mFd = -1;
-    }
-  }
-  ~FileLock() {
-    if (mFd >= 0) close(mFd);  // closing releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool Held() const { return mFd >= 0; }
-
- private:
-  int mFd;
-};
 
 enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
 

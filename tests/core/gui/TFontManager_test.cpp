@@ -1,11 +1,15 @@
 #include "core/gui/TFontManager.h"
 
 #include <list>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
+#include "core/foundation/TFile.h"
+#include "platform/posix/test_api.h"
 #include "core/gui/TFreeTypeMvecFont.h"
 #include "core/render/TDynamicTextureAtlas.h"
 
@@ -111,6 +115,37 @@ TEST_F(FontManagerTest, DefaultNamesFallBackToTheTrueTypeFiles) {
   EXPECT_EQ(fallback->GetLineHeight(), 18.0f);
   EXPECT_EQ(mFonts.GetFont("__DEFAULT", 18), fallback);
   EXPECT_NE(mFonts.GetFont("__DEFAULT", 20), fallback);
+}
+
+TEST_F(FontManagerTest, AnUnreadableFontFileFallsBackAndIsNamedOnce) {
+  TFile real;
+  ASSERT_TRUE(real.Open("fonts/arial.ttf", 0));
+  std::string arial(static_cast<std::size_t>(real.GetLength()), '\0');
+  ASSERT_EQ(real.Read(arial.data(), static_cast<unsigned>(arial.size())), arial.size());
+  real.Close();
+  const std::pair<const char*, std::string> files[] = {
+      {"fonts/garbage.ttf", std::string(3000, 'g')},
+      {"fonts/truncated.ttf", arial.substr(0, 4096)},
+      {"fonts/empty.ttf", std::string()},
+  };
+  TempGameFolder folder;
+  folder.Write("assets/fonts/arial.ttf", arial);
+  for (const auto& [file, bytes] : files) folder.Write(std::string("assets/") + file, bytes);
+  platform_test::CaptureDebugOutput(true);
+  platform_test::TakeDebugOutput();
+  for (const auto& [file, bytes] : files) {
+    SCOPED_TRACE(file);
+    const std::string base = std::string(file).substr(0, std::string(file).size() - 4);
+    std::shared_ptr<TMvecFont> font = mFonts.GetFont(base.c_str(), 16);
+    ASSERT_TRUE(font);
+    EXPECT_STREQ(font->GetName().Data(), "fonts/arial.ttf");
+    ASSERT_TRUE(mFonts.GetFont(base.c_str(), 20));
+    int lines = 0;
+    for (const std::string& line : platform_test::TakeDebugOutput())
+      lines += line.find(std::string("TFontManager: font file ") + file + " cannot be read") == 0;
+    EXPECT_EQ(lines, 1);
+  }
+  platform_test::CaptureDebugOutput(false);
 }
 
 TEST_F(FontManagerTest, FreeTypeGlyphsArePlacedInSharedPages) {

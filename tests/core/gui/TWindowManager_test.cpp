@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "GuiTestSupport.h"
+#include "WindowScriptTestSupport.h"
 #include "core/render/TRenderer.h"
 
 namespace {
@@ -280,6 +281,82 @@ TEST_F(MessageTest, ALuaMessageWrapperShowsHandlersTheMessageInsideTheLuaObject)
   lua_pushlightuserdata(state, &inner);
   EXPECT_EQ(TLuaMessage::Get(state, -1), nullptr);
   lua_pop(state, 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace VK50;
+
+// The flow script against the manager, as the game runs it.
+class KeptWindowTest : public gui_test::WindowScriptFixture {
+ protected:
+  void TearDown() override {
+    WindowScriptFixture::TearDown();
+    TRenderer::DestroyInstance();
+  }
+  // The frame after the script's pass: queued deletions, then drawing (the
+  // modal stack drawn directly as well: without a device the renderer's
+  // frame does not begin).
+  void Frame() {
+    Pass();
+    mManager->Update();
+    mManager->Render();
+    mManager->DrawModalStack();
+  }
+};
+
+TEST_F(KeptWindowTest, PoppingTheScreenIsRefusedAndTheNextFramesDrawIt) {
+  TScreen* screen = mManager->GetScreen();
+  TakeLog();
+  Start("DoPopModal('_screen_') WaitForMessage(10) PushModal('again') WaitForMessage()");
+  Frame();
+  EXPECT_EQ(mManager->GetScreen(), screen);
+  EXPECT_EQ(mManager->GetTopWindow(), screen);
+  int refusals = 0;
+  for (const std::string& line : TakeLog()) refusals += line == "DoPopModal: _screen_ is the screen; nothing popped";
+  EXPECT_EQ(refusals, 1);
+  mClock->SetTime(mClock->GetTime() + 10);
+  Frame();
+  ASSERT_NE(mManager->GetTopWindow(), nullptr);
+  EXPECT_EQ(mManager->GetTopWindow()->GetName(), TString("again"));
+  EXPECT_EQ(mManager->GetTopWindow()->GetParent(), screen);
+  // Popping a dialog by name still works, down to the screen.
+  Run("DoPopModal('again')");
+  mManager->Update();
+  EXPECT_EQ(mManager->GetTopWindow(), screen);
+}
+
+TEST_F(KeptWindowTest, AWindowDeletedUnderTheScriptLeavesNoCurrentWindowBehind) {
+  // The created window stays the current window (no PopWindow) while the
+  // dialog's children are cleared; the script goes on after that frame.
+  Start(
+      "GenericCreate { typename = 'Window', name = 'kept' }\n"
+      "ClearModalChildren()\n"
+      "WaitForMessage(10)\n"
+      "SetWindowName('renamed') DoFitToChildren() DoSelectLayer(1)\n"
+      "WaitForMessage()");
+  Frame();
+  EXPECT_TRUE(mManager->GetScreen()->GetChildren().IsEmpty());
+  EXPECT_EQ(mScript->GetCurrentWindow(), nullptr);
+  mClock->SetTime(mClock->GetTime() + 10);
+  Frame();
+  EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitForMessage);
+}
+
+TEST_F(KeptWindowTest, AScreenDeletedOutsideAPopLeavesTheManagerNothingToDraw) {
+  TScreen* screen = mManager->GetScreen();
+  auto* message = new TMessage(kGeneric, "for-screen", screen);
+  mManager->PostMessage(message);
+  delete screen;
+  EXPECT_EQ(mManager->GetScreen(), nullptr);
+  EXPECT_EQ(mManager->GetTopWindow(), nullptr);
+  EXPECT_EQ(message->GetTarget(), nullptr);
+  EXPECT_EQ(mScript->GetCurrentWindow(), nullptr);
+  mManager->AddMessageHandler([](TMessage*) { return true; });
+  mManager->Update();
+  mManager->Render();
 }
 
 }  // namespace

@@ -195,4 +195,22 @@ INSTANTIATE_TEST_SUITE_P(CoroutineKinds, WindowScriptWaitModeTest, ::testing::Va
                            return info.param ? "NoJit" : "FiberStacks";
                          });
 
+TEST_F(WindowScriptWaitTest, RecursionThroughCFunctionsInTheFlowIsALoggedErrorAndTheGameGoesOn) {
+  TakeLog();
+  Start(
+      "local function f(s) return (string.gsub('x', 'x', f)) end\n"
+      "local ok, e = pcall(f, 'x') caught = e\n"
+      "PushModal('again') WaitForMessage()\n"
+      "f('x')");
+  EXPECT_NE(Eval("caught").find("C stack overflow"), std::string::npos) << Eval("caught");
+  ASSERT_NE(mManager->GetTopWindow(), nullptr);
+  EXPECT_EQ(mManager->GetTopWindow()->GetName(), TString("again"));
+  Send(kGeneric, "go on");
+  int errors = 0;
+  for (const std::string& line : TakeLog())
+    errors += line.find("Lua error: ") == 0 && line.find("stack overflow") != std::string::npos;
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(mScript->GetWaitState(), TWindowScript::kWaitEnded);
+}
+
 }  // namespace

@@ -1,5 +1,15 @@
+#include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <thread>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator calls; g++ 12 ships no header declaring them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+#endif
 
 #include "ImageFixtures.h"
 #include "RenderTestSupport.h"
@@ -140,6 +150,60 @@ TEST_F(SurfaceTextureFileTest, ImagesOverTheLargestSideLoadOnlyAsSlowTextures) {
   SetSetting("autoslow", "0");
   ASSERT_TRUE(automatic);
   EXPECT_TRUE(automatic->IsSlow());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Heap bytes allocated less freed while a reader runs, and their peak, from
+// the sanitizer's allocation hooks.
+std::atomic<bool> gWatchHeap{false};
+std::atomic<std::int64_t> gHeapNow{0};
+std::atomic<std::int64_t> gHeapPeak{0};
+
+void OnMalloc(const volatile void*, std::size_t size) {
+  if (!gWatchHeap) return;
+  const std::int64_t now = gHeapNow += static_cast<std::int64_t>(size);
+  std::int64_t peak = gHeapPeak;
+  while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void OnFree(const volatile void* block) {
+  if (gWatchHeap) gHeapNow -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(block));
+}
+#endif
+
+TEST_F(SurfaceTextureFileTest, AnImageTooLargeForATextureIsRefusedFromItsHeader) {
+  // A few rows of noise under a header that declares 8192 x 4096.
+  const std::string rows = EncodeBgraPng(Noise(8192, 5, 7), 8192, 5);
+  std::string header = rows.substr(16, 13);
+  PutBigEndian32(header, 4, 4096);
+  const std::string png = rows.substr(0, 8) + PngChunk("IHDR", header) + rows.substr(33);
+  mFolder.Write("assets/huge.png", png);
+  std::string jpeg = EncodeJpeg(Noise(512, 512, 9), 512, 512, 95);
+  const std::size_t frame = jpeg.find("\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  PutBigEndian16(jpeg, frame + 5, 4096);
+  PutBigEndian16(jpeg, frame + 7, 8192);
+  mFolder.Write("assets/huge.jpg", jpeg);
+
+  for (const auto& [name, bytes] : {std::pair<const char*, std::size_t>{"huge.png", png.size()},
+                                    std::pair<const char*, std::size_t>{"huge.jpg", jpeg.size()}}) {
+    const std::size_t mark = LogMark();
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+    gHeapNow = 0;
+    gHeapPeak = 0;
+    gWatchHeap = true;
+#endif
+    EXPECT_FALSE(TSurfaceTexture::Create(name, true)) << name;
+#if defined(__SANITIZE_ADDRESS__)
+    gWatchHeap = false;
+    EXPECT_LT(gHeapPeak.load(), static_cast<std::int64_t>(2 * bytes)) << name;
+#else
+    (void)bytes;
+#endif
+    EXPECT_NE(LogSince(mark).find("image size 8192 x 4096 refused"), std::string::npos) << name;
+  }
 }
 
 TEST_F(SurfaceTextureFileTest, Jp2ImagesKeepTheirPixelsAndAlpha) {

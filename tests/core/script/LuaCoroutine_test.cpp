@@ -121,6 +121,27 @@ TEST_F(CoroutineTest, DeepCallChainsFitTheCoroutineStack) {
       "local _, w = coroutine.resume(co, 'up') assert(w == 'up')");
 }
 
+TEST_F(CoroutineTest, RecursionThroughCFunctionsEndsWithLuasOwnError) {
+  // Every level is a C call (gsub calling back into Lua); the coroutine's
+  // stack holds Lua's limit, so Lua's own error ends it, not the stack.
+  Run("local function f(s) return (string.gsub('x', 'x', f)) end "
+      "co = coroutine.create(function() local ok, e = pcall(f, 'x') coroutine.yield(e) return 'after' end)"
+      "local ok, e = coroutine.resume(co) assert(ok, e) assert(string.find(e, 'C stack overflow'), e)"
+      "local ok2, v = coroutine.resume(co) assert(ok2 and v == 'after')"
+      "co2 = coroutine.create(function() f('x') end)"
+      "local ok3, e3 = coroutine.resume(co2) assert(not ok3 and string.find(e3, 'C stack overflow'), e3)");
+}
+
+TEST_F(CoroutineTest, ResumesNestedBeyondLuasLimitFailAtOnce) {
+  Run("local function a(self) coroutine.wrap(self)(self) end "
+      "local ok, e = pcall(a, a) assert(not ok) assert(string.find(e, 'C stack overflow'), e)"
+      "collectgarbage() collectgarbage()");
+  EXPECT_EQ(LuaLiveFiberCount(), 0);
+  // The limit counts the nesting, not the coroutines made: a chain of
+  // resumes that each return is never refused.
+  Run("for i = 1, 500 do coroutine.wrap(function() end)() end");
+}
+
 TEST_F(CoroutineTest, PlainCoroutinesStillWorkThroughTheLibrary) {
   lua_State* plain = lua_newthread(L());
   lua_setglobal(L(), "plain");

@@ -179,10 +179,11 @@ TEST(AnimationXml, BadDescriptionsFailWithALogLine) {
   const struct {
     const char* text;
     const char* line;  // null: the checked entry's own line
+    const char* next = nullptr;  // a line after the checked entry's
   } cases[] = {
       {"", nullptr},
       {"<a><img/>", nullptr},
-      {"<?xml version=\"1.0\"?><!-- nothing -->", nullptr},
+      {"<?xml version=\"1.0\"?><!-- nothing -->", nullptr, "Animation anim/test does not contain a sequence node"},
       {"<a><framelist><frame/></framelist></a>", "Animation anim/test does not contain an img node"},
       {"<a><img/></a>", "Animation anim/test does not contain a framelist node"},
       {"<a><img/><framelist><anchor/></framelist></a>", "Animation anim/test does not contain any frames!"},
@@ -194,9 +195,13 @@ TEST(AnimationXml, BadDescriptionsFailWithALogLine) {
     TAnimatedTextureData data;
     EXPECT_FALSE(ReadXml(c.text, data));
     const std::vector<std::string> lines = log.Take();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), c.next != nullptr ? 2u : 1u);
     if (c.line != nullptr) {
       EXPECT_EQ(lines[0], c.line);
+    }
+    if (c.next != nullptr) {
+      EXPECT_NE(lines[0].find("has no root element"), std::string::npos);
+      EXPECT_EQ(lines[1], c.next);
     }
   }
 }

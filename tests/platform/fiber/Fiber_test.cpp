@@ -256,6 +256,71 @@ TEST_F(Fibers, StackIsLargerThanTheNominalRequest) {
   DeleteFiber(fiber);
 }
 
+// A stack that overflows ends up in the overflow routine, and the thread
+// goes on; so do fibers made afterwards.
+volatile bool gKeepDigging = true;
+
+[[gnu::noinline]] int Bottomless(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return gKeepDigging ? Bottomless(depth + 1) + frame[0] : frame[0];
+}
+
+struct OverflowRun {
+  LPVOID main;
+  int overflows = 0;
+};
+
+void OverflowBody(LPVOID raw) {
+  Bottomless(0);
+  for (;;) SwitchToFiber(static_cast<OverflowRun*>(raw)->main);
+}
+
+void NoteOverflow(LPVOID raw) {
+  auto* run = static_cast<OverflowRun*>(raw);
+  ++run->overflows;
+  EXPECT_EQ(GetFiberData(), raw);
+  for (;;) SwitchToFiber(run->main);
+}
+
+TEST_F(Fibers, AStackOverflowRunsTheOverflowRoutineAndTheThreadGoesOn) {
+  for (int round = 0; round < 2; ++round) {
+    OverflowRun run{mMain};
+    LPVOID fiber = CreateFiber(0, OverflowBody, &run);
+    ASSERT_NE(fiber, nullptr);
+    SetFiberOverflowRoutine(fiber, NoteOverflow);
+    SwitchToFiber(fiber);
+    EXPECT_EQ(run.overflows, 1);
+    DeleteFiber(fiber);
+  }
+  DeepRun deep{mMain};
+  LPVOID fiber = CreateFiber(0, DeepBody, &deep);
+  SwitchToFiber(fiber);
+  EXPECT_EQ(deep.result, 151);
+  DeleteFiber(fiber);
+}
+
+void Idler(LPVOID raw) {
+  auto* holder = static_cast<Holder*>(raw);
+  ++holder->started;
+  for (;;) SwitchToFiber(holder->main);
+}
+
+// Stacks are reserved, not committed: thousands of suspended fibers fit.
+TEST_F(Fibers, ThousandsOfSuspendedFibersStayCheap) {
+  Holder holder;
+  holder.main = mMain;
+  std::vector<LPVOID> fibers;
+  for (int i = 0; i < 3000; ++i) {
+    LPVOID fiber = CreateFiber(50000, Idler, &holder);
+    ASSERT_NE(fiber, nullptr) << i;
+    fibers.push_back(fiber);
+    SwitchToFiber(fiber);
+  }
+  EXPECT_EQ(holder.started, 3000);
+  for (LPVOID fiber : fibers) DeleteFiber(fiber);
+}
+
 void FiberThread(int* sum) {
   LPVOID main = ConvertThreadToFiber(nullptr);
   PingPong game;
