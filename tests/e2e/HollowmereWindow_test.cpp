@@ -124,7 +124,9 @@ class HollowmereWindow : public ::testing::Test {
 TEST_F(HollowmereWindow, OpensTheTitleScreenAndClosesOnSigterm) {
   StartGame();
   const std::string info = WaitForWindow();
-  ASSERT_FALSE(info.empty()) << "no window titled Hollowmere appeared";
+  ASSERT_FALSE(info.empty()) << "no window titled Hollowmere appeared; the server on " << mServer.display()
+                             << " answers: "
+                             << RunCommand("xdpyinfo -display " + mServer.display() + " 2>&1 | head -3");
   EXPECT_NE(info.find("\"Hollowmere\""), std::string::npos) << info;
   EXPECT_EQ(Field(info, "Width: "), 1024) << info;
   EXPECT_EQ(Field(info, "Height: "), 768) << info;

@@ -14,6 +14,7 @@
 #include "core/render/TProxyTexture.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
+#include "tests/common/WaitUntil.h"
 
 namespace VK50::testing {
 namespace {
@@ -157,12 +158,15 @@ TEST_F(AssetLoaderTest, BackgroundLoadOfAFolderBuildsItsAtlasOnTheLoaderThread) 
   EXPECT_EQ(mAssets->FindAsset("levelatlas"), atlas);
   ASSERT_EQ(loader.GetAssets().size(), 1u);
 
+  // Each call waits a little while loading goes on; the loader thread runs
+  // at below-normal priority, so a busy machine may take long.
   float progress = 0;
-  for (int i = 0; i < 400 && progress < 1.0f; ++i) {
+  test_wait::WaitUntil([&] {
     const float next = loader.GetProgress();
     EXPECT_GE(next, progress);
     progress = next;
-  }
+    return progress >= 1.0f;
+  });
   ASSERT_EQ(progress, 1.0f);
   ASSERT_EQ(atlas->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(loader.GetAssets()[0]->GetLoadState(), TAsset::kLoaded);
