@@ -195,7 +195,11 @@ std::size_t FindPlayer(const std::vector<TPrefsView>& users, const std::string& 
 
 // This process's suffix for temporary names: another process committing the
 // same file never writes over them.
-std::string ProcessSuffix() { return "." + std::to_string(static_cast<long>(getpid())); }
+std::string ProcessSuffix() {
+  std::string suffix(".");
+  suffix += std::to_string(static_cast<long>(getpid()));
+  return suffix;
+}
 
 }  // namespace
 

@@ -114,7 +114,10 @@ std::shared_ptr<TMvecFont> TFontManager::GetFont(const TString& name, int size) 
     }
   }
   const int chosen = atLeast != 0 && atLeast <= 2 * size ? atLeast : below;
-  if (chosen != 0) base += "~" + std::to_string(chosen);
+  if (chosen != 0) {
+    base += '~';
+    base += std::to_string(chosen);
+  }
 
   const TString baseName(base.c_str());
   if (auto loaded = mFontsByName.find(baseName); loaded != mFontsByName.end()) {
