@@ -171,12 +171,13 @@ void TLuaParticleSystem::PreparePass(TParticleRegisters& registers, std::uint32_
   registers.elapsedMs = elapsedMs;
 }
 
-void TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, TParticleRegisters& registers,
-                                 TParticleEvalContext& context) {
+void TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, std::size_t count,
+                                 TParticleRegisters& registers, TParticleEvalContext& context) {
   registers.alive = 1;
   context.top = 0;
   context.base = 0;
-  for (const TParticleInstruction& instruction : list) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TParticleInstruction& instruction = list[i];
     // Fewer entries than arguments: the script built a malformed tree; the
     // particle's list stops rather than reading entries of another node.
     if (context.top < instruction.argCount) return;
@@ -201,6 +202,34 @@ struct TPassStack {
   }
 };
 
+// The lanes of one batch: their records, masks, and where the records sit
+// in the active list (for the animation pass).
+struct TPassBatch {
+  float* particles[kParticleBatchLanes];
+  std::uint8_t live[kParticleBatchLanes];
+  std::uint8_t alive[kParticleBatchLanes];
+  TParticleList::iterator positions[kParticleBatchLanes];
+  TParticleBatch batch;
+
+  TPassBatch(TLuaParticleSystem* system, float* slots, TParticleRegisters& registers, TPassStack& pass) {
+    batch.system = system;
+    batch.particles = particles;
+    batch.live = live;
+    batch.alive = alive;
+    batch.slots = slots;
+    batch.registers = &registers;
+    batch.scratch = &pass.stack;
+  }
+
+  void Run(const TParticleProgram& program) {
+    for (std::int32_t l = 0; l < batch.count; ++l) {
+      live[l] = 1;
+      alive[l] = 1;
+    }
+    program.RunBatch(batch);
+  }
+};
+
 }  // namespace
 
 void TLuaParticleSystem::CreateParticles(float count) {
@@ -214,7 +243,12 @@ void TLuaParticleSystem::CreateParticles(float count) {
   TParticleEvalContext context;
   context.system = this;
   context.stack = &pass.stack;
+  const bool batched = mBatched && mInitProgram.IsBatched();
+  TPassBatch lanes(this, mBatchSlots.data(), registers, pass);
+  const std::size_t runnable = mInitProgram.GetRunnableCount();
   const std::int32_t defaults = std::min(mRenderer->GetDefaultValueCount(), mFloatsPerParticle);
+  // A new particle's list touches nothing but its own record: the records
+  // of a batch are taken first, in the same order, then run together.
   while (mAccumulator > 0.0f) {
     mAccumulator -= 1.0f;
     float* particle = mCollection->Create();
@@ -226,9 +260,18 @@ void TLuaParticleSystem::CreateParticles(float count) {
     if (defaults > 0) {
       std::memcpy(particle, mRenderer->GetDefaultValues(), static_cast<std::size_t>(defaults) * sizeof(float));
     }
-    registers.stack.values = particle;
-    RunList(mInitList, registers, context);
+    if (!batched) {
+      registers.stack.values = particle;
+      RunList(mInitList, runnable, registers, context);
+      continue;
+    }
+    lanes.particles[lanes.batch.count++] = particle;
+    if (lanes.batch.count == kParticleBatchLanes) {
+      lanes.Run(mInitProgram);
+      lanes.batch.count = 0;
+    }
   }
+  if (lanes.batch.count > 0) lanes.Run(mInitProgram);
 }
 
 void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
@@ -240,10 +283,28 @@ void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
   context.system = this;
   context.stack = &pass.stack;
   TParticleList& active = mCollection->GetActive();
+  if (!(mBatched && mAnimProgram.IsBatched())) {
+    const std::size_t runnable = mAnimProgram.GetRunnableCount();
+    for (auto it = active.begin(); it != active.end();) {
+      registers.stack.values = *it;
+      RunList(mAnimList, runnable, registers, context);
+      it = registers.alive == 0 ? mCollection->Kill(it) : std::next(it);
+    }
+    return;
+  }
+  TPassBatch lanes(this, mBatchSlots.data(), registers, pass);
   for (auto it = active.begin(); it != active.end();) {
-    registers.stack.values = *it;
-    RunList(mAnimList, registers, context);
-    it = registers.alive == 0 ? mCollection->Kill(it) : std::next(it);
+    std::int32_t count = 0;
+    for (; it != active.end() && count < kParticleBatchLanes; ++it, ++count) {
+      lanes.positions[count] = it;
+      lanes.particles[count] = *it;
+    }
+    lanes.batch.count = count;
+    lanes.Run(mAnimProgram);
+    // Expired records go to the free list in list order, as one by one.
+    for (std::int32_t l = 0; l < count; ++l) {
+      if (lanes.alive[l] == 0) mCollection->Kill(lanes.positions[l]);
+    }
   }
 }
 

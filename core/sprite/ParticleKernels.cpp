@@ -1,0 +1,444 @@
+// The batch forms of the engine's particle nodes: their shape for given
+// argument widths (checked once, when a list is compiled) and the kernels
+// that evaluate a node over every lane of a batch. Each kernel computes
+// exactly what the node's Evaluate computes for one particle, with the
+// same float operations in the same order; nodes that draw from the
+// shared generator draw lane by lane, in particle order.
+#include <cmath>
+#include <cstring>
+
+#include "core/sprite/LuaParticleSystem.h"
+#include "core/sprite/ParticleNodes.h"
+
+namespace VK50 {
+
+namespace {
+
+using Shape = TParticleBatchShape;
+
+Shape Fails() { return {Shape::kFails, 0, false}; }
+Shape Pushes(int width, bool ordered = false) {
+  if (width < 1 || width > 4) return Fails();
+  return {Shape::kPush, static_cast<std::uint8_t>(width), ordered};
+}
+
+// A binary operation per component of argument 0, argument 1's component
+// or 0 beyond its width, as the per-particle form reads it.
+template <typename Op>
+void Componentwise(TParticleBatch& batch, const TParticleBatchStep& step, Op op) {
+  const int count = batch.count;
+  const int width = step.widths[0];
+  const int otherWidth = step.argCount > 1 ? step.widths[1] : 0;
+  for (int c = 0; c < width; ++c) {
+    const float* a = batch.Slot(step.base, c);
+    float* result = batch.Slot(step.base, c);
+    if (c < otherWidth) {
+      const float* b = batch.Slot(step.base + 1, c);
+      for (int l = 0; l < count; ++l) result[l] = op(a[l], b[l]);
+    } else {
+      for (int l = 0; l < count; ++l) result[l] = op(a[l], 0.0f);
+    }
+  }
+}
+
+// Every component times (or divided by) argument 1's first float.
+template <typename Op>
+void ByScalar(TParticleBatch& batch, const TParticleBatchStep& step, Op op) {
+  const int count = batch.count;
+  const float* scalar = batch.Slot(step.base + 1, 0);
+  for (int c = 0; c < step.widths[0]; ++c) {
+    float* a = batch.Slot(step.base, c);
+    for (int l = 0; l < count; ++l) a[l] = op(a[l], scalar[l]);
+  }
+}
+
+}  // namespace
+
+template <typename T>
+TParticleBatchShape FPush<T>::CompileBatch(int argCount, const std::uint8_t*) const {
+  (void)argCount;
+  return Pushes(kWidth);
+}
+
+template <typename T>
+void FPush<T>::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  float value[kWidth];
+  std::memcpy(value, &mValue, sizeof(value));
+  for (int c = 0; c < kWidth; ++c) {
+    float* slot = batch.Slot(step.base, c);
+    const float v = value[c];
+    for (int l = 0; l < batch.count; ++l) slot[l] = v;
+  }
+}
+
+template class FPush<float>;
+template class FPush<TVec2>;
+template class FPush<TVec3>;
+template class FPush<TVec4>;
+
+TParticleBatchShape FGetParticleParam::CompileBatch(int, const std::uint8_t*) const {
+  // A data source pushes what it pushes, and may draw.
+  if (mOffset < 0) return mWidth >= 1 && mWidth <= 4 ? Pushes(mWidth, true) : Shape{};
+  return Pushes(mWidth);
+}
+
+void FGetParticleParam::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  if (mOffset < 0) {
+    TParticleFunction::EvaluateBatch(batch, step);
+    return;
+  }
+  // The register count grows until the pool is made: checked per batch.
+  if (mOffset + mWidth > batch.registers->FloatCount()) {
+    for (int l = 0; l < batch.count; ++l) batch.live[l] = 0;
+    return;
+  }
+  for (int c = 0; c < mWidth; ++c) {
+    float* slot = batch.Slot(step.base, c);
+    const int offset = mOffset + c;
+    for (int l = 0; l < batch.count; ++l) slot[l] = batch.particles[l][offset];
+  }
+}
+
+TParticleBatchShape FAssign::CompileBatch(int argCount, const std::uint8_t*) const {
+  return argCount != 3 ? Fails() : Shape{Shape::kNoPush, 0, false};
+}
+
+void FAssign::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  const int width = step.widths[0];
+  const std::int32_t floats = batch.registers->FloatCount();
+  const float* targets = batch.Slot(step.base + 1, 0);
+  for (int l = 0; l < batch.count; ++l) {
+    if (batch.live[l] == 0) continue;
+    std::int32_t target = 0;
+    if (!ParticleFloatToInt(targets[l], target) || target < 0 || target + width > floats) {
+      batch.live[l] = 0;
+      continue;
+    }
+    float* record = batch.particles[l] + target;
+    for (int c = 0; c < width; ++c) record[c] = batch.Slot(step.base, c)[l];
+  }
+}
+
+TParticleBatchShape FTimeScale::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 1 ? Fails() : Pushes(widths[0]);
+}
+
+void FTimeScale::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  const float elapsed = static_cast<float>(batch.registers->elapsedMs);
+  for (int c = 0; c < step.widths[0]; ++c) {
+    float* a = batch.Slot(step.base, c);
+    for (int l = 0; l < batch.count; ++l) a[l] = a[l] * elapsed / 1000.0f;
+  }
+}
+
+TParticleBatchShape FExpire::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 1 || widths[0] != 1 ? Fails() : Pushes(1);
+}
+
+void FExpire::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  float* value = batch.Slot(step.base, 0);
+  for (int l = 0; l < batch.count; ++l) {
+    if (value[l] != 0.0f) {
+      if (batch.live[l] != 0) batch.alive[l] = 0;
+      value[l] = 1.0f;
+    } else {
+      value[l] = 0.0f;
+    }
+  }
+}
+
+TParticleBatchShape FAge::CompileBatch(int argCount, const std::uint8_t*) const {
+  return argCount != 0 ? Fails() : Pushes(1);
+}
+
+void FAge::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  const float age = static_cast<float>(batch.registers->elapsedMs);
+  float* slot = batch.Slot(step.base, 0);
+  for (int l = 0; l < batch.count; ++l) slot[l] = age;
+}
+
+TParticleBatchShape FVec::CompileBatch(int argCount, const std::uint8_t*) const {
+  return argCount < 1 || argCount > 4 ? Fails() : Pushes(argCount);
+}
+
+void FVec::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  // The first argCount floats of the arguments laid back to back: from
+  // argument 0 on, as wide as each is.
+  int entry = 0;
+  int component = 0;
+  for (int i = 0; i < step.argCount; ++i) {
+    if (component == step.widths[entry]) {
+      ++entry;
+      component = 0;
+    }
+    // Entries move down only: component i of the result is never read again.
+    const float* source = batch.Slot(step.base + entry, component);
+    float* target = batch.Slot(step.base, i);
+    if (source != target) {
+      for (int l = 0; l < batch.count; ++l) target[l] = source[l];
+    }
+    ++component;
+  }
+}
+
+TParticleBatchShape FAdd::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 2 ? Fails() : Pushes(widths[0]);
+}
+
+void FAdd::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  Componentwise(batch, step, [](float a, float b) { return a + b; });
+}
+
+TParticleBatchShape FSub::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 2 ? Fails() : Pushes(widths[0]);
+}
+
+void FSub::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  Componentwise(batch, step, [](float a, float b) { return a - b; });
+}
+
+TParticleBatchShape FMul::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 2 || widths[1] != 1 ? Fails() : Pushes(widths[0]);
+}
+
+void FMul::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  ByScalar(batch, step, [](float a, float scalar) { return a * scalar; });
+}
+
+TParticleBatchShape FDiv::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 2 || widths[1] != 1 ? Fails() : Pushes(widths[0]);
+}
+
+void FDiv::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  ByScalar(batch, step, [](float a, float scalar) { return a / scalar; });
+}
+
+TParticleBatchShape FUnm::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 1 ? Fails() : Pushes(widths[0]);
+}
+
+void FUnm::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  Componentwise(batch, step, [](float a, float) { return -a; });
+}
+
+namespace {
+
+Shape ComparisonShape(int argCount, const std::uint8_t* widths) {
+  return argCount != 2 || widths[0] != 1 || widths[1] != 1 ? Fails() : Pushes(1);
+}
+
+template <typename Compare>
+void CompareLanes(TParticleBatch& batch, const TParticleBatchStep& step, Compare compare) {
+  float* a = batch.Slot(step.base, 0);
+  const float* b = batch.Slot(step.base + 1, 0);
+  for (int l = 0; l < batch.count; ++l) a[l] = compare(a[l], b[l]) ? 1.0f : 0.0f;
+}
+
+}  // namespace
+
+TParticleBatchShape FLt::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return ComparisonShape(argCount, widths);
+}
+
+void FLt::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  CompareLanes(batch, step, [](float a, float b) { return a < b; });
+}
+
+TParticleBatchShape FLe::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return ComparisonShape(argCount, widths);
+}
+
+void FLe::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  CompareLanes(batch, step, [](float a, float b) { return a <= b; });
+}
+
+TParticleBatchShape FDistance::CompileBatch(int argCount, const std::uint8_t*) const {
+  return argCount != 2 ? Fails() : Pushes(1);
+}
+
+template <bool kClosed>
+TParticleBatchShape FCycle<kClosed>::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  // The counter is the node's own: its order is the particles' whatever
+  // other nodes do.
+  return argCount != 3 || widths[0] != widths[1] ? Fails() : Pushes(1);
+}
+
+template <bool kClosed>
+void FCycle<kClosed>::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  float* lowers = batch.Slot(step.base, 0);
+  const float* uppers = batch.Slot(step.base + 1, 0);
+  const float* stepCounts = batch.Slot(step.base + 2, 0);
+  for (int l = 0; l < batch.count; ++l) {
+    if (batch.live[l] == 0) continue;
+    const float steps = stepCounts[l];
+    const float divisor = kClosed ? steps - 1.0f : steps;
+    const float t = divisor != 0.0f ? static_cast<float>(mCounter) / divisor : 0.0f;
+    const float lower = lowers[l];
+    lowers[l] = lower + t * (uppers[l] - lower);
+    ++mCounter;
+    if (steps <= static_cast<float>(mCounter)) mCounter = 0;
+  }
+}
+
+template class FCycle<false>;
+template class FCycle<true>;
+
+TParticleBatchShape FDebug::CompileBatch(int, const std::uint8_t*) const { return {Shape::kNoPush, 0, true}; }
+
+TParticleBatchShape FAlpha::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount < 2 || widths[0] < 3 ? Fails() : Pushes(4);
+}
+
+void FAlpha::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  // Components 0 to 2 stay where they are.
+  const float* alpha = batch.Slot(step.base + 1, 0);
+  float* target = batch.Slot(step.base, 3);
+  for (int l = 0; l < batch.count; ++l) target[l] = alpha[l];
+}
+
+TParticleBatchShape FVIndex::CompileBatch(int argCount, const std::uint8_t*) const {
+  return argCount != 2 ? Fails() : Pushes(1);
+}
+
+void FVIndex::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  const int width = step.widths[0];
+  const float* keys = batch.Slot(step.base + 1, 0);
+  float* result = batch.Slot(step.base, 0);
+  for (int l = 0; l < batch.count; ++l) {
+    if (batch.live[l] == 0) continue;
+    std::int32_t key = 0;
+    if (!ParticleFloatToInt(keys[l], key) || key < 1 || key > width) {
+      batch.live[l] = 0;
+      continue;
+    }
+    result[l] = batch.Slot(step.base, key - 1)[l];
+  }
+}
+
+TParticleBatchShape FIndex::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  // Its base may name a data source, which may draw; the compiler knows
+  // better when the base is a constant register offset.
+  return argCount != 2 || widths[0] != 1 || widths[1] != 1 ? Fails() : Pushes(1, true);
+}
+
+TParticleBatchShape FNewIndex::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  // Its reports are diagnostics: their order across nodes is not kept.
+  if (argCount != 3 || widths[0] != 1 || widths[1] != 1 || widths[2] != 1) return Fails();
+  return Pushes(1);
+}
+
+TParticleBatchShape FRange::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount != 2 || widths[0] != widths[1] ? Fails() : Pushes(widths[0], true);
+}
+
+void FRange::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  const int width = step.widths[0];
+  for (int l = 0; l < batch.count; ++l) {
+    if (batch.live[l] == 0) continue;
+    for (int c = 0; c < width; ++c) {
+      float* a = batch.Slot(step.base, c) + l;
+      const float b = batch.Slot(step.base + 1, c)[l];
+      *a = *a + (b - *a) * ParticleUnitDraw();
+    }
+  }
+}
+
+namespace {
+
+// Arguments from..argCount - 1 all of one width, or 0.
+int CommonWidth(int argCount, const std::uint8_t* widths, int from) {
+  for (int k = from + 1; k < argCount; ++k) {
+    if (widths[k] != widths[from]) return 0;
+  }
+  return widths[from];
+}
+
+}  // namespace
+
+TParticleBatchShape FPick::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  if (argCount < 1) return Fails();
+  const int width = CommonWidth(argCount, widths, 0);
+  return width != 0 ? Pushes(width, true) : Shape{};
+}
+
+TParticleBatchShape FSelect::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  if (argCount < 2) return Fails();
+  const int width = CommonWidth(argCount, widths, 1);
+  return width != 0 ? Pushes(width) : Shape{};
+}
+
+TParticleBatchShape FFade::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  if (argCount < 2) return Fails();
+  // The per-particle form copies as many floats as state 1 has from
+  // whichever state it ends on: only states of one width are a value each.
+  for (int k = 3; k < argCount; k += 2) {
+    if (widths[k] != widths[1]) return {};
+  }
+  return Pushes(widths[1]);
+}
+
+void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  const int count = step.argCount;
+  const int width = step.widths[1];
+  const int base = step.base;
+  float* ages = batch.Slot(base, 0);
+  for (int l = 0; l < batch.count; ++l) {
+    float age = ages[l];
+    if (age < 0) age = 0;
+    int i = 1;
+    float time = 0.0f;
+    if (count >= 3) {
+      for (;;) {
+        time = batch.Slot(base + i + 1, 0)[l];
+        if (age < time) break;
+        age -= time;
+        i += 2;
+        if (i + 1 >= count) break;
+      }
+    }
+    if (i >= count) i -= 2;
+    float result[4];
+    if (i >= count - 2 || !(time > 0.0f)) {
+      for (int c = 0; c < width; ++c) result[c] = batch.Slot(base + i, c)[l];
+    } else {
+      const float t = age / time;
+      for (int c = 0; c < width; ++c) {
+        const float from = batch.Slot(base + i, c)[l];
+        result[c] = from + t * (batch.Slot(base + i + 2, c)[l] - from);
+      }
+    }
+    for (int c = 0; c < width; ++c) batch.Slot(base, c)[l] = result[c];
+  }
+}
+
+TParticleBatchShape F2dRadius::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount < 1 || argCount == 2 || widths[0] != 1 ? Fails() : Pushes(2, true);
+}
+
+void F2dRadius::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  float* x = batch.Slot(step.base, 0);
+  float* y = batch.Slot(step.base, 1);
+  for (int l = 0; l < batch.count; ++l) {
+    if (batch.live[l] == 0) continue;
+    const float radius = x[l];
+    const float angle = ParticleUnitDraw() * 2.0f * 3.1415927f;
+    x[l] = radius * std::cos(angle);
+    y[l] = radius * std::sin(angle);
+  }
+}
+
+TParticleBatchShape F2dRotation::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  return argCount < 1 || widths[0] != 1 ? Fails() : Pushes(2);
+}
+
+void F2dRotation::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
+  float* x = batch.Slot(step.base, 0);
+  float* y = batch.Slot(step.base, 1);
+  for (int l = 0; l < batch.count; ++l) {
+    const float angle = x[l];
+    x[l] = std::cos(angle);
+    y[l] = std::sin(angle);
+  }
+}
+
+}  // namespace VK50
