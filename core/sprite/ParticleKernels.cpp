@@ -16,10 +16,16 @@ namespace {
 
 using Shape = TParticleBatchShape;
 
-Shape Fails() { return {Shape::kFails, 0, false}; }
+Shape Fails() { return {Shape::kFails, 0, false, false}; }
 Shape Pushes(int width, bool ordered = false) {
   if (width < 1 || width > 4) return Fails();
-  return {Shape::kPush, static_cast<std::uint8_t>(width), ordered};
+  return {Shape::kPush, static_cast<std::uint8_t>(width), ordered, false};
+}
+// A kernel that computes every lane from its arguments and nothing else.
+Shape PushesUniform(int width) {
+  Shape shape = Pushes(width);
+  shape.uniform = shape.kind == Shape::kPush;
+  return shape;
 }
 
 // A binary operation per component of argument 0, argument 1's component
@@ -57,7 +63,7 @@ void ByScalar(TParticleBatch& batch, const TParticleBatchStep& step, Op op) {
 template <typename T>
 TParticleBatchShape FPush<T>::CompileBatch(int argCount, const std::uint8_t*) const {
   (void)argCount;
-  return Pushes(kWidth);
+  return PushesUniform(kWidth);
 }
 
 template <typename T>
@@ -92,35 +98,89 @@ void FGetParticleParam::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
     for (int l = 0; l < batch.count; ++l) batch.live[l] = 0;
     return;
   }
-  for (int c = 0; c < mWidth; ++c) {
-    float* slot = batch.Slot(step.base, c);
-    const int offset = mOffset + c;
-    for (int l = 0; l < batch.count; ++l) slot[l] = batch.particles[l][offset];
+  float* slots[4] = {};
+  for (int c = 0; c < mWidth; ++c) slots[c] = batch.Slot(step.base, c);
+  float* const* particles = batch.particles;
+  const int count = batch.count;
+  const int offset = mOffset;
+  switch (mWidth) {
+    case 1:
+      for (int l = 0; l < count; ++l) slots[0][l] = particles[l][offset];
+      break;
+    case 2:
+      for (int l = 0; l < count; ++l) {
+        const float* record = particles[l] + offset;
+        slots[0][l] = record[0];
+        slots[1][l] = record[1];
+      }
+      break;
+    default:
+      for (int l = 0; l < count; ++l) {
+        const float* record = particles[l] + offset;
+        for (int c = 0; c < mWidth; ++c) slots[c][l] = record[c];
+      }
+      break;
   }
 }
 
 TParticleBatchShape FAssign::CompileBatch(int argCount, const std::uint8_t*) const {
-  return argCount != 3 ? Fails() : Shape{Shape::kNoPush, 0, false};
+  return argCount != 3 ? Fails() : Shape{Shape::kNoPush, 0, false, false};
 }
 
 void FAssign::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
   const int width = step.widths[0];
+  const int count = batch.count;
   const std::int32_t floats = batch.registers->FloatCount();
   const float* targets = batch.Slot(step.base + 1, 0);
-  for (int l = 0; l < batch.count; ++l) {
-    if (batch.live[l] == 0) continue;
+  const float* values[4] = {};
+  for (int c = 0; c < width; ++c) values[c] = batch.Slot(step.base, c);
+  std::uint8_t* live = batch.live;
+  float* const* particles = batch.particles;
+  // Nearly always a constant target: checked once for the whole batch.
+  if ((step.uniformArgs & 2) != 0) {
+    std::int32_t target = 0;
+    if (!ParticleFloatToInt(targets[0], target) || target < 0 || target + width > floats) {
+      for (int l = 0; l < count; ++l) live[l] = 0;
+      return;
+    }
+    switch (width) {
+      case 1:
+        for (int l = 0; l < count; ++l) {
+          if (live[l] != 0) particles[l][target] = values[0][l];
+        }
+        break;
+      case 2:
+        for (int l = 0; l < count; ++l) {
+          if (live[l] == 0) continue;
+          float* record = particles[l] + target;
+          record[0] = values[0][l];
+          record[1] = values[1][l];
+        }
+        break;
+      default:
+        for (int l = 0; l < count; ++l) {
+          if (live[l] == 0) continue;
+          float* record = particles[l] + target;
+          for (int c = 0; c < width; ++c) record[c] = values[c][l];
+        }
+        break;
+    }
+    return;
+  }
+  for (int l = 0; l < count; ++l) {
+    if (live[l] == 0) continue;
     std::int32_t target = 0;
     if (!ParticleFloatToInt(targets[l], target) || target < 0 || target + width > floats) {
-      batch.live[l] = 0;
+      live[l] = 0;
       continue;
     }
-    float* record = batch.particles[l] + target;
-    for (int c = 0; c < width; ++c) record[c] = batch.Slot(step.base, c)[l];
+    float* record = particles[l] + target;
+    for (int c = 0; c < width; ++c) record[c] = values[c][l];
   }
 }
 
 TParticleBatchShape FTimeScale::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 1 ? Fails() : Pushes(widths[0]);
+  return argCount != 1 ? Fails() : PushesUniform(widths[0]);
 }
 
 void FTimeScale::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -132,7 +192,7 @@ void FTimeScale::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& 
 }
 
 TParticleBatchShape FExpire::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 1 || widths[0] != 1 ? Fails() : Pushes(1);
+  return argCount != 1 || widths[0] != 1 ? Fails() : PushesUniform(1);
 }
 
 void FExpire::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -148,7 +208,7 @@ void FExpire::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& ste
 }
 
 TParticleBatchShape FAge::CompileBatch(int argCount, const std::uint8_t*) const {
-  return argCount != 0 ? Fails() : Pushes(1);
+  return argCount != 0 ? Fails() : PushesUniform(1);
 }
 
 void FAge::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -158,7 +218,7 @@ void FAge::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 }
 
 TParticleBatchShape FVec::CompileBatch(int argCount, const std::uint8_t*) const {
-  return argCount < 1 || argCount > 4 ? Fails() : Pushes(argCount);
+  return argCount < 1 || argCount > 4 ? Fails() : PushesUniform(argCount);
 }
 
 void FVec::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -182,7 +242,7 @@ void FVec::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 }
 
 TParticleBatchShape FAdd::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 2 ? Fails() : Pushes(widths[0]);
+  return argCount != 2 ? Fails() : PushesUniform(widths[0]);
 }
 
 void FAdd::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -190,7 +250,7 @@ void FAdd::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 }
 
 TParticleBatchShape FSub::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 2 ? Fails() : Pushes(widths[0]);
+  return argCount != 2 ? Fails() : PushesUniform(widths[0]);
 }
 
 void FSub::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -198,7 +258,7 @@ void FSub::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 }
 
 TParticleBatchShape FMul::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 2 || widths[1] != 1 ? Fails() : Pushes(widths[0]);
+  return argCount != 2 || widths[1] != 1 ? Fails() : PushesUniform(widths[0]);
 }
 
 void FMul::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -206,7 +266,7 @@ void FMul::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 }
 
 TParticleBatchShape FDiv::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 2 || widths[1] != 1 ? Fails() : Pushes(widths[0]);
+  return argCount != 2 || widths[1] != 1 ? Fails() : PushesUniform(widths[0]);
 }
 
 void FDiv::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -214,7 +274,7 @@ void FDiv::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 }
 
 TParticleBatchShape FUnm::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 1 ? Fails() : Pushes(widths[0]);
+  return argCount != 1 ? Fails() : PushesUniform(widths[0]);
 }
 
 void FUnm::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -224,7 +284,7 @@ void FUnm::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
 namespace {
 
 Shape ComparisonShape(int argCount, const std::uint8_t* widths) {
-  return argCount != 2 || widths[0] != 1 || widths[1] != 1 ? Fails() : Pushes(1);
+  return argCount != 2 || widths[0] != 1 || widths[1] != 1 ? Fails() : PushesUniform(1);
 }
 
 template <typename Compare>
@@ -283,10 +343,12 @@ void FCycle<kClosed>::EvaluateBatch(TParticleBatch& batch, const TParticleBatchS
 template class FCycle<false>;
 template class FCycle<true>;
 
-TParticleBatchShape FDebug::CompileBatch(int, const std::uint8_t*) const { return {Shape::kNoPush, 0, true}; }
+TParticleBatchShape FDebug::CompileBatch(int, const std::uint8_t*) const {
+  return {Shape::kNoPush, 0, true, false};
+}
 
 TParticleBatchShape FAlpha::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount < 2 || widths[0] < 3 ? Fails() : Pushes(4);
+  return argCount < 2 || widths[0] < 3 ? Fails() : PushesUniform(4);
 }
 
 void FAlpha::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
@@ -381,8 +443,34 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
   const int count = step.argCount;
   const int width = step.widths[1];
   const int base = step.base;
+  const int lanes = batch.count;
   float* ages = batch.Slot(base, 0);
-  for (int l = 0; l < batch.count; ++l) {
+  if (count == 4) {
+    // One span from state 1 to state 3: before its time (which is then
+    // positive, the age being 0 or more) the interpolation, after it (or
+    // for a time that is no number) state 3. The same operations as the
+    // general walk below, on every lane.
+    const float* times = batch.Slot(base + 2, 0);
+    // Component 0 of the result is where the ages are: written last, and
+    // through a column of its own so that the loop has no overlapping
+    // operands.
+    float column[kParticleBatchLanes];
+    for (int c = width - 1; c >= 0; --c) {
+      const float* from = batch.Slot(base + 1, c);
+      const float* to = batch.Slot(base + 3, c);
+      for (int l = 0; l < lanes; ++l) {
+        const float age = ages[l] < 0 ? 0.0f : ages[l];
+        const float time = times[l];
+        const float t = age / time;
+        const float mixed = from[l] + t * (to[l] - from[l]);
+        column[l] = age < time ? mixed : to[l];
+      }
+      float* result = batch.Slot(base, c);
+      for (int l = 0; l < lanes; ++l) result[l] = column[l];
+    }
+    return;
+  }
+  for (int l = 0; l < lanes; ++l) {
     float age = ages[l];
     if (age < 0) age = 0;
     int i = 1;
@@ -428,7 +516,7 @@ void F2dRadius::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& s
 }
 
 TParticleBatchShape F2dRotation::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount < 1 || widths[0] != 1 ? Fails() : Pushes(2);
+  return argCount < 1 || widths[0] != 1 ? Fails() : PushesUniform(2);
 }
 
 void F2dRotation::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {

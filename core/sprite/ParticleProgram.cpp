@@ -44,6 +44,12 @@ void TParticleProgram::Append(const std::vector<TParticleInstruction>& list) {
     step.base = static_cast<std::uint8_t>(base);
     step.argCount = static_cast<std::uint8_t>(argCount);
     step.resultWidth = shape.kind == TParticleBatchShape::kPush ? shape.width : 0;
+    bool uniform = shape.uniform;
+    for (int k = 0; k < argCount; ++k) {
+      const bool argUniform = mUniform[static_cast<std::size_t>(base + k)];
+      if (argUniform && k < 32) step.uniformArgs |= std::uint32_t{1} << k;
+      uniform = uniform && argUniform;
+    }
     mArgWidthsAt.push_back(static_cast<std::uint32_t>(mArgWidths.size()));
     mArgWidths.insert(mArgWidths.end(), mStack.begin() + base, mStack.end());
     mSteps.push_back(step);
@@ -51,8 +57,10 @@ void TParticleProgram::Append(const std::vector<TParticleInstruction>& list) {
     if (shape.ordered) ++mOrdered;
     mStack.resize(static_cast<std::size_t>(base));
     mRegisterOffset.resize(static_cast<std::size_t>(base));
+    mUniform.resize(static_cast<std::size_t>(base));
     if (step.resultWidth != 0) {
       mStack.push_back(step.resultWidth);
+      mUniform.push_back(uniform);
       const auto* constant = node->IsA(FPush<float>::Identity()) ? static_cast<const FPush<float>*>(node) : nullptr;
       mRegisterOffset.push_back(constant != nullptr && constant->GetValue() >= 0.0f);
     }

@@ -54,6 +54,7 @@ class TParticleProgram {
   // and whether each is a constant register offset (0 or more).
   std::vector<std::uint8_t> mStack;
   std::vector<bool> mRegisterOffset;
+  std::vector<bool> mUniform;
   std::size_t mCompiled = 0;
   std::size_t mRunnable = 0;
   bool mEnded = false;

@@ -120,6 +120,8 @@ struct TParticleBatchStep {
   std::uint8_t base = 0;
   std::uint8_t argCount = 0;
   std::uint8_t resultWidth = 0;
+  // Bit k: argument k (of the first 32) holds one value in every lane.
+  std::uint32_t uniformArgs = 0;
   const std::uint8_t* widths = nullptr;
 };
 
@@ -137,6 +139,9 @@ struct TParticleBatchShape {
   // Draws from the shared generator or otherwise depends on the order of
   // particles across nodes (reports, nodes of unknown classes).
   bool ordered = false;
+  // The result is one value in every lane, dead ones included, whenever
+  // the arguments are.
+  bool uniform = false;
 };
 
 class TParticleFunction;
