@@ -16,6 +16,18 @@ namespace {
 
 using Shape = TParticleBatchShape;
 
+// Four lanes in one value: the same float operations on each, in the
+// order written, as the scalar forms do them.
+using TLanes = float __attribute__((vector_size(16)));
+
+TLanes LoadLanes(const float* source) {
+  TLanes value;
+  std::memcpy(&value, source, sizeof(value));
+  return value;
+}
+
+void StoreLanes(float* target, TLanes value) { std::memcpy(target, &value, sizeof(value)); }
+
 Shape Fails() { return {Shape::kFails, 0, false, false}; }
 Shape Pushes(int width, bool ordered = false) {
   if (width < 1 || width > 4) return Fails();
@@ -452,21 +464,25 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
     // general walk below, on every lane.
     const float* times = batch.Slot(base + 2, 0);
     // Component 0 of the result is where the ages are: written last, and
-    // through a column of its own so that the loop has no overlapping
-    // operands.
+    // through a column of its own. Four lanes at a time: the columns hold
+    // whole groups of four, those past the batch's lanes unused.
     float column[kParticleBatchLanes];
+    const int groups = (lanes + 3) & ~3;
+    const TLanes zero = {};
     for (int c = width - 1; c >= 0; --c) {
       const float* from = batch.Slot(base + 1, c);
       const float* to = batch.Slot(base + 3, c);
-      for (int l = 0; l < lanes; ++l) {
-        const float age = ages[l] < 0 ? 0.0f : ages[l];
-        const float time = times[l];
-        const float t = age / time;
-        const float mixed = from[l] + t * (to[l] - from[l]);
-        column[l] = age < time ? mixed : to[l];
+      for (int l = 0; l < groups; l += 4) {
+        TLanes age = LoadLanes(ages + l);
+        age = age < zero ? zero : age;
+        const TLanes time = LoadLanes(times + l);
+        const TLanes t = age / time;
+        const TLanes a = LoadLanes(from + l);
+        const TLanes b = LoadLanes(to + l);
+        const TLanes mixed = a + t * (b - a);
+        StoreLanes(column + l, age < time ? mixed : b);
       }
-      float* result = batch.Slot(base, c);
-      for (int l = 0; l < lanes; ++l) result[l] = column[l];
+      std::memcpy(batch.Slot(base, c), column, static_cast<std::size_t>(lanes) * sizeof(float));
     }
     return;
   }
