@@ -221,11 +221,15 @@ struct TPassBatch {
     batch.scratch = &pass.stack;
   }
 
-  void Run(const TParticleProgram& program) {
+  void Run(const TParticleProgram& program, std::int32_t floats) {
+    bool consecutive = true;
     for (std::int32_t l = 0; l < batch.count; ++l) {
       live[l] = 1;
       alive[l] = 1;
+      consecutive &= particles[l] == particles[0] + static_cast<std::ptrdiff_t>(l) * floats;
     }
+    batch.consecutive = consecutive ? particles[0] : nullptr;
+    batch.floats = floats;
     program.RunBatch(batch);
   }
 };
@@ -267,11 +271,11 @@ void TLuaParticleSystem::CreateParticles(float count) {
     }
     lanes.particles[lanes.batch.count++] = particle;
     if (lanes.batch.count == kParticleBatchLanes) {
-      lanes.Run(mInitProgram);
+      lanes.Run(mInitProgram, mFloatsPerParticle);
       lanes.batch.count = 0;
     }
   }
-  if (lanes.batch.count > 0) lanes.Run(mInitProgram);
+  if (lanes.batch.count > 0) lanes.Run(mInitProgram, mFloatsPerParticle);
 }
 
 void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
@@ -300,7 +304,7 @@ void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
       lanes.particles[count] = *it;
     }
     lanes.batch.count = count;
-    lanes.Run(mAnimProgram);
+    lanes.Run(mAnimProgram, mFloatsPerParticle);
     // Expired records go to the free list in list order, as one by one.
     for (std::int32_t l = 0; l < count; ++l) {
       if (lanes.alive[l] == 0) mCollection->Kill(lanes.positions[l]);

@@ -115,6 +115,15 @@ void FGetParticleParam::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
   float* const* particles = batch.particles;
   const int count = batch.count;
   const int offset = mOffset;
+  if (batch.consecutive != nullptr) {
+    const std::ptrdiff_t stride = batch.floats;
+    for (int c = 0; c < mWidth; ++c) {
+      const float* source = batch.consecutive + offset + c;
+      float* slot = slots[c];
+      for (int l = 0; l < count; ++l) slot[l] = source[l * stride];
+    }
+    return;
+  }
   switch (mWidth) {
     case 1:
       for (int l = 0; l < count; ++l) slots[0][l] = particles[l][offset];
@@ -153,6 +162,17 @@ void FAssign::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& ste
     std::int32_t target = 0;
     if (!ParticleFloatToInt(targets[0], target) || target < 0 || target + width > floats) {
       for (int l = 0; l < count; ++l) live[l] = 0;
+      return;
+    }
+    if (batch.consecutive != nullptr) {
+      const std::ptrdiff_t stride = batch.floats;
+      for (int c = 0; c < width; ++c) {
+        float* record = batch.consecutive + target + c;
+        const float* value = values[c];
+        for (int l = 0; l < count; ++l) {
+          if (live[l] != 0) record[l * stride] = value[l];
+        }
+      }
       return;
     }
     switch (width) {

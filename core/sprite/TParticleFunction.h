@@ -99,6 +99,10 @@ inline constexpr int kParticleBatchLanes = 256;
 struct TParticleBatch {
   TLuaParticleSystem* system = nullptr;
   float* const* particles = nullptr;  // each lane's record
+  // When not null, lane l's record is also consecutive + l * floats (the
+  // usual case: the pool's records in order).
+  float* consecutive = nullptr;
+  std::int32_t floats = 0;
   std::int32_t count = 0;             // lanes in use
   // 1 while the lane's list runs; a node that fails for a lane clears it.
   std::uint8_t* live = nullptr;
