@@ -121,6 +121,7 @@ void TLuaParticleSystem::SetNumParticles(std::int32_t count) {
     return;
   }
   mCollection->Init(count, mFloatsPerParticle, mParticleBuffer);
+  mKeep.assign(static_cast<std::size_t>(count), 1);
 }
 
 std::int32_t TLuaParticleSystem::Allocate(std::int32_t size) {
@@ -202,13 +203,12 @@ struct TPassStack {
   }
 };
 
-// The lanes of one batch: their records, masks, and where the records sit
-// in the active list (for the animation pass).
+// The lanes of one batch: their records (new ones in the creation pass; the
+// animation pass points into the active list) and masks.
 struct TPassBatch {
   float* particles[kParticleBatchLanes];
   std::uint8_t live[kParticleBatchLanes];
   std::uint8_t alive[kParticleBatchLanes];
-  TParticleList::iterator positions[kParticleBatchLanes];
   TParticleBatch batch;
 
   TPassBatch(TLuaParticleSystem* system, float* slots, TParticleRegisters& registers, TPassStack& pass) {
@@ -222,13 +222,14 @@ struct TPassBatch {
   }
 
   void Run(const TParticleProgram& program, std::int32_t floats) {
+    float* const* records = batch.particles;
     bool consecutive = true;
     for (std::int32_t l = 0; l < batch.count; ++l) {
-      live[l] = 1;
-      alive[l] = 1;
-      consecutive &= particles[l] == particles[0] + static_cast<std::ptrdiff_t>(l) * floats;
+      consecutive &= records[l] == records[0] + static_cast<std::ptrdiff_t>(l) * floats;
     }
-    batch.consecutive = consecutive ? particles[0] : nullptr;
+    for (std::int32_t l = 0; l < batch.count; ++l) live[l] = 1;
+    for (std::int32_t l = 0; l < batch.count; ++l) alive[l] = 1;
+    batch.consecutive = consecutive ? records[0] : nullptr;
     batch.floats = floats;
     program.RunBatch(batch);
   }
@@ -287,29 +288,26 @@ void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
   context.system = this;
   context.stack = &pass.stack;
   TParticleList& active = mCollection->GetActive();
+  const std::int32_t count = static_cast<std::int32_t>(active.size());
+  // Expired records leave the active list after the pass, in list order.
+  std::uint8_t* keep = mKeep.data();
   if (!(mBatched && mAnimProgram.IsBatched())) {
     const std::size_t runnable = mAnimProgram.GetRunnableCount();
-    for (auto it = active.begin(); it != active.end();) {
-      registers.stack.values = *it;
+    for (std::int32_t i = 0; i < count; ++i) {
+      registers.stack.values = active[static_cast<std::size_t>(i)];
       RunList(mAnimList, runnable, registers, context);
-      it = registers.alive == 0 ? mCollection->Kill(it) : std::next(it);
+      keep[i] = registers.alive;
     }
-    return;
-  }
-  TPassBatch lanes(this, mBatchSlots.data(), registers, pass);
-  for (auto it = active.begin(); it != active.end();) {
-    std::int32_t count = 0;
-    for (; it != active.end() && count < kParticleBatchLanes; ++it, ++count) {
-      lanes.positions[count] = it;
-      lanes.particles[count] = *it;
-    }
-    lanes.batch.count = count;
-    lanes.Run(mAnimProgram, mFloatsPerParticle);
-    // Expired records go to the free list in list order, as one by one.
-    for (std::int32_t l = 0; l < count; ++l) {
-      if (lanes.alive[l] == 0) mCollection->Kill(lanes.positions[l]);
+  } else {
+    TPassBatch lanes(this, mBatchSlots.data(), registers, pass);
+    for (std::int32_t first = 0; first < count; first += kParticleBatchLanes) {
+      lanes.batch.count = std::min(count - first, kParticleBatchLanes);
+      lanes.batch.particles = active.data() + first;
+      lanes.Run(mAnimProgram, mFloatsPerParticle);
+      for (std::int32_t l = 0; l < lanes.batch.count; ++l) keep[first + l] = lanes.alive[l];
     }
   }
+  mCollection->Retain(keep);
 }
 
 }  // namespace VK50

@@ -171,6 +171,9 @@ class TLuaParticleSystem {
   // The stack of a batch, sized when a list is compiled: a pass allocates
   // nothing.
   std::vector<float> mBatchSlots;
+  // Whether each active particle stays after the animation pass: one flag
+  // per record of the pool.
+  std::vector<std::uint8_t> mKeep;
   float mAlpha = 1.0f;
   bool mDone = false;
   float mAccumulator = 0.0f;
