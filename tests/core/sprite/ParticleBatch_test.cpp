@@ -12,6 +12,7 @@
 #include "core/foundation/TMersenneTwister.h"
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/ParticleNodes.h"
+#include "ParticleTestSupport.h"
 #include "platform/posix/test_api.h"
 
 using namespace VK50;
@@ -102,6 +103,15 @@ const TEffect kEffects[] = {
      "pA:Init(Vec2(1, 1) + {1, 2, 3, 4, 5}) pB:Init(3)\n"
      "g = NewParticleGenerator() function Update(s) CreateParticles(g(900, s * 1000)) end",
      120, true, true},
+    {"widths known only per particle",
+     "pKind = Allocate(1) pAge = Allocate(1) SetNumParticles(200)\n"
+     "pKind:Init(fPick(0, 1))\n"
+     "pAge:Anim(pAge + fTimeScale(1))\n"
+     "pColor:Anim(fSelect(pKind, Color(1, 0, 0, 1), Vec2(0.5, 0.5)))\n"
+     "pPosition:Anim(fFade(pAge, Vec2(1, 2), 0.1, 3, 0.1, Vec2(5, 6)))\n"
+     "Anim(fExpire(fLess(0.3, pAge)))\n"
+     "g = NewParticleGenerator() function Update(s) CreateParticles(g(900, s * 1000)) end",
+     120, true, false},
     {"benchmark effect",
      "RequireVelocity()\n"
      "pAge = Allocate(1)\n"
@@ -177,6 +187,45 @@ TEST_F(ParticleBatch, BatchesAndSingleParticlesLeaveTheSameBytes) {
     EXPECT_EQ(batched.free, single.free);
     EXPECT_TRUE(batched.bytes == single.bytes);
     EXPECT_EQ(batched.generator, single.generator);
+  }
+}
+
+class ParticleBatchChecks : public particle_test::ParticleFixture {};
+
+// A node of a class of its own that declares one float and pushes two.
+struct TMisdeclared : TParticleFunction {
+  static std::shared_ptr<TParticleFunction> Create() { return std::make_shared<TMisdeclared>(); }
+  std::uint8_t GetResultWidth(int, const std::uint8_t*) const override { return 1; }
+  bool Evaluate(TParticleRegisters&, TParticleEvalContext& context) override {
+    const float value[2] = {3, 4};
+    return context.stack->Push(context, value, 2);
+  }
+};
+
+TEST_F(ParticleBatchChecks, ANodeThatPushesOtherThanItDeclaresStopsItsParticlesInABatch) {
+  mSystem->RegisterFunctionType("fMisdeclared", &TMisdeclared::Create);
+  Run("pOut = Allocate(2) SetNumParticles(3) pOut:Anim(fMisdeclared()) pScale:Anim(7) CreateParticles(3)");
+  ASSERT_TRUE(mSystem->GetAnimProgram().IsBatched());
+  TakeLog();
+  mSystem->UpdateParticles(10);
+  EXPECT_EQ(ParticleFloats(4, 1), std::vector<float>{1});
+  const std::vector<std::string> log = TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("ERROR: particle node TParticleFunction pushed other than"), std::string::npos) << log[0];
+}
+
+TEST_F(ParticleBatchChecks, ACheckThatFailsForEveryParticleEndsTheListOnceWhenCompiled) {
+  Run("SetNumParticles(10) pScale:Anim(3) pColor:Anim(fHsl(1, 2)) pScale:Anim(5)");
+  // The list runs up to fHsl's arguments (the first assignment is 4 nodes,
+  // the two constants 2 more); the report came when it was compiled.
+  EXPECT_EQ(mSystem->GetAnimProgram().GetRunnableCount(), 6u);
+  EXPECT_TRUE(Logged("fHsl: Wrong number of parameters. Expecting 1, found 2"));
+  Run("CreateParticles(10)");
+  for (bool batched : {true, false}) {
+    mSystem->SetBatchEvaluation(batched);
+    mSystem->UpdateParticles(10);
+    EXPECT_EQ(ParticleFloats(4, 1), std::vector<float>{3});
+    EXPECT_TRUE(TakeLog().empty());
   }
 }
 
