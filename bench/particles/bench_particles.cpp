@@ -20,6 +20,7 @@
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/T2dParticleRenderer.h"
 #include "bench/common/MedianRecorder.h"
+#include "bench/particles/ParticleBenchEffect.h"
 
 using namespace VK50;
 
@@ -29,17 +30,7 @@ constexpr int kParticles = 20000;
 constexpr int kUpdates = 100;
 constexpr int kStepMs = 12;
 
-const char* const kEffect =
-    "RequireVelocity()\n"
-    "pAge = Allocate(1)\n"
-    "SetNumParticles(20000)\n"
-    "pPosition:Init(Vec2(512, 384))\n"
-    "pVelocity:Init(f2dRadius(100))\n"
-    "SetUpGravity(50)\n"
-    "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
-    "pAge:Anim(pAge + fTimeScale(1))\n"
-    "pColor:Anim(fFade(pAge, Color(1, 1, 1, 1), 2, Color(1, 0.5, 0, 0)))\n"
-    "CreateParticles(20000)\n";
+const char* const kEffect = kParticleBenchEffect;
 
 constexpr int kRepetitions = 5;
 

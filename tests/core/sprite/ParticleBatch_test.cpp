@@ -13,6 +13,7 @@
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/ParticleNodes.h"
 #include "ParticleTestSupport.h"
+#include "bench/particles/ParticleBenchEffect.h"
 #include "platform/posix/test_api.h"
 
 using namespace VK50;
@@ -112,18 +113,7 @@ const TEffect kEffects[] = {
      "Anim(fExpire(fLess(0.3, pAge)))\n"
      "g = NewParticleGenerator() function Update(s) CreateParticles(g(900, s * 1000)) end",
      120, true, false},
-    {"benchmark effect",
-     "RequireVelocity()\n"
-     "pAge = Allocate(1)\n"
-     "SetNumParticles(20000)\n"
-     "pPosition:Init(Vec2(512, 384))\n"
-     "pVelocity:Init(f2dRadius(100))\n"
-     "SetUpGravity(50)\n"
-     "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
-     "pAge:Anim(pAge + fTimeScale(1))\n"
-     "pColor:Anim(fFade(pAge, Color(1, 1, 1, 1), 2, Color(1, 0.5, 0, 0)))\n"
-     "CreateParticles(20000)\n",
-     100, true, true},
+    {"benchmark effect", kParticleBenchEffect, 100, true, true},
 };
 
 // What a run leaves: the pool's bytes, the two lists as record numbers,
