@@ -117,10 +117,22 @@ void FGetParticleParam::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
   const int offset = mOffset;
   if (batch.consecutive != nullptr) {
     const std::ptrdiff_t stride = batch.floats;
-    for (int c = 0; c < mWidth; ++c) {
-      const float* source = batch.consecutive + offset + c;
-      float* slot = slots[c];
-      for (int l = 0; l < count; ++l) slot[l] = source[l * stride];
+    const float* source = batch.consecutive + offset;
+    switch (mWidth) {
+      case 1:
+        for (int l = 0; l < count; ++l) slots[0][l] = source[l * stride];
+        break;
+      case 2:
+        for (int l = 0; l < count; ++l) {
+          slots[0][l] = source[l * stride];
+          slots[1][l] = source[l * stride + 1];
+        }
+        break;
+      default:
+        for (int l = 0; l < count; ++l) {
+          for (int c = 0; c < mWidth; ++c) slots[c][l] = source[l * stride + c];
+        }
+        break;
     }
     return;
   }
@@ -166,12 +178,11 @@ void FAssign::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& ste
     }
     if (batch.consecutive != nullptr) {
       const std::ptrdiff_t stride = batch.floats;
-      for (int c = 0; c < width; ++c) {
-        float* record = batch.consecutive + target + c;
-        const float* value = values[c];
-        for (int l = 0; l < count; ++l) {
-          if (live[l] != 0) record[l * stride] = value[l];
-        }
+      float* records = batch.consecutive + target;
+      for (int l = 0; l < count; ++l) {
+        if (live[l] == 0) continue;
+        float* record = records + l * stride;
+        for (int c = 0; c < width; ++c) record[c] = values[c][l];
       }
       return;
     }

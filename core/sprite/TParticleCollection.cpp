@@ -1,5 +1,6 @@
 #include "core/sprite/TParticleCollection.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/foundation/FormatString.h"
@@ -84,8 +85,12 @@ TParticleList::iterator TParticleCollection::Kill(TParticleList::iterator positi
 }
 
 void TParticleCollection::Retain(const std::uint8_t* keep) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < mActive.size(); ++i) {
+  if (mActive.empty()) return;
+  // Most passes expire nothing.
+  const void* expired = std::memchr(keep, 0, mActive.size());
+  if (expired == nullptr) return;
+  std::size_t kept = static_cast<std::size_t>(static_cast<const std::uint8_t*>(expired) - keep);
+  for (std::size_t i = kept; i < mActive.size(); ++i) {
     if (keep[i] != 0) {
       mActive[kept++] = mActive[i];
     } else {
