@@ -221,7 +221,7 @@ struct TPassBatch {
     batch.scratch = &pass.stack;
   }
 
-  void Run(const TParticleProgram& program, std::int32_t floats) {
+  void Run(TParticleProgram& program, std::int32_t floats) {
     float* const* records = batch.particles;
     bool consecutive = true;
     for (std::int32_t l = 0; l < batch.count; ++l) {
@@ -232,6 +232,7 @@ struct TPassBatch {
     batch.consecutive = consecutive ? records[0] : nullptr;
     batch.floats = floats;
     program.RunBatch(batch);
+    batch.passStart = false;
   }
 };
 

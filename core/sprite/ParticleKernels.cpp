@@ -48,10 +48,10 @@ void Componentwise(TParticleBatch& batch, const TParticleBatchStep& step, Op op)
   const int width = step.widths[0];
   const int otherWidth = step.argCount > 1 ? step.widths[1] : 0;
   for (int c = 0; c < width; ++c) {
-    const float* a = batch.Slot(step.base, c);
-    float* result = batch.Slot(step.base, c);
+    const float* a = batch.Arg(step, 0, c);
+    float* result = batch.Result(step, c);
     if (c < otherWidth) {
-      const float* b = batch.Slot(step.base + 1, c);
+      const float* b = batch.Arg(step, 1, c);
       for (int l = 0; l < count; ++l) result[l] = op(a[l], b[l]);
     } else {
       for (int l = 0; l < count; ++l) result[l] = op(a[l], 0.0f);
@@ -63,10 +63,11 @@ void Componentwise(TParticleBatch& batch, const TParticleBatchStep& step, Op op)
 template <typename Op>
 void ByScalar(TParticleBatch& batch, const TParticleBatchStep& step, Op op) {
   const int count = batch.count;
-  const float* scalar = batch.Slot(step.base + 1, 0);
+  const float* scalar = batch.Arg(step, 1, 0);
   for (int c = 0; c < step.widths[0]; ++c) {
-    float* a = batch.Slot(step.base, c);
-    for (int l = 0; l < count; ++l) a[l] = op(a[l], scalar[l]);
+    const float* a = batch.Arg(step, 0, c);
+    float* result = batch.Result(step, c);
+    for (int l = 0; l < count; ++l) result[l] = op(a[l], scalar[l]);
   }
 }
 
@@ -83,7 +84,7 @@ void FPush<T>::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& st
   float value[kWidth];
   std::memcpy(value, &mValue, sizeof(value));
   for (int c = 0; c < kWidth; ++c) {
-    float* slot = batch.Slot(step.base, c);
+    float* slot = batch.Result(step, c);
     const float v = value[c];
     for (int l = 0; l < batch.count; ++l) slot[l] = v;
   }
@@ -111,7 +112,7 @@ void FGetParticleParam::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
     return;
   }
   float* slots[4] = {};
-  for (int c = 0; c < mWidth; ++c) slots[c] = batch.Slot(step.base, c);
+  for (int c = 0; c < mWidth; ++c) slots[c] = batch.Result(step, c);
   float* const* particles = batch.particles;
   const int count = batch.count;
   const int offset = mOffset;
@@ -164,9 +165,9 @@ void FAssign::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& ste
   const int width = step.widths[0];
   const int count = batch.count;
   const std::int32_t floats = batch.registers->FloatCount();
-  const float* targets = batch.Slot(step.base + 1, 0);
+  const float* targets = batch.Arg(step, 1, 0);
   const float* values[4] = {};
-  for (int c = 0; c < width; ++c) values[c] = batch.Slot(step.base, c);
+  for (int c = 0; c < width; ++c) values[c] = batch.Arg(step, 0, c);
   std::uint8_t* live = batch.live;
   float* const* particles = batch.particles;
   // Nearly always a constant target: checked once for the whole batch.
@@ -229,23 +230,25 @@ TParticleBatchShape FTimeScale::CompileBatch(int argCount, const std::uint8_t* w
 void FTimeScale::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
   const float elapsed = static_cast<float>(batch.registers->elapsedMs);
   for (int c = 0; c < step.widths[0]; ++c) {
-    float* a = batch.Slot(step.base, c);
-    for (int l = 0; l < batch.count; ++l) a[l] = a[l] * elapsed / 1000.0f;
+    const float* a = batch.Arg(step, 0, c);
+    float* result = batch.Result(step, c);
+    for (int l = 0; l < batch.count; ++l) result[l] = a[l] * elapsed / 1000.0f;
   }
 }
 
 TParticleBatchShape FExpire::CompileBatch(int argCount, const std::uint8_t* widths) const {
-  return argCount != 1 || widths[0] != 1 ? Fails() : PushesUniform(1);
+  return argCount != 1 || widths[0] != 1 ? Fails() : Pushes(1);
 }
 
 void FExpire::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
-  float* value = batch.Slot(step.base, 0);
+  const float* value = batch.Arg(step, 0, 0);
+  float* result = batch.Result(step, 0);
   for (int l = 0; l < batch.count; ++l) {
     if (value[l] != 0.0f) {
       if (batch.live[l] != 0) batch.alive[l] = 0;
-      value[l] = 1.0f;
+      result[l] = 1.0f;
     } else {
-      value[l] = 0.0f;
+      result[l] = 0.0f;
     }
   }
 }
@@ -256,7 +259,7 @@ TParticleBatchShape FAge::CompileBatch(int argCount, const std::uint8_t*) const 
 
 void FAge::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
   const float age = static_cast<float>(batch.registers->elapsedMs);
-  float* slot = batch.Slot(step.base, 0);
+  float* slot = batch.Result(step, 0);
   for (int l = 0; l < batch.count; ++l) slot[l] = age;
 }
 
@@ -275,8 +278,8 @@ void FVec::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) 
       component = 0;
     }
     // Entries move down only: component i of the result is never read again.
-    const float* source = batch.Slot(step.base + entry, component);
-    float* target = batch.Slot(step.base, i);
+    const float* source = batch.Arg(step, entry, component);
+    float* target = batch.Result(step, i);
     if (source != target) {
       for (int l = 0; l < batch.count; ++l) target[l] = source[l];
     }
@@ -332,9 +335,10 @@ Shape ComparisonShape(int argCount, const std::uint8_t* widths) {
 
 template <typename Compare>
 void CompareLanes(TParticleBatch& batch, const TParticleBatchStep& step, Compare compare) {
-  float* a = batch.Slot(step.base, 0);
-  const float* b = batch.Slot(step.base + 1, 0);
-  for (int l = 0; l < batch.count; ++l) a[l] = compare(a[l], b[l]) ? 1.0f : 0.0f;
+  const float* a = batch.Arg(step, 0, 0);
+  const float* b = batch.Arg(step, 1, 0);
+  float* result = batch.Result(step, 0);
+  for (int l = 0; l < batch.count; ++l) result[l] = compare(a[l], b[l]) ? 1.0f : 0.0f;
 }
 
 }  // namespace
@@ -368,16 +372,17 @@ TParticleBatchShape FCycle<kClosed>::CompileBatch(int argCount, const std::uint8
 
 template <bool kClosed>
 void FCycle<kClosed>::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
-  float* lowers = batch.Slot(step.base, 0);
-  const float* uppers = batch.Slot(step.base + 1, 0);
-  const float* stepCounts = batch.Slot(step.base + 2, 0);
+  const float* lowers = batch.Arg(step, 0, 0);
+  const float* uppers = batch.Arg(step, 1, 0);
+  const float* stepCounts = batch.Arg(step, 2, 0);
+  float* result = batch.Result(step, 0);
   for (int l = 0; l < batch.count; ++l) {
     if (batch.live[l] == 0) continue;
     const float steps = stepCounts[l];
     const float divisor = kClosed ? steps - 1.0f : steps;
     const float t = divisor != 0.0f ? static_cast<float>(mCounter) / divisor : 0.0f;
     const float lower = lowers[l];
-    lowers[l] = lower + t * (uppers[l] - lower);
+    result[l] = lower + t * (uppers[l] - lower);
     ++mCounter;
     if (steps <= static_cast<float>(mCounter)) mCounter = 0;
   }
@@ -395,9 +400,13 @@ TParticleBatchShape FAlpha::CompileBatch(int argCount, const std::uint8_t* width
 }
 
 void FAlpha::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
-  // Components 0 to 2 stay where they are.
-  const float* alpha = batch.Slot(step.base + 1, 0);
-  float* target = batch.Slot(step.base, 3);
+  for (int c = 0; c < 3; ++c) {
+    const float* colour = batch.Arg(step, 0, c);
+    float* target = batch.Result(step, c);
+    if (colour != target) std::memcpy(target, colour, static_cast<std::size_t>(batch.count) * sizeof(float));
+  }
+  const float* alpha = batch.Arg(step, 1, 0);
+  float* target = batch.Result(step, 3);
   for (int l = 0; l < batch.count; ++l) target[l] = alpha[l];
 }
 
@@ -407,8 +416,8 @@ TParticleBatchShape FVIndex::CompileBatch(int argCount, const std::uint8_t*) con
 
 void FVIndex::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
   const int width = step.widths[0];
-  const float* keys = batch.Slot(step.base + 1, 0);
-  float* result = batch.Slot(step.base, 0);
+  const float* keys = batch.Arg(step, 1, 0);
+  float* result = batch.Result(step, 0);
   for (int l = 0; l < batch.count; ++l) {
     if (batch.live[l] == 0) continue;
     std::int32_t key = 0;
@@ -416,7 +425,7 @@ void FVIndex::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& ste
       batch.live[l] = 0;
       continue;
     }
-    result[l] = batch.Slot(step.base, key - 1)[l];
+    result[l] = batch.Arg(step, 0, key - 1)[l];
   }
 }
 
@@ -441,9 +450,9 @@ void FRange::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step
   for (int l = 0; l < batch.count; ++l) {
     if (batch.live[l] == 0) continue;
     for (int c = 0; c < width; ++c) {
-      float* a = batch.Slot(step.base, c) + l;
-      const float b = batch.Slot(step.base + 1, c)[l];
-      *a = *a + (b - *a) * ParticleUnitDraw();
+      const float a = batch.Arg(step, 0, c)[l];
+      const float b = batch.Arg(step, 1, c)[l];
+      batch.Result(step, c)[l] = a + (b - a) * ParticleUnitDraw();
     }
   }
 }
@@ -485,15 +494,14 @@ TParticleBatchShape FFade::CompileBatch(int argCount, const std::uint8_t* widths
 void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
   const int count = step.argCount;
   const int width = step.widths[1];
-  const int base = step.base;
   const int lanes = batch.count;
-  float* ages = batch.Slot(base, 0);
+  const float* ages = batch.Arg(step, 0, 0);
   if (count == 4) {
     // One span from state 1 to state 3: before its time (which is then
     // positive, the age being 0 or more) the interpolation, after it (or
     // for a time that is no number) state 3. The same operations as the
     // general walk below, on every lane.
-    const float* times = batch.Slot(base + 2, 0);
+    const float* times = batch.Arg(step, 2, 0);
     // Component 0 of the result is where the ages are: written last, and
     // through a column of its own. Four lanes at a time: the columns hold
     // whole groups of four, those past the batch's lanes unused.
@@ -501,8 +509,8 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
     const int groups = (lanes + 3) & ~3;
     const TLanes zero = {};
     for (int c = width - 1; c >= 0; --c) {
-      const float* from = batch.Slot(base + 1, c);
-      const float* to = batch.Slot(base + 3, c);
+      const float* from = batch.Arg(step, 1, c);
+      const float* to = batch.Arg(step, 3, c);
       for (int l = 0; l < groups; l += 4) {
         TLanes age = LoadLanes(ages + l);
         age = age < zero ? zero : age;
@@ -513,7 +521,7 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
         const TLanes mixed = a + t * (b - a);
         StoreLanes(column + l, age < time ? mixed : b);
       }
-      std::memcpy(batch.Slot(base, c), column, static_cast<std::size_t>(lanes) * sizeof(float));
+      std::memcpy(batch.Result(step, c), column, static_cast<std::size_t>(lanes) * sizeof(float));
     }
     return;
   }
@@ -524,7 +532,7 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
     float time = 0.0f;
     if (count >= 3) {
       for (;;) {
-        time = batch.Slot(base + i + 1, 0)[l];
+        time = batch.Arg(step, i + 1, 0)[l];
         if (age < time) break;
         age -= time;
         i += 2;
@@ -534,15 +542,15 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
     if (i >= count) i -= 2;
     float result[4];
     if (i >= count - 2 || !(time > 0.0f)) {
-      for (int c = 0; c < width; ++c) result[c] = batch.Slot(base + i, c)[l];
+      for (int c = 0; c < width; ++c) result[c] = batch.Arg(step, i, c)[l];
     } else {
       const float t = age / time;
       for (int c = 0; c < width; ++c) {
-        const float from = batch.Slot(base + i, c)[l];
-        result[c] = from + t * (batch.Slot(base + i + 2, c)[l] - from);
+        const float from = batch.Arg(step, i, c)[l];
+        result[c] = from + t * (batch.Arg(step, i + 2, c)[l] - from);
       }
     }
-    for (int c = 0; c < width; ++c) batch.Slot(base, c)[l] = result[c];
+    for (int c = 0; c < width; ++c) batch.Result(step, c)[l] = result[c];
   }
 }
 
@@ -551,11 +559,12 @@ TParticleBatchShape F2dRadius::CompileBatch(int argCount, const std::uint8_t* wi
 }
 
 void F2dRadius::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
-  float* x = batch.Slot(step.base, 0);
-  float* y = batch.Slot(step.base, 1);
+  const float* radii = batch.Arg(step, 0, 0);
+  float* x = batch.Result(step, 0);
+  float* y = batch.Result(step, 1);
   for (int l = 0; l < batch.count; ++l) {
     if (batch.live[l] == 0) continue;
-    const float radius = x[l];
+    const float radius = radii[l];
     const float angle = ParticleUnitDraw() * 2.0f * 3.1415927f;
     x[l] = radius * std::cos(angle);
     y[l] = radius * std::sin(angle);
@@ -567,10 +576,11 @@ TParticleBatchShape F2dRotation::CompileBatch(int argCount, const std::uint8_t* 
 }
 
 void F2dRotation::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) {
-  float* x = batch.Slot(step.base, 0);
-  float* y = batch.Slot(step.base, 1);
+  const float* angles = batch.Arg(step, 0, 0);
+  float* x = batch.Result(step, 0);
+  float* y = batch.Result(step, 1);
   for (int l = 0; l < batch.count; ++l) {
-    const float angle = x[l];
+    const float angle = angles[l];
     x[l] = std::cos(angle);
     y[l] = std::sin(angle);
   }

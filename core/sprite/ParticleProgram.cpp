@@ -44,34 +44,45 @@ void TParticleProgram::Append(const std::vector<TParticleInstruction>& list) {
     step.base = static_cast<std::uint8_t>(base);
     step.argCount = static_cast<std::uint8_t>(argCount);
     step.resultWidth = shape.kind == TParticleBatchShape::kPush ? shape.width : 0;
-    bool uniform = shape.uniform;
+    bool constantArgs = true;
     for (int k = 0; k < argCount; ++k) {
-      const bool argUniform = mUniform[static_cast<std::size_t>(base + k)];
-      if (argUniform && k < 32) step.uniformArgs |= std::uint32_t{1} << k;
-      uniform = uniform && argUniform;
+      const bool constant = mPlaces[static_cast<std::size_t>(base + k)] >= kParticleBatchLanes;
+      if (constant && k < 32) step.uniformArgs |= std::uint32_t{1} << k;
+      constantArgs = constantArgs && constant;
     }
-    mArgWidthsAt.push_back(static_cast<std::uint32_t>(mArgWidths.size()));
+    step.once = shape.uniform && constantArgs && step.resultWidth != 0;
+    step.result = static_cast<std::uint16_t>(step.once ? kParticleBatchLanes + mConstantCount++ : base);
+    mArgsAt.push_back(static_cast<std::uint32_t>(mArgWidths.size()));
     mArgWidths.insert(mArgWidths.end(), mStack.begin() + base, mStack.end());
+    mArgPlaces.insert(mArgPlaces.end(), mPlaces.begin() + base, mPlaces.end());
     mSteps.push_back(step);
     mNodes.push_back(node);
     if (shape.ordered) ++mOrdered;
     mStack.resize(static_cast<std::size_t>(base));
+    mPlaces.resize(static_cast<std::size_t>(base));
     mRegisterOffset.resize(static_cast<std::size_t>(base));
-    mUniform.resize(static_cast<std::size_t>(base));
     if (step.resultWidth != 0) {
       mStack.push_back(step.resultWidth);
-      mUniform.push_back(uniform);
+      mPlaces.push_back(step.result);
       const auto* constant = node->IsA(FPush<float>::Identity()) ? static_cast<const FPush<float>*>(node) : nullptr;
       mRegisterOffset.push_back(constant != nullptr && constant->GetValue() >= 0.0f);
     }
     mDepth = std::max(mDepth, static_cast<std::int32_t>(mStack.size()));
   }
-  // The width array may have moved.
-  for (std::size_t i = 0; i < mSteps.size(); ++i) mSteps[i].widths = mArgWidths.data() + mArgWidthsAt[i];
+  // The arrays may have moved.
+  for (std::size_t i = 0; i < mSteps.size(); ++i) {
+    mSteps[i].widths = mArgWidths.data() + mArgsAt[i];
+    mSteps[i].args = mArgPlaces.data() + mArgsAt[i];
+  }
+  mConstants.resize(static_cast<std::size_t>(mConstantCount) * 4 * kParticleBatchLanes, 0.0f);
 }
 
-void TParticleProgram::RunBatch(TParticleBatch& batch) const {
-  for (std::size_t i = 0; i < mSteps.size(); ++i) mNodes[i]->EvaluateBatch(batch, mSteps[i]);
+void TParticleProgram::RunBatch(TParticleBatch& batch) {
+  batch.constants = mConstants.data();
+  for (std::size_t i = 0; i < mSteps.size(); ++i) {
+    if (mSteps[i].once && !batch.passStart) continue;
+    mNodes[i]->EvaluateBatch(batch, mSteps[i]);
+  }
 }
 
 }  // namespace VK50

@@ -41,20 +41,26 @@ class TParticleProgram {
   // Stack entries a batch of this list needs.
   std::int32_t GetDepth() const { return mDepth; }
 
-  // Runs the runnable nodes over the batch, node by node.
-  void RunBatch(TParticleBatch& batch) const;
+  // Runs the runnable nodes over the batch, node by node; the pass's
+  // constants on its first batch only.
+  void RunBatch(TParticleBatch& batch);
 
  private:
   std::vector<TParticleFunction*> mNodes;
   std::vector<TParticleBatchStep> mSteps;
-  // The argument widths of every step, back to back.
+  // The argument widths and places of every step, back to back.
   std::vector<std::uint8_t> mArgWidths;
-  std::vector<std::uint32_t> mArgWidthsAt;
+  std::vector<std::uint16_t> mArgPlaces;
+  std::vector<std::uint32_t> mArgsAt;
+  // The pass's constants: entry x component x lane.
+  std::vector<float> mConstants;
+  std::int32_t mConstantCount = 0;
   // The widths of the entries on the stack after the last node compiled,
-  // and whether each is a constant register offset (0 or more).
+  // where each is kept in a batch, and whether it is a constant register
+  // offset (0 or more).
   std::vector<std::uint8_t> mStack;
+  std::vector<std::uint16_t> mPlaces;
   std::vector<bool> mRegisterOffset;
-  std::vector<bool> mUniform;
   std::size_t mCompiled = 0;
   std::size_t mRunnable = 0;
   bool mEnded = false;

@@ -44,7 +44,7 @@ void TParticleFunction::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
     for (int k = 0; k < step.argCount; ++k) {
       const int width = step.widths[k];
       float values[4];
-      for (int c = 0; c < width; ++c) values[c] = batch.Slot(step.base + k, c)[lane];
+      for (int c = 0; c < width; ++c) values[c] = batch.Arg(step, k, c)[lane];
       stack.Push(context, values, width);
     }
     context.base = 0;
@@ -64,7 +64,7 @@ void TParticleFunction::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
       batch.live[lane] = 0;
       continue;
     }
-    for (int c = 0; c < step.resultWidth; ++c) batch.Slot(step.base, c)[lane] = stack.values[c];
+    for (int c = 0; c < step.resultWidth; ++c) batch.Result(step, c)[lane] = stack.values[c];
   }
   if (misshapen) {
     Log(FormatString("ERROR: particle node %s pushed other than the one result of width %d it declares",

@@ -93,8 +93,13 @@ inline bool TParticleValueStack::Push(TParticleEvalContext& context, const float
 }
 
 // Particles evaluated together, and the stack of a batch: entry x
-// component x lane, four components per entry whatever its width.
+// component x lane, four components per entry whatever its width. Values
+// that are the same in every lane of a whole pass (constants, and pure
+// arithmetic on them) are kept apart, as entries from kParticleBatchLanes
+// on, and computed on the pass's first batch only.
 inline constexpr int kParticleBatchLanes = 256;
+
+struct TParticleBatchStep;
 
 struct TParticleBatch {
   TLuaParticleSystem* system = nullptr;
@@ -103,31 +108,51 @@ struct TParticleBatch {
   // usual case: the pool's records in order).
   float* consecutive = nullptr;
   std::int32_t floats = 0;
-  std::int32_t count = 0;             // lanes in use
+  std::int32_t count = 0;  // lanes in use
+  // The pass's first batch, its largest.
+  bool passStart = true;
   // 1 while the lane's list runs; a node that fails for a lane clears it.
   std::uint8_t* live = nullptr;
   std::uint8_t* alive = nullptr;  // the lanes' alive flags (fExpire)
   float* slots = nullptr;
+  float* constants = nullptr;
   // The register view of the pass, for nodes run particle by particle,
   // and a stack of their own.
   TParticleRegisters* registers = nullptr;
   TParticleValueStack* scratch = nullptr;
 
   float* Slot(int entry, int component) const {
-    return slots + (static_cast<std::ptrdiff_t>(entry) * 4 + component) * kParticleBatchLanes;
+    float* const block = entry < kParticleBatchLanes ? slots : constants;
+    const int at = entry < kParticleBatchLanes ? entry : entry - kParticleBatchLanes;
+    return block + (static_cast<std::ptrdiff_t>(at) * 4 + component) * kParticleBatchLanes;
   }
+  inline float* Arg(const TParticleBatchStep& step, int k, int component) const;
+  inline float* Result(const TParticleBatchStep& step, int component) const;
 };
 
-// One node of a compiled list: where its arguments start on the stack
-// (its result goes there too), their count and widths, its result width.
+// One node of a compiled list: where its arguments lie (on the stack from
+// base on, or among the pass's constants), their count and widths, where
+// its result goes and its width.
 struct TParticleBatchStep {
   std::uint8_t base = 0;
   std::uint8_t argCount = 0;
   std::uint8_t resultWidth = 0;
+  // Computed on the pass's first batch only: a constant of the pass.
+  bool once = false;
+  std::uint16_t result = 0;
   // Bit k: argument k (of the first 32) holds one value in every lane.
   std::uint32_t uniformArgs = 0;
   const std::uint8_t* widths = nullptr;
+  const std::uint16_t* args = nullptr;
 };
+
+inline float* TParticleBatch::Arg(const TParticleBatchStep& step, int k, int component) const {
+  return Slot(step.args[k], component);
+}
+
+inline float* TParticleBatch::Result(const TParticleBatchStep& step, int component) const {
+  return Slot(step.result, component);
+}
 
 // What a node does for given argument widths, known when its list is
 // compiled.
@@ -143,8 +168,9 @@ struct TParticleBatchShape {
   // Draws from the shared generator or otherwise depends on the order of
   // particles across nodes (reports, nodes of unknown classes).
   bool ordered = false;
-  // The result is one value in every lane, dead ones included, whenever
-  // the arguments are.
+  // Without side effects, the result is one value in every lane, dead ones
+  // included, and the same in every batch of a pass whenever the
+  // arguments are.
   bool uniform = false;
 };
 
