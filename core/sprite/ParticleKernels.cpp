@@ -6,6 +6,7 @@
 // shared generator draw lane by lane, in particle order.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/ParticleNodes.h"
@@ -27,6 +28,37 @@ TLanes LoadLanes(const float* source) {
 }
 
 void StoreLanes(float* target, TLanes value) { std::memcpy(target, &value, sizeof(value)); }
+
+// A register width of 1 to 4 as a compile-time constant for the function.
+template <typename F>
+void DispatchWidth(int width, F f) {
+  switch (width) {
+    case 1: f(std::integral_constant<int, 1>()); break;
+    case 2: f(std::integral_constant<int, 2>()); break;
+    case 3: f(std::integral_constant<int, 3>()); break;
+    default: f(std::integral_constant<int, 4>()); break;
+  }
+}
+
+// Records one after another, floats apart: kW floats of each into the
+// lanes of kW columns, and back for the live lanes.
+template <int kW>
+void GatherRecords(const float* records, std::ptrdiff_t floats, float* const* columns, int count) {
+  for (int l = 0; l < count; ++l) {
+    const float* record = records + l * floats;
+    for (int c = 0; c < kW; ++c) columns[c][l] = record[c];
+  }
+}
+
+template <int kW>
+void ScatterRecords(float* records, std::ptrdiff_t floats, const float* const* columns, const std::uint8_t* live,
+                int count) {
+  for (int l = 0; l < count; ++l) {
+    if (live[l] == 0) continue;
+    float* record = records + l * floats;
+    for (int c = 0; c < kW; ++c) record[c] = columns[c][l];
+  }
+}
 
 Shape Fails() { return {Shape::kFails, 0, false, false}; }
 Shape Pushes(int width, bool ordered = false) {
@@ -117,44 +149,20 @@ void FGetParticleParam::EvaluateBatch(TParticleBatch& batch, const TParticleBatc
   const int count = batch.count;
   const int offset = mOffset;
   if (batch.consecutive != nullptr) {
-    const std::ptrdiff_t stride = batch.floats;
-    const float* source = batch.consecutive + offset;
-    switch (mWidth) {
-      case 1:
-        for (int l = 0; l < count; ++l) slots[0][l] = source[l * stride];
-        break;
-      case 2:
-        for (int l = 0; l < count; ++l) {
-          slots[0][l] = source[l * stride];
-          slots[1][l] = source[l * stride + 1];
-        }
-        break;
-      default:
-        for (int l = 0; l < count; ++l) {
-          for (int c = 0; c < mWidth; ++c) slots[c][l] = source[l * stride + c];
-        }
-        break;
-    }
+    const float* records = batch.consecutive + offset;
+    DispatchWidth(mWidth, [&](auto w) {
+      constexpr int kW = decltype(w)::value;
+      GatherRecords<kW>(records, batch.floats, slots, count);
+    });
     return;
   }
-  switch (mWidth) {
-    case 1:
-      for (int l = 0; l < count; ++l) slots[0][l] = particles[l][offset];
-      break;
-    case 2:
-      for (int l = 0; l < count; ++l) {
-        const float* record = particles[l] + offset;
-        slots[0][l] = record[0];
-        slots[1][l] = record[1];
-      }
-      break;
-    default:
-      for (int l = 0; l < count; ++l) {
-        const float* record = particles[l] + offset;
-        for (int c = 0; c < mWidth; ++c) slots[c][l] = record[c];
-      }
-      break;
-  }
+  DispatchWidth(mWidth, [&](auto w) {
+    constexpr int kW = decltype(w)::value;
+    for (int l = 0; l < count; ++l) {
+      const float* record = particles[l] + offset;
+      for (int c = 0; c < kW; ++c) slots[c][l] = record[c];
+    }
+  });
 }
 
 TParticleBatchShape FAssign::CompileBatch(int argCount, const std::uint8_t*) const {
@@ -178,37 +186,21 @@ void FAssign::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& ste
       return;
     }
     if (batch.consecutive != nullptr) {
-      const std::ptrdiff_t stride = batch.floats;
       float* records = batch.consecutive + target;
-      for (int l = 0; l < count; ++l) {
-        if (live[l] == 0) continue;
-        float* record = records + l * stride;
-        for (int c = 0; c < width; ++c) record[c] = values[c][l];
-      }
+      DispatchWidth(width, [&](auto w) {
+        constexpr int kW = decltype(w)::value;
+        ScatterRecords<kW>(records, batch.floats, values, live, count);
+      });
       return;
     }
-    switch (width) {
-      case 1:
-        for (int l = 0; l < count; ++l) {
-          if (live[l] != 0) particles[l][target] = values[0][l];
-        }
-        break;
-      case 2:
-        for (int l = 0; l < count; ++l) {
-          if (live[l] == 0) continue;
-          float* record = particles[l] + target;
-          record[0] = values[0][l];
-          record[1] = values[1][l];
-        }
-        break;
-      default:
-        for (int l = 0; l < count; ++l) {
-          if (live[l] == 0) continue;
-          float* record = particles[l] + target;
-          for (int c = 0; c < width; ++c) record[c] = values[c][l];
-        }
-        break;
-    }
+    DispatchWidth(width, [&](auto w) {
+      constexpr int kW = decltype(w)::value;
+      for (int l = 0; l < count; ++l) {
+        if (live[l] == 0) continue;
+        float* record = particles[l] + target;
+        for (int c = 0; c < kW; ++c) record[c] = values[c][l];
+      }
+    });
     return;
   }
   for (int l = 0; l < count; ++l) {
