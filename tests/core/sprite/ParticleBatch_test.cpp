@@ -116,8 +116,8 @@ const TEffect kEffects[] = {
     {"benchmark effect", kParticleBenchEffect, 100, true, true},
 };
 
-// What a run leaves: the pool's bytes, the two lists as record numbers,
-// and the next words of the shared generator.
+// What a run leaves: the bytes of the records it used, the two lists as
+// record numbers, and the next words of the shared generator.
 struct TRun {
   std::vector<unsigned char> bytes;
   std::vector<long> active;
@@ -142,10 +142,19 @@ TRun RunEffect(const TEffect& effect, bool batched) {
     run.initBatched = system.GetInitProgram().IsBatched();
     run.animBatched = system.GetAnimProgram().IsBatched();
     TParticleCollection& pool = system.GetCollection();
+    const long floats = pool.GetStride() / static_cast<long>(sizeof(float));
+    for (const float* record : pool.GetActive()) run.active.push_back((record - pool.GetBuffer()) / floats);
+    for (const float* record : pool.GetFree()) run.free.push_back((record - pool.GetBuffer()) / floats);
+    // Records never handed out lead the free list, in pool order to the
+    // last record; their floats were never written. Every other record is
+    // compared, expired ones included.
+    const long capacity = pool.GetCapacity();
+    long unused = run.free.empty() ? 0 : capacity - run.free.front();
+    for (long i = 0; i < unused; ++i) {
+      if (i >= static_cast<long>(run.free.size()) || run.free[i] != run.free.front() + i) unused = 0;
+    }
     const auto* buffer = reinterpret_cast<const unsigned char*>(pool.GetBuffer());
-    run.bytes.assign(buffer, buffer + static_cast<std::size_t>(pool.GetCapacity()) * pool.GetStride());
-    for (const float* record : pool.GetActive()) run.active.push_back((record - pool.GetBuffer()));
-    for (const float* record : pool.GetFree()) run.free.push_back((record - pool.GetBuffer()));
+    run.bytes.assign(buffer, buffer + static_cast<std::size_t>(capacity - unused) * pool.GetStride());
     // More words than the generator's state holds: equal draws, equal state.
     for (int i = 0; i < 700; ++i) run.generator.push_back(GetParticleRandom()->Next());
   }
@@ -175,6 +184,7 @@ TEST_F(ParticleBatch, BatchesAndSingleParticlesLeaveTheSameBytes) {
     EXPECT_EQ(expired, std::string(effect.name) != "benchmark effect");
     EXPECT_EQ(batched.active, single.active);
     EXPECT_EQ(batched.free, single.free);
+    EXPECT_FALSE(batched.bytes.empty());
     EXPECT_TRUE(batched.bytes == single.bytes);
     EXPECT_EQ(batched.generator, single.generator);
   }
