@@ -223,13 +223,18 @@ struct TPassBatch {
 
   void Run(TParticleProgram& program, std::int32_t floats) {
     float* const* records = batch.particles;
-    bool consecutive = true;
+    // Any address off its place in pool order shows in the bits: one
+    // reduction that vectorises.
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(records[0]);
+    const std::uintptr_t step = static_cast<std::uintptr_t>(floats) * sizeof(float);
+    std::uintptr_t misplaced = 0;
     for (std::int32_t l = 0; l < batch.count; ++l) {
-      consecutive &= records[l] == records[0] + static_cast<std::ptrdiff_t>(l) * floats;
+      misplaced |= reinterpret_cast<std::uintptr_t>(records[l]) ^ (first + static_cast<std::uintptr_t>(l) * step);
     }
-    for (std::int32_t l = 0; l < batch.count; ++l) live[l] = 1;
-    for (std::int32_t l = 0; l < batch.count; ++l) alive[l] = 1;
-    batch.consecutive = consecutive ? records[0] : nullptr;
+    const std::size_t lanes = static_cast<std::uint32_t>(batch.count);
+    std::memset(live, 1, lanes);
+    std::memset(alive, 1, lanes);
+    batch.consecutive = misplaced == 0 ? records[0] : nullptr;
     batch.floats = floats;
     program.RunBatch(batch);
     batch.passStart = false;
@@ -305,7 +310,7 @@ void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
       lanes.batch.count = std::min(count - first, kParticleBatchLanes);
       lanes.batch.particles = active.data() + first;
       lanes.Run(mAnimProgram, mFloatsPerParticle);
-      for (std::int32_t l = 0; l < lanes.batch.count; ++l) keep[first + l] = lanes.alive[l];
+      std::memcpy(keep + first, lanes.alive, static_cast<std::uint32_t>(lanes.batch.count));
     }
   }
   mCollection->Retain(keep);

@@ -20,6 +20,7 @@ using Shape = TParticleBatchShape;
 // Four lanes in one value: the same float operations on each, in the
 // order written, as the scalar forms do them.
 using TLanes = float __attribute__((vector_size(16)));
+using TLaneMask = std::int32_t __attribute__((vector_size(16)));
 
 TLanes LoadLanes(const float* source) {
   TLanes value;
@@ -494,26 +495,31 @@ void FFade::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step)
     // for a time that is no number) state 3. The same operations as the
     // general walk below, on every lane.
     const float* times = batch.Arg(step, 2, 0);
-    // Component 0 of the result is where the ages are: written last, and
-    // through a column of its own. Four lanes at a time: the columns hold
-    // whole groups of four, those past the batch's lanes unused.
-    float column[kParticleBatchLanes];
-    const int groups = (lanes + 3) & ~3;
+    // Four lanes at a time: the columns hold whole groups of four, those
+    // past the batch's lanes unused. The span's share (t) and which side of
+    // its time each lane is on first, as the ages may be overwritten.
+    constexpr int kGroups = kParticleBatchLanes / 4;
+    TLanes shares[kGroups];
+    TLaneMask before[kGroups];
+    const int groups = (lanes + 3) / 4;
     const TLanes zero = {};
-    for (int c = width - 1; c >= 0; --c) {
+    for (int g = 0; g < groups; ++g) {
+      TLanes age = LoadLanes(ages + 4 * g);
+      age = age < zero ? zero : age;
+      const TLanes time = LoadLanes(times + 4 * g);
+      shares[g] = age / time;
+      before[g] = age < time;
+    }
+    for (int c = 0; c < width; ++c) {
       const float* from = batch.Arg(step, 1, c);
       const float* to = batch.Arg(step, 3, c);
-      for (int l = 0; l < groups; l += 4) {
-        TLanes age = LoadLanes(ages + l);
-        age = age < zero ? zero : age;
-        const TLanes time = LoadLanes(times + l);
-        const TLanes t = age / time;
-        const TLanes a = LoadLanes(from + l);
-        const TLanes b = LoadLanes(to + l);
-        const TLanes mixed = a + t * (b - a);
-        StoreLanes(column + l, age < time ? mixed : b);
+      float* result = batch.Result(step, c);
+      for (int g = 0; g < groups; ++g) {
+        const TLanes a = LoadLanes(from + 4 * g);
+        const TLanes b = LoadLanes(to + 4 * g);
+        const TLanes mixed = a + shares[g] * (b - a);
+        StoreLanes(result + 4 * g, before[g] ? mixed : b);
       }
-      std::memcpy(batch.Result(step, c), column, static_cast<std::size_t>(lanes) * sizeof(float));
     }
     return;
   }
