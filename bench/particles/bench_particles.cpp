@@ -1,9 +1,12 @@
 // An effect of 20,000 particles (position, velocity, gravity and a colour
 // fade, written with the particle library) animated for 100 updates of
-// 12 ms by the node lists, next to a plain C++ loop doing the same
-// arithmetic on the same number of particles. Prints particles per second
-// of both and their ratio (the interpreter's cost), and particles per
-// second drawn by the 2D particle renderer on the headless device.
+// 12 ms by the node lists, run over batches of particles and particle by
+// particle, next to a plain C++ loop doing the same arithmetic on the same
+// number of particles. Each is repeated and taken at its median. Prints
+// particles per second of the three and the interpreter ratio (plain loop
+// against batched node lists; the per-particle ratio after it), and
+// particles per second drawn by the 2D particle renderer on the headless
+// device.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +19,8 @@
 #include "core/render/TRenderer.h"
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/T2dParticleRenderer.h"
+#include "bench/common/MedianRecorder.h"
+#include "bench/particles/ParticleBenchEffect.h"
 
 using namespace VK50;
 
@@ -25,20 +30,13 @@ constexpr int kParticles = 20000;
 constexpr int kUpdates = 100;
 constexpr int kStepMs = 12;
 
-const char* const kEffect =
-    "RequireVelocity()\n"
-    "pAge = Allocate(1)\n"
-    "SetNumParticles(20000)\n"
-    "pPosition:Init(Vec2(512, 384))\n"
-    "pVelocity:Init(f2dRadius(100))\n"
-    "SetUpGravity(50)\n"
-    "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
-    "pAge:Anim(pAge + fTimeScale(1))\n"
-    "pColor:Anim(fFade(pAge, Color(1, 1, 1, 1), 2, Color(1, 0.5, 0, 0)))\n"
-    "CreateParticles(20000)\n";
+const char* const kEffect = kParticleBenchEffect;
 
-void BM_NodeLists(benchmark::State& state) {
+constexpr int kRepetitions = 5;
+
+void NodeLists(benchmark::State& state, bool batched) {
   TLuaParticleSystem system;
+  system.SetBatchEvaluation(batched);
   system.Load(kEffect);
   if (system.GetParticleCount() != kParticles) state.SkipWithError("the effect did not create its particles");
   for (auto _ : state) {
@@ -46,7 +44,14 @@ void BM_NodeLists(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kParticles * kUpdates);
 }
-BENCHMARK(BM_NodeLists)->Unit(benchmark::kMillisecond);
+
+void BM_NodeListsBatched(benchmark::State& state) { NodeLists(state, true); }
+BENCHMARK(BM_NodeListsBatched)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()
+    ->UseRealTime();
+
+void BM_NodeListsPerParticle(benchmark::State& state) { NodeLists(state, false); }
+BENCHMARK(BM_NodeListsPerParticle)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly()->UseRealTime();
 
 // The headless view and the renderer facade, made once.
 TRenderer* Renderer() {
@@ -114,34 +119,31 @@ void BM_PlainLoop(benchmark::State& state) {
   benchmark::DoNotOptimize(particles.data());
   state.SetItemsProcessed(state.iterations() * kParticles * kUpdates);
 }
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
-
-class TRateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto found = run.counters.find("items_per_second");
-      if (run.iterations > 0 && found != run.counters.end()) mRate[run.benchmark_name()] = found->second.value;
-    }
-  }
-  std::map<std::string, double> mRate;
-};
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly()
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double nodes = reporter.mRate["BM_NodeLists"];
-  const double plain = reporter.mRate["BM_PlainLoop"];
-  if (nodes > 0 && plain > 0) {
-    std::printf("node lists %.1f M particles/s, plain C++ loop %.1f M particles/s, interpreter ratio %.1f\n",
-                nodes / 1e6, plain / 1e6, plain / nodes);
+  MedianRecorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  const std::map<std::string, double>& seconds = recorder.Seconds();
+  // Millions of particles per second of a benchmark's median, or 0.
+  const auto rate = [&seconds](const char* name) {
+    const auto found = seconds.find(name);
+    return found != seconds.end() && found->second > 0 ? kParticles * kUpdates / found->second / 1e6 : 0.0;
+  };
+  const double batched = rate("BM_NodeListsBatched");
+  const double single = rate("BM_NodeListsPerParticle");
+  const double plain = rate("BM_PlainLoop");
+  if (batched > 0 && single > 0 && plain > 0) {
+    std::printf("node lists batched %.1f M particles/s, per particle %.1f M particles/s, plain C++ loop %.1f M "
+                "particles/s, interpreter ratio %.1f (per particle %.1f)\n",
+                batched, single, plain, plain / batched, plain / single);
   }
-  const double drawn = reporter.mRate["BM_Draw"];
-  if (drawn > 0) std::printf("draw %.1f M particles/s\n", drawn / 1e6);
+  const double drawn = rate("BM_Draw");
+  if (drawn > 0) std::printf("draw %.1f M particles/s\n", drawn);
   benchmark::Shutdown();
   TRenderer::DestroyInstance();
   TDx9View::DestroyInstance();

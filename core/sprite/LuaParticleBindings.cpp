@@ -111,6 +111,8 @@ void TLuaParticleSystem::ReleaseScript() {
 void TLuaParticleSystem::RegisterBindings() {
   mAnimList.clear();
   mInitList.clear();
+  mAnimProgram.Clear();
+  mInitProgram.Clear();
   mPendingList.clear();
   mRegisterWidths.clear();
   mDataSources.clear();
@@ -259,11 +261,13 @@ int TLuaParticleSystem::LuaGetParticleMemberParts(lua_State* state) {
 void TLuaParticleSystem::AccumulateInitStream() {
   mInitList.insert(mInitList.end(), mPendingList.begin(), mPendingList.end());
   mPendingList.clear();
+  CompileList(mInitProgram, mInitList);
 }
 
 void TLuaParticleSystem::AccumulateAnimStream() {
   mAnimList.insert(mAnimList.end(), mPendingList.begin(), mPendingList.end());
   mPendingList.clear();
+  CompileList(mAnimProgram, mAnimList);
 }
 
 void TLuaParticleSystem::AppendConstant(const float* values, int width) {
@@ -275,6 +279,12 @@ void TLuaParticleSystem::AppendConstant(const float* values, int width) {
     default: node = std::make_shared<FPush<TVec4>>(TVec4(values[0], values[1], values[2], values[3])); break;
   }
   mPendingList.push_back({node, 0});
+}
+
+void TLuaParticleSystem::CompileList(TParticleProgram& program, const std::vector<TParticleInstruction>& list) {
+  program.Append(list);
+  const std::size_t floats = static_cast<std::size_t>(program.GetDepth()) * 4 * kParticleBatchLanes;
+  if (mBatchSlots.size() < floats) mBatchSlots.resize(floats, 0.0f);
 }
 
 int TLuaParticleSystem::LuaCompileParam(lua_State* state) {

@@ -121,6 +121,7 @@ void TLuaParticleSystem::SetNumParticles(std::int32_t count) {
     return;
   }
   mCollection->Init(count, mFloatsPerParticle, mParticleBuffer);
+  mKeep.assign(static_cast<std::size_t>(count), 1);
 }
 
 std::int32_t TLuaParticleSystem::Allocate(std::int32_t size) {
@@ -171,12 +172,13 @@ void TLuaParticleSystem::PreparePass(TParticleRegisters& registers, std::uint32_
   registers.elapsedMs = elapsedMs;
 }
 
-void TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, TParticleRegisters& registers,
-                                 TParticleEvalContext& context) {
+void TLuaParticleSystem::RunList(const std::vector<TParticleInstruction>& list, std::size_t count,
+                                 TParticleRegisters& registers, TParticleEvalContext& context) {
   registers.alive = 1;
   context.top = 0;
   context.base = 0;
-  for (const TParticleInstruction& instruction : list) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TParticleInstruction& instruction = list[i];
     // Fewer entries than arguments: the script built a malformed tree; the
     // particle's list stops rather than reading entries of another node.
     if (context.top < instruction.argCount) return;
@@ -201,6 +203,44 @@ struct TPassStack {
   }
 };
 
+// The lanes of one batch: their records (new ones in the creation pass; the
+// animation pass points into the active list) and masks.
+struct TPassBatch {
+  float* particles[kParticleBatchLanes];
+  std::uint8_t live[kParticleBatchLanes];
+  std::uint8_t alive[kParticleBatchLanes];
+  TParticleBatch batch;
+
+  TPassBatch(TLuaParticleSystem* system, float* slots, TParticleRegisters& registers, TPassStack& pass) {
+    batch.system = system;
+    batch.particles = particles;
+    batch.live = live;
+    batch.alive = alive;
+    batch.slots = slots;
+    batch.registers = &registers;
+    batch.scratch = &pass.stack;
+  }
+
+  void Run(TParticleProgram& program, std::int32_t floats) {
+    float* const* records = batch.particles;
+    // Any address off its place in pool order shows in the bits: one
+    // reduction that vectorises.
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(records[0]);
+    const std::uintptr_t step = static_cast<std::uintptr_t>(floats) * sizeof(float);
+    std::uintptr_t misplaced = 0;
+    for (std::int32_t l = 0; l < batch.count; ++l) {
+      misplaced |= reinterpret_cast<std::uintptr_t>(records[l]) ^ (first + static_cast<std::uintptr_t>(l) * step);
+    }
+    const std::size_t lanes = static_cast<std::uint32_t>(batch.count);
+    std::memset(live, 1, lanes);
+    std::memset(alive, 1, lanes);
+    batch.consecutive = misplaced == 0 ? records[0] : nullptr;
+    batch.floats = floats;
+    program.RunBatch(batch);
+    batch.passStart = false;
+  }
+};
+
 }  // namespace
 
 void TLuaParticleSystem::CreateParticles(float count) {
@@ -214,7 +254,12 @@ void TLuaParticleSystem::CreateParticles(float count) {
   TParticleEvalContext context;
   context.system = this;
   context.stack = &pass.stack;
+  const bool batched = mBatched && mInitProgram.IsBatched();
+  TPassBatch lanes(this, mBatchSlots.data(), registers, pass);
+  const std::size_t runnable = mInitProgram.GetRunnableCount();
   const std::int32_t defaults = std::min(mRenderer->GetDefaultValueCount(), mFloatsPerParticle);
+  // A new particle's list touches nothing but its own record: the records
+  // of a batch are taken first, in the same order, then run together.
   while (mAccumulator > 0.0f) {
     mAccumulator -= 1.0f;
     float* particle = mCollection->Create();
@@ -226,9 +271,18 @@ void TLuaParticleSystem::CreateParticles(float count) {
     if (defaults > 0) {
       std::memcpy(particle, mRenderer->GetDefaultValues(), static_cast<std::size_t>(defaults) * sizeof(float));
     }
-    registers.stack.values = particle;
-    RunList(mInitList, registers, context);
+    if (!batched) {
+      registers.stack.values = particle;
+      RunList(mInitList, runnable, registers, context);
+      continue;
+    }
+    lanes.particles[lanes.batch.count++] = particle;
+    if (lanes.batch.count == kParticleBatchLanes) {
+      lanes.Run(mInitProgram, mFloatsPerParticle);
+      lanes.batch.count = 0;
+    }
   }
+  if (lanes.batch.count > 0) lanes.Run(mInitProgram, mFloatsPerParticle);
 }
 
 void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
@@ -240,11 +294,26 @@ void TLuaParticleSystem::UpdateParticles(std::uint32_t elapsedMs) {
   context.system = this;
   context.stack = &pass.stack;
   TParticleList& active = mCollection->GetActive();
-  for (auto it = active.begin(); it != active.end();) {
-    registers.stack.values = *it;
-    RunList(mAnimList, registers, context);
-    it = registers.alive == 0 ? mCollection->Kill(it) : std::next(it);
+  const std::int32_t count = static_cast<std::int32_t>(active.size());
+  // Expired records leave the active list after the pass, in list order.
+  std::uint8_t* keep = mKeep.data();
+  if (!(mBatched && mAnimProgram.IsBatched())) {
+    const std::size_t runnable = mAnimProgram.GetRunnableCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+      registers.stack.values = active[static_cast<std::size_t>(i)];
+      RunList(mAnimList, runnable, registers, context);
+      keep[i] = registers.alive;
+    }
+  } else {
+    TPassBatch lanes(this, mBatchSlots.data(), registers, pass);
+    for (std::int32_t first = 0; first < count; first += kParticleBatchLanes) {
+      lanes.batch.count = std::min(count - first, kParticleBatchLanes);
+      lanes.batch.particles = active.data() + first;
+      lanes.Run(mAnimProgram, mFloatsPerParticle);
+      std::memcpy(keep + first, lanes.alive, static_cast<std::uint32_t>(lanes.batch.count));
+    }
   }
+  mCollection->Retain(keep);
 }
 
 }  // namespace VK50

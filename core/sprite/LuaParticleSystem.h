@@ -29,6 +29,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec.h"
+#include "core/sprite/ParticleProgram.h"
 #include "core/sprite/TParticleCollection.h"
 #include "core/sprite/TParticleFunction.h"
 
@@ -97,6 +98,9 @@ class TLuaParticleSystem {
 
   // The animation pass with this time step.
   void UpdateParticles(std::uint32_t elapsedMs);
+  // Whether lists that can run over batches of particles do (the default);
+  // off, every list runs particle by particle. Both give the same particles.
+  void SetBatchEvaluation(bool batched) { mBatched = batched; }
 
   TParticleFunction* GetDataSource(std::int32_t index) const;
   TScript* GetScript() const { return mScript; }
@@ -107,6 +111,8 @@ class TLuaParticleSystem {
   const std::vector<TParticleInstruction>& GetInitList() const { return mInitList; }
   const std::vector<TParticleInstruction>& GetAnimList() const { return mAnimList; }
   const std::vector<TParticleInstruction>& GetPendingList() const { return mPendingList; }
+  const TParticleProgram& GetInitProgram() const { return mInitProgram; }
+  const TParticleProgram& GetAnimProgram() const { return mAnimProgram; }
   std::int32_t GetSystemNumber() const { return mSystemNumber; }
   float GetAlpha() const { return mAlpha; }
   float GetCreationAccumulator() const { return mAccumulator; }
@@ -135,9 +141,11 @@ class TLuaParticleSystem {
   // This system runs in the script shared by all systems.
   bool IsSharedScript() const;
 
-  // Runs the list on one particle.
-  void RunList(const std::vector<TParticleInstruction>& list, TParticleRegisters& registers,
+  // Runs the list's runnable instructions on one particle.
+  void RunList(const std::vector<TParticleInstruction>& list, std::size_t count, TParticleRegisters& registers,
                TParticleEvalContext& context);
+  // Compiles what was just appended to a list; sizes the batch stack for it.
+  void CompileList(TParticleProgram& program, const std::vector<TParticleInstruction>& list);
   // The register view and stack of a pass.
   void PreparePass(TParticleRegisters& registers, std::uint32_t elapsedMs);
 
@@ -157,6 +165,15 @@ class TLuaParticleSystem {
   std::vector<TParticleInstruction> mInitList;
   std::vector<TParticleInstruction> mAnimList;
   std::vector<TParticleInstruction> mPendingList;
+  TParticleProgram mInitProgram;
+  TParticleProgram mAnimProgram;
+  bool mBatched = true;
+  // The stack of a batch, sized when a list is compiled: a pass allocates
+  // nothing.
+  std::vector<float> mBatchSlots;
+  // Whether each active particle stays after the animation pass: one flag
+  // per record of the pool.
+  std::vector<std::uint8_t> mKeep;
   float mAlpha = 1.0f;
   bool mDone = false;
   float mAccumulator = 0.0f;

@@ -204,20 +204,34 @@ std::uint8_t FHSL::GetResultWidth(int argCount, const std::uint8_t* widths) cons
   return WidthOf(argCount, widths, 0);
 }
 
-bool FHSL::Evaluate(TParticleRegisters&, TParticleEvalContext& context) {
-  if (context.argCount != 1) {
-    ReportHere(FormatString("fHsl: Wrong number of parameters. Expecting 1, found %d",
-                            static_cast<std::int32_t>(context.argCount)),
-               __LINE__);
+namespace {
+
+// One colour argument, or a report of what is wrong.
+bool HslArgumentsFit(int argCount, int width) {
+  if (argCount != 1) {
+    ReportHere(FormatString("fHsl: Wrong number of parameters. Expecting 1, found %d", argCount), __LINE__);
     return false;
   }
-  if (context.Width(0) != 4) {
+  if (width != 4) {
     ReportHere("fHsl: Parameter not a Color() value", __LINE__);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool FHSL::Evaluate(TParticleRegisters&, TParticleEvalContext& context) {
+  if (!HslArgumentsFit(context.argCount, context.argCount == 1 ? context.Width(0) : 0)) return false;
   float result[4];
   HslToRgbFloats(context.Arg(0), result);
   return context.stack->Push(context, result, 4);
+}
+
+TParticleBatchShape FHSL::CompileBatch(int argCount, const std::uint8_t* widths) const {
+  // Reported once, here, instead of for every particle.
+  if (!HslArgumentsFit(argCount, argCount == 1 ? widths[0] : 0)) return {TParticleBatchShape::kFails, 0, false};
+  return {TParticleBatchShape::kPush, 4, false};
 }
 
 std::uint8_t FDistance::GetResultWidth(int, const std::uint8_t*) const { return 1; }

@@ -38,6 +38,8 @@ class FPush final : public TParticleNode<FPush<T>> {
 
   std::uint8_t GetResultWidth(int, const std::uint8_t*) const override { return kWidth; }
   bool Evaluate(TParticleRegisters& registers, TParticleEvalContext& context) override;
+  TParticleBatchShape CompileBatch(int argCount, const std::uint8_t* widths) const override;
+  void EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) override;
   const T& GetValue() const { return mValue; }
 
  private:
@@ -53,6 +55,8 @@ class FGetParticleParam final : public TParticleNode<FGetParticleParam> {
 
   std::uint8_t GetResultWidth(int, const std::uint8_t*) const override { return mWidth; }
   bool Evaluate(TParticleRegisters& registers, TParticleEvalContext& context) override;
+  TParticleBatchShape CompileBatch(int argCount, const std::uint8_t* widths) const override;
+  void EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) override;
   std::int16_t GetOffset() const { return mOffset; }
   std::uint8_t GetWidth() const { return mWidth; }
 
@@ -61,42 +65,48 @@ class FGetParticleParam final : public TParticleNode<FGetParticleParam> {
   std::uint8_t mWidth = 0;
 };
 
-// Classes that hold nothing but the base: a class name, a declared width
-// and an evaluation.
-#define VK50_PARTICLE_NODE(Class)                                                                  \
+// Classes that hold nothing but the base: a class name, a declared width,
+// an evaluation and their shape in a batch. Those of the second kind have a
+// batch kernel of their own; the others run particle by particle in a batch.
+#define VK50_PARTICLE_NODE(Class, ...)                                                             \
   class Class final : public TParticleNode<Class> {                                               \
    public:                                                                                         \
     const char* GetClassName() const override { return #Class; }                                  \
     std::uint8_t GetResultWidth(int argCount, const std::uint8_t* widths) const override;         \
     bool Evaluate(TParticleRegisters& registers, TParticleEvalContext& context) override;         \
+    TParticleBatchShape CompileBatch(int argCount, const std::uint8_t* widths) const override;    \
+    __VA_ARGS__                                                                                    \
   };
+#define VK50_PARTICLE_KERNEL_NODE(Class) \
+  VK50_PARTICLE_NODE(Class, void EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) override;)
 
-VK50_PARTICLE_NODE(FAssign)
-VK50_PARTICLE_NODE(FTimeScale)
-VK50_PARTICLE_NODE(FExpire)
-VK50_PARTICLE_NODE(FAge)
-VK50_PARTICLE_NODE(FVec)
-VK50_PARTICLE_NODE(FAdd)
-VK50_PARTICLE_NODE(FSub)
-VK50_PARTICLE_NODE(FMul)
-VK50_PARTICLE_NODE(FDiv)
-VK50_PARTICLE_NODE(FUnm)
-VK50_PARTICLE_NODE(FLt)
-VK50_PARTICLE_NODE(FLe)
+VK50_PARTICLE_KERNEL_NODE(FAssign)
+VK50_PARTICLE_KERNEL_NODE(FTimeScale)
+VK50_PARTICLE_KERNEL_NODE(FExpire)
+VK50_PARTICLE_KERNEL_NODE(FAge)
+VK50_PARTICLE_KERNEL_NODE(FVec)
+VK50_PARTICLE_KERNEL_NODE(FAdd)
+VK50_PARTICLE_KERNEL_NODE(FSub)
+VK50_PARTICLE_KERNEL_NODE(FMul)
+VK50_PARTICLE_KERNEL_NODE(FDiv)
+VK50_PARTICLE_KERNEL_NODE(FUnm)
+VK50_PARTICLE_KERNEL_NODE(FLt)
+VK50_PARTICLE_KERNEL_NODE(FLe)
 VK50_PARTICLE_NODE(FHSL)
 VK50_PARTICLE_NODE(FDistance)
 VK50_PARTICLE_NODE(FDebug)
-VK50_PARTICLE_NODE(FAlpha)
-VK50_PARTICLE_NODE(FVIndex)
+VK50_PARTICLE_KERNEL_NODE(FAlpha)
+VK50_PARTICLE_KERNEL_NODE(FVIndex)
 VK50_PARTICLE_NODE(FIndex)
 VK50_PARTICLE_NODE(FNewIndex)
-VK50_PARTICLE_NODE(FRange)
+VK50_PARTICLE_KERNEL_NODE(FRange)
 VK50_PARTICLE_NODE(FPick)
 VK50_PARTICLE_NODE(FSelect)
-VK50_PARTICLE_NODE(FFade)
-VK50_PARTICLE_NODE(F2dRadius)
-VK50_PARTICLE_NODE(F2dRotation)
+VK50_PARTICLE_KERNEL_NODE(FFade)
+VK50_PARTICLE_KERNEL_NODE(F2dRadius)
+VK50_PARTICLE_KERNEL_NODE(F2dRotation)
 
+#undef VK50_PARTICLE_KERNEL_NODE
 #undef VK50_PARTICLE_NODE
 
 // Interpolates from lower to upper over steps evaluations; the step counter
@@ -108,6 +118,8 @@ class FCycle final : public TParticleNode<FCycle<kClosed>> {
   const char* GetClassName() const override { return kClosed ? "FClosedCycle" : "FOpenCycle"; }
   std::uint8_t GetResultWidth(int, const std::uint8_t*) const override { return 1; }
   bool Evaluate(TParticleRegisters& registers, TParticleEvalContext& context) override;
+  TParticleBatchShape CompileBatch(int argCount, const std::uint8_t* widths) const override;
+  void EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step) override;
 
  private:
   std::uint32_t mCounter = 0;

@@ -1,19 +1,21 @@
 // The particle pool of a particle system: a fixed number of equal float
-// records in one buffer, each either in the active list (in creation order)
-// or in the free list (taken from the front, returned at the back). A
-// particle is the address of its record.
+// records in one buffer, each either active (in creation order) or free
+// (taken from the front, returned at the back). A particle is the address
+// of its record. Both lists are arrays of record addresses, sized once by
+// Init: walking the active particles reads one contiguous array.
 //
-// Rules for callers: main thread; records move only through Create and
-// Kill, which keep both lists and the active count in step and allocate
-// nothing; Init and Reset invalidate every record address handed out.
+// Rules for callers: main thread; records move only through Create, Kill
+// and Retain, which keep both lists and the active count in step and
+// allocate nothing; Init and Reset invalidate every record address handed
+// out, and Create, Kill and Retain every position in the active list.
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <vector>
 
 namespace VK50 {
 
-using TParticleList = std::list<float*>;
+using TParticleList = std::vector<float*>;
 
 class TParticleCollection {
  public:
@@ -35,6 +37,10 @@ class TParticleCollection {
   // Moves the active record at the position to the back of the free list;
   // answers the position after it.
   TParticleList::iterator Kill(TParticleList::iterator position);
+  // Keeps the active records whose flag (one per active record, in order)
+  // is not 0 and moves the others, in order, to the back of the free list:
+  // a pass's expiries at once.
+  void Retain(const std::uint8_t* keep);
 
   std::int32_t GetActiveCount() const { return mActiveCount; }
   std::int32_t GetCapacity() const { return mCapacity; }
@@ -42,15 +48,21 @@ class TParticleCollection {
   float* GetBuffer() const { return mBuffer; }
   TParticleList& GetActive() { return mActive; }
   const TParticleList& GetActive() const { return mActive; }
-  const TParticleList& GetFree() const { return mFree; }
+  // The free records from the front (a copy).
+  TParticleList GetFree() const;
 
  private:
+  void PushFree(float* record);
+
   float* mBuffer = nullptr;
   std::int32_t mCapacity = 0;
   std::int32_t mStride = 0;
   bool mExternal = false;
   TParticleList mActive;
+  // A ring of capacity entries: mFreeCount of them from mFreeHead on.
   TParticleList mFree;
+  std::int32_t mFreeHead = 0;
+  std::int32_t mFreeCount = 0;
   std::int32_t mActiveCount = 0;
 };
 

@@ -13,8 +13,16 @@
 // - Evaluate answers false to stop the particle's list for this pass.
 // - Main thread only; nodes are evaluated only inside a live particle
 //   system's passes (the shared random generator exists then).
+// - A node also runs over batches of particles (EvaluateBatch). When its
+//   list is compiled, CompileBatch states what it does to the stack for
+//   the argument widths it will see; the base batch call runs Evaluate
+//   lane by lane and fails a lane whose result differs from that shape.
+//   Node classes of their own keep the base shape (one push of the width
+//   GetResultWidth declares, drawing from the shared generator) unless they
+//   override it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -84,6 +92,88 @@ inline bool TParticleValueStack::Push(TParticleEvalContext& context, const float
   return true;
 }
 
+// Particles evaluated together, and the stack of a batch: entry x
+// component x lane, four components per entry whatever its width. Values
+// that are the same in every lane of a whole pass (constants, and pure
+// arithmetic on them) are kept apart, as entries from kParticleBatchLanes
+// on, and computed on the pass's first batch only.
+inline constexpr int kParticleBatchLanes = 256;
+
+struct TParticleBatchStep;
+
+struct TParticleBatch {
+  TLuaParticleSystem* system = nullptr;
+  float* const* particles = nullptr;  // each lane's record
+  // When not null, lane l's record is also consecutive + l * floats (the
+  // usual case: the pool's records in order).
+  float* consecutive = nullptr;
+  std::int32_t floats = 0;
+  std::int32_t count = 0;  // lanes in use
+  // The pass's first batch, its largest.
+  bool passStart = true;
+  // 1 while the lane's list runs; a node that fails for a lane clears it.
+  std::uint8_t* live = nullptr;
+  std::uint8_t* alive = nullptr;  // the lanes' alive flags (fExpire)
+  float* slots = nullptr;
+  float* constants = nullptr;
+  // The register view of the pass, for nodes run particle by particle,
+  // and a stack of their own.
+  TParticleRegisters* registers = nullptr;
+  TParticleValueStack* scratch = nullptr;
+
+  float* Slot(int entry, int component) const {
+    float* const block = entry < kParticleBatchLanes ? slots : constants;
+    const int at = entry < kParticleBatchLanes ? entry : entry - kParticleBatchLanes;
+    return block + (static_cast<std::ptrdiff_t>(at) * 4 + component) * kParticleBatchLanes;
+  }
+  inline float* Arg(const TParticleBatchStep& step, int k, int component) const;
+  inline float* Result(const TParticleBatchStep& step, int component) const;
+};
+
+// One node of a compiled list: where its arguments lie (on the stack from
+// base on, or among the pass's constants), their count and widths, where
+// its result goes and its width.
+struct TParticleBatchStep {
+  std::uint8_t base = 0;
+  std::uint8_t argCount = 0;
+  std::uint8_t resultWidth = 0;
+  // Computed on the pass's first batch only: a constant of the pass.
+  bool once = false;
+  std::uint16_t result = 0;
+  // Bit k: argument k (of the first 32) holds one value in every lane.
+  std::uint32_t uniformArgs = 0;
+  const std::uint8_t* widths = nullptr;
+  const std::uint16_t* args = nullptr;
+};
+
+inline float* TParticleBatch::Arg(const TParticleBatchStep& step, int k, int component) const {
+  return Slot(step.args[k], component);
+}
+
+inline float* TParticleBatch::Result(const TParticleBatchStep& step, int component) const {
+  return Slot(step.result, component);
+}
+
+// What a node does for given argument widths, known when its list is
+// compiled.
+struct TParticleBatchShape {
+  enum Kind : std::uint8_t {
+    kUnknown,  // data-dependent: the list runs particle by particle
+    kFails,    // fails for every particle: the list ends before it
+    kPush,     // pushes one entry of the width
+    kNoPush,   // pushes nothing
+  };
+  Kind kind = kUnknown;
+  std::uint8_t width = 0;
+  // Draws from the shared generator or otherwise depends on the order of
+  // particles across nodes (reports, nodes of unknown classes).
+  bool ordered = false;
+  // Without side effects, the result is one value in every lane, dead ones
+  // included, and the same in every batch of a pass whenever the
+  // arguments are.
+  bool uniform = false;
+};
+
 class TParticleFunction;
 using TParticleFunctionCreator = std::shared_ptr<TParticleFunction> (*)();
 
@@ -101,6 +191,10 @@ class TParticleFunction {
   // widths of its arguments; (0, null) for a data source's own width.
   virtual std::uint8_t GetResultWidth(int argCount, const std::uint8_t* widths) const = 0;
   virtual bool Evaluate(TParticleRegisters& registers, TParticleEvalContext& context) = 0;
+
+  virtual TParticleBatchShape CompileBatch(int argCount, const std::uint8_t* widths) const;
+  // Every live lane of the batch; the base runs Evaluate lane by lane.
+  virtual void EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& step);
 
   const TString& GetName() const { return mName; }
   void SetName(const TString& name) { mName = name; }

@@ -34,3 +34,21 @@ TEST(TParticleCollection, OwnsItsBufferWithoutOneAndRefusesHugeRequests) {
   collection.Reset();
   EXPECT_EQ(collection.GetBuffer(), nullptr);
 }
+
+TEST(TParticleCollection, RetainKeepsFlaggedRecordsInOrderAndFreesTheRestInOrder) {
+  TParticleCollection collection;
+  float buffer[5 * 2];
+  ASSERT_TRUE(collection.Init(5, 2, buffer));
+  for (int i = 0; i < 5; ++i) collection.Create();
+  collection.Kill(collection.GetActive().begin());
+  const std::uint8_t keep[4] = {0, 1, 0, 1};
+  collection.Retain(keep);
+  EXPECT_EQ(collection.GetActive(), (TParticleList{buffer + 4, buffer + 8}));
+  EXPECT_EQ(collection.GetActiveCount(), 2);
+  EXPECT_EQ(collection.GetFree(), (TParticleList{buffer + 0, buffer + 2, buffer + 6}));
+  // The free ring wraps: records come back in the order they left.
+  EXPECT_EQ(collection.Create(), buffer + 0);
+  EXPECT_EQ(collection.Create(), buffer + 2);
+  EXPECT_EQ(collection.Create(), buffer + 6);
+  EXPECT_EQ(collection.Create(), nullptr);
+}
