@@ -51,6 +51,7 @@ void Neutral(lua_State* state, TGame*) {
 
 void BindHintSetFxCount(lua_State* state, TGame* game) { VK50::LuaPushClosure(state, game, &TGame::SetHintFxCount); }
 void BindAudioKillSounds(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &Audio_KillSounds); }
+void BindAudioIsDeviceAvailable(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &Audio_IsDeviceAvailable); }
 
 struct TGameFunction {
   const char* name;
@@ -263,7 +264,7 @@ const TGameFunction kFunctions[] = {
     {"PlayRandomSound", &Neutral<kNone>},                       // sound, music and video
     {"Audio_MorphVolume", &Neutral<kNone>},                     // frame, locks and pause
     {"Audio_KillSounds", &BindAudioKillSounds},                 // sound controller
-    {"Audio_IsDeviceAvailable", &Neutral<kFalse>},              // sound controller
+    {"Audio_IsDeviceAvailable", &BindAudioIsDeviceAvailable},   // sound controller
     {"SetGamePause", &Neutral<kNone>},                          // frame, locks and pause
     {"PressButton", &Neutral<kNone>},                           // window manipulation
     {"ExecuteItemOnLocate", &Neutral<kNone>},                   // held item and use
