@@ -7,6 +7,7 @@
 
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaUtils.h"
+#include "game/core/GameLuaText.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 
@@ -51,6 +52,9 @@ void Neutral(lua_State* state, TGame*) {
 
 void BindHintSetFxCount(lua_State* state, TGame* game) { VK50::LuaPushClosure(state, game, &TGame::SetHintFxCount); }
 void BindAudioKillSounds(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &Audio_KillSounds); }
+void BindSetActionAvailable(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &SetActionAvailableBinding); }
+void BindSetActionUnavailable(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &SetActionUnavailableBinding); }
+void BindGetActionAvailable(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &GetActionAvailable); }
 void BindAudioIsDeviceAvailable(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &Audio_IsDeviceAvailable); }
 
 struct TGameFunction {
@@ -62,9 +66,9 @@ const TGameFunction kFunctions[] = {
     {"LockItemDrop", &Neutral<kNone>},                          // frame, locks and pause
     {"GetScreenShot", &Neutral<kNone>},                         // 3D items, quads and cell grids
     {"GetEnlargeToHint", &Neutral<kEmpty>},                     // held item and use
-    {"SetActionAvailable", &Neutral<kNone>},                    // frame, locks and pause
-    {"SetActionUnavailable", &Neutral<kNone>},                  // frame, locks and pause
-    {"GetActionAvailable", &Neutral<kFalse>},                   // frame, locks and pause
+    {"SetActionAvailable", &BindSetActionAvailable},            // action table
+    {"SetActionUnavailable", &BindSetActionUnavailable},        // action table
+    {"GetActionAvailable", &BindGetActionAvailable},            // action table
     {"AddActionAvailable", &Neutral<kNone>},                    // frame, locks and pause
     {"AddSwitchScenesTriggerAvailibility", &Neutral<kNone>},    // window manipulation
     {"SetSwitchScenesTriggerAvailibility", &Neutral<kNone>},    // window manipulation
