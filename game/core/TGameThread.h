@@ -36,6 +36,10 @@ class TGameThread : public TBaseAniTask {
   // Deletes the animations of its list.
   ~TGameThread() override = default;
 
+  // The frame step: the timer's delta, then the sound controller's master
+  // fade with it.
+  bool Animate() override;
+
   TGame* GetGame() const { return mGame; }
   TAniList& GetAniList() { return mAniList; }
 
