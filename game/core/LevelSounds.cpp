@@ -29,20 +29,21 @@ VK50::TScript* GuiScript() {
 
 bool IsHiddenObjectScene(const TString& scene) { return scene.Find("ISpy") >= 0; }
 
-// Pushes the global table, or nothing and false when it is not a table.
-bool PushGlobalTable(lua_State* state, const char* name) {
-  lua_getglobal(state, name);
-  if (lua_istable(state, -1)) return true;
-  lua_pop(state, 1);
-  return false;
-}
-
-// Entry i of the table on top, or nothing and false when it is not a table.
-bool PushEntry(lua_State* state, int index) {
-  lua_rawgeti(state, -1, index);
-  if (lua_istable(state, -1)) return true;
-  lua_pop(state, 1);
-  return false;
+// Calls visit with each entry of the global array that is a table, the entry
+// on top of the stack; the stack is left as it was found.
+template <typename Visit>
+void ForEachEntry(lua_State* state, const char* table, Visit visit) {
+  const int top = lua_gettop(state);
+  lua_getglobal(state, table);
+  if (lua_istable(state, -1)) {
+    const int count = static_cast<int>(lua_objlen(state, -1));
+    for (int i = 1; i <= count; ++i) {
+      lua_rawgeti(state, -1, i);
+      if (lua_istable(state, -1)) visit();
+      lua_pop(state, 1);
+    }
+  }
+  lua_settop(state, top);
 }
 
 TString FieldText(lua_State* state, const char* key) {
@@ -80,37 +81,22 @@ void TSoundContoller::ReadMusicTable(const TString& scene) {
   VK50::TScript* script = GuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
-  const int top = lua_gettop(state);
-  if (PushGlobalTable(state, IsHiddenObjectScene(scene) ? "ISpyMusics" : "Musics")) {
-    const int count = static_cast<int>(lua_objlen(state, -1));
-    for (int i = 1; i <= count; ++i) {
-      if (!PushEntry(state, i)) continue;
-      mMusicNames.push_back(FieldText(state, "music"));
-      lua_pop(state, 1);
-    }
-  }
-  lua_settop(state, top);
+  ForEachEntry(state, IsHiddenObjectScene(scene) ? "ISpyMusics" : "Musics",
+               [&] { mMusicNames.push_back(FieldText(state, "music")); });
 }
 
 void TSoundContoller::ReadAmbientTable(const TString& scene) {
   VK50::TScript* script = GuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
-  const int top = lua_gettop(state);
-  if (PushGlobalTable(state, IsHiddenObjectScene(scene) ? "ISpyAmbients" : "Ambients")) {
-    const int count = static_cast<int>(lua_objlen(state, -1));
-    for (int i = 1; i <= count; ++i) {
-      if (!PushEntry(state, i)) continue;
-      const TString sound = FieldText(state, "sound");
-      const float period = static_cast<float>(FieldNumber(state, "period", 0));
-      const float volume = static_cast<float>(FieldNumber(state, "volume", 1));
-      const float phase = static_cast<float>(FieldNumber(state, "phase", 0));
-      const int group = static_cast<int>(FieldNumber(state, "group", 1));
-      lua_pop(state, 1);
-      AddSceneAmbient(sound, period, volume, phase, group);
-    }
-  }
-  lua_settop(state, top);
+  ForEachEntry(state, IsHiddenObjectScene(scene) ? "ISpyAmbients" : "Ambients", [&] {
+    const TString sound = FieldText(state, "sound");
+    const float period = static_cast<float>(FieldNumber(state, "period", 0));
+    const float volume = static_cast<float>(FieldNumber(state, "volume", 1));
+    const float phase = static_cast<float>(FieldNumber(state, "phase", 0));
+    const int group = static_cast<int>(FieldNumber(state, "group", 1));
+    AddSceneAmbient(sound, period, volume, phase, group);
+  });
 }
 
 void TSoundContoller::CallSceneInit(const TString& scene) {

@@ -9,8 +9,7 @@ bool TImageWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TImageWindow* TImageWindow::Cast(VK50::TWindow* window) {
-  if (window == nullptr || !window->IsA(VK50::TypeIdentityOf(&ImageWindow))) return nullptr;
-  return dynamic_cast<TImageWindow*>(window);
+  return CastGameWindow<TImageWindow>(window, VK50::TypeIdentityOf(&ImageWindow));
 }
 
 void TImageWindow::SaveCommon(VK50::TBuffer&) {}

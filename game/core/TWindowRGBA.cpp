@@ -50,8 +50,7 @@ TWindowRGBA::~TWindowRGBA() = default;
 bool TWindowRGBA::IsA(TTypeIdentity identity) const { return identity == TypeIdentity() || TWindow::IsA(identity); }
 
 TWindowRGBA* TWindowRGBA::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TWindowRGBA*>(window);
+  return CastGameWindow<TWindowRGBA>(window, TypeIdentity());
 }
 
 void TWindowRGBA::PostChildrenInit(VK50::TWindowStyle& style) {

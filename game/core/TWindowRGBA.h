@@ -49,6 +49,14 @@ class TSerializeEntity {
 
 TSerializeEntity* CastToSerializeEntity(VK50::TWindow* window);
 
+// The window as a T when it answers the class's identity (derived classes
+// included), else null.
+template <typename T>
+T* CastGameWindow(VK50::TWindow* window, VK50::TTypeIdentity identity) {
+  if (window == nullptr || !window->IsA(identity)) return nullptr;
+  return dynamic_cast<T*>(window);
+}
+
 // The MD5 of the window's name followed by the names of its ancestors, from
 // the window up to the root; valid.
 TWindowKey MakeWindowKey(const VK50::TWindow* window);

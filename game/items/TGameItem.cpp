@@ -22,8 +22,7 @@ bool TGameItem::IsA(TTypeIdentity identity) const {
 }
 
 TGameItem* TGameItem::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(VK50::TypeIdentityOf(&GameItem))) return nullptr;
-  return dynamic_cast<TGameItem*>(window);
+  return CastGameWindow<TGameItem>(window, VK50::TypeIdentityOf(&GameItem));
 }
 
 void TGameItem::Init(VK50::TWindowStyle& style) {

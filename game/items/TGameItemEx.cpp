@@ -7,6 +7,5 @@ bool TGameItemEx::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TGameItemEx* TGameItemEx::Cast(VK50::TWindow* window) {
-  if (window == nullptr || !window->IsA(VK50::TypeIdentityOf(&GameItemEx))) return nullptr;
-  return dynamic_cast<TGameItemEx*>(window);
+  return CastGameWindow<TGameItemEx>(window, VK50::TypeIdentityOf(&GameItemEx));
 }

@@ -9,8 +9,7 @@ bool TISpyWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TISpyWindow* TISpyWindow::Cast(VK50::TWindow* window) {
-  if (window == nullptr || !window->IsA(VK50::TypeIdentityOf(&ISpyWindow))) return nullptr;
-  return dynamic_cast<TISpyWindow*>(window);
+  return CastGameWindow<TISpyWindow>(window, VK50::TypeIdentityOf(&ISpyWindow));
 }
 
 void TISpyWindow::SaveNames(VK50::TBuffer& buffer) const {

@@ -1,7 +1,7 @@
 // A light fixture for game windows without the whole program: a window
-// manager with its root screen (1024x768) and the GUI script, into which the
-// tests put game windows built in C++ (Add). Deleting the manager deletes
-// every window.
+// manager with its root screen (1024x768) and the GUI script (TestWindows),
+// into which the tests put game windows built in C++ (Add). Deleting the
+// manager deletes every window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,21 +11,32 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "LuaTestHelpers.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 
+// The window manager, its screen and the GUI script, alive with the object.
+struct TestWindows {
+  TestWindows() {
+    manager = new VK50::TWindowManager;
+    screen = new VK50::TScreen;
+    screen->SetSize(1024, 768);
+    manager->SetScreen(screen);
+    script = new VK50::TWindowScript;
+    manager->RegisterBindings(script);
+  }
+  ~TestWindows() { delete manager; }
+  TestWindows(const TestWindows&) = delete;
+  TestWindows& operator=(const TestWindows&) = delete;
+
+  VK50::TWindowManager* manager;
+  VK50::TScreen* screen;
+  VK50::TWindowScript* script;
+};
+
 class GameWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mManager = new VK50::TWindowManager;
-    mScreen = new VK50::TScreen;
-    mScreen->SetSize(1024, 768);
-    mManager->SetScreen(mScreen);
-    mScript = new VK50::TWindowScript;
-    mManager->RegisterBindings(mScript);
-  }
-  void TearDown() override { delete mManager; }
 
   // A new window of the class under the parent, named, at (x, y) with the
   // size.
@@ -40,21 +51,12 @@ class GameWindowTest : public ::testing::Test {
     return window;
   }
   lua_State* Lua() { return mScript->GetState(); }
-  void RunLua(const std::string& text) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), text.c_str()), 0) << lua_tostring(Lua(), -1);
-    lua_settop(Lua(), top);
-  }
-  bool LuaBool(const std::string& expression) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), ("return " + expression).c_str()), 0) << lua_tostring(Lua(), -1);
-    const bool value = lua_toboolean(Lua(), -1) != 0;
-    lua_settop(Lua(), top);
-    return value;
-  }
+  void RunLua(const std::string& text) { RunLuaText(Lua(), text); }
+  bool LuaBool(const std::string& expression) { return LuaBoolOf(Lua(), expression); }
 
   LogCapture mLog;
-  VK50::TWindowManager* mManager = nullptr;
-  VK50::TScreen* mScreen = nullptr;
-  VK50::TWindowScript* mScript = nullptr;
+  TestWindows mWindows;
+  VK50::TWindowManager* mManager = mWindows.manager;
+  VK50::TScreen* mScreen = mWindows.screen;
+  VK50::TWindowScript* mScript = mWindows.script;
 };

@@ -7,9 +7,10 @@
 
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 
-#include "LogCapture.h"
+#include "GameWindowFixture.h"
 #include "RenderTestSupport.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
@@ -40,16 +41,13 @@ class ModifyWindowTest : public VK50::testing::RenderTest {
   void SetUp() override {
     platform_test::SetFakeClock(100000);
     Start();
-    mManager = new TWindowManager;
-    mScreen = new TScreen;
-    mScreen->SetSize(1024, 768);
-    mManager->SetScreen(mScreen);
-    mScript = new TWindowScript;
-    mManager->RegisterBindings(mScript);
+    mWindows = std::make_unique<TestWindows>();
+    mScreen = mWindows->screen;
+    mScript = mWindows->script;
     mScript->RegisterWindowType("Modify", &RecordingModify);
   }
   void TearDown() override {
-    delete mManager;
+    mWindows.reset();
     RenderTest::TearDown();
     platform_test::UseRealClock();
   }
@@ -62,7 +60,7 @@ class ModifyWindowTest : public VK50::testing::RenderTest {
   }
 
   LogCapture mLog;
-  TWindowManager* mManager = nullptr;
+  std::unique_ptr<TestWindows> mWindows;
   TScreen* mScreen = nullptr;
   TWindowScript* mScript = nullptr;
   int mCount = 0;

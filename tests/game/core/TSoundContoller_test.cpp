@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LuaTestHelpers.h"
 #include "SoundFixtures.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -48,18 +49,8 @@ class SoundControllerTest : public EngineTest {
   void WriteAsset(const std::string& name, const std::string& bytes) { WriteFile(Path("game/assets/" + name), bytes); }
   static TSoundContoller* Controller() { return TSoundContoller::Get(); }
   lua_State* Lua() { return TWindowManager::Get()->GetScript()->GetState(); }
-  void RunLua(const std::string& text) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), text.c_str()), 0) << lua_tostring(Lua(), -1);
-    lua_settop(Lua(), top);
-  }
-  bool LuaBool(const std::string& expression) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), ("return " + expression).c_str()), 0) << lua_tostring(Lua(), -1);
-    const bool value = lua_toboolean(Lua(), -1) != 0;
-    lua_settop(Lua(), top);
-    return value;
-  }
+  void RunLua(const std::string& text) { RunLuaText(Lua(), text); }
+  bool LuaBool(const std::string& expression) { return LuaBoolOf(Lua(), expression); }
   // Seconds stepped since the controller's first step.
   double Now() const { return mSteps * 0.02; }
   // One controller step 20 ms later.
