@@ -11,12 +11,14 @@
 
 namespace {
 
-// Classes still to come: a plain window under the class name, whose identity
-// is its creator's address.
-#define GAME_PENDING_WINDOW(Creator, ClassName)                                   \
+// Classes still to come: a stand-in of the given class under the class
+// name, whose identity is its creator's address.
+#define GAME_PENDING(Creator, ClassName, StandIn)                                 \
   VK50_NO_ICF VK50::TWindow* Creator() {                                          \
-    return new TPendingWindow(ClassName, VK50::TypeIdentityOf(&Creator));         \
+    return new StandIn(ClassName, VK50::TypeIdentityOf(&Creator));                \
   }
+// A plain window.
+#define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
 
 // 3D scenes.
 GAME_PENDING_WINDOW(Scene3D, "TScene3D")
@@ -53,16 +55,11 @@ GAME_PENDING_WINDOW(GameWheels, "TGameWheels")
 // Physics.
 GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
 
-#undef GAME_PENDING_WINDOW
-
 }  // namespace
 
 // Game windows still to come that the game core already tests for: game
-// window bases (alpha, saved state) under their class names and identities.
-#define GAME_PENDING_GAME_WINDOW(Creator, ClassName)                              \
-  VK50_NO_ICF VK50::TWindow* Creator() {                                          \
-    return new TPendingGameWindow(ClassName, VK50::TypeIdentityOf(&Creator));     \
-  }
+// window bases (alpha, saved state).
+#define GAME_PENDING_GAME_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingGameWindow)
 
 GAME_PENDING_GAME_WINDOW(Window3D, "TWindow3D")
 GAME_PENDING_GAME_WINDOW(GameItem3D, "TGameItem3D")
@@ -70,6 +67,8 @@ GAME_PENDING_GAME_WINDOW(FxEmitter, "TFxEmitter")
 GAME_PENDING_GAME_WINDOW(Progress, "TProgress")
 
 #undef GAME_PENDING_GAME_WINDOW
+#undef GAME_PENDING_WINDOW
+#undef GAME_PENDING
 
 const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"GameWindow", &GameWindow},
