@@ -141,9 +141,6 @@ TSoundContoller* TSoundContoller::GetInstance() {
 void TSoundContoller::Destroy() {
   TSoundContoller* controller = sInstance;
   if (controller == nullptr) return;
-  VK50::TPlatform* platform = VK50::TApplication::GetPlatform();
-  // Taken back from the list, which then never deletes it.
-  if (platform != nullptr) platform->GetTaskList().RemoveTask(controller);
   if (TSoundManager* manager = TSoundManager::GetInstance()) {
     for (TSceneAmbient& ambient : controller->mAmbients) {
       if (ambient.sound != nullptr) manager->StopSound(ambient.sound, 0);
@@ -155,9 +152,24 @@ void TSoundContoller::Destroy() {
   controller->mAmbients.clear();
   controller->mMusics.clear();
   sInstance = nullptr;
-  delete controller;
+  VK50::TPlatform* platform = VK50::TApplication::GetPlatform();
+  VK50::TTaskList* tasks = platform != nullptr ? &platform->GetTaskList() : nullptr;
+  if (tasks != nullptr && tasks->IsRunning()) {
+    // Inside the list's pass (a script killing the sounds): a task taken out
+    // now would stay linked to the pass's end under its address, which the
+    // next controller may reuse. The list deletes it at its next run instead.
+    controller->mDead = true;
+  } else {
+    // Taken back from the list, which then never deletes it.
+    if (tasks != nullptr) tasks->RemoveTask(controller);
+    delete controller;
+  }
   VK50::RecordStep("TSoundContoller::Destroy");
 }
+
+bool TSoundContoller::IsDue(int phase) { return mDead || VK50::TAnimTask::IsDue(phase); }
+
+bool TSoundContoller::Run() { return !mDead && VK50::TAnimTask::Run(); }
 
 void TSoundContoller::KillSounds() {
   Destroy();

@@ -70,12 +70,16 @@ class TSoundContoller : public VK50::TAnimTask {
   static TSoundContoller* GetInstance();
   // The controller, or null.
   static TSoundContoller* Get() { return sInstance; }
-  // Unschedules the controller, stops the sounds of its ambients and musics
-  // at once and deletes it; nothing without one.
+  // Stops the sounds of its ambients and musics at once, unschedules the
+  // controller and deletes it (during a pass of the platform's task list,
+  // the list deletes it at its next run); nothing without one.
   static void Destroy();
   // Destroy, stop every sound of the manager, then a fresh controller.
   static void KillSounds();
 
+  // A destroyed controller still in the task list is due at once and ends.
+  bool IsDue(int phase) override;
+  bool Run() override;
   // The animation step: duck, musics, ambients.
   bool Animate() override;
 
@@ -159,6 +163,7 @@ class TSoundContoller : public VK50::TAnimTask {
   std::map<VK50::TString, std::weak_ptr<VK50::TSound>> mSoundsByName;
   std::map<int, float> mLevelFactors;
   std::map<int, float> mSettingFactors;
+  bool mDead = false;
 };
 
 // The master fade's step, run by the game frame with its seconds.

@@ -263,6 +263,34 @@ TEST_F(SoundControllerTest, KillingTheSoundsTwiceLeavesOneScheduledController) {
   tasks.AddTask(current);
 }
 
+// Kills the sounds twice from inside a pass of the platform's tasks, as a
+// script run by a task does.
+class TKillTwice : public TTask {
+ public:
+  bool Run() override {
+    Audio_KillSounds();
+    Audio_KillSounds();
+    return false;
+  }
+};
+
+TEST_F(SoundControllerTest, KillingTheSoundsTwiceInsideATaskPassLeavesOneController) {
+  Start();
+  TTaskList& tasks = TApplication::GetPlatform()->GetTaskList();
+  tasks.AddTask(new TKillTwice);
+  tasks.Run(0);
+  TSoundContoller* current = Controller();
+  ASSERT_NE(current, nullptr);
+  platform_test::AdvanceFakeClock(40);
+  tasks.Run(0);  // the two destroyed controllers end here
+  platform_test::AdvanceFakeClock(40);
+  tasks.Run(0);
+  EXPECT_EQ(Controller(), current);
+  EXPECT_TRUE(tasks.RemoveTask(current));
+  EXPECT_FALSE(tasks.RemoveTask(current));
+  tasks.AddTask(current);
+}
+
 TEST_F(SoundControllerTest, AMovieSilencesEffectsAndMusicUntilTheUserVolumesReturn) {
   Start();
   auto prefs = std::make_unique<TPrefsDB>(GetSetting("encryptionkey", ""), "install");
