@@ -22,6 +22,7 @@
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
+#include "game/core/TGameThread.h"
 #include "game/core/TSettings.h"
 #include "platform/posix/test_clock.h"
 
@@ -337,6 +338,16 @@ TEST_F(SoundControllerTest, TheMasterFadeRunsOverItsSeconds) {
   UpdateMasterFade(1);
   UpdateMasterFade(1);  // done: no further change
   EXPECT_FLOAT_EQ(TSoundManager::GetInstance()->GetMasterVolume(), 1.0f);
+}
+
+TEST_F(SoundControllerTest, TheGameFrameStepsTheMasterFadeWithItsDelta) {
+  Start();
+  TGameThread frame(nullptr);
+  frame.Animate();  // the timer's first question answers 0
+  TSoundContoller::StartMasterFade(false, 1);
+  platform_test::AdvanceFakeClock(500);
+  frame.Animate();
+  EXPECT_FLOAT_EQ(TSoundManager::GetInstance()->GetMasterVolume(), 0.5f);
 }
 
 // Level sound tables.
