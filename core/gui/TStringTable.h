@@ -54,10 +54,10 @@ class TStringTable {
   bool IsQuiet() const { return mQuiet; }
   int Count() const { return static_cast<int>(mStrings.size()); }
   void Clear() { mStrings.clear(); }
-
- private:
   // The label's text as stored, or null.
   const TString* Find(const TString& label) const;
+
+ private:
   // Rows of a NUL-free text of the given length.
   void AddRows(const char* text, std::size_t length);
 

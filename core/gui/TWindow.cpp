@@ -573,6 +573,12 @@ TWindowAnim* TWindow::GetAnim() {
   return mAnim;
 }
 
+void TWindow::DetachAnim() {
+  if (mAnim == nullptr) return;
+  mAnim->mWindow = nullptr;
+  mAnim = nullptr;
+}
+
 void TWindow::StartTimer(std::int32_t ms) {
   if (TWindowAnim* anim = GetAnim()) anim->Schedule(ms);
 }

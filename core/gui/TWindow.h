@@ -218,6 +218,10 @@ class TWindow {
   // modal window (the window itself when it is one); null, with a log line,
   // for a window outside every modal window.
   TWindowAnim* GetAnim();
+  bool HasAnim() const { return mAnim != nullptr; }
+  // The task and the window forget each other; the task ends at its next
+  // run, and a later GetAnim makes a new one.
+  void DetachAnim();
   // Runs the anim task every ms milliseconds from now; nothing without one.
   void StartTimer(std::int32_t ms);
 

@@ -121,6 +121,12 @@ float TSoundManager::GetEffectiveVolume(int group) {
   return GetEffectiveVolumeLocked(group);
 }
 
+float TSoundManager::GetGroupVolume(int group) {
+  TMutexLock lock(mLock);
+  const auto found = mGroupVolumes.find(group);
+  return found == mGroupVolumes.end() ? mMasterVolume : found->second;
+}
+
 void TSoundManager::SetGroupVolume(int group, float volume) {
   {
     TMutexLock lock(mLock);

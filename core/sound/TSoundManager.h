@@ -107,6 +107,8 @@ class TSoundManager : public TMasterVolume {
   // Master x the group's volume (master alone for a group never set).
   float GetEffectiveVolume(int group);
   void SetGroupVolume(int group, float volume);
+  // The group's own volume; the master volume for a group never set.
+  float GetGroupVolume(int group);
   float GetMasterVolume() const override;
   void SetMasterVolume(float volume) override;
   // Re-applies the master and group volumes to every playing instance.

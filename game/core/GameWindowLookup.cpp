@@ -1,10 +1,17 @@
 #include "game/core/GameWindowLookup.h"
 
+#include "core/gui/TModalWindow.h"
 #include "core/gui/TWindow.h"
+#include "core/gui/TWindowManager.h"
 #include "game/core/TGame.h"
 
 using VK50::TString;
 using VK50::TWindow;
+
+TWindow* GetRootWindow() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  return manager != nullptr ? manager->GetScreen() : nullptr;
+}
 
 TString TakeNamePrefix(TString& name) {
   const int colon = name.FindChar(':');

@@ -9,6 +9,9 @@ namespace VK50 {
 class TWindow;
 }
 
+// The window manager's root window, or null without a window manager.
+VK50::TWindow* GetRootWindow();
+
 // The prefix; the name keeps the rest. Without a prefix: the empty text, and
 // the name is unchanged.
 VK50::TString TakeNamePrefix(VK50::TString& name);

@@ -3,27 +3,31 @@
 #include "core/gui/TWindowManager.h"
 #include "game/core/GameWidgets.h"
 #include "game/core/TGame.h"
+#include "game/core/TImageWindow.h"
+#include "game/items/TGameInventory.h"
+#include "game/items/TGameItem.h"
+#include "game/items/TGameItemEx.h"
+#include "game/items/TISpyWindow.h"
 
 namespace {
 
-// Classes still to come: a plain window under the class name, whose identity
-// is its creator's address.
-#define GAME_PENDING_WINDOW(Creator, ClassName)                                   \
+// Classes still to come: a stand-in of the given class under the class
+// name, whose identity is its creator's address.
+#define GAME_PENDING(Creator, ClassName, StandIn)                                 \
   VK50_NO_ICF VK50::TWindow* Creator() {                                          \
-    return new TPendingWindow(ClassName, VK50::TypeIdentityOf(&Creator));         \
+    return new StandIn(ClassName, VK50::TypeIdentityOf(&Creator));                \
   }
+// A plain window.
+#define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
 
 // 3D scenes.
 GAME_PENDING_WINDOW(Scene3D, "TScene3D")
-GAME_PENDING_WINDOW(Window3D, "TWindow3D")
 GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
-GAME_PENDING_WINDOW(GameItem3D, "TGameItem3D")
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
 GAME_PENDING_WINDOW(DebugWindow, "TDebugWindow")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
-GAME_PENDING_WINDOW(FxEmitter, "TFxEmitter")
 GAME_PENDING_WINDOW(FlashLight, "TFlashLight")
 GAME_PENDING_WINDOW(Sky, "TSky")
 GAME_PENDING_WINDOW(Water, "TWater")
@@ -37,19 +41,13 @@ GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
 GAME_PENDING_WINDOW(RolloverWindow, "TRolloverWindow")
 GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
 GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
-GAME_PENDING_WINDOW(Progress, "TProgress")
 // Game core.
-GAME_PENDING_WINDOW(ImageWindow, "TImageWindow")
 GAME_PENDING_WINDOW(LayerWindow, "TLayerWindow")
 // Game items.
-GAME_PENDING_WINDOW(GameItem, "TGameItem")
-GAME_PENDING_WINDOW(GameItemEx, "TGameItemEx")
-GAME_PENDING_WINDOW(GameInventory, "TGameInventory")
 GAME_PENDING_WINDOW(GameFetchWindow, "TGameFetchWindow")
 GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
 // Hidden-object scenes.
-GAME_PENDING_WINDOW(ISpyWindow, "TISpyWindow")
 GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
 // Mini-games.
 GAME_PENDING_WINDOW(GameJoinPieces, "TGameJoinPieces")
@@ -57,9 +55,20 @@ GAME_PENDING_WINDOW(GameWheels, "TGameWheels")
 // Physics.
 GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
 
-#undef GAME_PENDING_WINDOW
-
 }  // namespace
+
+// Game windows still to come that the game core already tests for: game
+// window bases (alpha, saved state).
+#define GAME_PENDING_GAME_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingGameWindow)
+
+GAME_PENDING_GAME_WINDOW(Window3D, "TWindow3D")
+GAME_PENDING_GAME_WINDOW(GameItem3D, "TGameItem3D")
+GAME_PENDING_GAME_WINDOW(FxEmitter, "TFxEmitter")
+GAME_PENDING_GAME_WINDOW(Progress, "TProgress")
+
+#undef GAME_PENDING_GAME_WINDOW
+#undef GAME_PENDING_WINDOW
+#undef GAME_PENDING
 
 const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"GameWindow", &GameWindow},

@@ -6,6 +6,7 @@
 
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowScript.h"
+#include "game/core/TWindowRGBA.h"
 
 struct TGameWindowType {
   const char* name;
@@ -34,3 +35,26 @@ class TPendingWindow : public VK50::TWindow {
   const char* mClassName;
   VK50::TTypeIdentity mIdentity;
 };
+
+class TPendingGameWindow : public TWindowRGBA {
+ public:
+  TPendingGameWindow(const char* className, VK50::TTypeIdentity identity)
+      : mClassName(className), mIdentity(identity) {}
+  VK50::TString GetClassName() const override { return mClassName; }
+  bool IsA(VK50::TTypeIdentity identity) const override {
+    return identity == mIdentity || TWindowRGBA::IsA(identity);
+  }
+  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+
+ private:
+  const char* mClassName;
+  VK50::TTypeIdentity mIdentity;
+};
+
+// Creators of game windows still to come whose identities the game core
+// tests: the 3D window, the 3D game item, the effect emitter and the progress
+// bar.
+VK50::TWindow* Window3D();
+VK50::TWindow* GameItem3D();
+VK50::TWindow* FxEmitter();
+VK50::TWindow* Progress();

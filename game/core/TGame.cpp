@@ -197,3 +197,21 @@ THintAnimation* TGame::GetHintAnimation(int index) const {
   if (index < 0 || index >= GetHintAnimationCount()) return nullptr;
   return mHintAnimations[static_cast<std::size_t>(index)].get();
 }
+
+bool TGame::TryUseCapturedItem(VK50::TWindow*) { return false; }
+
+bool TGame::CallItemInUseTable(VK50::TWindow* item) {
+  if (mGameScript == nullptr || item == nullptr) return false;
+  lua_State* state = mGameScript->GetState();
+  const int top = lua_gettop(state);
+  lua_getglobal(state, "_ALERT");
+  const int handler = lua_gettop(state);
+  lua_getglobal(state, "Common_ItemInUseTable");
+  bool answer = false;
+  if (lua_isfunction(state, -1)) {
+    lua_pushstring(state, item->GetName().Data());
+    if (lua_pcall(state, 1, 1, handler) == 0) answer = lua_toboolean(state, -1) != 0;
+  }
+  lua_settop(state, top);
+  return answer;
+}

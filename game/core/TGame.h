@@ -100,6 +100,13 @@ class TGame : public VK50::TWindow {
   // Lua source is built from it); always true.
   bool SetLuaString(const VK50::TString& name, const VK50::TString& value);
 
+  // Uses the item held by the cursor on the item; false while no item is
+  // held (the held item has no form yet).
+  bool TryUseCapturedItem(VK50::TWindow* item);
+  // The Lua function "Common_ItemInUseTable" with the item's name; its
+  // boolean answer, false without the function.
+  bool CallItemInUseTable(VK50::TWindow* item);
+
   // "Hint_SetFxCount": count clamped to 1..8 (a negative count reads as very
   // large); animations are appended or deleted from the end.
   void SetHintFxCount(int count);

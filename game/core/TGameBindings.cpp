@@ -7,6 +7,8 @@
 
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaUtils.h"
+#include "game/core/GameAniFunctions.h"
+#include "game/core/GameLuaText.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 
@@ -49,8 +51,12 @@ void Neutral(lua_State* state, TGame*) {
   VK50::LuaPushClosure(state, &NeutralBody<N>);
 }
 
+template <auto Function>
+void Bind(lua_State* state, TGame*) {
+  VK50::LuaPushClosure(state, Function);
+}
+
 void BindHintSetFxCount(lua_State* state, TGame* game) { VK50::LuaPushClosure(state, game, &TGame::SetHintFxCount); }
-void BindAudioKillSounds(lua_State* state, TGame*) { VK50::LuaPushClosure(state, &Audio_KillSounds); }
 
 struct TGameFunction {
   const char* name;
@@ -61,9 +67,9 @@ const TGameFunction kFunctions[] = {
     {"LockItemDrop", &Neutral<kNone>},                          // frame, locks and pause
     {"GetScreenShot", &Neutral<kNone>},                         // 3D items, quads and cell grids
     {"GetEnlargeToHint", &Neutral<kEmpty>},                     // held item and use
-    {"SetActionAvailable", &Neutral<kNone>},                    // frame, locks and pause
-    {"SetActionUnavailable", &Neutral<kNone>},                  // frame, locks and pause
-    {"GetActionAvailable", &Neutral<kFalse>},                   // frame, locks and pause
+    {"SetActionAvailable", &Bind<&SetActionAvailableBinding>},  // action table
+    {"SetActionUnavailable", &Bind<&SetActionUnavailableBinding>}, // action table
+    {"GetActionAvailable", &Bind<&GetActionAvailable>},         // action table
     {"AddActionAvailable", &Neutral<kNone>},                    // frame, locks and pause
     {"AddSwitchScenesTriggerAvailibility", &Neutral<kNone>},    // window manipulation
     {"SetSwitchScenesTriggerAvailibility", &Neutral<kNone>},    // window manipulation
@@ -204,20 +210,20 @@ const TGameFunction kFunctions[] = {
     {"ItemExists", &Neutral<kFalse>},                           // item state
     {"IsItemShown", &Neutral<kFalse>},                          // item state
     {"IsItemHidden", &Neutral<kFalse>},                         // item state
-    {"DelayedCommand", &Neutral<kNone>},                        // animation
-    {"RemoveDelayedCommand", &Neutral<kFalse>},                 // animation
+    {"DelayedCommand", &Bind<&DelayedCommand>},                 // animation list
+    {"RemoveDelayedCommand", &Bind<&RemoveDelayedCommand>},     // animation list
     {"SceneDelayedCommand", &Neutral<kNone>},                   // animation
     {"RemoveSceneDelayedCommand", &Neutral<kFalse>},            // animation
     {"IsMiniGameDone", &Neutral<kFalse>},                       // hints and effects
     {"StartAction", &Neutral<kFalse>},                          // animation
-    {"StartGlobalAction", &Neutral<kFalse>},                    // animation
+    {"StartGlobalAction", &Bind<&StartGlobalAction>},           // animation list
     {"StopAction", &Neutral<kFalse>},                           // animation
     {"StopGlobalAction", &Neutral<kFalse>},                     // hints and effects
     {"SkipSection", &Neutral<kFalse>},                          // game dialogs
     {"StartAni", &Neutral<kFalse>},                             // animation
-    {"StopAni", &Neutral<kFalse>},                              // animation
-    {"RemoveAni", &Neutral<kFalse>},                            // animation
-    {"IsAniActive", &Neutral<kFalse>},                          // animation
+    {"StopAni", &Bind<&StopAni>},                               // animation list
+    {"RemoveAni", &Bind<&RemoveAni>},                           // animation list
+    {"IsAniActive", &Bind<&IsAniActive>},                       // animation list
     {"StopAniTransform", &Neutral<kNone>},                      // animation
     {"IsItemAniTransform", &Neutral<kFalse>},                   // animation
     {"StartAniFunction", &Neutral<kFalse>},                     // animation
@@ -262,8 +268,8 @@ const TGameFunction kFunctions[] = {
     {"AddSceneMusic", &Neutral<kNone>},                         // sound, music and video
     {"PlayRandomSound", &Neutral<kNone>},                       // sound, music and video
     {"Audio_MorphVolume", &Neutral<kNone>},                     // frame, locks and pause
-    {"Audio_KillSounds", &BindAudioKillSounds},                 // sound controller
-    {"Audio_IsDeviceAvailable", &Neutral<kFalse>},              // sound controller
+    {"Audio_KillSounds", &Bind<&Audio_KillSounds>},             // sound controller
+    {"Audio_IsDeviceAvailable", &Bind<&Audio_IsDeviceAvailable>}, // sound controller
     {"SetGamePause", &Neutral<kNone>},                          // frame, locks and pause
     {"PressButton", &Neutral<kNone>},                           // window manipulation
     {"ExecuteItemOnLocate", &Neutral<kNone>},                   // held item and use

@@ -1,13 +1,16 @@
 #include "game/core/TGameThread.h"
 
-void TAniList::DeleteAll() {
-  for (TAni* ani : mAnis) delete ani;
-  mAnis.clear();
-}
+#include "game/core/TSoundContoller.h"
 
 TBaseAniTask::TBaseAniTask() : VK50::TAnimTask(nullptr) {}
 
 bool TBaseAniTask::Animate() {
   mLastDelta = mTimer.GetDelta();
+  return true;
+}
+
+bool TGameThread::Animate() {
+  TBaseAniTask::Animate();
+  UpdateMasterFade(GetLastDelta());
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/app/StepRecorder.h"
 #include "core/app/TPlatform.h"
+#include "core/foundation/TPrefsDB.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "game/core/GameStandIns.h"
@@ -15,6 +16,8 @@ TSettings::~TSettings() {
   TAchievementsManager::Destroy();
   VK50::RecordStep("~TSettings");
 }
+
+void TSettings::SetPrefsDB(std::unique_ptr<VK50::TPrefsDB> prefs) { mPrefsDB = std::move(prefs); }
 
 void TSettings::ApplyStartupSettings() { VK50::ApplyDisplaySettings(false, true); }
 

@@ -4,7 +4,13 @@
 // which also shows the host window. Main thread only.
 #pragma once
 
+#include <memory>
+
 #include "core/foundation/TString.h"
+
+namespace VK50 {
+class TPrefsDB;
+}
 
 class TSettings {
  public:
@@ -22,9 +28,15 @@ class TSettings {
   // Whether a player profile is current, and its name.
   bool HasCurrentUser() const { return false; }
   VK50::TString GetCurrentUserName() const { return VK50::TString(); }
+  // The preferences database of the profiles and options, or null while
+  // none is open; the settings own it.
+  VK50::TPrefsDB* GetPrefsDB() const { return mPrefsDB.get(); }
+  void SetPrefsDB(std::unique_ptr<VK50::TPrefsDB> prefs);
 
  private:
   static TSettings* sInstance;
+
+  std::unique_ptr<VK50::TPrefsDB> mPrefsDB;
 };
 
 // Back to the bottom screen: pops modal windows while the top one has a

@@ -14,6 +14,7 @@
 
 #include "EngineFixture.h"
 #include "LogCapture.h"
+#include "LuaTestHelpers.h"
 #include "core/app/GameSeams.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -48,18 +49,8 @@ class GameStartTest : public EngineTest {
  protected:
   void WriteAsset(const std::string& name, const std::string& bytes) { WriteFile(Path("game/assets/" + name), bytes); }
   lua_State* Lua() { return TWindowManager::Get()->GetScript()->GetState(); }
-  void RunLua(const std::string& text) {
-    const int top = lua_gettop(Lua());
-    ASSERT_EQ(luaL_dostring(Lua(), text.c_str()), 0) << lua_tostring(Lua(), -1);
-    lua_settop(Lua(), top);
-  }
-  bool LuaBool(const std::string& expression) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), ("return " + expression).c_str()), 0) << lua_tostring(Lua(), -1);
-    const bool value = lua_toboolean(Lua(), -1) != 0;
-    lua_settop(Lua(), top);
-    return value;
-  }
+  void RunLua(const std::string& text) { RunLuaText(Lua(), text); }
+  bool LuaBool(const std::string& expression) { return LuaBoolOf(Lua(), expression); }
   TWindow* Screen() { return TWindowManager::Get()->GetScreen(); }
   // The recorded steps that are in the set, in order.
   std::vector<std::string> StepsIn(const std::set<std::string>& wanted) const {

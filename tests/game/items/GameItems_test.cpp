@@ -1,0 +1,78 @@
+// The forms of the game items, the hidden-object scene window and the
+// inventory that the game core relies on: state bits and the eliminating
+// flag, the click text, the scene's names in a save buffer (a damaged one
+// refused), and the inventory's entries by item or by name.
+#include <gtest/gtest.h>
+
+#include "GameWindowFixture.h"
+#include "core/foundation/TBuffer.h"
+#include "game/items/TGameInventory.h"
+#include "game/items/TGameItem.h"
+#include "game/items/TISpyWindow.h"
+
+using namespace VK50;
+
+namespace {
+
+class GameItemsTest : public GameWindowTest {};
+
+TEST_F(GameItemsTest, ApplyStateSetsAndClearsBitsWithTheEliminatingFlag) {
+  TGameItem* item = Add<TGameItem>(mScreen, "key");
+  item->ApplyState(itAvailable | itGoEliminate, 1);
+  EXPECT_TRUE(item->HasState(itAvailable | itGoEliminate));
+  EXPECT_TRUE(item->IsEliminating());
+  item->ApplyState(itGoEliminate, 0);
+  EXPECT_FALSE(item->IsEliminating());
+  EXPECT_EQ(item->GetState(), static_cast<std::uint32_t>(itAvailable));
+  item->ApplyState(itHidden, 7);  // a transition mode changes no bits here
+  EXPECT_EQ(item->GetState(), static_cast<std::uint32_t>(itAvailable));
+  EXPECT_TRUE(IsItemState("key", itAvailable));
+  EXPECT_FALSE(IsItemState("key", itAvailable | itHidden));
+  EXPECT_FALSE(IsItemState("none", 0));
+}
+
+TEST_F(GameItemsTest, TheClickTextRunsWithThisItemSet) {
+  TGameItem* item = Add<TGameItem>(mScreen, "lever");
+  EXPECT_FALSE(item->RunOnClick());
+  item->SetOnClick("gClicked = thisItem");
+  EXPECT_TRUE(item->RunOnClick());
+  EXPECT_TRUE(LuaBool("gClicked == 'lever'"));
+}
+
+TEST_F(GameItemsTest, TheSceneNamesComeBackInOrderAndADamagedBufferChangesNothing) {
+  TISpyWindow* scene = Add<TISpyWindow>(mScreen, "ispy");
+  for (int i = 0; i < TISpyWindow::kNameCount; ++i) scene->SetNameText(i, TString::Printf("name%d", i));
+  TBuffer buffer;
+  scene->SaveNames(buffer);
+
+  TISpyWindow* copy = Add<TISpyWindow>(mScreen, "copy");
+  buffer.SetPosition(0);
+  ASSERT_TRUE(copy->LoadNames(buffer));
+  EXPECT_STREQ(copy->GetNameText(TISpyWindow::kLocalItemName).Data(), "name4");
+
+  TBuffer cut;
+  cut.AppendBytes(buffer.GetData(), buffer.GetSize() - 1);
+  cut.SetPosition(0);
+  TISpyWindow* other = Add<TISpyWindow>(mScreen, "other");
+  other->SetNameText(0, "kept");
+  EXPECT_FALSE(other->LoadNames(cut));
+  EXPECT_STREQ(other->GetNameText(0).Data(), "kept");
+  EXPECT_EQ(TISpyWindow::Cast(other), other);
+  EXPECT_EQ(TISpyWindow::Cast(mScreen), nullptr);
+}
+
+TEST_F(GameItemsTest, TheInventoryFindsAnEntryByItemOrByName) {
+  auto* inventory = Add<TGameInventory>(mScreen, "inventory");
+  EXPECT_EQ(TGameInventory::Get(), inventory);
+  TGameItem* held = Add<TGameItem>(inventory, "coin");
+  TGameItem* sameName = Add<TGameItem>(mScreen, "coin");
+  TGameItem* other = Add<TGameItem>(mScreen, "gem");
+  inventory->AddItem(held);
+  ASSERT_NE(inventory->FindItem(held), nullptr);
+  EXPECT_EQ(inventory->FindItem(sameName), inventory->FindItem(held));
+  EXPECT_EQ(inventory->FindItem(other), nullptr);
+  EXPECT_TRUE(inventory->HoldsItem(held));
+  EXPECT_FALSE(inventory->HoldsItem(sameName));
+}
+
+}  // namespace
