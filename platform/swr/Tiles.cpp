@@ -233,6 +233,7 @@ uint32_t Frame::AddContext(const DrawContext& ctx) {
   mContexts.push_back(ctx);
   mContexts.back().pixels = 0;
   mWidest = std::max(mWidest, ctx.clipRight - ctx.clipLeft);
+  mBottom = std::max(mBottom, ctx.clipBottom);
   return static_cast<uint32_t>(mContexts.size() - 1);
 }
 
@@ -367,6 +368,42 @@ void Frame::RunBand(int band, PerThread& mine) {
   mine.pixels += ctx.pixels;
 }
 
+void Frame::PrepareBands() {
+  // Any thread may draw any band: the lists of the fullest band's
+  // primitives sized for every thread now keep a repeated frame from
+  // allocating wherever its bands land.
+  size_t fullest = 0;
+  for (int b = 0; b < mBands; ++b) {
+    size_t entries = 0;
+    for (size_t i = 0; i < mUsed; ++i)
+      if (b < mBatches[i].mBandsUsed) entries += mBatches[i].mBins[static_cast<size_t>(b)].size();
+    fullest = std::max(fullest, entries);
+  }
+  for (PerThread& t : mThreads) {
+    t.entries.reserve(fullest);
+    if (t.hidden.size() < fullest) t.hidden.resize(fullest);
+  }
+}
+
+void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
+  if (task < mFrontEnds) {
+    frontEnd(mBatches[static_cast<size_t>(mDeferredOrder[static_cast<size_t>(task)])], thread);
+    // The last front end to finish readies the bands for everyone.
+    if (mFrontEndsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      PrepareBands();
+      mBandsReady.store(true, std::memory_order_release);
+    }
+    return;
+  }
+  // Every front end was claimed before this band and runs on a thread that
+  // waits for nothing: the wait ends.
+  for (int spins = 0; !mBandsReady.load(std::memory_order_acquire); ++spins) {
+    if ((spins & 63) == 63) std::this_thread::yield();
+    Pause();
+  }
+  RunBand(task - mFrontEnds, mThreads[static_cast<size_t>(thread)]);
+}
+
 uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skipped) {
   const int threads = pool.Threads();
   if (static_cast<int>(mThreads.size()) < threads) mThreads.resize(static_cast<size_t>(threads));
@@ -378,35 +415,21 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
     t.skipped = 0;
   }
 
-  // The front end of the deferred draws, a batch per task.
+  // One round: the front ends of the deferred batches first, then every
+  // band the frame may touch, each band once they are all done. Bands cost
+  // their share of the front end nothing more than the wait for the last.
   mDeferredOrder.clear();
-  for (size_t i = 0; i < mUsed; ++i)
+  int bands = (mBottom + kBandRows - 1) / kBandRows;
+  for (size_t i = 0; i < mUsed; ++i) {
     if (mBatches[i].mDeferred) mDeferredOrder.push_back(static_cast<int>(i));
-  pool.Run(static_cast<int>(mDeferredOrder.size()), [this, &frontEnd](int task, int thread) {
-    frontEnd(mBatches[static_cast<size_t>(mDeferredOrder[static_cast<size_t>(task)])], thread);
-  });
-
-  // Then the bands.
-  int bandsUsed = 0;
-  for (size_t i = 0; i < mUsed; ++i) bandsUsed = std::max(bandsUsed, mBatches[i].mBandsUsed);
-  std::vector<int>& bands = mBandOrder;
-  bands.clear();
-  size_t fullest = 0;
-  for (int b = 0; b < bandsUsed; ++b) {
-    size_t entries = 0;
-    for (size_t i = 0; i < mUsed; ++i)
-      if (b < mBatches[i].mBandsUsed) entries += mBatches[i].mBins[static_cast<size_t>(b)].size();
-    if (entries > 0) bands.push_back(b);
-    fullest = std::max(fullest, entries);
+    bands = std::max(bands, mBatches[i].mBandsUsed);
   }
-  // Likewise the lists of a band's primitives, for any band.
-  for (PerThread& t : mThreads) {
-    t.entries.reserve(fullest);
-    if (t.hidden.size() < fullest) t.hidden.resize(fullest);
-  }
-  pool.Run(static_cast<int>(bands.size()), [this](int task, int thread) {
-    RunBand(mBandOrder[static_cast<size_t>(task)], mThreads[static_cast<size_t>(thread)]);
-  });
+  mBands = bands;
+  mFrontEnds = static_cast<int>(mDeferredOrder.size());
+  mFrontEndsLeft.store(mFrontEnds, std::memory_order_relaxed);
+  mBandsReady.store(mFrontEnds == 0, std::memory_order_relaxed);
+  if (mFrontEnds == 0) PrepareBands();
+  pool.Run(mFrontEnds + bands, [this, &frontEnd](int task, int thread) { RunTask(task, thread, frontEnd); });
 
   uint64_t pixels = 0;
   for (const PerThread& t : mThreads) {
@@ -416,6 +439,7 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
   for (size_t i = 0; i < mUsed; ++i) mBatches[i].Reset(false, mSkipHidden);
   mUsed = 0;
   mWidest = 0;
+  mBottom = 0;
   mContexts.clear();
   return pixels;
 }

@@ -184,7 +184,7 @@ class Frame {
   using FrontEnd = std::function<void(Batch& batch, int thread)>;
 
   // Runs the front end of every deferred batch, then draws everything
-  // recorded, band by band on the pool, and forgets it. Returns the pixels
+  // recorded, band by band, in one round on the pool, and forgets it. Returns the pixels
   // that reached the blend stage (dropped quads count as drawn); adds the
   // pixels of dropped work to `skipped`.
   uint64_t Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skipped);
@@ -205,6 +205,11 @@ class Frame {
   };
 
   Batch& NextBatch(bool deferred);
+  // Task `task` of the flush's round on worker `thread`: a front end, or
+  // then a band.
+  void RunTask(int task, int thread, const FrontEnd& frontEnd);
+  // Sizes the per-thread lists for the bands, once every batch is filled.
+  void PrepareBands();
   // Marks in `hidden` the entries of the band whose work a later quad
   // overwrites; false when there are none.
   bool MarkHidden(int band, const std::vector<Entry>& entries, std::vector<uint8_t>& hidden) const;
@@ -215,8 +220,12 @@ class Frame {
   size_t mUsed = 0;
   bool mSkipHidden = true;
   int mWidest = 0;                           // widest clip of any context
+  int mBottom = 0;                           // lowest clip bottom of any context
   std::vector<int> mDeferredOrder;           // batches with a front end to run
-  std::vector<int> mBandOrder;               // bands with work, for the pool
+  int mFrontEnds = 0;                        // tasks of the round that are front ends
+  int mBands = 0;                            // bands the round may touch
+  alignas(64) std::atomic<int> mFrontEndsLeft{0};
+  alignas(64) std::atomic<bool> mBandsReady{false};
   std::vector<PerThread> mThreads;
 };
 
