@@ -60,7 +60,10 @@ WorkerPool::~WorkerPool() {
   if (mWorkers.empty()) return;
   mStopping.store(true, std::memory_order_relaxed);
   mGeneration.fetch_add(1, std::memory_order_release);
-  Wake(0);
+  // Every worker is woken here, not through the tree: a worker leaves as
+  // soon as it sees the stop, and one that woke for a round only after it
+  // had passed could miss a wake-up from a parent already gone.
+  for (int i = 0; i < static_cast<int>(mWorkers.size()); ++i) Wake(i);
   for (std::thread& t : mWorkers) t.join();
 }
 

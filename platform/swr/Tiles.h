@@ -51,7 +51,9 @@ namespace swr::detail {
 // rounds of one flush, and flushes in quick succession, hand over without a
 // wake-up. Sleeping workers are woken as a tree: the caller wakes the first,
 // each woken worker the next two, so the caller pays for one wake-up and the
-// rest proceed in parallel.
+// rest proceed in parallel. A round needs no more than the first worker: the
+// caller waits for the tasks, not for every worker, so a worker that sleeps
+// through a round only leaves its share to the others.
 class WorkerPool {
  public:
   // Starts `threads` workers; with one thread or fewer, Run() works on the
