@@ -13,10 +13,16 @@
 // quads of 8 to 24 pixels from a glyph atlas.
 //
 // After the table it prints, from the medians, frames per second, each
-// ratio to SDL2's frame and the number of threads "all cores" used.
+// ratio to SDL2's frame, the CPU time the calling thread spends per frame
+// (recording the draws and handing them to the workers, which do the rest),
+// the speed-up of all cores over one thread and the number of threads "all
+// cores" used. A busy machine lowers the all-core figures most: read them
+// with the load average beside them.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -292,14 +298,31 @@ void Report(benchmark::State& state, const FrameRecipe& recipe) {
   state.counters["Mpx/s"] = benchmark::Counter(frames * pixels[&recipe] / 1e6, benchmark::Counter::kIsRate);
 }
 
-void SwrBenchmark(benchmark::State& state, const FrameRecipe* recipe, swr::Filter filter, int threads) {
+double ThreadCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The calling thread's CPU seconds per frame, every repetition, by benchmark.
+std::map<std::string, std::vector<double>>& CallerSeconds() {
+  static std::map<std::string, std::vector<double>> seconds;
+  return seconds;
+}
+
+void SwrBenchmark(benchmark::State& state, const char* name, const FrameRecipe* recipe, swr::Filter filter,
+                  int threads) {
   SwrFrame f(*recipe, filter, threads);
   state.counters["threads"] = f.r.ThreadCount();
+  const double cpu = ThreadCpuSeconds();
   for (auto _ : state) {
     f.Frame();
     benchmark::DoNotOptimize(f.target.data());
     benchmark::ClobberMemory();
   }
+  const double perFrame = (ThreadCpuSeconds() - cpu) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["caller_ms"] = perFrame * 1e3;
+  CallerSeconds()[name].push_back(perFrame);
   Report(state, *recipe);
 }
 
@@ -376,7 +399,7 @@ int main(int argc, char** argv) {
       {"scene/all_cores", scene, swr::Filter::Point, 0},
   };
   for (const Entry& e : entries)
-    benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.recipe, e.filter, e.threads)
+    benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.name, e.recipe, e.filter, e.threads)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(kMinSeconds)
         ->Repetitions(kRepetitions)
@@ -405,11 +428,19 @@ int main(int argc, char** argv) {
   auto ratio = [&](const std::string& ours, const std::string& sdl) {
     return t.count(ours) && t.count(sdl) ? t.at(sdl) / t.at(ours) : 0.0;
   };
+  // The median over repetitions; the first run of each (the iteration
+  // estimate) is a short one, kept like the others.
+  auto callerMs = [](const std::string& name) {
+    std::vector<double> v = CallerSeconds()[name];
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2] * 1e3;
+  };
   std::printf("\nall cores = %d threads\n", cores);
-  std::printf("%-26s %9s %12s\n", "", "fps", "vs SDL2");
+  std::printf("%-26s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
   for (const Entry& e : entries) {
     const std::string sdl = e.recipe == bench ? "frame/SDL2" : "scene/SDL2";
-    std::printf("%-26s %9.1f %11.2fx\n", e.name, fps(e.name), ratio(e.name, sdl));
+    std::printf("%-26s %9.1f %11.2fx %16.3f\n", e.name, fps(e.name), ratio(e.name, sdl), callerMs(e.name));
   }
   std::printf("%-26s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));
   std::printf("%-26s %9.1f\n", "scene/SDL2", fps("scene/SDL2"));

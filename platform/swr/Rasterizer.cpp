@@ -30,6 +30,13 @@ constexpr int kMaxVertices = 1 << 24;
 // Transformed copies kept between draws; a larger draw frees its copies.
 constexpr size_t kKeptSlots = size_t{1} << 16;
 constexpr int kMaxThreads = 64;
+// Bounds of the deferred draws of one frame (copied vertex bytes, indices,
+// draws); the frame is flushed before a draw would pass one.
+constexpr size_t kMaxDeferredBytes = size_t{8} << 20;
+constexpr size_t kMaxDeferredIndices = size_t{1} << 20;
+constexpr size_t kMaxDeferredDraws = size_t{1} << 14;
+// Vertices per run a long list draw is cut into for the front end.
+constexpr int kRunVertices = 384;
 
 struct Slot {
   ClipVertex clip;
@@ -124,48 +131,55 @@ int DefaultThreads() {
   return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
 }
 
-// Where assembled primitives go: drawn at once, or recorded into the frame
-// for the worker threads.
+// Where assembled primitives go: drawn at once, recorded into a batch a
+// worker fills, or recorded into the frame by the calling thread.
 class Emitter {
  public:
-  Emitter(DrawContext& ctx, detail::Frame* frame, Rasterizer& owner) : mCtx(ctx), mFrame(frame), mOwner(owner) {}
+  explicit Emitter(DrawContext& ctx) : mCtx(ctx) {}
+  Emitter(DrawContext& ctx, detail::Batch& batch, uint32_t context) : mCtx(ctx), mBatch(&batch), mIndex(context) {}
+  Emitter(DrawContext& ctx, detail::Frame& frame, Rasterizer& owner) : mCtx(ctx), mFrame(&frame), mOwner(&owner) {}
 
   void Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (!mFrame) return detail::DrawTriangle(mCtx, a, b, c);
-    Frame().AddTriangle(mIndex, a, b, c);
+    if (Immediate()) return detail::DrawTriangle(mCtx, a, b, c);
+    Batch().AddTriangle(mIndex, mCtx, a, b, c);
   }
   bool Quad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d) {
-    if (!mFrame) return detail::DrawAlignedQuad(mCtx, a, b, c, d);
+    if (Immediate()) return detail::DrawAlignedQuad(mCtx, a, b, c, d);
     if (!detail::IsAlignedQuad(mCtx, a, b, c, d)) return false;
-    Frame().AddQuad(mIndex, a, b, c, d);
+    Batch().AddQuad(mIndex, mCtx, a, b, c, d);
     return true;
   }
   void Line(const ScreenVertex& a, const ScreenVertex& b) {
-    if (!mFrame) return detail::DrawLine(mCtx, a, b);
-    Frame().AddLine(mIndex, a, b);
+    if (Immediate()) return detail::DrawLine(mCtx, a, b);
+    Batch().AddLine(mIndex, mCtx, a, b);
   }
   void Point(const ScreenVertex& v) {
-    if (!mFrame) return detail::DrawPoint(mCtx, v);
-    Frame().AddPoint(mIndex, v);
+    if (Immediate()) return detail::DrawPoint(mCtx, v);
+    Batch().AddPoint(mIndex, mCtx, v);
   }
 
  private:
-  // The frame with room for one more primitive, this draw's context in it.
-  detail::Frame& Frame() {
+  bool Immediate() const { return !mBatch && !mFrame; }
+
+  // The batch to record into; from the calling thread, the frame's with room
+  // for one more primitive, this draw's context in it.
+  detail::Batch& Batch() {
+    if (mBatch) return *mBatch;
     if (mFrame->Full()) {
-      mOwner.Flush();
+      mOwner->Flush();
       mRegistered = false;
     }
     if (!mRegistered) {
       mIndex = mFrame->AddContext(mCtx);
       mRegistered = true;
     }
-    return *mFrame;
+    return mFrame->Recording();
   }
 
   DrawContext& mCtx;
-  detail::Frame* mFrame;
-  Rasterizer& mOwner;
+  detail::Batch* mBatch = nullptr;
+  detail::Frame* mFrame = nullptr;
+  Rasterizer* mOwner = nullptr;
   uint32_t mIndex = 0;
   bool mRegistered = false;
 };
@@ -246,12 +260,33 @@ void Intersect(int& l, int& t, int& r, int& b, int l2, int t2, int r2, int b2) {
 
 }  // namespace
 
+// A draw whose front end runs on a worker: its context, transform and a copy
+// of its vertices (packed at the format's own stride) and indices. A long
+// list draw is cut into several, each assembling a run of its primitives.
+struct DeferredDraw {
+  uint32_t context;
+  Transform transform;
+  Primitive type;
+  VertexFormat format;
+  size_t vertices;  // offset into Workspace::raw
+  int vertexCount;
+  size_t indices;   // offset into Workspace::indices, when indexed
+  bool indexed;
+  int first, end;   // vertex (or index) numbers the run reads: [first, end)
+};
+
 // Memory a rasterizer reuses from draw to draw, and its threads.
 struct Rasterizer::Workspace {
   std::vector<Slot> slots;
   detail::Scratch scratch;
   detail::Frame frame;
   std::unique_ptr<detail::WorkerPool> pool;
+  // Deferred draws of the frame being recorded, numbered in order.
+  std::vector<DeferredDraw> draws;
+  std::vector<uint8_t> raw;
+  std::vector<uint16_t> indices;
+  size_t mostSlots = 0;                       // slots the largest deferred draw fetches
+  std::vector<std::vector<Slot>> threadSlots;  // per worker
 };
 
 struct Rasterizer::Impl {
@@ -374,36 +409,151 @@ struct Rasterizer::Impl {
     DrawContext ctx;
     if (!Build(r, ctx)) return true;
     const Transform t = MakeTransform(r);
-    ctx.scratch = &r.mWork->scratch;
-    Emitter out(ctx, r.mThreads > 1 ? &r.mWork->frame : nullptr, r);
-
-    // Grown only: every slot a draw reads is written by Fetch first.
-    std::vector<Slot>& slots = r.mWork->slots;
-    if (slots.size() < static_cast<size_t>(vertexCount)) slots.resize(static_cast<size_t>(vertexCount));
     const auto* base = static_cast<const uint8_t*>(vertices);
-    for (int i = 0; i < vertexCount; ++i) Fetch(format, base + static_cast<size_t>(i) * stride, t, slots[i]);
-
     const int count = VerticesForPrimitives(type, primitives);
+    if (r.mThreads > 1 && Defer(r, ctx, t, type, format, base, stride, vertexCount, indices, count)) return true;
+
+    ctx.scratch = &r.mWork->scratch;
+    std::vector<Slot>& slots = r.mWork->slots;
+    if (r.mThreads > 1) {
+      Emitter out(ctx, r.mWork->frame, r);
+      Assemble(out, t, type, format, base, stride, vertexCount, indices, 0, count, slots);
+    } else {
+      Emitter out(ctx);
+      Assemble(out, t, type, format, base, stride, vertexCount, indices, 0, count, slots);
+    }
+    r.mPixelsDrawn += ctx.pixels;
+    if (slots.capacity() > kKeptSlots) std::vector<Slot>().swap(slots);
+    return true;
+  }
+
+  // Vertex (or index) numbers per primitive of a list a draw may be cut in,
+  // else 0.
+  static int ListStep(Primitive type, bool indexed) {
+    if (indexed) return 0;
+    switch (type) {
+      case Primitive::PointList: return 1;
+      case Primitive::LineList: return 2;
+      case Primitive::TriangleList: return 3;
+      default: return 0;
+    }
+  }
+
+  // Whether the triangle list's quad pairing cannot join the triangle that
+  // ends at vertex `at` with the one that starts there: the pairing needs
+  // both to start with the same window vertex, and these differ in colour or
+  // texture coordinates (which the front end passes through bit for bit), or
+  // for window-space vertices in any field. A list cut there assembles each
+  // part exactly as the whole.
+  static bool CutsPairing(VertexFormat format, const uint8_t* raw, int at) {
+    const int stride = VertexStride(format);
+    const uint8_t* a = raw + static_cast<size_t>(at - 3) * stride;
+    const uint8_t* b = raw + static_cast<size_t>(at) * stride;
+    switch (format) {
+      case VertexFormat::PosRhwColorTex: return std::memcmp(a, b, 28) != 0;
+      case VertexFormat::PosColorTex: return std::memcmp(a + 12, b + 12, 12) != 0;
+      case VertexFormat::PosNormalTex: return std::memcmp(a + 24, b + 24, 8) != 0;
+    }
+    return false;
+  }
+
+  // Records a draw for the workers' front end: copies its vertices and
+  // indices and cuts a long list into runs. False, recording nothing, for a
+  // draw too large to copy or to cut: the calling thread assembles it.
+  static bool Defer(Rasterizer& r, const DrawContext& ctx, const Transform& t, Primitive type, VertexFormat format,
+                    const uint8_t* base, int stride, int vertexCount, const uint16_t* indices, int count) {
+    Workspace& w = *r.mWork;
+    const int step = ListStep(type, indices != nullptr);
+    const size_t natural = static_cast<size_t>(VertexStride(format));
+    const size_t bytes = static_cast<size_t>(vertexCount) * natural;
+    if (bytes > kMaxDeferredBytes || static_cast<size_t>(count) > kMaxDeferredIndices) return false;
+    if (step == 0 && static_cast<size_t>(vertexCount) > kKeptSlots) return false;
+    if (w.raw.size() + bytes > kMaxDeferredBytes || w.indices.size() + (indices ? count : 0) > kMaxDeferredIndices ||
+        w.draws.size() >= kMaxDeferredDraws || w.frame.Full())
+      r.Flush();
+
+    const size_t offset = w.raw.size();
+    if (static_cast<size_t>(stride) == natural) {
+      w.raw.insert(w.raw.end(), base, base + bytes);
+    } else {
+      for (int i = 0; i < vertexCount; ++i) {
+        const uint8_t* v = base + static_cast<size_t>(i) * stride;
+        w.raw.insert(w.raw.end(), v, v + natural);
+      }
+    }
+    const size_t indexOffset = w.indices.size();
+    if (indices) w.indices.insert(w.indices.end(), indices, indices + count);
+    const uint32_t context = w.frame.AddContext(ctx);
+
+    DeferredDraw d{context, t, type, format, offset, vertexCount, indexOffset, indices != nullptr, 0, count};
+    if (step == 0) {
+      w.mostSlots = std::max(w.mostSlots, static_cast<size_t>(vertexCount));
+      w.frame.AddDeferred(static_cast<uint32_t>(w.draws.size()), static_cast<uint32_t>(vertexCount));
+      w.draws.push_back(d);
+      return true;
+    }
+    // Runs of about kRunVertices, each ending where a whole primitive does
+    // (and, in a triangle list, where the quad pairing cannot cross).
+    const int run = std::max(step, kRunVertices / step * step);
+    for (int first = 0; first < count;) {
+      int end = std::min(count, first + run);
+      if (type == Primitive::TriangleList)
+        while (end < count && !CutsPairing(format, w.raw.data() + offset, end)) end += 3;
+      d.first = first;
+      d.end = end;
+      w.mostSlots = std::max(w.mostSlots, static_cast<size_t>(end - first));
+      w.frame.AddDeferred(static_cast<uint32_t>(w.draws.size()), static_cast<uint32_t>(end - first));
+      w.draws.push_back(d);
+      first = end;
+    }
+    return true;
+  }
+
+  // The front end of a batch of deferred draws, on worker `thread`.
+  static void FrontEnd(Rasterizer& r, detail::Batch& batch, int thread) {
+    Workspace& w = *r.mWork;
+    std::vector<Slot>& slots = w.threadSlots[static_cast<size_t>(thread)];
+    for (uint32_t j = batch.FirstJob(); j < batch.EndJob(); ++j) {
+      const DeferredDraw& d = w.draws[j];
+      DrawContext ctx = w.frame.Context(d.context);
+      Emitter out(ctx, batch, d.context);
+      Assemble(out, d.transform, d.type, d.format, w.raw.data() + d.vertices, VertexStride(d.format),
+               d.vertexCount, d.indexed ? w.indices.data() + d.indices : nullptr, d.first, d.end, slots);
+    }
+  }
+
+  // Transforms, clips and assembles the primitives of vertex (or index)
+  // numbers [first, count) of a draw; `first` starts a primitive. A list
+  // draw fetches only the vertices it reads, others all of them.
+  static void Assemble(Emitter& out, const Transform& t, Primitive type, VertexFormat format, const uint8_t* base,
+                       int stride, int vertexCount, const uint16_t* indices, int first, int count,
+                       std::vector<Slot>& slots) {
+    const int from = indices ? 0 : first;
+    const int to = indices ? vertexCount : count;
+    // Grown only: every slot a draw reads is written by Fetch first.
+    if (slots.size() < static_cast<size_t>(to - from)) slots.resize(static_cast<size_t>(to - from));
+    for (int i = from; i < to; ++i) Fetch(format, base + static_cast<size_t>(i) * stride, t, slots[i - from]);
+
     auto at = [&](int i) -> const Slot* {
       int k = indices ? indices[i] : i;
-      return k < vertexCount ? &slots[k] : nullptr;
+      return k < vertexCount ? &slots[k - from] : nullptr;
     };
     switch (type) {
       case Primitive::PointList:
-        for (int i = 0; i < count; ++i)
+        for (int i = first; i < count; ++i)
           if (const Slot* s = at(i); s && s->code == 0) out.Point(s->screen);
         break;
       case Primitive::LineList:
       case Primitive::LineStrip: {
         const int step = type == Primitive::LineList ? 2 : 1;
-        for (int i = 0; i + 1 < count; i += step) {
+        for (int i = first; i + 1 < count; i += step) {
           const Slot *a = at(i), *b = at(i + 1);
           if (a && b) DrawClippedLine(out, t, *a, *b);
         }
         break;
       }
       case Primitive::TriangleList:
-        for (int i = 0; i + 2 < count; i += 3) {
+        for (int i = first; i + 2 < count; i += 3) {
           const Slot *a = at(i), *b = at(i + 1), *c = at(i + 2);
           if (!a || !b || !c) continue;
           // Quads arrive as (a, b, c, a, c, d); unrotated ones take the
@@ -420,7 +570,7 @@ struct Rasterizer::Impl {
         }
         break;
       case Primitive::TriangleStrip:
-        for (int i = 0; i + 2 < count; ++i) {
+        for (int i = first; i + 2 < count; ++i) {
           const Slot *a = at(i), *b = at(i + 1), *c = at(i + 2);
           if (!a || !b || !c) continue;
           // Odd triangles swap their first two vertices to keep the winding.
@@ -429,15 +579,12 @@ struct Rasterizer::Impl {
         }
         break;
       case Primitive::TriangleFan:
-        for (int i = 1; i + 1 < count; ++i) {
+        for (int i = first + 1; i + 1 < count; ++i) {
           const Slot *a = at(0), *b = at(i), *c = at(i + 1);
           if (a && b && c) DrawClippedTriangle(out, t, *a, *b, *c);
         }
         break;
     }
-    r.mPixelsDrawn += ctx.pixels;
-    if (slots.capacity() > kKeptSlots) std::vector<Slot>().swap(slots);
-    return true;
   }
 
   static void Fetch(VertexFormat format, const uint8_t* p, const Transform& t, Slot& s) {
@@ -488,7 +635,7 @@ struct Rasterizer::Impl {
     auto fill = [&](int l2, int t2, int r2, int b2) {
       if (r.mThreads > 1) {
         if (r.mWork->frame.Full()) r.Flush();
-        r.mWork->frame.AddClear(r.mColor, r.mDepth, flags, color, z, l2, t2, r2, b2);
+        r.mWork->frame.Recording().AddClear(r.mColor, r.mDepth, flags, color, z, l2, t2, r2, b2);
       } else {
         detail::ClearRect(r.mColor, r.mDepth, flags, color, z, l2, t2, r2, b2);
       }
@@ -562,8 +709,19 @@ void Rasterizer::SetThreadCount(int threads) {
 
 void Rasterizer::Flush() {
   if (mWork->frame.Empty()) return;
-  if (!mWork->pool) mWork->pool = std::make_unique<detail::WorkerPool>(mThreads);
-  mPixelsDrawn += mWork->frame.Run(*mWork->pool, mPixelsSkipped);
+  Workspace& w = *mWork;
+  if (!w.pool) w.pool = std::make_unique<detail::WorkerPool>(mThreads);
+  // Every worker may run the largest front end: sized now, a repeated frame
+  // allocates nothing wherever its batches land.
+  w.threadSlots.resize(static_cast<size_t>(w.pool->Threads()));
+  for (std::vector<Slot>& slots : w.threadSlots)
+    if (slots.size() < w.mostSlots) slots.resize(w.mostSlots);
+  mPixelsDrawn += w.frame.Run(
+      *w.pool, [this](detail::Batch& batch, int thread) { Impl::FrontEnd(*this, batch, thread); }, mPixelsSkipped);
+  w.draws.clear();
+  w.raw.clear();
+  w.indices.clear();
+  w.mostSlots = 0;
 }
 
 void Rasterizer::SetColorTarget(const ColorTarget& target) {

@@ -1,7 +1,12 @@
 #include "platform/swr/Tiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace swr::detail {
 namespace {
@@ -13,6 +18,21 @@ constexpr size_t kMaxPrimitives = size_t{1} << 18;
 constexpr size_t kMaxContexts = size_t{1} << 14;
 constexpr size_t kMaxClears = size_t{1} << 12;
 constexpr size_t kMaxBinEntries = size_t{1} << 22;
+constexpr size_t kMaxBatches = size_t{1} << 12;
+// Vertices of deferred draws one batch gathers: enough to make the task worth
+// handing out, few enough that a frame's front end spreads over every thread.
+constexpr uint32_t kBatchVertices = 768;
+// How long a worker that ran out of work polls for more before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(200);
+constexpr auto kSpinHard = std::chrono::microseconds(20);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Rows a primitive spanning window y in [lo, hi] may touch, with a row of
 // margin each side for the snapping to sub-pixels.
@@ -31,16 +51,33 @@ uint64_t Covered(const ColorTarget& color, int left, int top, int right, int bot
 }  // namespace
 
 WorkerPool::WorkerPool(int threads) {
-  for (int i = 1; i < threads; ++i) mWorkers.emplace_back(&WorkerPool::WorkerMain, this, i);
+  if (threads <= 1) return;
+  mBeds = std::make_unique<Bed[]>(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) mWorkers.emplace_back(&WorkerPool::WorkerMain, this, i);
 }
 
 WorkerPool::~WorkerPool() {
-  {
-    std::lock_guard lock(mMutex);
-    mStopping = true;
-  }
-  mWake.notify_all();
+  if (mWorkers.empty()) return;
+  mStopping.store(true, std::memory_order_relaxed);
+  mGeneration.fetch_add(1, std::memory_order_release);
+  // Every worker is woken here, not through the tree: a worker leaves as
+  // soon as it sees the stop, and one that woke for a round only after it
+  // had passed could miss a wake-up from a parent already gone.
+  for (int i = 0; i < static_cast<int>(mWorkers.size()); ++i) Wake(i);
   for (std::thread& t : mWorkers) t.join();
+}
+
+void WorkerPool::Wake(int thread) {
+  if (thread >= static_cast<int>(mWorkers.size())) return;
+  Bed& bed = mBeds[static_cast<size_t>(thread)];
+  bool asleep;
+  {
+    // A worker checks the generation under this lock before it sleeps: it
+    // either sees the new one or is asleep by the time the lock is ours.
+    std::lock_guard lock(bed.mutex);
+    asleep = bed.asleep;
+  }
+  if (asleep) bed.wake.notify_one();
 }
 
 void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
@@ -48,69 +85,97 @@ void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
     for (int t = 0; t < tasks; ++t) job(t, 0);
     return;
   }
-  {
-    std::lock_guard lock(mMutex);
-    mJob = &job;
-    mTasks = tasks;
-    mNextTask.store(0, std::memory_order_relaxed);
-    mBusy = static_cast<int>(mWorkers.size());
-    ++mGeneration;
-  }
-  mWake.notify_all();
-  Work(0);
+  // Every task of the previous round has finished: no worker reads these
+  // until it has claimed a task of the new one.
+  mJob.store(&job, std::memory_order_relaxed);
+  mTasks.store(tasks, std::memory_order_relaxed);
+  mFinished.store(0, std::memory_order_relaxed);
+  const uint32_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
+  mNextTask.store(uint64_t{generation} << 32, std::memory_order_release);
+  mGeneration.store(generation, std::memory_order_release);
+  Wake(0);
   std::unique_lock lock(mMutex);
-  mDone.wait(lock, [this] { return mBusy == 0; });
-  mJob = nullptr;
-}
-
-void WorkerPool::Work(int thread) {
-  for (;;) {
-    const int task = mNextTask.fetch_add(1, std::memory_order_relaxed);
-    if (task >= mTasks) return;
-    (*mJob)(task, thread);
-  }
+  mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) == tasks; });
 }
 
 void WorkerPool::WorkerMain(int thread) {
-  uint64_t seen = 0;
-  std::unique_lock lock(mMutex);
+  Bed& bed = mBeds[static_cast<size_t>(thread)];
+  uint32_t seen = 0;
   for (;;) {
-    mWake.wait(lock, [&] { return mStopping || mGeneration != seen; });
-    if (mStopping) return;
-    seen = mGeneration;
-    lock.unlock();
-    Work(thread);
-    lock.lock();
-    if (--mBusy == 0) mDone.notify_one();
+    // Poll first: the next round of a flush usually comes within the spin.
+    // Past the first microseconds, polling yields, not to hold a core that
+    // a busy machine's other threads, ours among them, could use.
+    const auto start = std::chrono::steady_clock::now();
+    for (int spins = 0; mGeneration.load(std::memory_order_acquire) == seen; ++spins) {
+      if ((spins & 63) == 63) {
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited > kSpin) {
+          std::unique_lock lock(bed.mutex);
+          bed.asleep = true;
+          bed.wake.wait(lock, [&] { return mGeneration.load(std::memory_order_acquire) != seen; });
+          bed.asleep = false;
+          break;
+        }
+        if (waited > kSpinHard) std::this_thread::yield();
+      }
+      Pause();
+    }
+    seen = mGeneration.load(std::memory_order_acquire);
+    Wake(2 * thread + 1);
+    Wake(2 * thread + 2);
+    if (mStopping.load(std::memory_order_relaxed)) return;
+    uint64_t next = mNextTask.load(std::memory_order_acquire);
+    for (;;) {
+      // Claim the next task of this generation, if any is left.
+      if (static_cast<uint32_t>(next >> 32) != seen) break;
+      const int tasks = mTasks.load(std::memory_order_relaxed);
+      const int task = static_cast<int>(next & 0xffffffffu);
+      if (task >= tasks) break;
+      if (!mNextTask.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        continue;
+      (*mJob.load(std::memory_order_relaxed))(task, thread);
+      if (mFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
+        std::lock_guard lock(mMutex);
+        mDone.notify_one();
+      }
+      next = mNextTask.load(std::memory_order_acquire);
+    }
   }
 }
 
-bool Frame::Full() const {
+void Batch::Reset(bool deferred, bool skipHidden) {
+  for (int b = 0; b < mBandsUsed; ++b) mBins[static_cast<size_t>(b)].clear();
+  mBandsUsed = 0;
+  mBinEntries = 0;
+  mVertices.clear();
+  mClears.clear();
+  mPrimitives.clear();
+  mCovers.clear();
+  mDeferred = deferred;
+  mSkipHidden = skipHidden;
+  mFirstJob = mEndJob = 0;
+  mWeight = 0;
+}
+
+bool Batch::Full() const {
   return mVertices.size() + 4 > kMaxVertices || mPrimitives.size() >= kMaxPrimitives ||
-         mContexts.size() >= kMaxContexts || mClears.size() >= kMaxClears || mBinEntries >= kMaxBinEntries;
+         mClears.size() >= kMaxClears || mBinEntries >= kMaxBinEntries;
 }
 
-uint32_t Frame::AddContext(const DrawContext& ctx) {
-  mContexts.push_back(ctx);
-  mContexts.back().pixels = 0;
-  mWidest = std::max(mWidest, ctx.clipRight - ctx.clipLeft);
-  return static_cast<uint32_t>(mContexts.size() - 1);
-}
-
-void Frame::Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover) {
+void Batch::Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover) {
   if (top >= bottom) return;
   const uint32_t index = static_cast<uint32_t>(mPrimitives.size());
   mPrimitives.push_back({kind, context, first, cover});
-  const int last = (bottom - 1) / kBandRows;
+  const int last = (bottom - 1) / Frame::kBandRows;
   if (last >= static_cast<int>(mBins.size())) mBins.resize(static_cast<size_t>(last) + 1);
   mBandsUsed = std::max(mBandsUsed, last + 1);
-  for (int b = top / kBandRows; b <= last; ++b) mBins[static_cast<size_t>(b)].push_back(index);
-  mBinEntries += static_cast<size_t>(last - top / kBandRows + 1);
+  for (int b = top / Frame::kBandRows; b <= last; ++b) mBins[static_cast<size_t>(b)].push_back(index);
+  mBinEntries += static_cast<size_t>(last - top / Frame::kBandRows + 1);
 }
 
-void Frame::AddTriangle(uint32_t context, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+void Batch::AddTriangle(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
+                        const ScreenVertex& c) {
   if (!Drawable(a) || !Drawable(b) || !Drawable(c)) return;
-  const DrawContext& ctx = mContexts[context];
   int top, bottom;
   RowRange(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), top, bottom);
   const uint32_t first = static_cast<uint32_t>(mVertices.size());
@@ -118,10 +183,9 @@ void Frame::AddTriangle(uint32_t context, const ScreenVertex& a, const ScreenVer
   Bin(Kind::Triangle, context, first, std::max(top, ctx.clipTop), std::min(bottom, ctx.clipBottom));
 }
 
-void Frame::AddQuad(uint32_t context, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                    const ScreenVertex& d) {
+void Batch::AddQuad(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
+                    const ScreenVertex& c, const ScreenVertex& d) {
   if (!Drawable(a) || !Drawable(b) || !Drawable(c) || !Drawable(d)) return;
-  const DrawContext& ctx = mContexts[context];
   int top, bottom;
   RowRange(std::min({a.y, b.y, c.y, d.y}), std::max({a.y, b.y, c.y, d.y}), top, bottom);
   uint32_t cover = kNoCover;
@@ -135,9 +199,8 @@ void Frame::AddQuad(uint32_t context, const ScreenVertex& a, const ScreenVertex&
   Bin(Kind::Quad, context, first, std::max(top, ctx.clipTop), std::min(bottom, ctx.clipBottom), cover);
 }
 
-void Frame::AddLine(uint32_t context, const ScreenVertex& a, const ScreenVertex& b) {
+void Batch::AddLine(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b) {
   if (!Drawable(a) || !Drawable(b)) return;
-  const DrawContext& ctx = mContexts[context];
   int top, bottom;
   RowRange(std::min(a.y, b.y), std::max(a.y, b.y), top, bottom);
   const uint32_t first = static_cast<uint32_t>(mVertices.size());
@@ -145,9 +208,8 @@ void Frame::AddLine(uint32_t context, const ScreenVertex& a, const ScreenVertex&
   Bin(Kind::Line, context, first, std::max(top, ctx.clipTop), std::min(bottom, ctx.clipBottom));
 }
 
-void Frame::AddPoint(uint32_t context, const ScreenVertex& v) {
+void Batch::AddPoint(uint32_t context, const DrawContext& ctx, const ScreenVertex& v) {
   if (!Drawable(v)) return;
-  const DrawContext& ctx = mContexts[context];
   int top, bottom;
   RowRange(v.y, v.y, top, bottom);
   const uint32_t first = static_cast<uint32_t>(mVertices.size());
@@ -155,7 +217,7 @@ void Frame::AddPoint(uint32_t context, const ScreenVertex& v) {
   Bin(Kind::Point, context, first, std::max(top, ctx.clipTop), std::min(bottom, ctx.clipBottom));
 }
 
-void Frame::AddClear(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z,
+void Batch::AddClear(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z,
                      int left, int top, int right, int bottom) {
   const int height = std::max((flags & ClearColor) ? color.height : 0, (flags & ClearDepth) ? depth.height : 0);
   top = std::max(top, 0);
@@ -165,10 +227,44 @@ void Frame::AddClear(const ColorTarget& color, const DepthTarget& depth, unsigne
   Bin(Kind::Clear, static_cast<uint32_t>(mClears.size() - 1), 0, top, bottom);
 }
 
-bool Frame::MarkHidden(int band, std::vector<uint8_t>& hidden) const {
-  const std::vector<uint32_t>& bin = mBins[static_cast<size_t>(band)];
+bool Frame::Full() const {
+  return mContexts.size() >= kMaxContexts || mUsed >= kMaxBatches ||
+         (mUsed > 0 && !mBatches[mUsed - 1].mDeferred && mBatches[mUsed - 1].Full());
+}
+
+uint32_t Frame::AddContext(const DrawContext& ctx) {
+  mContexts.push_back(ctx);
+  mContexts.back().pixels = 0;
+  mWidest = std::max(mWidest, ctx.clipRight - ctx.clipLeft);
+  mBottom = std::max(mBottom, ctx.clipBottom);
+  return static_cast<uint32_t>(mContexts.size() - 1);
+}
+
+Batch& Frame::NextBatch(bool deferred) {
+  if (mUsed == mBatches.size()) mBatches.emplace_back();
+  Batch& b = mBatches[mUsed++];
+  b.Reset(deferred, mSkipHidden);
+  return b;
+}
+
+Batch& Frame::Recording() {
+  if (mUsed > 0 && !mBatches[mUsed - 1].mDeferred) return mBatches[mUsed - 1];
+  return NextBatch(false);
+}
+
+void Frame::AddDeferred(uint32_t job, uint32_t vertices) {
+  Batch* b = mUsed > 0 ? &mBatches[mUsed - 1] : nullptr;
+  if (!b || !b->mDeferred || b->mWeight >= kBatchVertices) {
+    b = &NextBatch(true);
+    b->mFirstJob = job;
+  }
+  b->mEndJob = job + 1;
+  b->mWeight += vertices;
+}
+
+bool Frame::MarkHidden(int band, const std::vector<Entry>& entries, std::vector<uint8_t>& hidden) const {
   const int bandTop = band * kBandRows, bandBottom = bandTop + kBandRows;
-  std::fill_n(hidden.begin(), bin.size(), uint8_t{0});
+  std::fill_n(hidden.begin(), entries.size(), uint8_t{0});
   // Walking back from the band's last draw, the rectangles later quads
   // overwrite, clipped to the band: a few of the largest are enough for the
   // full-screen pictures and panels that hide a clear.
@@ -184,10 +280,11 @@ bool Frame::MarkHidden(int band, std::vector<uint8_t>& hidden) const {
     return false;
   };
   bool any = false;
-  for (size_t k = bin.size(); k-- > 0;) {
-    const Primitive& p = mPrimitives[bin[k]];
-    if (p.kind == Kind::Clear) {
-      const ClearOp& op = mClears[p.context];
+  for (size_t k = entries.size(); k-- > 0;) {
+    const Batch& batch = mBatches[entries[k].batch];
+    const Batch::Primitive& p = batch.mPrimitives[entries[k].primitive];
+    if (p.kind == Batch::Kind::Clear) {
+      const Batch::ClearOp& op = batch.mClears[p.context];
       if (!(op.flags & ClearColor) || !op.color.pixels) continue;
       const Rect r{std::max(op.left, 0), std::max({op.top, bandTop, 0}), std::min(op.right, op.color.width),
                    std::min({op.bottom, bandBottom, op.color.height})};
@@ -197,8 +294,8 @@ bool Frame::MarkHidden(int band, std::vector<uint8_t>& hidden) const {
       }
       continue;
     }
-    if (p.kind != Kind::Quad || p.cover == kNoCover) continue;
-    Rect r = mCovers[p.cover];
+    if (p.kind != Batch::Kind::Quad || p.cover == Batch::kNoCover) continue;
+    Rect r = batch.mCovers[p.cover];
     r.top = std::max(r.top, bandTop);
     r.bottom = std::min(r.bottom, bandBottom);
     if (r.top >= r.bottom) continue;
@@ -216,94 +313,137 @@ bool Frame::MarkHidden(int band, std::vector<uint8_t>& hidden) const {
   return any;
 }
 
-void Frame::RunBand(int band, int thread, Scratch& scratch) {
+void Frame::RunBand(int band, PerThread& mine) {
   const int bandTop = band * kBandRows, bandBottom = bandTop + kBandRows;
-  uint64_t& pixels = mPixels[static_cast<size_t>(thread)];
-  uint64_t& skipped = mSkipped[static_cast<size_t>(thread)];
-  std::vector<uint8_t>& hidden = mHidden[static_cast<size_t>(thread)];
-  const bool anyHidden = !mCovers.empty() && MarkHidden(band, hidden);
+  std::vector<Entry>& entries = mine.entries;
+  entries.clear();
+  bool covers = false;
+  for (size_t i = 0; i < mUsed; ++i) {
+    const Batch& batch = mBatches[i];
+    if (band >= batch.mBandsUsed) continue;
+    covers |= !batch.mCovers.empty();
+    for (uint32_t p : batch.mBins[static_cast<size_t>(band)]) entries.push_back({static_cast<uint32_t>(i), p});
+  }
+  const bool anyHidden = covers && MarkHidden(band, entries, mine.hidden);
   DrawContext ctx;
   uint32_t current = UINT32_MAX;
-  const std::vector<uint32_t>& bin = mBins[static_cast<size_t>(band)];
-  for (size_t k = 0; k < bin.size(); ++k) {
-    const Primitive& p = mPrimitives[bin[k]];
-    const bool drop = anyHidden && hidden[k];
-    if (p.kind == Kind::Clear) {
-      const ClearOp& op = mClears[p.context];
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const Batch& batch = mBatches[entries[k].batch];
+    const Batch::Primitive& p = batch.mPrimitives[entries[k].primitive];
+    const bool drop = anyHidden && mine.hidden[k];
+    if (p.kind == Batch::Kind::Clear) {
+      const Batch::ClearOp& op = batch.mClears[p.context];
       const int top = std::max(op.top, bandTop), bottom = std::min(op.bottom, bandBottom);
       unsigned flags = op.flags;
       if (drop) {
         flags &= ~ClearColor;
-        skipped += Covered(op.color, op.left, top, op.right, bottom);
+        mine.skipped += Covered(op.color, op.left, top, op.right, bottom);
       }
       if (flags) ClearRect(op.color, op.depth, flags, op.value, op.z, op.left, top, op.right, bottom);
       continue;
     }
     if (drop) {
       // An overwriting quad hands every pixel it covers to the blend stage.
-      const Rect& r = mCovers[p.cover];
+      const Rect& r = batch.mCovers[p.cover];
       const uint64_t n = static_cast<uint64_t>(r.right - r.left) *
                          static_cast<uint64_t>(std::min(r.bottom, bandBottom) - std::max(r.top, bandTop));
-      pixels += n;
-      skipped += n;
+      mine.pixels += n;
+      mine.skipped += n;
       continue;
     }
     if (p.context != current) {
-      pixels += ctx.pixels;
+      mine.pixels += ctx.pixels;
       current = p.context;
       ctx = mContexts[current];
-      ctx.scratch = &scratch;
+      ctx.scratch = &mine.scratch;
       ctx.clipTop = std::max(ctx.clipTop, bandTop);
       ctx.clipBottom = std::min(ctx.clipBottom, bandBottom);
     }
-    const ScreenVertex* v = &mVertices[p.first];
+    const ScreenVertex* v = &batch.mVertices[p.first];
     switch (p.kind) {
-      case Kind::Triangle: DrawTriangle(ctx, v[0], v[1], v[2]); break;
-      case Kind::Quad: DrawQualifiedQuad(ctx, v[0], v[1], v[2], v[3]); break;
-      case Kind::Line: DrawLine(ctx, v[0], v[1]); break;
-      case Kind::Point: DrawPoint(ctx, v[0]); break;
-      case Kind::Clear: break;
+      case Batch::Kind::Triangle: DrawTriangle(ctx, v[0], v[1], v[2]); break;
+      case Batch::Kind::Quad: DrawQualifiedQuad(ctx, v[0], v[1], v[2], v[3]); break;
+      case Batch::Kind::Line: DrawLine(ctx, v[0], v[1]); break;
+      case Batch::Kind::Point: DrawPoint(ctx, v[0]); break;
+      case Batch::Kind::Clear: break;
     }
   }
-  pixels += ctx.pixels;
+  mine.pixels += ctx.pixels;
 }
 
-uint64_t Frame::Run(WorkerPool& pool, uint64_t& skipped) {
+void Frame::PrepareBands() {
+  // Any thread may draw any band: the lists of the fullest band's
+  // primitives sized for every thread now keep a repeated frame from
+  // allocating wherever its bands land.
+  size_t fullest = 0;
+  for (int b = 0; b < mBands; ++b) {
+    size_t entries = 0;
+    for (size_t i = 0; i < mUsed; ++i)
+      if (b < mBatches[i].mBandsUsed) entries += mBatches[i].mBins[static_cast<size_t>(b)].size();
+    fullest = std::max(fullest, entries);
+  }
+  for (PerThread& t : mThreads) {
+    t.entries.reserve(fullest);
+    if (t.hidden.size() < fullest) t.hidden.resize(fullest);
+  }
+}
+
+void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
+  if (task < mFrontEnds) {
+    frontEnd(mBatches[static_cast<size_t>(mDeferredOrder[static_cast<size_t>(task)])], thread);
+    // The last front end to finish readies the bands for everyone.
+    if (mFrontEndsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      PrepareBands();
+      mBandsReady.store(true, std::memory_order_release);
+    }
+    return;
+  }
+  // Every front end was claimed before this band and runs on a thread that
+  // waits for nothing: the wait ends.
+  for (int spins = 0; !mBandsReady.load(std::memory_order_acquire); ++spins) {
+    if ((spins & 63) == 63) std::this_thread::yield();
+    Pause();
+  }
+  RunBand(task - mFrontEnds, mThreads[static_cast<size_t>(thread)]);
+}
+
+uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skipped) {
   const int threads = pool.Threads();
-  if (static_cast<int>(mScratch.size()) < threads) mScratch.resize(static_cast<size_t>(threads));
+  if (static_cast<int>(mThreads.size()) < threads) mThreads.resize(static_cast<size_t>(threads));
   // Any thread may draw the widest span: sizing every scratch for it now
   // keeps a repeated frame from allocating wherever its bands land.
-  for (Scratch& s : mScratch) s.Grow(mWidest);
-  mPixels.assign(static_cast<size_t>(threads), 0);
-  mSkipped.assign(static_cast<size_t>(threads), 0);
-  if (static_cast<int>(mHidden.size()) < threads) mHidden.resize(static_cast<size_t>(threads));
-  std::vector<int>& bands = mBandOrder;
-  bands.clear();
-  size_t fullest = 0;
-  for (int b = 0; b < mBandsUsed; ++b)
-    if (!mBins[static_cast<size_t>(b)].empty()) {
-      bands.push_back(b);
-      fullest = std::max(fullest, mBins[static_cast<size_t>(b)].size());
-    }
-  // Likewise the marks of hidden work, for any band.
-  if (!mCovers.empty())
-    for (std::vector<uint8_t>& marks : mHidden)
-      if (marks.size() < fullest) marks.resize(fullest);
-  pool.Run(static_cast<int>(bands.size()), [&](int task, int thread) {
-    RunBand(bands[static_cast<size_t>(task)], thread, mScratch[static_cast<size_t>(thread)]);
-  });
+  for (PerThread& t : mThreads) {
+    t.scratch.Grow(mWidest);
+    t.pixels = 0;
+    t.skipped = 0;
+  }
+
+  // One round: the front ends of the deferred batches first, then every
+  // band the frame may touch, each band once they are all done. Bands cost
+  // their share of the front end nothing more than the wait for the last.
+  mDeferredOrder.clear();
+  int bands = (mBottom + kBandRows - 1) / kBandRows;
+  for (size_t i = 0; i < mUsed; ++i) {
+    if (mBatches[i].mDeferred) mDeferredOrder.push_back(static_cast<int>(i));
+    bands = std::max(bands, mBatches[i].mBandsUsed);
+  }
+  mBands = bands;
+  mFrontEnds = static_cast<int>(mDeferredOrder.size());
+  mFrontEndsLeft.store(mFrontEnds, std::memory_order_relaxed);
+  mBandsReady.store(mFrontEnds == 0, std::memory_order_relaxed);
+  if (mFrontEnds == 0) PrepareBands();
+  pool.Run(mFrontEnds + bands, [this, &frontEnd](int task, int thread) { RunTask(task, thread, frontEnd); });
+
   uint64_t pixels = 0;
-  for (uint64_t p : mPixels) pixels += p;
-  for (uint64_t p : mSkipped) skipped += p;
-  for (int b = 0; b < mBandsUsed; ++b) mBins[static_cast<size_t>(b)].clear();
-  mBandsUsed = 0;
-  mBinEntries = 0;
+  for (const PerThread& t : mThreads) {
+    pixels += t.pixels;
+    skipped += t.skipped;
+  }
+  for (size_t i = 0; i < mUsed; ++i) mBatches[i].Reset(false, mSkipHidden);
+  mUsed = 0;
   mWidest = 0;
+  mBottom = 0;
   mContexts.clear();
-  mVertices.clear();
-  mClears.clear();
-  mPrimitives.clear();
-  mCovers.clear();
   return pixels;
 }
 

@@ -1,16 +1,18 @@
 // Tiled drawing on worker threads: the recorded frame and the pool that
 // runs it.
 //
-// With more than one thread the rasterizer does the front end (vertex fetch,
-// transform, clipping, primitive assembly) on the calling thread as each
-// draw comes, and records the resulting window-space primitives with a copy
-// of their draw context, binned into the horizontal bands (tiles of full
-// width) their rows may touch. Flush() runs every band on one thread, its
-// primitives in recording order. Bands are whole rows, not squares, because
-// the span loops step along x from the start of the span: a tile edge inside
-// a row would start a span elsewhere and could change a rounding. Cut only
-// between rows, every pixel is computed exactly as the single-thread path
-// computes it: the result is identical, not just close.
+// With more than one thread a draw call only resolves its context and copies
+// its vertices; Flush() does the rest on the worker pool in two rounds. The
+// front end (vertex fetch, transform, clipping, primitive assembly) runs
+// first, a batch of draws per task: each batch records window-space
+// primitives with the index of their draw context, binned into the
+// horizontal bands (tiles of full width) their rows may touch. Then every
+// band runs on one thread, the primitives of every batch in recording order.
+// Bands are whole rows, not squares, because the span loops step along x from
+// the start of the span: a tile edge inside a row would start a span
+// elsewhere and could change a rounding. Cut only between rows, every pixel
+// is computed exactly as the single-thread path computes it: the result is
+// identical, not just close.
 //
 // Work that cannot show is dropped per band: a colour clear, or a quad that
 // itself overwrites its pixels, whose pixels in the band a later quad of the
@@ -19,19 +21,23 @@
 // under the later quad is overwritten too; anything outside the rasterizer
 // that reads the target flushes first. The pixels are those of doing the work.
 //
-// Memory: contexts, vertices, primitives and bins live in vectors that are
-// cleared, never shrunk, at each flush; Full() asks the owner to flush before
-// they pass a fixed bound, so a frame of any size stays within it.
+// Memory: contexts, batches, vertices, primitives and bins live in vectors
+// that are cleared, never shrunk, at each flush; Full() asks the owner to
+// flush before they pass a fixed bound, so a frame of any size stays within
+// it.
 //
 // Threads: a Frame and a WorkerPool belong to one Rasterizer and are used by
 // the thread that calls it; the pool's workers touch only what Run() hands
-// them, and Run() returns after every one of them has finished.
+// them (a batch being filled, a band being drawn, their own thread's
+// scratch), and Run() returns after every one of them has finished. The
+// calling thread does not draw: it hands the work out and sleeps until done.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,72 +46,86 @@
 
 namespace swr::detail {
 
-// Threads that run tasks for the calling thread, which works alongside them.
+// Worker threads that run tasks for the calling thread, which waits. A worker
+// that runs out of work polls for a short while before it sleeps, so the
+// rounds of one flush, and flushes in quick succession, hand over without a
+// wake-up. Sleeping workers are woken as a tree: the caller wakes the first,
+// each woken worker the next two, so the caller pays for one wake-up and the
+// rest proceed in parallel. A round needs no more than the first worker: the
+// caller waits for the tasks, not for every worker, so a worker that sleeps
+// through a round only leaves its share to the others.
 class WorkerPool {
  public:
-  // `threads` counts the calling thread: threads - 1 workers are started.
+  // Starts `threads` workers; with one thread or fewer, Run() works on the
+  // calling thread.
   explicit WorkerPool(int threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  int Threads() const { return static_cast<int>(mWorkers.size()) + 1; }
+  // Distinct thread numbers Run() hands to jobs: 0 .. Threads() - 1.
+  int Threads() const { return mWorkers.empty() ? 1 : static_cast<int>(mWorkers.size()); }
 
   // Calls job(task, thread) once for every task in [0, tasks), spread over
-  // the threads (thread 0 is the caller); returns when all are done.
+  // the workers; returns when all are done. A single task runs on the
+  // calling thread, as thread 0, which no worker uses meanwhile.
   void Run(int tasks, const std::function<void(int task, int thread)>& job);
 
  private:
+  // Where one worker sleeps.
+  struct alignas(64) Bed {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool asleep = false;
+  };
+
   void WorkerMain(int thread);
-  void Work(int thread);
+  // Wakes worker `thread` if it sleeps (after a new generation is set).
+  void Wake(int thread);
 
   std::vector<std::thread> mWorkers;
+  std::unique_ptr<Bed[]> mBeds;
   std::mutex mMutex;
-  std::condition_variable mWake;
   std::condition_variable mDone;
-  uint64_t mGeneration = 0;
-  int mBusy = 0;
-  bool mStopping = false;
-  const std::function<void(int, int)>* mJob = nullptr;
-  int mTasks = 0;
-  std::atomic<int> mNextTask{0};
+  std::atomic<const std::function<void(int, int)>*> mJob{nullptr};
+  std::atomic<int> mTasks{0};
+  std::atomic<bool> mStopping{false};
+  // Apart, each on its own cache line: every worker polls the first, claims
+  // tasks from the second and counts the finished ones in the third. A task
+  // is claimed with the generation it belongs to (high half, low half the
+  // next task), so a worker that comes late to a round can take nothing
+  // from the next one; the caller waits for the tasks, not for the workers.
+  alignas(64) std::atomic<uint32_t> mGeneration{0};
+  alignas(64) std::atomic<uint64_t> mNextTask{0};
+  alignas(64) std::atomic<int> mFinished{0};
 };
 
-class Frame {
+// The primitives of one stretch of a frame, binned by band: either recorded
+// by the calling thread as they come (clears, draws too large to defer), or
+// filled on a worker by the front end of a run of deferred draws.
+class Batch {
  public:
-  // Rows per band: small enough to share a frame among eight threads, large
-  // enough that the per-band setup of a primitive stays a small cost.
-  static constexpr int kBandRows = 16;
+  void AddTriangle(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
+                   const ScreenVertex& c);
+  void AddQuad(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
+               const ScreenVertex& c, const ScreenVertex& d);
+  void AddLine(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b);
+  void AddPoint(uint32_t context, const DrawContext& ctx, const ScreenVertex& v);
+  void AddClear(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z,
+                int left, int top, int right, int bottom);
 
-  bool Empty() const { return mPrimitives.empty(); }
-  // True when the recorded data reached its bound: flush before adding more.
-  bool Full() const;
-
-  // Registers the context the next primitives are drawn with; returns its
-  // index for them.
-  uint32_t AddContext(const DrawContext& ctx);
-  void AddTriangle(uint32_t context, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
-  void AddQuad(uint32_t context, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-               const ScreenVertex& d);
-  void AddLine(uint32_t context, const ScreenVertex& a, const ScreenVertex& b);
-  void AddPoint(uint32_t context, const ScreenVertex& v);
-  void AddClear(const ColorTarget& color, const DepthTarget& depth, unsigned flags, uint32_t value, float z, int left,
-                int top, int right, int bottom);
-
-  // Whether hidden work is dropped (on by default).
-  void SetSkipHidden(bool skip) { mSkipHidden = skip; }
-
-  // Draws everything recorded, band by band on the pool, then forgets it.
-  // Returns the pixels that reached the blend stage (dropped quads count as
-  // drawn); adds the pixels of dropped work to `skipped`.
-  uint64_t Run(WorkerPool& pool, uint64_t& skipped);
+  // The deferred draws this batch holds, as the owner numbered them:
+  // [firstJob, endJob); empty for a batch the calling thread records.
+  uint32_t FirstJob() const { return mFirstJob; }
+  uint32_t EndJob() const { return mEndJob; }
 
  private:
+  friend class Frame;
   static constexpr uint32_t kNoCover = UINT32_MAX;
   enum class Kind : uint8_t { Triangle, Quad, Line, Point, Clear };
   struct Primitive {
     Kind kind;
-    uint32_t context;  // index into mContexts, or into mClears for Clear
+    uint32_t context;  // index into the frame's contexts, or into mClears for Clear
     uint32_t first;    // first vertex in mVertices
     uint32_t cover;    // index into mCovers for a quad that overwrites its pixels, else kNoCover
   };
@@ -118,27 +138,97 @@ class Frame {
     int left, top, right, bottom;
   };
 
+  void Reset(bool deferred, bool skipHidden);
+  bool Full() const;
   void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover = kNoCover);
-  // Marks in `hidden` the entries of the band's bin whose work a later quad
-  // overwrites; false when there are none.
-  bool MarkHidden(int band, std::vector<uint8_t>& hidden) const;
-  void RunBand(int band, int thread, Scratch& scratch);
 
-  std::vector<DrawContext> mContexts;
   std::vector<ScreenVertex> mVertices;
   std::vector<ClearOp> mClears;
   std::vector<Primitive> mPrimitives;
   std::vector<Rect> mCovers;                 // pixels each overwriting quad writes
-  bool mSkipHidden = true;
   std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order
   int mBandsUsed = 0;
   size_t mBinEntries = 0;
+  bool mDeferred = false;
+  bool mSkipHidden = true;
+  uint32_t mFirstJob = 0, mEndJob = 0;
+  uint32_t mWeight = 0;                      // vertices of the deferred draws it holds
+};
+
+class Frame {
+ public:
+  // Rows per band: small enough to share a frame among eight threads, large
+  // enough that the per-band setup of a primitive stays a small cost.
+  static constexpr int kBandRows = 16;
+
+  bool Empty() const { return mUsed == 0; }
+  // True when the recorded data reached its bound: flush before adding more.
+  bool Full() const;
+
+  // Registers the context the next primitives are drawn with; returns its
+  // index for them.
+  uint32_t AddContext(const DrawContext& ctx);
+  const DrawContext& Context(uint32_t index) const { return mContexts[index]; }
+
+  // The batch the calling thread records into, after everything recorded
+  // so far.
+  Batch& Recording();
+  // Appends deferred draw `job` (numbered by the owner, consecutively),
+  // whose front end reads `vertices` vertices, to the frame's last batch of
+  // deferred draws when that is the frame's last batch and has room, else to
+  // a new one.
+  void AddDeferred(uint32_t job, uint32_t vertices);
+
+  // Whether hidden work is dropped (on by default).
+  void SetSkipHidden(bool skip) { mSkipHidden = skip; }
+
+  // Fills a batch of deferred draws on worker `thread`.
+  using FrontEnd = std::function<void(Batch& batch, int thread)>;
+
+  // Runs the front end of every deferred batch, then draws everything
+  // recorded, band by band, in one round on the pool, and forgets it. Returns the pixels
+  // that reached the blend stage (dropped quads count as drawn); adds the
+  // pixels of dropped work to `skipped`.
+  uint64_t Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skipped);
+
+ private:
+  // A primitive of the band being drawn: its batch and index there.
+  struct Entry {
+    uint32_t batch;
+    uint32_t primitive;
+  };
+  // Per-thread state, on cache lines of its own.
+  struct alignas(64) PerThread {
+    Scratch scratch;
+    uint64_t pixels = 0;
+    uint64_t skipped = 0;
+    std::vector<Entry> entries;   // the band's primitives, in order
+    std::vector<uint8_t> hidden;  // marks of the band's entries whose work cannot show
+  };
+
+  Batch& NextBatch(bool deferred);
+  // Task `task` of the flush's round on worker `thread`: a front end, or
+  // then a band.
+  void RunTask(int task, int thread, const FrontEnd& frontEnd);
+  // Sizes the per-thread lists for the bands, once every batch is filled.
+  void PrepareBands();
+  // Marks in `hidden` the entries of the band whose work a later quad
+  // overwrites; false when there are none.
+  bool MarkHidden(int band, const std::vector<Entry>& entries, std::vector<uint8_t>& hidden) const;
+  void RunBand(int band, PerThread& mine);
+
+  std::vector<DrawContext> mContexts;
+  std::vector<Batch> mBatches;               // the first mUsed are this frame's
+  size_t mUsed = 0;
+  bool mSkipHidden = true;
   int mWidest = 0;                           // widest clip of any context
-  std::vector<int> mBandOrder;               // bands with work, for the pool
-  std::vector<Scratch> mScratch;             // one per thread
-  std::vector<uint64_t> mPixels;             // one per thread
-  std::vector<uint64_t> mSkipped;            // one per thread
-  std::vector<std::vector<uint8_t>> mHidden; // one per thread: marks of the band being drawn
+  int mBottom = 0;                           // lowest clip bottom of any context
+  std::vector<int> mDeferredOrder;           // batches with a front end to run
+  int mFrontEnds = 0;                        // tasks of the round that are front ends
+  int mBands = 0;                            // bands the round may touch
+  alignas(64) std::atomic<int> mFrontEndsLeft{0};
+  alignas(64) std::atomic<bool> mBandsReady{false};
+  std::vector<PerThread> mThreads;
 };
 
 }  // namespace swr::detail

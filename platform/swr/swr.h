@@ -19,9 +19,9 @@
 // Bilinear filtering uses 8-bit sub-texel weights and rounds halves up.
 //
 // Threads: with a thread count above one, Draw and Clear only record the
-// work (after transforming and clipping on the calling thread) and Flush()
-// draws it in screen tiles on a pool of worker threads, with exactly the
-// pixels the single-thread path gives. Replacing a target and destroying the
+// work (the draw's state and a copy of its vertices) and Flush() transforms,
+// clips and draws it in screen tiles on a pool of worker threads while the
+// calling thread waits, with exactly the pixels the single-thread path gives. Replacing a target and destroying the
 // rasterizer flush first; anything else that reads or writes a target or a
 // texture a recorded draw uses must call Flush() before it does.
 //
@@ -208,9 +208,10 @@ class Rasterizer {
   Rasterizer(const Rasterizer&) = delete;
   Rasterizer& operator=(const Rasterizer&) = delete;
 
-  // Threads that draw, the caller included. 0 picks the default: the
-  // environment variable SWR_THREADS when it holds a number from 1 to 64,
-  // else one per core. 1 draws every call at once on the calling thread.
+  // Threads that draw: above one, that many workers, the caller only
+  // recording and waiting. 0 picks the default: the environment variable
+  // SWR_THREADS when it holds a number from 1 to 64, else one per core.
+  // 1 draws every call at once on the calling thread.
   // Flushes what was recorded before.
   void SetThreadCount(int threads);
   int ThreadCount() const { return mThreads; }

@@ -53,7 +53,10 @@ Image MakeImage(int w, int h, std::mt19937& rng) {
 
 // Random state and geometry covering every path: the rectangle path, flat and
 // general triangle spans, lines, points, clears, depth, scissor, clipping.
-void RandomFrame(swr::Rasterizer& r, int width, int height, const std::vector<Image>& images, uint32_t seed) {
+// With flushEvery above zero the frame is drawn in parts: every so many draws
+// it flushes, or rebinds the colour target, which flushes too.
+void RandomFrame(swr::Rasterizer& r, int width, int height, const std::vector<Image>& images, uint32_t seed,
+                 int flushEvery = 0) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
@@ -67,6 +70,10 @@ void RandomFrame(swr::Rasterizer& r, int width, int height, const std::vector<Im
                  HalfPixelOrtho(static_cast<float>(width), static_cast<float>(height)));
   r.Clear(swr::ClearColor | swr::ClearDepth, 0xff102030u, 1.0f);
   for (int draw = 0; draw < 300; ++draw) {
+    if (flushEvery > 0 && draw % flushEvery == flushEvery - 1) {
+      if (draw / flushEvery % 2) r.Flush();
+      else r.SetColorTarget(swr::ColorTarget(r.GetColorTarget()));
+    }
     s.alphaBlend = pick(6) != 0;
     switch (pick(4)) {
       case 0: s.srcBlend = Blend::SrcAlpha, s.dstBlend = Blend::InvSrcAlpha; break;
@@ -204,6 +211,94 @@ TEST(SwrTiles, RandomFramesMatchTheSingleThreadPixelForPixel) {
     }
 }
 
+// The same frames drawn in many parts, each flushed on its own (by Flush()
+// or by rebinding the target), give the pictures of one thread too.
+TEST(SwrTiles, FramesFlushedManyTimesMatchTheSingleThread) {
+  std::mt19937 rng(7);
+  std::vector<Image> images;
+  images.push_back(MakeImage(13, 9, rng));
+  images.push_back(MakeImage(64, 64, rng));
+  for (int flushEvery : {1, 3, 17}) {
+    Target one(157, 203, 1);
+    RandomFrame(one.r, 157, 203, images, 5, flushEvery);
+    for (int threads : {2, 5}) {
+      Target tiles(157, 203, threads);
+      RandomFrame(tiles.r, 157, 203, images, 5, flushEvery);
+      ASSERT_EQ(tiles.color, one.color) << "flush every " << flushEvery << ", " << threads << " threads";
+      ASSERT_EQ(tiles.depth, one.depth) << "flush every " << flushEvery << ", " << threads << " threads";
+      EXPECT_EQ(tiles.r.PixelsDrawn(), one.r.PixelsDrawn());
+    }
+  }
+}
+
+// Long list draws, whose front end the workers share in runs: quad lists in
+// which lone triangles shift the pairing of the two triangles of a quad,
+// neighbouring quads alike in colour and texture coordinates, quads with
+// depth, window-space lists, points and lines.
+void LongLists(swr::Rasterizer& r, int width, int height, const Image& image, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  swr::RenderState& s = r.State();
+  s.viewport = {0, 0, width, height, 0.0f, 1.0f};
+  s.cull = swr::Cull::None;
+  s.alphaBlend = true;
+  s.srcBlend = Blend::SrcAlpha;
+  s.dstBlend = Blend::InvSrcAlpha;
+  s.stage = {swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse,
+             swr::StageOp::Modulate, swr::StageArg::Texture, swr::StageArg::Diffuse};
+  s.sampler = {Filter::Linear, Filter::Linear, Address::Clamp, Address::Wrap};
+  r.SetTexture(&image.desc);
+  r.SetTransform(swr::TransformKind::Projection, HalfPixelOrtho(static_cast<float>(width), static_cast<float>(height)));
+  r.Clear(swr::ClearColor | swr::ClearDepth, 0xff203040u, 1.0f);
+  for (bool depth : {false, true}) {
+    s.zEnable = depth;
+    std::vector<ColorVertex> list;
+    std::vector<RhwVertex> rhw;
+    uint32_t color = 0xffffffffu;
+    for (int item = 0; item < 1500; ++item) {
+      // Fractional corners and texture coordinates beyond the texture.
+      const float x = unit(rng) * width - 8, y = unit(rng) * height - 8;
+      const float w = 1 + std::floor(unit(rng) * 30), h = 1 + std::floor(unit(rng) * 30), z = unit(rng);
+      // Runs of quads share a colour, so the corners that start them match.
+      if (rng() % 4 == 0) color = static_cast<uint32_t>(rng()) | 0x80000000u;
+      if (rng() % 9 == 0) {
+        ColorVertex t[3] = {{x, y, z, color, 0, 0}, {x + w, y + h, z, color, 1, 1}, {x, y + h, z, color, 0, 1}};
+        list.insert(list.end(), t, t + 3);
+        continue;
+      }
+      const float u = item % 2 ? 1.0f : 2.5f;
+      ColorVertex c[4] = {{x, y, z, color, 0, 0}, {x + w, y, z, color, u, 0}, {x + w, y + h, z, color, u, u},
+                          {x, y + h, z, color, 0, u}};
+      for (int k : {0, 1, 2, 0, 2, 3}) list.push_back(c[k]);
+      for (int k : {0, 1, 2, 0, 2, 3})
+        rhw.push_back({c[k].x + 3, c[k].y + 2, c[k].z, item % 3 ? 1.0f : 0.5f, c[k].color, c[k].u, c[k].v});
+    }
+    ASSERT_TRUE(r.Draw(Primitive::TriangleList, VertexFormat::PosColorTex, list.data(), sizeof list[0],
+                       static_cast<int>(list.size() / 3)));
+    ASSERT_TRUE(r.Draw(Primitive::TriangleList, VertexFormat::PosRhwColorTex, rhw.data(), sizeof rhw[0],
+                       static_cast<int>(rhw.size() / 3)));
+    ASSERT_TRUE(r.Draw(Primitive::PointList, VertexFormat::PosColorTex, list.data(), sizeof list[0],
+                       static_cast<int>(list.size())));
+    ASSERT_TRUE(r.Draw(Primitive::LineList, VertexFormat::PosColorTex, list.data(), sizeof list[0],
+                       static_cast<int>(list.size() / 2)));
+  }
+  r.Flush();
+}
+
+TEST(SwrTiles, LongListsMatchTheSingleThread) {
+  std::mt19937 rng(11);
+  const Image image = MakeImage(16, 16, rng);
+  Target one(211, 157, 1);
+  LongLists(one.r, 211, 157, image, 3);
+  for (int threads : {2, 5}) {
+    Target tiles(211, 157, threads);
+    LongLists(tiles.r, 211, 157, image, 3);
+    ASSERT_EQ(tiles.color, one.color) << threads << " threads";
+    ASSERT_EQ(tiles.depth, one.depth) << threads << " threads";
+    EXPECT_EQ(tiles.r.PixelsDrawn(), one.r.PixelsDrawn());
+  }
+}
+
 // A clear, then quads, drawn on one thread and in tiles. The tiles leave out
 // the clears and fills a later quad overwrites, band by band; the pictures
 // (and the depth the clear also sets) stay identical.
@@ -300,7 +395,7 @@ TEST(SwrTiles, SteadyStateFramesAllocateNothing) {
 // One draw larger than a recorded frame may grow: it is flushed part way and
 // still draws every point, in order.
 TEST(SwrTiles, DrawLargerThanTheFrameBound) {
-  const int count = 300000;
+  const int count = 400000;
   std::vector<ColorVertex> points(count);
   for (int i = 0; i < count; ++i)
     points[static_cast<size_t>(i)] = {static_cast<float>(i % 61), static_cast<float>(i / 61 % 47), 0.5f,
