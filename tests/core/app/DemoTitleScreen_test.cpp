@@ -22,7 +22,6 @@
 #include "platform/win32/headless/test_api.h"
 
 using namespace VK50;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,54 +33,34 @@ struct TSeen {
   TRect subtitle;
   bool titleFound = false;
   bool subtitleFound = false;
-  int passes = 0;
   bool escapeIgnored = false;
 };
 
-// On its first pass: keeps the picture as the file holds it and the places
-// the layout gave the two texts, then presses Escape. Should the program
-// still run many passes later, it closes the window, so that the test ends.
-class PressEscapeOnFirstFrame : public TTask {
- public:
-  explicit PressEscapeOnFirstFrame(TSeen& seen) : mSeen(seen) {}
-  bool Run() override {
-    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
-    if (mSeen.passes++ == 0) {
-      std::uint32_t* pixels = nullptr;
-      bool hasAlpha = false;
-      if (ReadPngImage("images/title.png", pixels, mSeen.width, mSeen.height, hasAlpha)) {
-        mSeen.background.assign(pixels, pixels + mSeen.width * mSeen.height);
-        delete[] pixels;
-      }
-      TWindow* screen = TWindowManager::Get()->GetScreen();
-      if (TWindow* title = TWindow::FindChild(screen, "title", -1)) {
-        mSeen.title = title->GetDisplayRect();
-        mSeen.titleFound = true;
-      }
-      if (TWindow* subtitle = TWindow::FindChild(screen, "subtitle", -1)) {
-        mSeen.subtitle = subtitle->GetDisplayRect();
-        mSeen.subtitleFound = true;
-      }
-      headless::Keystroke(hwnd, VK_ESCAPE);
-    } else if (mSeen.passes == 200) {
-      mSeen.escapeIgnored = true;
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    }
-    return true;
+// On the first frame: keeps the picture as the file holds it and the places
+// the layout gave the two texts.
+void Look(TSeen& seen) {
+  std::uint32_t* pixels = nullptr;
+  bool hasAlpha = false;
+  if (ReadPngImage("images/title.png", pixels, seen.width, seen.height, hasAlpha)) {
+    seen.background.assign(pixels, pixels + seen.width * seen.height);
+    delete[] pixels;
   }
-
- private:
-  TSeen& mSeen;
-};
+  TWindow* screen = TWindowManager::Get()->GetScreen();
+  if (TWindow* title = TWindow::FindChild(screen, "title", -1)) {
+    seen.title = title->GetDisplayRect();
+    seen.titleFound = true;
+  }
+  if (TWindow* subtitle = TWindow::FindChild(screen, "subtitle", -1)) {
+    seen.subtitle = subtitle->GetDisplayRect();
+    seen.subtitleFound = true;
+  }
+}
 
 class DemoTitleScreenTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // The tests run beside a link to the project's assets.
-    const fs::path assets = fs::canonical("assets");
-    fs::remove_all(Path("game/assets"));
-    fs::copy(assets, Path("game/assets"), fs::copy_options::recursive);
+    CopyDemoAssets();
   }
 };
 
@@ -107,7 +86,8 @@ int InkIn(const headless::Frame& frame, const TSeen& seen, const TRect& rect, in
 TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
   TSeen seen;
   RecordEvents([&seen](const TInputEvent& event) {
-    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new PressEscapeOnFirstFrame(seen));
+    if (event.type == 12 && event.code == 1)
+      TApplication::GetPlatform()->AddTask(new TPressEscapeOnFirstFrame([&seen] { Look(seen); }, seen.escapeIgnored));
     return event.type != 0;
   });
   char commandLine[] = "";

@@ -124,3 +124,21 @@ std::string EngineTest::ReadFile(const std::string& path) {
   if (!in) return "<none>";
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+void EngineTest::CopyDemoAssets() const {
+  const fs::path assets = fs::canonical("assets");
+  fs::remove_all(Path("game/assets"));
+  fs::copy(assets, Path("game/assets"), fs::copy_options::recursive);
+}
+
+bool TPressEscapeOnFirstFrame::Run() {
+  HWND hwnd = TMainWindow::GetInstance()->GetWindow();
+  if (mPasses++ == 0) {
+    mLook();
+    headless::Keystroke(hwnd, VK_ESCAPE);
+  } else if (mPasses == 200) {
+    mEscapeIgnored = true;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+  return true;
+}

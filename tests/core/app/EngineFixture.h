@@ -15,6 +15,23 @@
 
 #include "core/app/EngineSeams.h"
 #include "core/app/TMainWindow.h"
+#include "core/foundation/TTask.h"
+
+// A frame task of a whole-program test: on its first pass it runs `look`,
+// then presses Escape. Should the program still run many passes later, it
+// sets `escapeIgnored` and closes the window, so that a broken flow fails
+// instead of hanging.
+class TPressEscapeOnFirstFrame : public VK50::TTask {
+ public:
+  TPressEscapeOnFirstFrame(std::function<void()> look, bool& escapeIgnored)
+      : mLook(std::move(look)), mEscapeIgnored(escapeIgnored) {}
+  bool Run() override;
+
+ private:
+  std::function<void()> mLook;
+  bool& mEscapeIgnored;
+  int mPasses = 0;
+};
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -40,6 +57,9 @@ class EngineTest : public ::testing::Test {
   static void WriteFile(const std::string& path, const std::string& bytes);
   static std::string ReadFile(const std::string& path);
   std::string UserFolder() const { return Path("home/.local/share/Lanternworks/Hollowmere"); }
+  // Copies the project's demo data (the tests run beside a link to it) into
+  // the game folder.
+  void CopyDemoAssets() const;
 
   std::vector<std::string> mSteps;
   std::vector<VK50::TInputEvent> mEvents;

@@ -16,7 +16,6 @@
 #include "platform/win32/headless/test_api.h"
 
 using namespace VK50;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,48 +23,32 @@ struct TSeen {
   bool backdrop = false;
   std::string titleClass;
   std::string leaveClass;
-  int passes = 0;
   bool escapeIgnored = false;
 };
 
-// Looks on the first pass and presses Escape; should the program still run
-// many passes later, it closes the window so that the test ends.
-class PressEscapeOnFirstFrame : public TTask {
- public:
-  explicit PressEscapeOnFirstFrame(TSeen& seen) : mSeen(seen) {}
-  bool Run() override {
-    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
-    if (mSeen.passes++ == 0) {
-      TLoadingScreen* loading = TLoadingScreen::GetExisting();
-      mSeen.backdrop = loading != nullptr && TWindow::FindChild(loading, "loadingbackdrop", 1) != nullptr;
-      TWindow* screen = TWindowManager::Get()->GetScreen();
-      if (TWindow* title = TWindow::FindChild(screen, "title", -1)) mSeen.titleClass = title->GetClassName().Data();
-      if (TWindow* leave = TWindow::FindChild(screen, "leave", -1)) mSeen.leaveClass = leave->GetClassName().Data();
-      headless::Keystroke(hwnd, VK_ESCAPE);
-    } else if (mSeen.passes == 200) {
-      mSeen.escapeIgnored = true;
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    }
-    return true;
-  }
-
- private:
-  TSeen& mSeen;
-};
+// Looks at the loading screen and the title screen's widgets on the first
+// frame.
+void Look(TSeen& seen) {
+  TLoadingScreen* loading = TLoadingScreen::GetExisting();
+  seen.backdrop = loading != nullptr && TWindow::FindChild(loading, "loadingbackdrop", 1) != nullptr;
+  TWindow* screen = TWindowManager::Get()->GetScreen();
+  if (TWindow* title = TWindow::FindChild(screen, "title", -1)) seen.titleClass = title->GetClassName().Data();
+  if (TWindow* leave = TWindow::FindChild(screen, "leave", -1)) seen.leaveClass = leave->GetClassName().Data();
+}
 
 class GameDemoTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    fs::remove_all(Path("game/assets"));
-    fs::copy(fs::canonical("assets"), Path("game/assets"), fs::copy_options::recursive);
+    CopyDemoAssets();
   }
 };
 
 TEST_F(GameDemoTest, TheGameStartsTheTitleScreenAndEscapeEndsIt) {
   TSeen seen;
   RecordEvents([&seen](const TInputEvent& event) {
-    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new PressEscapeOnFirstFrame(seen));
+    if (event.type == 12 && event.code == 1)
+      TApplication::GetPlatform()->AddTask(new TPressEscapeOnFirstFrame([&seen] { Look(seen); }, seen.escapeIgnored));
     return event.type != 0;
   });
   char commandLine[] = "";
