@@ -22,7 +22,9 @@ constexpr size_t kMaxBatches = size_t{1} << 12;
 // Vertices of deferred draws one batch gathers: enough to make the task worth
 // handing out, few enough that a frame's front end spreads over every thread.
 constexpr uint32_t kBatchVertices = 768;
-// How long a worker that ran out of work polls for more before it sleeps.
+// How long a worker that ran out of work polls for more before it sleeps:
+// long while rounds come close together, briefly when they come a frame apart.
+// Past kSpinHard, polling yields.
 constexpr auto kSpin = std::chrono::microseconds(200);
 constexpr auto kSpinHard = std::chrono::microseconds(20);
 
@@ -87,6 +89,8 @@ void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
   }
   // Every task of the previous round has finished: no worker reads these
   // until it has claimed a task of the new one.
+  const auto start = std::chrono::steady_clock::now();
+  mQuickRounds.store(start - mLastRunEnd <= kSpin, std::memory_order_relaxed);
   mJob.store(&job, std::memory_order_relaxed);
   mTasks.store(tasks, std::memory_order_relaxed);
   mFinished.store(0, std::memory_order_relaxed);
@@ -96,6 +100,7 @@ void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
   Wake(0);
   std::unique_lock lock(mMutex);
   mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) == tasks; });
+  mLastRunEnd = std::chrono::steady_clock::now();
 }
 
 void WorkerPool::WorkerMain(int thread) {
@@ -106,10 +111,11 @@ void WorkerPool::WorkerMain(int thread) {
     // Past the first microseconds, polling yields, not to hold a core that
     // a busy machine's other threads, ours among them, could use.
     const auto start = std::chrono::steady_clock::now();
+    const auto spin = mQuickRounds.load(std::memory_order_relaxed) ? kSpin : kSpinHard;
     for (int spins = 0; mGeneration.load(std::memory_order_acquire) == seen; ++spins) {
       if ((spins & 63) == 63) {
         const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited > kSpin) {
+        if (waited > spin) {
           std::unique_lock lock(bed.mutex);
           bed.asleep = true;
           bed.wake.wait(lock, [&] { return mGeneration.load(std::memory_order_acquire) != seen; });

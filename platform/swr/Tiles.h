@@ -34,6 +34,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,12 @@ class WorkerPool {
   std::atomic<const std::function<void(int, int)>*> mJob{nullptr};
   std::atomic<int> mTasks{0};
   std::atomic<bool> mStopping{false};
+  // Whether rounds come close together (the last gap between two was within
+  // the long poll): only then do idle workers poll long before they sleep.
+  // A game at 60 frames a second flushes once a frame and would otherwise
+  // spend every worker's poll for nothing.
+  std::atomic<bool> mQuickRounds{false};
+  std::chrono::steady_clock::time_point mLastRunEnd{};
   // Apart, each on its own cache line: every worker polls the first, claims
   // tasks from the second and counts the finished ones in the third. A task
   // is claimed with the generation it belongs to (high half, low half the
