@@ -53,8 +53,15 @@ bool XvfbServer::Start(int width, int height) {
   const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull >= 0) posix_spawn_file_actions_adddup2(&actions, devNull, 2);  // its start-up chatter
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const char* argv[] = {binary.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                        nullptr};
+  // -noreset: an X server resets when its last client leaves, and a client
+  // connecting meanwhile is turned away; a test polling the server with
+  // short-lived clients (xwininfo) would race the program it starts.
+  // Only the abstract socket: its name is the kernel's and goes with the
+  // server. A socket file would not: a new server taking the number of one
+  // still shutting down unlinks the old file and binds its own, which the
+  // old one then unlinks on its way out.
+  const char* argv[] = {binary.c_str(), "-displayfd", "3",    "-screen",   "0",    screen.c_str(), "-noreset",
+                        "-nolisten",   "tcp",        "-nolisten", "unix", nullptr};
   const int rc = posix_spawn(&mPid, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (devNull >= 0) close(devNull);

@@ -1,6 +1,7 @@
 // A private X server for one test process: starts Xvfb on a display number it
-// picks itself (-displayfd, so parallel tests never collide), points DISPLAY
-// at it and stops it again on destruction.
+// picks itself (-displayfd, listening on its abstract socket alone, so
+// parallel tests never collide), points DISPLAY at it and stops it again on
+// destruction.
 #pragma once
 
 #include <string>
