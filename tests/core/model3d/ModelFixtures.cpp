@@ -37,7 +37,7 @@ VkProtoBuf::Skeleton Skeleton(const std::string& name, const std::vector<BoneSpe
     auto* bone = skeleton.add_bones();
     bone->set_name(spec.joint);
     bone->set_parent_name(spec.node);
-    bone->set_parent_index(spec.parent);
+    if (spec.parent != 0) bone->set_parent_index(spec.parent);
     Vec3ToProto(spec.position, bone->mutable_position());
     QuatToProto(TQuat(), bone->mutable_rotation());
   }
