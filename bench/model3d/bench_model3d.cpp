@@ -1,14 +1,15 @@
 // The 3D container reader and skinning, each beside its reference in one run.
 //
-// load/ReadP3dFile: parsing a generated P3D file of about 4 MiB (40 lit
+// load/ReadP3dFile: parsing a generated P3D file of about 4 MiB (27 lit
 //   meshes of 2,500 vertices with normals and texture coordinates, a skin
 //   over one of them, a skinned model and a 32-bone animation) with the
 //   schema reader alone.
 // load/TP3dFile: the same bytes read into a P3D container: the same parse,
 //   then every mesh, skin, model and animation built and registered.
-// draw/unskinned: one frame drawing a 20,000-vertex lit mesh, small on
-//   screen (a few hundred pixels), through the renderer.
-// draw/skinned: the same mesh as a skin mesh, four influences per vertex
+// draw/unskinned: one frame drawing 20,000 lit vertices, small on screen
+//   (about 100 x 75 pixels, the two overlapping), through the renderer. They are two meshes of
+//   10,000: the draw cache drops a list of more than 14,336 lit vertices.
+// draw/skinned: the same meshes as skin meshes, four influences per vertex
 //   over a 32-bone skeleton, skinned and drawn each frame.
 //
 // After the table it prints the container's cost over the parse alone and
@@ -95,7 +96,7 @@ VkProtoBuf::Skeleton Skeleton() {
 const std::string& FileBytes() {
   static const std::string bytes = [] {
     VkProtoBuf::P3dFile file;
-    for (int m = 0; m < 40; ++m) *file.add_meshes() = Grid("mesh" + std::to_string(m), 50, 50, 0.2f);
+    for (int m = 0; m < 27; ++m) *file.add_meshes() = Grid("mesh" + std::to_string(m), 50, 50, 0.2f);
     *file.add_skins() = Skin("skin", file.meshes(0));
     auto* model = file.add_models();
     model->set_name("model");
@@ -165,7 +166,7 @@ TRenderer* Renderer() {
 }
 
 struct TDrawScene {
-  std::shared_ptr<TSkinMesh> skin;
+  std::shared_ptr<TSkinMesh> skins[2];
   std::shared_ptr<TSkeleton> skeleton;
   std::shared_ptr<T3dEffect> effect;
 };
@@ -174,10 +175,12 @@ const TDrawScene& Scene() {
   static const TDrawScene scene = [] {
     Assets();
     TDrawScene s;
-    s.skin = TSkinMesh::CreateFromProto("bench", Skin("skin", Grid("grid", 100, 200, 0.4f)));
+    s.skins[0] = TSkinMesh::CreateFromProto("bench", Skin("first", Grid("firstgrid", 100, 100, 0.2f)));
+    s.skins[1] = TSkinMesh::CreateFromProto("bench", Skin("second", Grid("secondgrid", 100, 100, 0.2f)));
     s.skeleton = TSkeleton::CreateFromProto(Skeleton());
     s.effect = T3dEffect::Create();
     s.effect->SetCullMode(1);
+    s.effect->SetDepthTest(false);
     return s;
   }();
   return scene;
@@ -188,13 +191,17 @@ void DrawFrame(benchmark::State& state) {
   TRenderer* renderer = Renderer();
   const TDrawScene& scene = Scene();
   for (auto _ : state) {
-    renderer->BeginDraw();
-    renderer->Begin3d();
+    if (!renderer->BeginDraw() || !renderer->Begin3d()) {
+      state.SkipWithError("the frame did not begin");
+      break;
+    }
     renderer->SetEffect(scene.effect);
-    if (kSkinned) {
-      scene.skeleton->DrawMesh("", scene.skin);
-    } else {
-      scene.skin->GetSource()->Draw();
+    for (const std::shared_ptr<TSkinMesh>& skin : scene.skins) {
+      if (kSkinned) {
+        scene.skeleton->DrawMesh("", skin);
+      } else {
+        skin->GetSource()->Draw();
+      }
     }
     renderer->End3d();
     renderer->EndDraw();
