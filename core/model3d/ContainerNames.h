@@ -8,12 +8,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/foundation/TString.h"
 #include "core/render/TAsset.h"
 
 namespace VK50 {
 
+// A schema message's text as the engine's text (every byte kept).
+inline TString TextOf(const std::string& text) { return TString(text.data(), static_cast<int>(text.size())); }
 // base + "<" + name + ">".
 TString EntryRegistryName(const TString& baseName, const TString& name);
 // Registers the entry under its registry name (without the short names);

@@ -1,12 +1,13 @@
 #include "core/model3d/TCamera.h"
 
+#include "core/model3d/ContainerNames.h"
 #include "core/schema/ProtoConvert.h"
 #include "core/schema/camera.pb.h"
 
 namespace VK50 {
 
 std::shared_ptr<TCameraImpl> TCameraImpl::CreateFromProto(const VkProtoBuf::Camera& message) {
-  auto camera = std::make_shared<TCameraImpl>(TString(message.name().data(), static_cast<int>(message.name().size())));
+  auto camera = std::make_shared<TCameraImpl>(TextOf(message.name()));
   // An absent transform stays the identity: the message default's rows are
   // all zero, which would show nothing.
   if (message.has_transform()) camera->SetTransform(ProtoToMat4(message.transform()));

@@ -88,7 +88,7 @@ void TMeshImpl::GenerateNormals() {
 }
 
 std::shared_ptr<TMeshImpl> TMeshImpl::CreateFromProto(const TString& baseName, const VkProtoBuf::Mesh& message) {
-  const TString name(message.name().data(), static_cast<int>(message.name().size()));
+  const TString name = TextOf(message.name());
   const int primitiveType = ProtoToPrimitiveType(message.primitive_type());
   const int vertexCount = message.vertices_size();
   if (vertexCount == 0) return nullptr;

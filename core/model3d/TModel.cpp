@@ -13,8 +13,6 @@ namespace VK50 {
 
 namespace {
 
-TString TextOf(const std::string& text) { return TString(text.data(), static_cast<int>(text.size())); }
-
 template <typename T, typename F>
 void ForEach(TQvList<T>& list, F&& visit) {
   TQvIterator<T> it(list.Begin());

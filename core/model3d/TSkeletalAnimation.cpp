@@ -35,7 +35,7 @@ bool TSkeletalAnimation::IsA(TTypeIdentity identity) const {
 
 std::shared_ptr<TSkeletalAnimation> TSkeletalAnimation::CreateFromProto(const VkProtoBuf::SkeletalAnimation& message,
                                                                          const TString& baseName) {
-  const TString name(message.name().data(), static_cast<int>(message.name().size()));
+  const TString name = TextOf(message.name());
   const float length = message.length();
   // Frame times divide by the length.
   if (!(length > 0)) {
@@ -55,7 +55,7 @@ std::shared_ptr<TSkeletalAnimation> TSkeletalAnimation::CreateFromProto(const Vk
       return nullptr;
     }
     TChannel channel;
-    channel.node = TString(source.name().data(), static_cast<int>(source.name().size()));
+    channel.node = TextOf(source.name());
     channel.rotations.reserve(keys);
     channel.translations.reserve(keys);
     channel.scales.reserve(keys);

@@ -2,6 +2,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/model3d/ContainerNames.h"
 #include "core/model3d/TMesh.h"
 #include "core/model3d/TSkeletalAnimation.h"
 #include "core/model3d/TSkinMesh.h"
@@ -20,8 +21,6 @@ TMat4 RotationWithTranslation(const TQuat& rotation, const TVec3& translation) {
   m[11] = translation.z;
   return m;
 }
-
-TString TextOf(const std::string& text) { return TString(text.data(), static_cast<int>(text.size())); }
 
 }  // namespace
 

@@ -14,8 +14,6 @@ namespace VK50 {
 
 namespace {
 
-TString TextOf(const std::string& text) { return TString(text.data(), static_cast<int>(text.size())); }
-
 }  // namespace
 
 TSkinMesh::TSkinMesh(const TString& name, std::shared_ptr<TMesh> source, std::vector<TSkinVertex> skinVertices,

@@ -6,6 +6,14 @@ using namespace VK50;
 
 namespace model_test {
 
+TMat4 Translation(float x, float y, float z) {
+  TMat4 m;
+  m[3] = x;
+  m[7] = y;
+  m[11] = z;
+  return m;
+}
+
 VkProtoBuf::Mesh ColouredQuad(const std::string& name, float x0, float y0, float x1, float y1, unsigned argb) {
   VkProtoBuf::Mesh mesh;
   mesh.set_name(name);

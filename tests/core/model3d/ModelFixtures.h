@@ -13,6 +13,8 @@
 
 namespace model_test {
 
+// A bone matrix (column vectors) moving by (x, y, z).
+VK50::TMat4 Translation(float x, float y, float z);
 // A coloured (vertex type 2) triangle-list quad from (x0, y0) to (x1, y1)
 // at depth 0.5, in one colour.
 VkProtoBuf::Mesh ColouredQuad(const std::string& name, float x0, float y0, float x1, float y1, unsigned argb);

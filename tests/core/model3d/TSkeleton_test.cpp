@@ -15,13 +15,7 @@ namespace {
 
 using model_test::BoneSpec;
 
-TMat4 Translation(float x, float y, float z) {
-  TMat4 m;
-  m[3] = x;
-  m[7] = y;
-  m[11] = z;
-  return m;
-}
+using model_test::Translation;
 
 // root (node "root") at (1, 0, 0); arm (node "arm") 2 further along x;
 // leg (node "leg") below the root.

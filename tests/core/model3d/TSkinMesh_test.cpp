@@ -12,13 +12,7 @@
 namespace VK50 {
 namespace {
 
-TMat4 Translation(float x, float y, float z) {
-  TMat4 m;
-  m[3] = x;
-  m[7] = y;
-  m[11] = z;
-  return m;
-}
+using model_test::Translation;
 
 // Joints j0 at the origin and j1, j2, j3 10 units along x, y and z.
 std::shared_ptr<TSkeleton> Rig(const char* name = "rig", bool withJ3 = true) {
