@@ -225,6 +225,7 @@ TEST_F(ContainerTest, ContainersLoadOnTheLoaderThreadWhileTheMainThreadWaits) {
   // lock that the frame holds.
   ASSERT_TRUE(mRenderer->BeginDraw());
   EXPECT_EQ(Entries(container->GetModels()).size(), 1u);
+  EXPECT_TRUE(TLoader::GetInstance()->IsThreadServing());
   mRenderer->EndDraw();
   EXPECT_EQ(container->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(CreateContainerFile("models/chest.p3d", true), container);

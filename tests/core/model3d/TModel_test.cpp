@@ -6,7 +6,10 @@
 #include "ModelFixtures.h"
 #include "RenderTestSupport.h"
 #include "core/model3d/TMesh.h"
+#include "core/model3d/TSkeletalAnimation.h"
 #include "core/model3d/TSkeleton.h"
+#include "core/model3d/TSkinMesh.h"
+#include "core/schema/skin.pb.h"
 #include "core/schema/ProtoConvert.h"
 #include "core/schema/effect.pb.h"
 #include "core/schema/model.pb.h"
@@ -111,6 +114,49 @@ TEST_F(ModelTest, AnInstanceWithoutModelDrawsNothing) {
     mRenderer->End3d();
   });
   EXPECT_EQ(pixels.At(512, 384), 0xff000000u);
+}
+
+TEST_F(ModelTest, AnInstanceAnimatesItsSkinAndLeavesOtherInstancesAtRest) {
+  VkProtoBuf::Skin skin;
+  skin.set_name("skin");
+  *skin.mutable_mesh() = model_test::ColouredQuad("skinquad", -0.2f, -0.2f, 0.2f, 0.2f, 0xffffff00u);
+  for (int v = 0; v < 4; ++v) {
+    auto* data = skin.add_vertex_skin_data();
+    data->add_bone_indices(0);
+    data->add_weights(1);
+  }
+  skin.add_bone_names("root");
+  Mat4ToProto(TMat4(), skin.add_bone_matrices());
+  // The registry keeps weak pointers only: the skin must be held.
+  const auto skinMesh = TSkinMesh::CreateFromProto("models/pair", skin);
+  ASSERT_TRUE(skinMesh);
+  VkProtoBuf::Model message = model_test::Model("dancer", {"skin"});
+  auto effect = T3dEffect::Create();
+  effect->SetCullMode(1);
+  effect->SetDepthTest(false);
+  effect->Serialize(message.mutable_mesh_data(0)->mutable_effect());
+  auto dancer = TSkinnedModel::CreateFromProto("models/pair", message);
+  ASSERT_TRUE(dancer);
+
+  VkProtoBuf::SkeletalAnimation step;
+  step.set_name("step");
+  step.set_length(1);
+  model_test::AddChannel(step, "root", {TQuat()}, {TVec3(0.5f, 0, 0)});
+  auto moving = CreateModelInstance(dancer);
+  auto resting = CreateModelInstance(dancer);
+  moving->GetAnimations().PushBack(std::make_shared<T3dAnimationInstance>(
+      TSkeletalAnimation::CreateFromProto(step, "models/pair"), nullptr, 1.0f));
+  // Each instance poses the shared skin right before it draws.
+  const auto pixels = DrawFrame([&] {
+    ASSERT_TRUE(mRenderer->Begin3d());
+    moving->Draw();
+    resting->Draw();
+    mRenderer->End3d();
+  });
+  // Exact: flat colours well inside the quads.
+  EXPECT_EQ(pixels.At(512 + 256, 384), 0xffffff00u);
+  EXPECT_EQ(pixels.At(512, 384), 0xffffff00u);
+  EXPECT_EQ(pixels.At(512 - 150, 384), 0xff000000u);
 }
 
 TEST_F(ModelTest, WritesItsSkeletonTransformAndRecords) {
