@@ -112,7 +112,8 @@ bool TP3dFile::Load() {
   if (GetLoadState() != kNotLoaded) return GetLoadState() == kLoaded;
   if (!mFileName.HasText()) return false;
   TFile file;
-  if (!file.Open(mFileName, 0)) {
+  // Options ("?noqueue") belong to the request, not to the file's name.
+  if (!file.Open(StripOptions(mFileName), 0)) {
     SetLoadState(kFailed);
     return false;
   }

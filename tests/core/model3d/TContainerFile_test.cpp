@@ -113,6 +113,16 @@ TEST_F(ContainerTest, AZeroByteFileLoadsWithFourEmptyLists) {
   EXPECT_TRUE(container->GetAnimations().IsEmpty());
 }
 
+TEST_F(ContainerTest, ANameWithOptionsReadsTheFileWithoutThem) {
+  mFolder.Write("assets/models/chest.p3d", Bytes(ChestFile()));
+  auto container =
+      std::dynamic_pointer_cast<TContainerFileImpl>(CreateContainerFile("models/chest.p3d?noqueue", true));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoaded);
+  EXPECT_EQ(container->GetBaseName(), TString("models/chest"));
+  EXPECT_EQ(mAssets->FindAsset("models/chest<chest>"), container->FindModel("chest"));
+}
+
 TEST_F(ContainerTest, BuildsEveryKindInFileOrderAndFindsTheFirstOfAName) {
   auto container = Load("models/chest.p3d", Bytes(ChestFile()));
   ASSERT_TRUE(container);
