@@ -26,6 +26,12 @@ std::shared_ptr<T3dAnimation> T3dAnimation::Cast(const std::shared_ptr<TAnimatio
 
 TSkeletalAnimation::TSkeletalAnimation(const TString& name, std::vector<TChannel> channels, float length)
     : T3dAnimation(name), mChannels(std::move(channels)), mLength(length) {
+  for (const TChannel& channel : mChannels) {
+    if (channel.rotations.size() >= 2) {
+      mFrameRate = static_cast<float>(channel.rotations.size()) / mLength;
+      break;
+    }
+  }
   SetLoadState(kLoaded);
 }
 
@@ -85,12 +91,7 @@ void TSkeletalAnimation::ToProto(VkProtoBuf::SkeletalAnimation& message) const {
   }
 }
 
-float TSkeletalAnimation::GetFrameRate() const {
-  for (const TChannel& channel : mChannels) {
-    if (channel.rotations.size() >= 2) return static_cast<float>(channel.rotations.size()) / mLength;
-  }
-  return 0;
-}
+float TSkeletalAnimation::GetFrameRate() const { return mFrameRate; }
 
 bool TSkeletalAnimation::Sample(const TString& node, float t, TQuat& rotation, TVec3& translation,
                                 TVec3& scale) const {

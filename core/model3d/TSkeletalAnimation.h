@@ -86,6 +86,8 @@ class TSkeletalAnimation : public T3dAnimation {
  private:
   std::vector<TChannel> mChannels;
   float mLength;
+  // Fixed by the channels and the length, so worked out once.
+  float mFrameRate = 0;
 };
 
 // A playing 3D animation with its blend weight; weight 0 turns it off.
