@@ -38,6 +38,20 @@ VkProtoBuf::Mesh LitMesh(const std::string& name, const std::vector<TVec3>& posi
   return mesh;
 }
 
+VkProtoBuf::Skin OneBoneSkin(const std::string& name, const VkProtoBuf::Mesh& mesh, const std::string& bone) {
+  VkProtoBuf::Skin skin;
+  skin.set_name(name);
+  *skin.mutable_mesh() = mesh;
+  for (int v = 0; v < mesh.vertices_size(); ++v) {
+    auto* data = skin.add_vertex_skin_data();
+    data->add_bone_indices(0);
+    data->add_weights(1);
+  }
+  skin.add_bone_names(bone);
+  Mat4ToProto(TMat4(), skin.add_bone_matrices());
+  return skin;
+}
+
 VkProtoBuf::Skeleton Skeleton(const std::string& name, const std::vector<BoneSpec>& bones) {
   VkProtoBuf::Skeleton skeleton;
   skeleton.set_name(name);

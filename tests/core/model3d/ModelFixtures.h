@@ -22,6 +22,9 @@ VkProtoBuf::Mesh ColouredQuad(const std::string& name, float x0, float y0, float
 // message value (0: absent) and the indices.
 VkProtoBuf::Mesh LitMesh(const std::string& name, const std::vector<VK50::TVec3>& positions,
                          const std::vector<unsigned>& indices, int primitiveType = 0);
+// A skin moving every vertex of the mesh wholly with one bone, whose
+// inverse bind matrix is the identity.
+VkProtoBuf::Skin OneBoneSkin(const std::string& name, const VkProtoBuf::Mesh& mesh, const std::string& bone);
 // A skeleton of bones {joint name, node name, parent, position}; rotations
 // are the identity.
 struct BoneSpec {

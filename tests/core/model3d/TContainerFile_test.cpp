@@ -44,16 +44,7 @@ VkProtoBuf::P3dFile ChestFile() {
   *file.add_cameras() = model_test::Camera("lid", nullptr);
   *file.add_meshes() = model_test::LitMesh("lid", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
   *file.add_meshes() = model_test::ColouredQuad("lid", 0, 0, 1, 1, 0xff00ff00u);
-  auto* arm = file.add_skins();
-  arm->set_name("arm");
-  *arm->mutable_mesh() = model_test::ColouredQuad("armsource", 0, 0, 1, 1, 0xffffffffu);
-  for (int v = 0; v < 4; ++v) {
-    auto* data = arm->add_vertex_skin_data();
-    data->add_bone_indices(0);
-    data->add_weights(1);
-  }
-  arm->add_bone_names("root");
-  Mat4ToProto(TMat4(), arm->add_bone_matrices());
+  *file.add_skins() = model_test::OneBoneSkin("arm", model_test::ColouredQuad("armsource", 0, 0, 1, 1, 0xffffffffu), "root");
   *file.add_models() = model_test::Model("chest", {"lid", "arm"});
   *file.add_models() = model_test::Model("bare", {"lid"}, false);
   return file;

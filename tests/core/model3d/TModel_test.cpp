@@ -117,16 +117,8 @@ TEST_F(ModelTest, AnInstanceWithoutModelDrawsNothing) {
 }
 
 TEST_F(ModelTest, AnInstanceAnimatesItsSkinAndLeavesOtherInstancesAtRest) {
-  VkProtoBuf::Skin skin;
-  skin.set_name("skin");
-  *skin.mutable_mesh() = model_test::ColouredQuad("skinquad", -0.2f, -0.2f, 0.2f, 0.2f, 0xffffff00u);
-  for (int v = 0; v < 4; ++v) {
-    auto* data = skin.add_vertex_skin_data();
-    data->add_bone_indices(0);
-    data->add_weights(1);
-  }
-  skin.add_bone_names("root");
-  Mat4ToProto(TMat4(), skin.add_bone_matrices());
+  const VkProtoBuf::Skin skin = model_test::OneBoneSkin(
+      "skin", model_test::ColouredQuad("skinquad", -0.2f, -0.2f, 0.2f, 0.2f, 0xffffff00u), "root");
   // The registry keeps weak pointers only: the skin must be held.
   const auto skinMesh = TSkinMesh::CreateFromProto("models/pair", skin);
   ASSERT_TRUE(skinMesh);

@@ -149,17 +149,9 @@ class SkinDrawTest : public testing::RenderTest {};
 
 TEST_F(SkinDrawTest, DrawsItsSourceUntilSkinnedThenThePose) {
   Start();
-  VkProtoBuf::Skin message;
-  message.set_name("skin");
-  *message.mutable_mesh() = model_test::ColouredQuad("quad", -0.25f, -0.25f, 0.25f, 0.25f, 0xffff0000u);
-  for (int v = 0; v < 4; ++v) {
-    auto* data = message.add_vertex_skin_data();
-    data->add_bone_indices(0);
-    data->add_weights(1);
-  }
-  message.add_bone_names("j");
-  Mat4ToProto(TMat4(), message.add_bone_matrices());
-  const auto skin = TSkinMesh::CreateFromProto("m", message);
+  const auto skin = TSkinMesh::CreateFromProto(
+      "m", model_test::OneBoneSkin("skin", model_test::ColouredQuad("quad", -0.25f, -0.25f, 0.25f, 0.25f, 0xffff0000u),
+                                   "j"));
   ASSERT_TRUE(skin);
   auto effect = T3dEffect::Create();
   effect->SetCullMode(1);
