@@ -132,6 +132,8 @@ TEST_F(ContainerTest, BuildsEveryKindInFileOrderAndFindsTheFirstOfAName) {
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0]->GetName(), TString("chest"));
   EXPECT_EQ(models[0]->GetMeshData().GetCount(), 2u);
+  // Its transform is absent too: the identity.
+  EXPECT_EQ(models[0]->GetTransform(), TMat4());
   EXPECT_EQ(Entries(container->GetAnimations()).size(), 1u);
 
   // Cameras first, then meshes, models and animations.
