@@ -87,8 +87,10 @@ VkProtoBuf::Skeleton Skeleton() {
     bone->set_name("bone" + std::to_string(b));
     bone->set_parent_name("node" + std::to_string(b));
     bone->set_parent_index(b - 1);
-    Vec3ToProto(TVec3(0.001f, 0, 0), bone->mutable_position());
-    QuatToProto(TQuat(0, 0, 0.01f, 0.99995f), bone->mutable_rotation());
+    // At rest every bone is where its parent is, so the skinned mesh covers
+    // the same pixels as the plain one.
+    Vec3ToProto(TVec3(0, 0, 0), bone->mutable_position());
+    QuatToProto(TQuat(), bone->mutable_rotation());
   }
   return skeleton;
 }
