@@ -52,15 +52,15 @@ VkProtoBuf::Skin OneBoneSkin(const std::string& name, const VkProtoBuf::Mesh& me
   return skin;
 }
 
-VkProtoBuf::Skeleton Skeleton(const std::string& name, const std::vector<BoneSpec>& bones) {
+VkProtoBuf::Skeleton Skeleton(const std::string& name, const std::vector<BoneDesc>& bones) {
   VkProtoBuf::Skeleton skeleton;
   skeleton.set_name(name);
-  for (const BoneSpec& spec : bones) {
+  for (const BoneDesc& desc : bones) {
     auto* bone = skeleton.add_bones();
-    bone->set_name(spec.joint);
-    bone->set_parent_name(spec.node);
-    if (spec.parent != 0) bone->set_parent_index(spec.parent);
-    Vec3ToProto(spec.position, bone->mutable_position());
+    bone->set_name(desc.joint);
+    bone->set_parent_name(desc.node);
+    if (desc.parent != 0) bone->set_parent_index(desc.parent);
+    Vec3ToProto(desc.position, bone->mutable_position());
     QuatToProto(TQuat(), bone->mutable_rotation());
   }
   return skeleton;

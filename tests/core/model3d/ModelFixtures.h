@@ -27,13 +27,13 @@ VkProtoBuf::Mesh LitMesh(const std::string& name, const std::vector<VK50::TVec3>
 VkProtoBuf::Skin OneBoneSkin(const std::string& name, const VkProtoBuf::Mesh& mesh, const std::string& bone);
 // A skeleton of bones {joint name, node name, parent, position}; rotations
 // are the identity.
-struct BoneSpec {
+struct BoneDesc {
   std::string joint;
   std::string node;
   int parent;
   VK50::TVec3 position;
 };
-VkProtoBuf::Skeleton Skeleton(const std::string& name, const std::vector<BoneSpec>& bones);
+VkProtoBuf::Skeleton Skeleton(const std::string& name, const std::vector<BoneDesc>& bones);
 // A model with a one-bone skeleton (unless withSkeleton is false) drawing the
 // named meshes.
 VkProtoBuf::Model Model(const std::string& name, const std::vector<std::string>& meshes, bool withSkeleton = true);

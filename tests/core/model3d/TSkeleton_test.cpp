@@ -13,7 +13,7 @@
 namespace VK50 {
 namespace {
 
-using model_test::BoneSpec;
+using model_test::BoneDesc;
 
 using model_test::Translation;
 
