@@ -220,6 +220,20 @@ TEST_F(ContainerTest, EntryNamesGiveTheModelAProxyOrNothing) {
   EXPECT_FALSE(CreateModelInstanceByName("models/chest.p3d<bare>")->GetName().HasText());
 }
 
+TEST_F(ContainerTest, ACameraProxyForwardsToTheCameraOrAnswersTheIdentity) {
+  auto container = Load("models/chest.p3d", Bytes(ChestFile()));
+  auto eye = std::make_shared<TProxyCamera>("models/chest.p3d<eye>", container);
+  EXPECT_EQ(eye->GetLoadState(), TAsset::kNotLoaded);
+  EXPECT_EQ(eye->GetTransform(), Moved(3));
+  eye->SetTransform(Moved(5));
+  EXPECT_EQ(container->FindCamera("eye")->GetTransform(), Moved(5));
+  auto none = std::make_shared<TProxyCamera>("models/chest.p3d<nobody>", container);
+  none->GetTransform() = Moved(7);
+  // A caller's change to the default does not stay.
+  EXPECT_EQ(none->GetTransform(), TMat4());
+  EXPECT_EQ(none->GetLoadState(), TAsset::kFailed);
+}
+
 TEST_F(ContainerTest, ContainersLoadOnTheLoaderThreadWhileTheMainThreadWaits) {
   mFolder.Write("assets/models/chest.p3d", Bytes(ChestFile()));
   auto container = std::dynamic_pointer_cast<TContainerFileImpl>(CreateContainerFile("models/chest.p3d", false));
