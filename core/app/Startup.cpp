@@ -15,6 +15,7 @@
 #include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
 #include "core/gui/TTextEdit.h"
+#include "core/model3d/TContainerFile.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/T2dParticleRenderer.h"
@@ -70,6 +71,7 @@ void CreateCoreObjects(TCoreObjects& objects) {
   RegisterTextureKind();
   InstallParticleRenderer();
   RegisterAnimatedTextureKind();
+  RegisterContainerKinds();
   RecordStep("TAssetManager");
   objects.platform = new TPlatform(objects.windowManager, objects.assetManager, objects.stringTable);
   InstallTextGraphic(objects.platform);

@@ -1,4 +1,4 @@
-#include "core/render/TProxy.h"
+#include "core/model3d/TProxy.h"
 
 #include <algorithm>
 #include <map>
@@ -14,6 +14,15 @@ namespace {
 class TTestContainer : public TContainerFile {
  public:
   bool Process() override { return mLoads; }
+  TString GetFileName() const override { return "models/house.p3d"; }
+  std::shared_ptr<TCamera> FindCamera(const TString&) override {
+    ++mOtherQuestions;
+    return nullptr;
+  }
+  std::shared_ptr<TAnimation> FindAnimation(const TString&) override {
+    ++mOtherQuestions;
+    return nullptr;
+  }
   std::shared_ptr<TModel> FindModel(const TString& name) override {
     ++mModelQuestions;
     mLastName = name;
@@ -37,7 +46,7 @@ class ProxyTest : public RenderTest {
   void SetUp() override {
     Start();
     mContainer = std::make_shared<TTestContainer>();
-    mDoor = std::make_shared<TModel>();
+    mDoor = std::make_shared<TSkinnedModel>("door", TModel::TMeshDataList(), nullptr, TMat4());
     mContainer->mModels["door"] = mDoor;
   }
 
@@ -50,15 +59,15 @@ TEST_F(ProxyTest, AProxyLoadsItsContainerAndResolvesOnce) {
   EXPECT_EQ(proxy->GetLoadState(), TAsset::kNotLoaded);
   EXPECT_EQ(mContainer->GetLoadState(), TAsset::kNotLoaded);
   std::shared_ptr<TModel> asModel = proxy;
-  EXPECT_EQ(asModel->ResolveModel(), mDoor);
+  EXPECT_EQ(asModel->GetTarget(), mDoor);
   EXPECT_EQ(mContainer->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(proxy->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(proxy->Resolve(), mDoor);
   EXPECT_EQ(mContainer->mModelQuestions, 1);
   EXPECT_EQ(mContainer->mOtherQuestions, 0);
   EXPECT_EQ(mContainer->mLastName, TString("door"));
-  // A plain model answers itself.
-  EXPECT_EQ(mDoor->ResolveModel(), mDoor);
+  // A real model stands for no other.
+  EXPECT_FALSE(mDoor->GetTarget());
 }
 
 TEST_F(ProxyTest, AProxyWhoseEntryIsMissingStaysFailed) {
@@ -84,7 +93,7 @@ TEST_F(ProxyTest, AProxyWhoseEntryIsMissingStaysFailed) {
     container->mModels[""] = mDoor;
     container->mModels["door"] = mDoor;
     EXPECT_FALSE(proxy->Resolve()) << c.what;
-    EXPECT_FALSE(proxy->ResolveModel()) << c.what;
+    EXPECT_FALSE(proxy->GetTarget()) << c.what;
     EXPECT_EQ(container->mModelQuestions, c.questions) << c.what;
   }
 }

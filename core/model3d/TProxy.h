@@ -7,7 +7,7 @@
 // Load state of a proxy: 0 not resolved yet, 1 resolved (the target is
 // kept), 2 failed. Both end states are final: a failed proxy never asks
 // again, a resolved one never looks again. A proxy is never loaded by the
-// loader thread (TProxyModel::Process refuses).
+// loader thread (Process refuses).
 //
 // Rules:
 // - Resolve loads the container and waits for it when it is not loaded
@@ -16,6 +16,9 @@
 //   thread.
 // - A proxy holds its container and, once resolved, its target for its
 //   whole life.
+// - The operations of a proxy resolve first and forward to the target; an
+//   unresolved proxy answers defaults (identity transform, empty mesh data)
+//   and draws nothing.
 #pragma once
 
 #include <memory>
@@ -23,36 +26,53 @@
 
 #include "core/foundation/Log.h"
 #include "core/foundation/TString.h"
-#include "core/render/ModelSeams.h"
+#include "core/model3d/ContainerNames.h"
+#include "core/model3d/TCamera.h"
+#include "core/model3d/TContainerFile.h"
+#include "core/model3d/TModel.h"
 
 namespace VK50 {
+
+// The find operation of the container list that holds the kind (chosen by
+// the type of the null tag).
+inline std::shared_ptr<TCamera> FindContainerEntry(TContainerFile& c, const TString& name, const TCamera*) {
+  return c.FindCamera(name);
+}
+inline std::shared_ptr<TMesh> FindContainerEntry(TContainerFile& c, const TString& name, const TMesh*) {
+  return c.FindMesh(name);
+}
+inline std::shared_ptr<TModel> FindContainerEntry(TContainerFile& c, const TString& name, const TModel*) {
+  return c.FindModel(name);
+}
 
 template <typename T>
 class TProxy : public T {
  public:
   // The full asset name as requested and the container that holds the entry.
   TProxy(const TString& name, std::shared_ptr<TContainerFile> container)
-      : mName(name), mContainer(std::move(container)) {}
+      : T(name), mContainer(std::move(container)) {
+    this->SetLoadState(TAsset::kNotLoaded);
+  }
 
-  const TString& GetName() const { return mName; }
   const std::shared_ptr<TContainerFile>& GetContainer() const { return mContainer; }
 
   // The entry the proxy stands for, or empty.
   std::shared_ptr<T> Resolve() {
     if (this->GetLoadState() == TAsset::kFailed) return nullptr;
     if (this->GetLoadState() == TAsset::kLoaded) return mTarget;
+    // Kept alive through the wait for the container.
+    const std::shared_ptr<TAsset> self = this->weak_from_this().lock();
     if (mContainer && mContainer->GetLoadState() == TAsset::kNotLoaded) mContainer->LoadNow();
     if (!mContainer || mContainer->GetLoadState() != TAsset::kLoaded) {
       this->SetLoadState(TAsset::kFailed);
       return nullptr;
     }
-    mTarget = FindContainerEntry(*mContainer, ExtractBracketName(mName), static_cast<const T*>(nullptr));
+    mTarget = FindContainerEntry(*mContainer, ExtractBracketName(this->GetName()), static_cast<const T*>(nullptr));
     this->SetLoadState(mTarget ? TAsset::kLoaded : TAsset::kFailed);
     return mTarget;
   }
 
  private:
-  TString mName;
   std::shared_ptr<TContainerFile> mContainer;
   std::shared_ptr<T> mTarget;
 };
@@ -70,11 +90,32 @@ class TProxyModel : public TProxy<TModel> {
     Log("TProxyModel::Process : TProxyModels should never try to load.");
     return false;
   }
-  std::shared_ptr<TModel> ResolveModel() override {
-    // Kept alive through the wait for the container.
-    const std::shared_ptr<TAsset> self = weak_from_this().lock();
-    return Resolve();
-  }
+  std::shared_ptr<TModel> GetTarget() const override { return Self().Resolve(); }
+  TMat4& GetTransform() override;
+  void Draw(TMeshDataList& meshData, T3dAnimationList& animations, const TMat4& transform) override;
+  TMat4 GetBoneTransform() override;
+  TMeshDataList& GetMeshData() override;
+  TModelMeshData* FindMeshData(const TString& meshName) override;
+  void ToProto(VkProtoBuf::Model& message) override;
+
+ private:
+  // Resolving keeps its result: a cache, not a change of what the proxy is.
+  TProxyModel& Self() const { return const_cast<TProxyModel&>(*this); }
+};
+
+class TProxyCamera : public TProxy<TCamera> {
+ public:
+  VK50_TYPE_IDENTITY(TProxyCamera)
+
+  using TProxy<TCamera>::TProxy;
+
+  const char* GetTypeName() const override { return "TProxyCamera"; }
+  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TCamera::IsA(identity); }
+  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  bool Process() override { return false; }
+  TMat4& GetTransform() override;
+  void SetTransform(const TMat4& transform) override;
+  void ToProto(VkProtoBuf::Camera& message) override;
 };
 
 }  // namespace VK50
