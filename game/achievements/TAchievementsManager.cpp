@@ -8,6 +8,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TPrefsDB.h"
+#include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 
@@ -21,6 +22,53 @@ namespace {
 constexpr char kBlobTag[4] = {'A', 'C', 'H', 'V'};
 // The current player in the preferences database's accessors.
 constexpr int kCurrentPlayer = -2;
+
+// The keys an entry is read by (TAchievement::Load, TTimedAchievement::Load
+// and the manager's "type").
+const char* const kEntryKeys[] = {
+    "type",           "id",              "count",       "maxCount",   "defaultTextId",
+    "progressTextId", "completedTextId", "alertProgressTextId", "alertCompletedTextId",
+    "onIncrement",    "onComplete",      "globalLogic", "maxTime",    "maxEventsCount",
+};
+
+// Run protected (lua_pcall): with the achievements table and an index, pushes
+// a plain copy of the entry at that index, or nil when it is not a table.
+// Indexing a script's table may run its metamethods, and those may raise
+// errors; doing every such read here, where no C++ object lives, keeps the
+// errors inside the protected call. The copy has no metatable, so reading
+// it later runs no Lua at all. "events" is copied with raw traversal.
+int CopyEntry(lua_State* state) {
+  lua_gettable(state, 1);  // the entry, in place of the index
+  if (!lua_istable(state, 2)) {
+    lua_pushnil(state);
+    return 1;
+  }
+  lua_newtable(state);  // 3: the copy
+  for (const char* key : kEntryKeys) {
+    lua_getfield(state, 2, key);
+    lua_setfield(state, 3, key);
+  }
+  lua_getfield(state, 2, "events");  // 4
+  if (lua_istable(state, 4)) {
+    lua_newtable(state);  // 5
+    lua_pushnil(state);
+    while (lua_next(state, 4) != 0) {
+      lua_pushvalue(state, -2);
+      lua_insert(state, -2);
+      lua_rawset(state, 5);
+    }
+    lua_replace(state, 4);
+  }
+  lua_setfield(state, 3, "events");
+  return 1;
+}
+
+// Run protected: pushes the global "Achievements" (the globals' metatable
+// may take part).
+int GetAchievementsGlobal(lua_State* state) {
+  lua_getfield(state, LUA_GLOBALSINDEX, "Achievements");
+  return 1;
+}
 
 }  // namespace
 
@@ -71,7 +119,18 @@ bool TAchievementsManager::LoadFile(const TString& fileName) {
   Clear();
   mTable.reset();
   if (mScript == nullptr || !mScript->RunFile(fileName)) return false;
-  return LoadTable(mScript->GetGlobalTable("Achievements"));
+  return LoadGlobalTable();
+}
+
+bool TAchievementsManager::LoadGlobalTable() {
+  if (mScript == nullptr) return LoadTable(nullptr);
+  lua_State* state = mScript->GetState();
+  const int top = lua_gettop(state);
+  lua_pushcfunction(state, &GetAchievementsGlobal);
+  VK50::TLuaTable* table = nullptr;
+  if (lua_pcall(state, 0, 1, 0) == 0 && lua_istable(state, -1)) table = new VK50::TLuaTable(state);
+  lua_settop(state, top);
+  return LoadTable(table);
 }
 
 bool TAchievementsManager::LoadTable(VK50::TLuaTable* table) {
@@ -91,7 +150,7 @@ bool TAchievementsManager::LoadTable(VK50::TLuaTable* table) {
   // The length is read again before every entry, as reading an entry may
   // run Lua (metamethods) that changes the table.
   for (std::int32_t i = 1; i <= table->GetLength(); ++i) {
-    std::unique_ptr<VK50::TLuaTable> entry{table->GetTableAt(i)};
+    std::unique_ptr<VK50::TLuaTable> entry{CopyEntryAt(*table, i)};
     if (!entry) continue;
     const TString type = entry->GetString("type", "Achievement");
     std::unique_ptr<TAchievement> achievement{factory.Create(type)};
@@ -106,6 +165,23 @@ bool TAchievementsManager::LoadTable(VK50::TLuaTable* table) {
   }
   mLoading = false;
   return true;
+}
+
+VK50::TLuaTable* TAchievementsManager::CopyEntryAt(const VK50::TLuaTable& table, std::int32_t index) {
+  lua_State* state = table.GetLuaState();
+  const int top = lua_gettop(state);
+  lua_pushcfunction(state, &CopyEntry);
+  table.Push();
+  lua_pushinteger(state, index);
+  VK50::TLuaTable* entry = nullptr;
+  if (lua_pcall(state, 2, 1, 0) != 0) {
+    const TString error = VK50::LuaUtils::ToString(state, -1);
+    Log(FormatString("ERROR: TAchievementsManager: entry %d could not be read: %s", index, error));
+  } else if (lua_istable(state, -1)) {
+    entry = new VK50::TLuaTable(state);
+  }
+  lua_settop(state, top);
+  return entry;
 }
 
 void TAchievementsManager::Reset() {

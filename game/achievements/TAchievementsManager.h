@@ -68,9 +68,14 @@ class TAchievementsManager {
   // table "Achievements". False, with no achievements and no table held, when
   // the file does not run or defines no such table.
   bool LoadFile(const VK50::TString& fileName);
+  // LoadTable of the script's global "Achievements" (none when it is absent
+  // or not a table).
+  bool LoadGlobalTable();
   // Takes the table (null: none is held afterwards, false) and builds one
-  // achievement per entry. Entries that are not tables, or whose "type" names
-  // no builder (logged), are skipped.
+  // achievement per entry. Entries that are not tables, whose "type" names
+  // no builder, or whose reading raises a Lua error in a metamethod (both
+  // logged) are skipped. Entries are read from plain copies, so no Lua error
+  // can escape past this code.
   bool LoadTable(VK50::TLuaTable* table);
   // Clear, then LoadTable of the held table: every achievement as the table
   // defines it.
@@ -116,6 +121,9 @@ class TAchievementsManager {
   };
 
  private:
+  // A plain copy of the table's entry at the index, or null when it is not
+  // a table or could not be read (logged).
+  static VK50::TLuaTable* CopyEntryAt(const VK50::TLuaTable& table, std::int32_t index);
   // One record; false when the blob is damaged from here on.
   bool LoadRecord(VK50::TBuffer& buffer, std::uint32_t index);
 

@@ -95,6 +95,26 @@ TEST_F(AchievementsManagerTest, LoadFileBuildsFromTheFilesTableAndFailsCleanly) 
   EXPECT_TRUE(LoadBlob({1, 2, 3}));
 }
 
+TEST_F(AchievementsManagerTest, EntriesWhoseMetamethodsRaiseAreSkippedAndInheritedKeysAreRead) {
+  LogCapture log;
+  ASSERT_TRUE(Load("setmetatable({id = 'bad'}, {__index = function() error('no such key') end}),"
+                   "setmetatable({id = 'kid'}, {__index = {maxCount = 7, events = {ISpyFinished = 3}}}),"
+                   "{id = 'plain'}"));
+  EXPECT_EQ(mManager->GetCount(), 2);
+  EXPECT_EQ(mManager->Find("bad"), nullptr);
+  EXPECT_EQ(Get("kid").GetMaxCount(), 7u);
+  EXPECT_EQ(Get("kid").GetEvents().size(), 1u);
+  bool logged = false;
+  for (const std::string& line : log.Take()) {
+    logged = logged || line.find("ERROR: TAchievementsManager: entry 1 could not be read:") == 0;
+  }
+  EXPECT_TRUE(logged);
+  // A globals table whose lookup raises gives no table, not a crash.
+  RunLuaText(Lua(), "Achievements = nil setmetatable(_G, {__index = function() error('strict') end})");
+  EXPECT_FALSE(mManager->LoadGlobalTable());
+  RunLuaText(Lua(), "setmetatable(_G, nil)");
+}
+
 TEST_F(AchievementsManagerTest, EventsReachTheAchievementsInIdOrder) {
   ASSERT_TRUE(Load("{id = 'c', events = {ISpyHintUsed = 3}, onComplete = Recorder('done')},"
                    "{id = 'a', events = {ISpyHintUsed = 3}, onComplete = Recorder('done')},"
