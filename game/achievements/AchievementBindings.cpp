@@ -32,64 +32,39 @@ TAchievement* FindAchievement(const TString& id) {
   return manager != nullptr ? manager->Find(id) : nullptr;
 }
 
-TString GetTextId(TString id) {
+// A query of the achievement with the id, or the neutral value of its type
+// ("", false, 0) for an id the manager does not know.
+template <typename R>
+R Ask(const TString& id, R (TAchievement::*query)() const) {
   const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr ? achievement->GetTextId() : TString();
+  return achievement != nullptr ? (achievement->*query)() : R();
 }
 
-TString GetText(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr ? achievement->GetText() : TString();
-}
-
-TString GetAlertTextId(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr ? achievement->GetAlertTextId() : TString();
-}
-
-TString GetAlertText(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr ? achievement->GetAlertText() : TString();
-}
+TString GetTextId(TString id) { return Ask(id, &TAchievement::GetTextId); }
+TString GetText(TString id) { return Ask(id, &TAchievement::GetText); }
+TString GetAlertTextId(TString id) { return Ask(id, &TAchievement::GetAlertTextId); }
+TString GetAlertText(TString id) { return Ask(id, &TAchievement::GetAlertText); }
+bool IsCompleted(TString id) { return Ask(id, &TAchievement::IsCompleted); }
+bool IsInProgress(TString id) { return Ask(id, &TAchievement::IsInProgress); }
+std::uint32_t GetCount(TString id) { return Ask(id, &TAchievement::GetCount); }
+std::uint32_t GetMaxCount(TString id) { return Ask(id, &TAchievement::GetMaxCount); }
 
 TString FormatText(TString id, TString text) {
   const TAchievement* achievement = FindAchievement(id);
   return achievement != nullptr ? achievement->FormatText(text) : TString();
 }
 
-bool IsCompleted(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr && achievement->IsCompleted();
-}
-
-bool IsInProgress(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr && achievement->IsInProgress();
-}
-
-std::uint32_t GetCount(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr ? achievement->GetCount() : 0;
-}
-
-std::uint32_t GetMaxCount(TString id) {
-  const TAchievement* achievement = FindAchievement(id);
-  return achievement != nullptr ? achievement->GetMaxCount() : 0;
-}
-
-void Increment(TString id) {
+// A step of the achievement with the id; its callbacks may replace the
+// achievements, so the manager keeps this one alive meanwhile.
+void Step(const TString& id, void (TAchievement::*step)()) {
   if (TAchievement* achievement = FindAchievement(id)) {
     TAchievementsManager::TBusyScope busy(*TAchievementsManager::Get());
-    achievement->Increment();
+    (achievement->*step)();
   }
 }
 
-void SetCompleted(TString id) {
-  if (TAchievement* achievement = FindAchievement(id)) {
-    TAchievementsManager::TBusyScope busy(*TAchievementsManager::Get());
-    achievement->SetCompleted();
-  }
-}
+void Increment(TString id) { Step(id, &TAchievement::Increment); }
+void SetCompleted(TString id) { Step(id, &TAchievement::SetCompleted); }
 
 // Kinds 11 and above are not the scripts' to send. The number is truncated
 // toward zero; negative numbers (huge as unsigned values), NaN and infinities
