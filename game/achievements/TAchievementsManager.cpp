@@ -26,9 +26,9 @@ constexpr int kCurrentPlayer = -2;
 // The keys an entry is read by (TAchievement::Load, TTimedAchievement::Load
 // and the manager's "type").
 const char* const kEntryKeys[] = {
-    "type",           "id",              "count",       "maxCount",   "defaultTextId",
-    "progressTextId", "completedTextId", "alertProgressTextId", "alertCompletedTextId",
-    "onIncrement",    "onComplete",      "globalLogic", "maxTime",    "maxEventsCount",
+    "type", "id", "count", "maxCount", "defaultTextId", "progressTextId", "completedTextId",
+    "alertProgressTextId", "alertCompletedTextId", "onIncrement", "onComplete", "globalLogic",
+    "maxTime", "maxEventsCount",
 };
 
 // Run protected (lua_pcall): with the achievements table and an index, pushes
@@ -93,6 +93,17 @@ TAchievementsManager::~TAchievementsManager() {
   mAchievements.clear();
   mRetired.clear();
   mTable.reset();
+  SetScript(nullptr);
+}
+
+void TAchievementsManager::SetScript(VK50::TScript* script) {
+  if (mAnchor != nullptr) luaL_unref(mAnchor, LUA_REGISTRYINDEX, mAnchorRef);
+  mAnchor = nullptr;
+  mScript = script;
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
+  mAnchor = lua_newthread(state);
+  mAnchorRef = luaL_ref(state, LUA_REGISTRYINDEX);
 }
 
 TAchievementsManager::TBusyScope::TBusyScope(TAchievementsManager& manager) : mManager(manager) {
@@ -123,8 +134,8 @@ bool TAchievementsManager::LoadFile(const TString& fileName) {
 }
 
 bool TAchievementsManager::LoadGlobalTable() {
-  if (mScript == nullptr) return LoadTable(nullptr);
-  lua_State* state = mScript->GetState();
+  if (mAnchor == nullptr) return LoadTable(nullptr);
+  lua_State* state = mAnchor;
   const int top = lua_gettop(state);
   lua_pushcfunction(state, &GetAchievementsGlobal);
   VK50::TLuaTable* table = nullptr;

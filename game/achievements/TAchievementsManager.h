@@ -20,9 +20,9 @@
 //
 // Rules for callers:
 // - Main thread only.
-// - The script set by SetScript must outlive the manager's achievements and
-//   held table (their Lua values live in it): destroy the manager, or Clear
-//   it and LoadTable(nullptr), before the script.
+// - The script set by SetScript must outlive the manager (the achievements'
+//   Lua values live in its state): destroy the manager, or SetScript(nullptr)
+//   after Clear and LoadTable(nullptr), before the script.
 // - Lua callbacks run inside SendEvent and an achievement's Increment or
 //   SetCompleted. A callback may load, reset or clear the achievements: the
 //   replaced ones are kept until the outermost such call has returned.
@@ -32,6 +32,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <lua.hpp>
 
 #include "core/foundation/TString.h"
 #include "game/achievements/TAchievement.h"
@@ -61,7 +63,11 @@ class TAchievementsManager {
   static TAchievementsManager* Create();
   static void Destroy();
 
-  void SetScript(VK50::TScript* script) { mScript = script; }
+  // The script in which achievement files run. The manager keeps a Lua
+  // thread of its own in that script's state, anchored in the registry, and
+  // holds every Lua value of the achievements through it: the coroutine that
+  // happens to load a file may end long before the achievements do.
+  void SetScript(VK50::TScript* script);
   VK50::TScript* GetScript() const { return mScript; }
 
   // Runs the file in the script and builds the achievements from its global
@@ -131,6 +137,8 @@ class TAchievementsManager {
 
   std::map<VK50::TString, std::unique_ptr<TAchievement>> mAchievements;
   VK50::TScript* mScript = nullptr;
+  lua_State* mAnchor = nullptr;
+  int mAnchorRef = 0;
   std::unique_ptr<VK50::TLuaTable> mTable;
   // Busy depth, achievements cleared while busy, and a count of Clear calls
   // that tells a walk over the map that the map was replaced under it.
