@@ -18,20 +18,6 @@ TGameTaskManager& TGameTaskManager::Get() {
   return *manager;
 }
 
-TAchievementsManager* TAchievementsManager::sInstance = nullptr;
-
-void TAchievementsManager::Create() {
-  if (sInstance != nullptr) return;
-  sInstance = new TAchievementsManager;
-  RecordStep("TAchievementsManager");
-}
-
-void TAchievementsManager::Destroy() {
-  delete sInstance;
-  sInstance = nullptr;
-}
-
-void RegisterAchievementBindings(lua_State*) { RecordStep("RegisterAchievementBindings"); }
 void RegisterCreditsBindings(lua_State*) { RecordStep("RegisterCreditsBindings"); }
 
 void UpdateISpyStrings() { RecordStep("UpdateISpyStrings"); }

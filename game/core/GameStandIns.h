@@ -8,8 +8,7 @@
 //   Lua module "box2d" (effects and physics).
 // - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
 //   game-task manager (hidden-object scenes).
-// - TAchievementsManager, RegisterAchievementBindings,
-//   RegisterCreditsBindings: achievements and credits (front-end windows).
+// - RegisterCreditsBindings: credits (front-end windows).
 // - The developer generators bound by the start-up (developer tools), the
 //   saved-globals exclusion fill (Lua-variable saving) and the strategy
 //   guide reader.
@@ -37,19 +36,6 @@ class TGameTaskManager {
   TGameTaskManager();
 };
 
-class TAchievementsManager {
- public:
-  // The manager, or null; Create makes it when none exists.
-  static TAchievementsManager* Get() { return sInstance; }
-  static void Create();
-  // Deletes it (shutdown).
-  static void Destroy();
-
- private:
-  static TAchievementsManager* sInstance;
-};
-
-void RegisterAchievementBindings(lua_State* state);
 void RegisterCreditsBindings(lua_State* state);
 
 // Developer generators and readers bound as Lua functions by the start-up.

@@ -15,6 +15,8 @@
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/script/LuaUtils.h"
+#include "game/achievements/AchievementBindings.h"
+#include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameStandIns.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
@@ -102,9 +104,9 @@ bool GameInit(const TString& commandLine) {
   TGameTaskManager::Get();
   RecordStep("TGameTaskManager::Get");
 
-  TAchievementsManager::Create();
+  TAchievementsManager* achievements = TAchievementsManager::Create();
   if (state != nullptr) {
-    RegisterAchievementBindings(state);
+    RegisterAchievementBindings(script, achievements);
     RegisterCreditsBindings(state);
   }
 

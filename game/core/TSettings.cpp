@@ -5,7 +5,7 @@
 #include "core/foundation/TPrefsDB.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
-#include "game/core/GameStandIns.h"
+#include "game/achievements/TAchievementsManager.h"
 
 TSettings* TSettings::sInstance = nullptr;
 
