@@ -1,6 +1,7 @@
 #include "core/script/TScript.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -469,8 +470,11 @@ int DoLuaString(TScript* script, const char* text, int length, int resultCount) 
   lua_State* state = script->GetState();
   const int base = lua_gettop(state);
   const std::size_t size = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+  // The text names its own chunk in error messages; with a length it need not
+  // end in a terminator, so the name is a terminated copy.
+  const std::string name(text, size);
   const char* stage = "parsing";
-  int status = luaL_loadbuffer(state, text, size, text);
+  int status = luaL_loadbuffer(state, text, size, name.c_str());
   if (status == 0) {
     stage = "running";
     status = script->RunFunction(0, resultCount == 0 ? 1 : resultCount);
@@ -482,7 +486,7 @@ int DoLuaString(TScript* script, const char* text, int length, int resultCount) 
   const int type = lua_type(state, -1);
   if (type == LUA_TSTRING || type == LUA_TNUMBER) {
     const TString message = FormatString("Lua Error: %s\n\twhen %s", TopText(state), stage);
-    Log(FormatString("DoLuaString %s %s", message, TString(text)));
+    Log(FormatString("DoLuaString %s %s", message, TString(name.c_str())));
     lua_getglobal(state, "LuaErrorMessage");
     if (!lua_isnil(state, -1)) {
       lua_pushstring(state, message.Data());

@@ -59,6 +59,15 @@ TEST_F(ScriptTest, CompileErrorsAreLoggedWithTheSourceAndReachTheHook) {
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+TEST_F(ScriptTest, ATextWithALengthIsReadNoFurtherInItsErrorMessages) {
+  // No terminator after the counted bytes: the sanitizer catches a read past.
+  const std::string text = "x = = 1";
+  std::vector<char> bytes(text.begin(), text.end());
+  EXPECT_NE(DoLuaString(mScript, bytes.data(), static_cast<int>(bytes.size())), 0);
+  const std::string message = "Lua Error: [string \"x = = 1\"]:1: unexpected symbol near '='\n\twhen parsing";
+  EXPECT_EQ(TakeLog(), (Lines{"DoLuaString " + message + " x = = 1"}));
+}
+
 TEST_F(ScriptTest, RuntimeErrorsAreLoggedOnceByAlertAndSkipTheHook) {
   Run("function LuaErrorMessage(text) seen = text end");
   EXPECT_NE(DoLuaString(mScript, "error('late')"), 0);
