@@ -178,6 +178,7 @@ TWinState* SerializeSpider::GetSavedWindowState(const TString& name, const TWind
       logApplied();
     }
   }
+  ++mScans;
   for (TWinState* record : mRecords) {
     if (!matches(record)) continue;
     if (!record->applied) return record;

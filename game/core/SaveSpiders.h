@@ -81,6 +81,8 @@ class SerializeSpider : public VK50::TWindowSpider {
   // used match logs "[GetSavedWindowState] WindowState for item '%s' is
   // deserialized!". Null when none.
   TWinState* GetSavedWindowState(const VK50::TString& name, const TWindowKey& key);
+  // How many searches missed their first guess and scanned the records.
+  std::int32_t GetScanCount() const { return mScans; }
 
  private:
   void Save(VK50::TWindow* window);
@@ -89,6 +91,7 @@ class SerializeSpider : public VK50::TWindowSpider {
 
   TAction mAction;
   std::int32_t mCounter = 0;
+  std::int32_t mScans = 0;
   std::vector<TWinState*> mRecords;
   bool mFailed = false;
 };
