@@ -513,9 +513,13 @@ bool TAniShake::Deserialize(TBuffer& buffer) {
   if (buffer.Failed()) return false;
   mOriginX = x;
   mOriginY = y;
-  // The radii and the speed are not saved: the restored shake starts a new
+  // The radii, the speed and the segment are not saved: the restored shake
+  // stands where its window is for the rest of its segment, then starts a
   // segment of no length at each step (it stands still) until stopped.
-  NextSegment();
+  mFromX = mTarget != nullptr ? static_cast<float>(mTarget->GetRect().left) : 0.0f;
+  mFromY = mTarget != nullptr ? static_cast<float>(mTarget->GetRect().top) : 0.0f;
+  mSegmentX = 0;
+  mSegmentY = 0;
   return true;
 }
 
@@ -677,8 +681,10 @@ bool TAniCommand::Load(VK50::TLuaTable& table) {
 }
 
 bool TAniCommand::Update(float dt) {
+  const bool wasFinished = mFinished;
   TAni::Update(dt);
-  if (mFinished && mCommand.HasText()) {
+  // Once: a finished command updated again (outside a list) stays quiet.
+  if (!wasFinished && mFinished && mCommand.HasText()) {
     if (VK50::TScript* script = GuiScript()) VK50::DoLuaString(script, mCommand.Data());
   }
   return true;

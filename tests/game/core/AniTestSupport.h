@@ -22,6 +22,7 @@ class AniTest : public GameWindowTest {
     ASSERT_NE(mStage, nullptr);
   }
   void TearDown() override {
+    if (mGame != nullptr && mGame->GetParent() != nullptr) mGame->GetParent()->RemoveChild(mGame);
     delete mGame;
     platform_test::UseRealClock();
   }
@@ -33,11 +34,16 @@ class AniTest : public GameWindowTest {
     return std::make_unique<VK50::TLuaTable>(Lua());
   }
 
-  // A game controller outside the tree: its frame time drives fades of
-  // windows without an own timer.
-  TGame* StartGame() {
+  // A game controller (outside the tree, or on the stage as "GameField"):
+  // its frame time drives fades of windows without an own timer.
+  TGame* StartGame(bool onStage = false) {
     mGame = new TGame;
     mGame->Update();
+    if (onStage) {
+      mGame->SetName("GameField");
+      mGame->SetFlag(VK50::kWindowVisible | VK50::kWindowEnabled, true);
+      mStage->AddChild(mGame, false);
+    }
     return mGame;
   }
   // Advances the clock and the game's frame time by the milliseconds.
