@@ -35,7 +35,8 @@ void TShapeHitTestEntity::ClearShapes() {
 void TShapeHitTestEntity::LoadShapes(VK50::TWindowStyle& style) {
   ClearShapes();
   std::unique_ptr<VK50::TLuaTable> table(style.GetTable(ShapesKey()));
-  if (table != nullptr) ReadShapes(*table);
+  // The style answers any value that is set; only a table gives shapes.
+  if (table != nullptr && table->GetType() == LUA_TTABLE) ReadShapes(*table);
 }
 
 void TShapeHitTestEntity::ReadShapes(const VK50::TLuaTable& table) {
