@@ -31,6 +31,12 @@ bool ReadHeader(TBuffer& buffer, bool withRootVisibility, std::int32_t& tag, boo
   return !buffer.Failed();
 }
 
+// The window a script names, anywhere below the screen window.
+TWindow* FindScriptWindow(const TString& name) {
+  TWindow* root = GetRootWindow();
+  return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
+}
+
 void FailLoad(const char* what) {
   VK50::Log(VK50::FormatString("ERROR: [DeserializeWindowTree] damaged window state: %s", what));
   sCurrentSaveBuffer = nullptr;
@@ -91,9 +97,7 @@ bool SkipWindowTree(TBuffer& buffer, bool withRootVisibility) {
 void SerializeWindow(TString name) {
   TBuffer* buffer = sCurrentSaveBuffer;
   if (buffer == nullptr) return;
-  TWindow* root = GetRootWindow();
-  TWindow* window = root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
-  if (window != nullptr) {
+  if (TWindow* window = FindScriptWindow(name)) {
     SerializeWindowTree(*buffer, window, true);
     return;
   }
@@ -105,9 +109,7 @@ void SerializeWindow(TString name) {
 void DeserializeWindow(TString name) {
   TBuffer* buffer = sCurrentSaveBuffer;
   if (buffer == nullptr) return;
-  TWindow* root = GetRootWindow();
-  TWindow* window = root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
-  if (window != nullptr) {
+  if (TWindow* window = FindScriptWindow(name)) {
     DeserializeWindowTree(*buffer, TGame::Get(), window, true);
   } else if (!SkipWindowTree(*buffer, true)) {
     FailLoad("no state to read past");
