@@ -665,6 +665,16 @@ bool TAniFunc::Update(float dt) {
   return keep;
 }
 
+void TAniFunc::Serialize(TBuffer& buffer) const {
+  buffer.AppendInt(kRecordTag);
+  WriteCommon(buffer);
+}
+
+bool TAniFunc::Deserialize(TBuffer& buffer) {
+  buffer.ReadInt();
+  return !buffer.Failed() && ReadCommon(buffer);
+}
+
 // Delayed command.
 
 void TAniCommand::Start(float seconds, const TString& command) {

@@ -275,6 +275,10 @@ class TAniFunc : public TAni {
   // Sets "thisItem" to the target's name and the item functions to the
   // target (ItemSetters.h), then calls the function.
   bool Update(float dt) override;
+  // Tag 100 and the common record; lists save a function command by its
+  // kind name only.
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
   // Takes the handle (deleted with the command).
   void SetFunction(VK50::TLuaFunction* function);
 

@@ -263,6 +263,10 @@ TEST_F(AniKindTest, AFunctionRunsEveryStepUntilItAnswersFalse) {
   EXPECT_TRUE(LuaBool("gCalls == 3"));
   EXPECT_TRUE(list.IsEmpty());  // false ends it at once
   EXPECT_EQ(Load<TAniFunc>("{ target = 'cup' }"), nullptr);
+  // Its record, which lists never write: tag 100 and the common record.
+  auto saved = Load<TAniFunc>("{ target = 'cup', func = Spin }");
+  saved->Update(0.5f);
+  EXPECT_EQ(RoundTrip(*saved)->GetTarget(), cup);
 }
 
 TEST_F(AniKindTest, TheItemFunctionsDoNothingOnceTheirItemIsGone) {
