@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "core/foundation/TVec.h"
+
 class b2Shape;
 
 namespace VK50 {
@@ -29,7 +31,7 @@ class TShapeHitTestEntity {
 
   // Whether the local point lies in a shape; false without shapes.
   bool HitTest(float x, float y) const;
-  bool HitTestVec2(float x, float y) const { return HitTest(x, y); }
+  bool HitTestVec2(const VK50::TVec2& point) const { return HitTest(point.x, point.y); }
   bool HitTestPoint(int x, int y) const { return HitTest(static_cast<float>(x), static_cast<float>(y)); }
 
   // Debug drawing: circles and polygon outlines in opaque green.

@@ -50,7 +50,7 @@ TEST_F(ShapeTest, CirclesAndPolygonsHoldTheirPoints) {
   // A spline item reads its shapes too.
   auto* spline = Make<TGameItemEx>(", shapes = { { radius = 4 } }", "GameItemEx");
   ASSERT_NE(spline, nullptr);
-  EXPECT_TRUE(spline->HitTestVec2(1, 1));
+  EXPECT_TRUE(spline->HitTestVec2(TVec2(1, 1)));
 }
 
 TEST_F(ShapeTest, WithoutShapesOrWithAnEmptyListNothingIsHit) {
