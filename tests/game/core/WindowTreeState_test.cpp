@@ -27,10 +27,16 @@ class WindowTreeStateTest : public AniTest {
     SetCurrentSaveBuffer(nullptr);
     AniTest::TearDown();
   }
-  // A scene of rows of items, built in child order or in reverse.
+  // A scene of rows of items, built in child order or in reverse, with a
+  // subtree that is not saved in the middle.
   TWindow* BuildScene(const char* name, int rows, bool reverse) {
     TWindow* scene = Add<TWindowRGBA>(mStage, name);
     for (int r = 0; r < rows; ++r) {
+      if (r == rows / 2) {
+        auto* hud = Add<TWindowRGBA>(scene, "hud");
+        hud->SetSerializable(false);
+        Add<TGameItem>(Add<TWindowRGBA>(hud, "panel"), "button");
+      }
       const int row = reverse ? rows - 1 - r : r;
       TWindow* parent = Add<TWindowRGBA>(scene, ("row" + std::to_string(row)).c_str());
       for (int i = 0; i < 3; ++i) {
@@ -68,13 +74,14 @@ TEST_F(WindowTreeStateTest, ARebuiltSceneMatchesEveryRecordOnTheFirstGuess) {
     EXPECT_EQ(buffer.ReadByte(), 1);
     SerializeSpider loader(SerializeSpider::kLoad);
     ASSERT_TRUE(loader.ReadRecords(buffer));
-    EXPECT_EQ(loader.GetRecords().size(), 1u + 3 + 9);
+    EXPECT_EQ(loader.GetRecords().size(), 1u + 3 + 9);  // the hud is neither saved nor counted
     mLog.Take();
     loader.Visit(rebuilt);
     EXPECT_TRUE(mLog.Take().empty());
     EXPECT_EQ(loader.GetScanCount() > 0, reverse);
     EXPECT_EQ(TWindow::FindChild(rebuilt, "item2", -1)->GetRect().left, 7);
     EXPECT_EQ(rebuilt->GetRect().left, 7);
+    EXPECT_NE(TWindow::FindChild(rebuilt, "button", -1), nullptr);  // not taken for a removed item
     mStage->RemoveChild(rebuilt);
     delete rebuilt;
   }
