@@ -290,6 +290,17 @@ TEST_F(AniListTest, DelayedCommandsRunOnceTheirGameTimeHasPassed) {
   EXPECT_TRUE(LuaBool("gLate == true and gRan == 1"));
   EXPECT_EQ(Count(), 0);
 
+  // A description with "pausable" false runs in the non-pausable pass.
+  auto* steady = new TAniCommand;
+  ASSERT_TRUE(steady->Load(*Table("{ time = 0.5, command = 'gSteady = true', pausable = false }")));
+  EXPECT_EQ(steady->GetPassKind(), 1);
+  steady->Resume();
+  mList.Add(steady);
+  TAniList::Process(mList, 0, 1);
+  EXPECT_TRUE(LuaBool("gSteady == nil"));
+  TAniList::Process(mList, 1, 1);
+  EXPECT_TRUE(LuaBool("gSteady == true"));
+
   TAniList::AddCommand(&mList, 1, "gLate = false");
   EXPECT_FALSE(TAniList::RemoveCommands("gLate = false", nullptr));
   EXPECT_TRUE(TAniList::RemoveCommands("gLate = false", &mList));
