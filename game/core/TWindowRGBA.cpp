@@ -20,26 +20,23 @@ bool sHitShapeDebug = false;
 
 }  // namespace
 
-const TString& SerializableKey() {
-  static const TString key("serializable");
-  return key;
+namespace {
+
+enum TKeyText { kSerializable, kOwnTimer, kColor, kAlpha, kShapes };
+
+// Made on first use, released at exit.
+const TString& KeyText(TKeyText which) {
+  static const TString texts[] = {"serializable", "own_timer", "color", "alpha", "shapes"};
+  return texts[which];
 }
-const TString& OwnTimerKey() {
-  static const TString key("own_timer");
-  return key;
-}
-const TString& ColorKey() {
-  static const TString key("color");
-  return key;
-}
-const TString& AlphaKey() {
-  static const TString key("alpha");
-  return key;
-}
-const TString& ShapesKey() {
-  static const TString key("shapes");
-  return key;
-}
+
+}  // namespace
+
+const TString& SerializableKey() { return KeyText(kSerializable); }
+const TString& OwnTimerKey() { return KeyText(kOwnTimer); }
+const TString& ColorKey() { return KeyText(kColor); }
+const TString& AlphaKey() { return KeyText(kAlpha); }
+const TString& ShapesKey() { return KeyText(kShapes); }
 
 bool IsHitShapeDebugOn() { return sHitShapeDebug; }
 void SetHitShapeDebug(bool on) { sHitShapeDebug = on; }
