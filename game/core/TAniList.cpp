@@ -31,13 +31,17 @@ TAniList* GetSceneAniList(VK50::TWindow* window) {
   return nullptr;
 }
 
-TAniList::~TAniList() { DeleteAll(); }
+TAniList::~TAniList() {
+  for (TAni* ani : mAnis) delete ani;
+  for (TAni* ani : mParked) delete ani;
+}
 
 void TAniList::DeleteAll() {
-  for (TAni* ani : mAnis) delete ani;
+  // During a pass the running command may be among them: they are deleted
+  // when the pass ends.
+  for (TAni* ani : mAnis) Discard(ani);
   mAnis.clear();
-  for (TAni* ani : mParked) delete ani;
-  mParked.clear();
+  if (!mBusy) FlushParked();
 }
 
 void TAniList::Add(TAni* ani) { mAnis.push_back(ani); }

@@ -44,7 +44,8 @@ class TAniList {
   TAniList(const TAniList&) = delete;
   TAniList& operator=(const TAniList&) = delete;
 
-  // Deletes every command (the parked ones too) and empties the list.
+  // Deletes every command and empties the list (during a pass the commands
+  // are deleted when it ends).
   void DeleteAll();
   // Appends the command; the list takes it.
   void Add(TAni* ani);

@@ -201,6 +201,19 @@ TEST_F(AniListTest, CommandsTakenOutDuringAPassAreDeletedAfterIt) {
   // touched after deletion.
 }
 
+TEST_F(AniListTest, EmptyingTheListDuringAPassDeletesItsCommandsAfterIt) {
+  PushCommand("ClearList()");
+  int laterUpdates = 0;
+  Push<TCountingAni>(nullptr, 10)->counter = &laterUpdates;
+  lua_register(Lua(), "ClearList", [](lua_State*) {
+    sList->DeleteAll();
+    return 0;
+  });
+  TAniList::Process(mList, 0, 0.1f);
+  EXPECT_EQ(laterUpdates, 0);
+  EXPECT_TRUE(mList.IsEmpty());
+}
+
 TEST_F(AniListTest, AStarterReplacingTheRunningActionDeletesItAfterThePass) {
   RunLua("gRuns = 0 Intro = { { time = 0, onEnd = function() gRuns = gRuns + 1 "
          "gRestarted = StartListAction('Intro') end } }");
