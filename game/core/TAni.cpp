@@ -66,12 +66,23 @@ TWindow* FindSavedTarget(const TString& name, const TWindowKey& key) {
 bool TAni::Load(VK50::TLuaTable& table) {
   mPassKind = table.GetBool("pausable", true) ? 0 : 1;
   const TString target = table.GetString("target", TString());
-  if (target.HasText()) mTarget = FindAniTargetWindow(target);
+  if (target.HasText()) AssignTarget(FindAniTargetWindow(target));
   return true;
 }
 
-bool TAni::SetTarget(TWindow* window) {
+TWindow* TAni::Target() const {
+  if (mTargetHandle != nullptr && *mTargetHandle == nullptr) return nullptr;
+  return mTarget;
+}
+
+void TAni::AssignTarget(TWindow* window) {
   mTarget = window;
+  TWindowRGBA* rgba = TWindowRGBA::Cast(window);
+  mTargetHandle = rgba != nullptr ? rgba->GetLiveHandle() : nullptr;
+}
+
+bool TAni::SetTarget(TWindow* window) {
+  AssignTarget(window);
   return true;
 }
 
@@ -103,9 +114,9 @@ void TAni::WriteCommon(TBuffer& buffer) const {
   buffer.AppendFloat(mProgress);
   buffer.AppendByte(mLooped ? 1 : 0);
   buffer.AppendByte(mFinished ? 1 : 0);
-  const TString name = mTarget != nullptr ? mTarget->GetName() : TString();
+  const TString name = Target() != nullptr ? Target()->GetName() : TString();
   buffer.AppendString(name);
-  if (name.HasText()) WriteWindowKey(buffer, GetWindowKey(mTarget));
+  if (name.HasText()) WriteWindowKey(buffer, GetWindowKey(Target()));
 }
 
 bool TAni::ReadCommon(TBuffer& buffer) {
@@ -124,7 +135,7 @@ bool TAni::ReadCommon(TBuffer& buffer) {
   mProgress = progress;
   mLooped = looped;
   mFinished = finished;
-  mTarget = FindSavedTarget(name, key);
+  AssignTarget(FindSavedTarget(name, key));
   return true;
 }
 
@@ -135,7 +146,7 @@ bool TAni::Deserialize(TBuffer& buffer) { return ReadCommon(buffer); }
 // Position kinds.
 
 bool TAniTransformPos::SetTarget(TWindow* window) {
-  mTarget = window;
+  AssignTarget(window);
   if (window == nullptr) return false;
   if (TGameItemEx* spline = TGameItemEx::Cast(window)) {
     mOriginX = static_cast<std::int32_t>(std::trunc(spline->GetDrawTransform().transform[6]));
@@ -148,11 +159,11 @@ bool TAniTransformPos::SetTarget(TWindow* window) {
 }
 
 void TAniTransformPos::PlaceTarget(float x, float y) {
-  if (TGameItemEx* spline = TGameItemEx::Cast(mTarget)) {
+  if (TGameItemEx* spline = TGameItemEx::Cast(Target())) {
     spline->PlaceAt(x, y);
     return;
   }
-  mTarget->SetPosition(static_cast<std::int32_t>(std::trunc(x)), static_cast<std::int32_t>(std::trunc(y)));
+  Target()->SetPosition(static_cast<std::int32_t>(std::trunc(x)), static_cast<std::int32_t>(std::trunc(y)));
 }
 
 void TAniTransformPos::WriteOrigin(TBuffer& buffer) const {
@@ -169,7 +180,7 @@ void TAniTransformPos::ReadOrigin(TBuffer& buffer, std::int32_t& x, std::int32_t
 
 bool TAniAlpha::Start(TWindow* window, float alpha, float seconds) {
   if (window == nullptr) return false;
-  mTarget = window;
+  AssignTarget(window);
   if (alpha > 0) window->SetFlag(VK50::kWindowVisible, true);
   if (TWindowRGBA* rgba = TWindowRGBA::Cast(window)) {
     mStartAlpha = rgba->GetAlpha();
@@ -186,15 +197,15 @@ bool TAniAlpha::Load(VK50::TLuaTable& table) {
   TAni::Load(table);
   const float alpha = Number(table, "alpha", 0);
   const float time = Number(table, "time", 0);
-  return Start(mTarget, alpha, time);
+  return Start(Target(), alpha, time);
 }
 
 bool TAniAlpha::Update(float dt) {
   const bool result = TAni::Update(dt);
-  if (TWindowRGBA* rgba = TWindowRGBA::Cast(mTarget)) {
+  if (TWindowRGBA* rgba = TWindowRGBA::Cast(Target())) {
     rgba->SetAlpha(mFinished ? mTargetAlpha : mStartAlpha + (mTargetAlpha - mStartAlpha) * mProgress);
   }
-  if (mFinished && mTargetAlpha == 0 && mTarget != nullptr) mTarget->SetFlag(VK50::kWindowVisible, false);
+  if (mFinished && mTargetAlpha == 0 && Target() != nullptr) Target()->SetFlag(VK50::kWindowVisible, false);
   return result;
 }
 
@@ -217,7 +228,7 @@ bool TAniAlpha::Deserialize(TBuffer& buffer) {
 // Rotate.
 
 bool TAniRotate::Start(TWindow* window, float degrees, float seconds) {
-  mTarget = window;
+  AssignTarget(window);
   TGameItem* item = TGameItem::Cast(window);
   if (item == nullptr) return false;
   mStartAngle = item->GetAngle();
@@ -232,13 +243,13 @@ bool TAniRotate::Load(VK50::TLuaTable& table) {
   const float angle = Number(table, "angle", 0);
   const float time = Number(table, "time", 0);
   mAcc = table.GetBool("acc", false);
-  return Start(mTarget, angle, time);
+  return Start(Target(), angle, time);
 }
 
 bool TAniRotate::Update(float dt) {
-  if (mTarget == nullptr) return false;
+  if (Target() == nullptr) return false;
   TAni::Update(dt);
-  TGameItem* item = TGameItem::Cast(mTarget);
+  TGameItem* item = TGameItem::Cast(Target());
   if (item == nullptr) return true;
   if (mDuration < 0) {
     item->SetAngle(mStartAngle + mSpeed * mElapsed);
@@ -272,7 +283,7 @@ bool TAniRotate::Deserialize(TBuffer& buffer) {
 // Zoom.
 
 void TAniZoom::Start(TWindow* window, float zoom, float seconds) {
-  mTarget = window;
+  AssignTarget(window);
   mDuration = seconds;
   mTargetZoom = zoom;
   if (TGameItem* item = TGameItem::Cast(window)) {
@@ -293,16 +304,16 @@ bool TAniZoom::Load(VK50::TLuaTable& table) {
     mDuration = time;
     mTargetZoom = zoom;
   } else {
-    Start(mTarget, zoom, time);
+    Start(Target(), zoom, time);
   }
   return true;
 }
 
 bool TAniZoom::Update(float dt) {
-  if (mTarget == nullptr) return false;
+  if (Target() == nullptr) return false;
   TAni::Update(dt);
-  TGameItem* item = TGameItem::Cast(mTarget);
-  TGameItemEx* spline = item == nullptr ? TGameItemEx::Cast(mTarget) : nullptr;
+  TGameItem* item = TGameItem::Cast(Target());
+  TGameItemEx* spline = item == nullptr ? TGameItemEx::Cast(Target()) : nullptr;
   if (item == nullptr && spline == nullptr) return true;
   const float f = mAcc > 0 ? mProgress * mProgress * mProgress : mProgress;
   mCurrent = mSource + (mTargetZoom - mSource) * f;
@@ -351,19 +362,19 @@ bool TAniScale::Load(VK50::TLuaTable& table) {
   const float scale = Number(table, "scale", 0);
   const float time = Number(table, "time", 0);
   const bool acc = table.GetBool("acc", false);
-  if (TGameItem::Cast(mTarget) == nullptr) return false;
+  if (TGameItem::Cast(Target()) == nullptr) return false;
   Setup(scale, time, acc);
   return true;
 }
 
 bool TAniScale::Update(float dt) {
-  if (mTarget == nullptr) return false;
+  if (Target() == nullptr) return false;
   TAni::Update(dt);
   float f = mProgress;
   // The easing keeps a factor of 4 in both halves: it reaches 1 just before
   // the middle, drops to 0 there and rises to 1 again.
   if (mAcc) f = f < 0.5f ? 4 * f * f : 1 - 4 * (1 - f) * (1 - f);
-  if (TGameItem* item = TGameItem::Cast(mTarget)) item->SetScale(mBase + mScale * f);
+  if (TGameItem* item = TGameItem::Cast(Target())) item->SetScale(mBase + mScale * f);
   return true;
 }
 
@@ -401,7 +412,7 @@ bool TAniMove::Start(TWindow* window, float x, float y, float seconds, bool acc,
 
 bool TAniMove::Load(VK50::TLuaTable& table) {
   TAni::Load(table);
-  SetTarget(mTarget);
+  SetTarget(Target());
   std::unique_ptr<VK50::TLuaTable> pos(table.GetTable("pos"));
   if (pos == nullptr) return false;
   const float x = Number(*pos, "x", 0);
@@ -409,13 +420,13 @@ bool TAniMove::Load(VK50::TLuaTable& table) {
   const float time = Number(table, "time", 0);
   const bool acc = table.GetBool("acc", false);
   const bool absolute = table.GetBool("absolute", true);
-  Start(mTarget, x, y, time, acc, absolute);
+  Start(Target(), x, y, time, acc, absolute);
   return true;
 }
 
 bool TAniMove::Update(float dt) {
   TAni::Update(dt);
-  if (mTarget == nullptr) return false;
+  if (Target() == nullptr) return false;
   const float f = mAcc ? mProgress * mProgress : mProgress;
   PlaceTarget(mDeltaX * f + static_cast<float>(mOriginX), mDeltaY * f + static_cast<float>(mOriginY));
   return true;
@@ -451,9 +462,9 @@ bool TAniMove::Deserialize(TBuffer& buffer) {
 // Shake.
 
 void TAniShake::NextSegment() {
-  if (mTarget == nullptr) return;
-  mFromX = static_cast<float>(mTarget->GetRect().left);
-  mFromY = static_cast<float>(mTarget->GetRect().top);
+  if (Target() == nullptr) return;
+  mFromX = static_cast<float>(Target()->GetRect().left);
+  mFromY = static_cast<float>(Target()->GetRect().top);
   // Negative radii count by their size: the modulus stays positive.
   const int spanX = static_cast<int>(std::trunc(std::fabs(mRx))) + 1;
   const int spanY = static_cast<int>(std::trunc(std::fabs(mRy))) + 1;
@@ -482,17 +493,17 @@ void TAniShake::Setup(float rx, float ry, float speed) {
 
 bool TAniShake::Load(VK50::TLuaTable& table) {
   TAni::Load(table);
-  SetTarget(mTarget);
+  SetTarget(Target());
   const float rx = Number(table, "rx", 0);
   const float ry = Number(table, "ry", 0);
   const float speed = Number(table, "speed", 0);
-  SetTarget(mTarget);
+  SetTarget(Target());
   Setup(rx, ry, speed);
   return true;
 }
 
 bool TAniShake::Update(float dt) {
-  if (mTarget == nullptr) return false;
+  if (Target() == nullptr) return false;
   TAni::Update(dt);
   // A segment of no length keeps no overshoot: elapsed would only grow.
   if (mDuration == 0) mElapsed = 0;
@@ -516,8 +527,8 @@ bool TAniShake::Deserialize(TBuffer& buffer) {
   // The radii, the speed and the segment are not saved: the restored shake
   // stands where its window is for the rest of its segment, then starts a
   // segment of no length at each step (it stands still) until stopped.
-  mFromX = mTarget != nullptr ? static_cast<float>(mTarget->GetRect().left) : 0.0f;
-  mFromY = mTarget != nullptr ? static_cast<float>(mTarget->GetRect().top) : 0.0f;
+  mFromX = Target() != nullptr ? static_cast<float>(Target()->GetRect().left) : 0.0f;
+  mFromY = Target() != nullptr ? static_cast<float>(Target()->GetRect().top) : 0.0f;
   mSegmentX = 0;
   mSegmentY = 0;
   return true;
@@ -556,15 +567,15 @@ void TAniPathMove::Reset() {
 
 bool TAniPathMove::Load(VK50::TLuaTable& table) {
   TAni::Load(table);
-  SetTarget(mTarget);
+  SetTarget(Target());
   std::unique_ptr<VK50::TLuaTable> path(table.GetTable("path"));
   if (path == nullptr) return false;
-  LoadPath(mTarget, *path);
+  LoadPath(Target(), *path);
   return true;
 }
 
 bool TAniPathMove::Update(float dt) {
-  if (mTarget == nullptr || mPoints.empty()) return false;
+  if (Target() == nullptr || mPoints.empty()) return false;
   TAni::Update(dt);
   const std::int32_t n = static_cast<std::int32_t>(mPoints.size());
   // A restored segment may lie outside a path that changed.
@@ -643,18 +654,18 @@ bool TAniFunc::Load(VK50::TLuaTable& table) {
 }
 
 bool TAniFunc::Update(float dt) {
-  if (mTarget == nullptr) return false;
+  if (Target() == nullptr) return false;
   TAni::Update(dt);
-  if (!mTarget->IsShown() || mFunction == nullptr) return true;
+  if (!Target()->IsShown() || mFunction == nullptr) return true;
   lua_State* state = mFunction->GetLuaState();
   // The name goes in as a value: it never becomes part of Lua source.
   if (TGame* game = TGame::Get()) {
-    game->SetLuaString("thisItem", mTarget->GetName());
+    game->SetLuaString("thisItem", Target()->GetName());
   } else {
-    lua_pushstring(state, mTarget->GetName().Data());
+    lua_pushstring(state, Target()->GetName().Data());
     lua_setglobal(state, "thisItem");
   }
-  BindItemSetters(state, mTarget);
+  BindItemSetters(state, Target());
   const int top = lua_gettop(state);
   lua_pushnumber(state, mElapsed);
   lua_pushnumber(state, dt);
@@ -679,7 +690,7 @@ bool TAniFunc::Deserialize(TBuffer& buffer) {
 
 void TAniCommand::Start(float seconds, const TString& command) {
   mDuration = seconds < 0 ? 0.0f : seconds;
-  mTarget = nullptr;
+  AssignTarget(nullptr);
   mCommand = command;
 }
 

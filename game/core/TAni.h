@@ -30,6 +30,8 @@ class TLuaTable;
 class TWindow;
 }  // namespace VK50
 
+class TWindowRGBA;
+
 class TAni {
  public:
   // The tag that opens every saved record.
@@ -56,7 +58,8 @@ class TAni {
   virtual void Serialize(VK50::TBuffer& buffer) const;
   virtual bool Deserialize(VK50::TBuffer& buffer);
 
-  VK50::TWindow* GetTarget() const { return mTarget; }
+  // Null once a game window target (TWindowRGBA) has been destroyed.
+  VK50::TWindow* GetTarget() const { return Target(); }
   bool IsFinished() const { return mFinished; }
   // 0: runs in the pausable pass; 1: in the non-pausable one.
   int GetPassKind() const { return mPassKind; }
@@ -72,14 +75,21 @@ class TAni {
  protected:
   void WriteCommon(VK50::TBuffer& buffer) const;
   bool ReadCommon(VK50::TBuffer& buffer);
+  VK50::TWindow* Target() const;
+  // Game windows are held through their live handle, so that a command
+  // whose target was destroyed sees no target instead of a freed window.
+  void AssignTarget(VK50::TWindow* window);
 
-  VK50::TWindow* mTarget = nullptr;
   float mElapsed = 0;
   float mDuration = 0;
   float mProgress = 0;
   bool mLooped = false;
   bool mFinished = true;
   int mPassKind = 0;
+
+ private:
+  VK50::TWindow* mTarget = nullptr;
+  std::shared_ptr<TWindowRGBA*> mTargetHandle;
 };
 
 // The commands that transform their target.

@@ -243,6 +243,18 @@ TEST_F(AniListTest, NestedPassesAndPassesOverALockedListDoNothing) {
   EXPECT_EQ(nested->updates, 1);
 }
 
+TEST_F(AniListTest, ACommandWhoseGameWindowWasDestroyedEnds) {
+  auto* cup = Add<TGameItem>(mStage, "cup");
+  TAniMove* move = Push<TAniMove>(cup, 5);
+  move->Start(cup, 10, 10, 5, false, false);
+  Push<TAniMove>(Add<TWindowRGBA>(mStage, "lamp"), 5);
+  mStage->RemoveChild(cup);
+  delete cup;  // as a hidden scene's items are
+  EXPECT_EQ(move->GetTarget(), nullptr);
+  TAniList::Process(mList, 0, 0.1f);  // the sanitizer watches
+  EXPECT_EQ(Count(), 1);
+}
+
 TEST_F(AniListTest, SlotsHoldOneCommandPerWindowOrAction) {
   TWindow* door = Add<TWindow>(mStage, "door");
   TWindow* gate = Add<TWindow>(mStage, "gate");
