@@ -1,6 +1,7 @@
 #include "game/core/ItemSetters.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/items/TGameItem.h"
@@ -8,64 +9,78 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
-constexpr const char* kSetterNames[] = {"SetThisItemAngle", "SetThisItemAlpha", "SetThisItemZoom", "SetThisItemShift"};
+constexpr double kPi = 3.141592653589793;
+constexpr const char* kHandleMeta = "TWindowRGBA.LiveHandle";
 
 float Arg(lua_State* state, int index) { return static_cast<float>(VK50::LuaNumberAt(state, index)); }
 
-template <typename Item>
-Item* Upvalue(lua_State* state) {
-  return static_cast<Item*>(lua_touserdata(state, lua_upvalueindex(1)));
+// The window the closure's handle names, or null once it is destroyed.
+TWindowRGBA* Target(lua_State* state) {
+  auto* handle = static_cast<TWindowRGBA::TLiveHandle*>(lua_touserdata(state, lua_upvalueindex(1)));
+  return handle != nullptr ? **handle : nullptr;
 }
 
-template <typename Item>
+int CollectHandle(lua_State* state) {
+  auto* handle = static_cast<TWindowRGBA::TLiveHandle*>(lua_touserdata(state, 1));
+  if (handle != nullptr) handle->~shared_ptr();
+  return 0;
+}
+
 int SetAngle(lua_State* state) {
-  Upvalue<Item>(state)->SetAngle(Arg(state, 1) * kDegreesToRadians);
+  const float radians = static_cast<float>(static_cast<double>(Arg(state, 1)) * kPi / 180.0);
+  TWindowRGBA* window = Target(state);
+  if (TGameItem* item = TGameItem::Cast(window)) {
+    item->SetAngle(radians);
+  } else if (TGameItemEx* spline = TGameItemEx::Cast(window)) {
+    spline->SetAngle(radians);
+  }
   return 0;
 }
 
-template <typename Item>
 int SetAlpha(lua_State* state) {
-  Upvalue<Item>(state)->SetAlpha(std::fabs(Arg(state, 1)));
+  if (TWindowRGBA* window = Target(state)) window->SetAlpha(std::fabs(Arg(state, 1)));
   return 0;
 }
 
-template <typename Item>
 int SetZoom(lua_State* state) {
-  Upvalue<Item>(state)->SetZoom(Arg(state, 1));
+  const float zoom = Arg(state, 1);
+  TWindowRGBA* window = Target(state);
+  if (TGameItem* item = TGameItem::Cast(window)) {
+    item->SetZoom(zoom);
+  } else if (TGameItemEx* spline = TGameItemEx::Cast(window)) {
+    spline->SetZoom(zoom);
+  }
   return 0;
 }
 
 int SetShift(lua_State* state) {
-  Upvalue<TGameItem>(state)->SetShift(Arg(state, 1), Arg(state, 2));
+  if (TGameItem* item = TGameItem::Cast(Target(state))) item->SetShift(Arg(state, 1), Arg(state, 2));
   return 0;
 }
 
-void Bind(lua_State* state, const char* name, void* item, lua_CFunction function) {
-  lua_pushlightuserdata(state, item);
+void Bind(lua_State* state, const char* name, const TWindowRGBA::TLiveHandle& handle, lua_CFunction function) {
+  void* block = lua_newuserdata(state, sizeof(TWindowRGBA::TLiveHandle));
+  new (block) TWindowRGBA::TLiveHandle(handle);
+  if (luaL_newmetatable(state, kHandleMeta) != 0) {
+    lua_pushcfunction(state, &CollectHandle);
+    lua_setfield(state, -2, "__gc");
+  }
+  lua_setmetatable(state, -2);
   lua_pushcclosure(state, function, 1);
   lua_setglobal(state, name);
 }
 
 }  // namespace
 
-void UnbindItemSetters(lua_State* state) {
-  for (const char* name : kSetterNames) {
-    lua_pushnil(state);
-    lua_setglobal(state, name);
-  }
-}
-
 void BindItemSetters(lua_State* state, VK50::TWindow* target) {
-  UnbindItemSetters(state);
   if (TGameItem* item = TGameItem::Cast(target)) {
-    Bind(state, "SetThisItemAngle", item, &SetAngle<TGameItem>);
-    Bind(state, "SetThisItemAlpha", item, &SetAlpha<TGameItem>);
-    Bind(state, "SetThisItemZoom", item, &SetZoom<TGameItem>);
-    Bind(state, "SetThisItemShift", item, &SetShift);
-  } else if (TGameItemEx* itemEx = TGameItemEx::Cast(target)) {
-    Bind(state, "SetThisItemAngle", itemEx, &SetAngle<TGameItemEx>);
-    Bind(state, "SetThisItemAlpha", itemEx, &SetAlpha<TGameItemEx>);
-    Bind(state, "SetThisItemZoom", itemEx, &SetZoom<TGameItemEx>);
+    Bind(state, "SetThisItemAngle", item->GetLiveHandle(), &SetAngle);
+    Bind(state, "SetThisItemAlpha", item->GetLiveHandle(), &SetAlpha);
+    Bind(state, "SetThisItemZoom", item->GetLiveHandle(), &SetZoom);
+    Bind(state, "SetThisItemShift", item->GetLiveHandle(), &SetShift);
+  } else if (TGameItemEx* spline = TGameItemEx::Cast(target)) {
+    Bind(state, "SetThisItemAngle", spline->GetLiveHandle(), &SetAngle);
+    Bind(state, "SetThisItemAlpha", spline->GetLiveHandle(), &SetAlpha);
+    Bind(state, "SetThisItemZoom", spline->GetLiveHandle(), &SetZoom);
   }
 }

@@ -25,16 +25,6 @@ constexpr std::int32_t kNestedChunk = 128;
 
 std::int32_t BytesLeft(const TBuffer& buffer) { return buffer.GetSize() - buffer.GetPosition(); }
 
-void WriteKey(TBuffer& buffer, const TWindowKey& key) {
-  buffer.AppendBytes(key.digest, sizeof key.digest);
-  buffer.AppendByte(key.valid ? 1 : 0);
-}
-
-void ReadKey(TBuffer& buffer, TWindowKey& key) {
-  buffer.ReadBytes(key.digest, sizeof key.digest);
-  key.valid = buffer.ReadByte() != 0;
-}
-
 bool SameDigest(const TWindowKey& a, const TWindowKey& b) {
   return std::memcmp(a.digest, b.digest, sizeof a.digest) == 0;
 }
@@ -59,7 +49,7 @@ TBuffer& TWinState::GetNested() {
 
 void TWinState::Serialize(TBuffer& buffer) {
   buffer.AppendString(name);
-  WriteKey(buffer, key);
+  WriteWindowKey(buffer, key);
   buffer.AppendByte(visible);
   buffer.AppendByte(inInventory);
   buffer.AppendInt(x);
@@ -70,7 +60,7 @@ void TWinState::Serialize(TBuffer& buffer) {
 
 bool TWinState::Deserialize(TBuffer& buffer) {
   name = buffer.ReadString();
-  ReadKey(buffer, key);
+  ReadWindowKey(buffer, key);
   visible = buffer.ReadByte();
   inInventory = buffer.ReadByte();
   x = buffer.ReadInt();
@@ -173,7 +163,7 @@ void SerializeSpider::Save(TWindow* window) {
   mRecords.push_back(record);
 }
 
-TWinState* SerializeSpider::FindRecord(const TString& name, const TWindowKey& key) {
+TWinState* SerializeSpider::GetSavedWindowState(const TString& name, const TWindowKey& key) {
   const auto matches = [&](const TWinState* record) {
     if (!(record->name == name)) return false;
     return (record->key.valid && key.valid && SameDigest(record->key, key)) || record->inInventory != 0;
@@ -188,6 +178,7 @@ TWinState* SerializeSpider::FindRecord(const TString& name, const TWindowKey& ke
       logApplied();
     }
   }
+  ++mScans;
   for (TWinState* record : mRecords) {
     if (!matches(record)) continue;
     if (!record->applied) return record;
@@ -197,7 +188,7 @@ TWinState* SerializeSpider::FindRecord(const TString& name, const TWindowKey& ke
 }
 
 void SerializeSpider::Load(TWindow* window) {
-  TWinState* record = FindRecord(window->GetName(), GetWindowKey(window));
+  TWinState* record = GetSavedWindowState(window->GetName(), GetWindowKey(window));
   if (record == nullptr) {
     if (TGameItem::Cast(window) != nullptr) {
       // Not in the save (taken already, say): it stays hidden and unhinted.
@@ -324,7 +315,7 @@ void SerializeScenesCommonSpider::Save(TBuffer& buffer, TWindow* start) {
   Visit(start);
   buffer.AppendInt(static_cast<std::int32_t>(mRecords.size()));
   for (const auto& record : mRecords) {
-    WriteKey(buffer, record->key);
+    WriteWindowKey(buffer, record->key);
     buffer.AppendBlob(record->buffer.GetData(), record->buffer.GetSize());
   }
   mRecords.clear();
@@ -339,7 +330,7 @@ bool SerializeScenesCommonSpider::Load(TBuffer& buffer, TWindow* start) {
   bool ok = !buffer.Failed() && count >= 0 && count <= BytesLeft(buffer) / (16 + 1 + 4);
   for (std::int32_t i = 0; ok && i < count; ++i) {
     auto record = std::make_unique<TRecord>();
-    ReadKey(buffer, record->key);
+    ReadWindowKey(buffer, record->key);
     ok = !buffer.Failed() && buffer.ReadBlob(record->buffer) && !buffer.Failed();
     mRecords.push_back(std::move(record));
   }

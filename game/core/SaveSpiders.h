@@ -76,14 +76,22 @@ class SerializeSpider : public VK50::TWindowSpider {
   std::vector<TWinState*>& GetRecords() { return mRecords; }
   std::int32_t GetCounter() const { return mCounter; }
 
+  // The record for the window of that name and key: the record at the visit
+  // counter when it matches and is unused, else the first unused match. A
+  // used match logs "[GetSavedWindowState] WindowState for item '%s' is
+  // deserialized!". Null when none.
+  TWinState* GetSavedWindowState(const VK50::TString& name, const TWindowKey& key);
+  // How many searches missed their first guess and scanned the records.
+  std::int32_t GetScanCount() const { return mScans; }
+
  private:
   void Save(VK50::TWindow* window);
   void Load(VK50::TWindow* window);
-  TWinState* FindRecord(const VK50::TString& name, const TWindowKey& key);
   void ClearRecords();
 
   TAction mAction;
   std::int32_t mCounter = 0;
+  std::int32_t mScans = 0;
   std::vector<TWinState*> mRecords;
   bool mFailed = false;
 };

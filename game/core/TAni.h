@@ -1,26 +1,24 @@
-// Animation commands: timed changes of a target window that the game runs
-// from animation lists (TAniList.h). A command is made by kind name through
-// TAniFactory (TAniFactory.h), loaded from a Lua table, resumed, then updated
-// with the frame's seconds until it finishes.
+// Animation commands: small objects that change one window over game time
+// (fade, rotate, zoom, scale, move, shake, path move), call a Lua function
+// every step, run a Lua text after a delay, or step through a Lua table of
+// timed callbacks. They live in animation lists (TAniList.h), are made by
+// kind name through TAniFactory (TAniFactory.h), loaded from a Lua table or
+// set up by a starter, resumed, then updated with the step's game seconds.
 //
-// A new command is finished until Resume; its elapsed time, duration and
-// progress are 0 and it has no target. Kinds:
-//   TAniTransform   base of the commands that move, turn or scale the target:
-//                   TAniTransformPos (TAniMove, TAniPathMove), TAniShake,
-//                   TAniScale, TAniRotate, TAniZoom;
-//   TAniFunc        calls a Lua function every update (endless by default);
-//   TAction         an entry of the game's action table, by table name;
-//   TAniCommand     a Lua text run in the game's Lua state after a delay;
-//   TAniAlpha       the colour fade of a game window (TWindowRGBA).
-// Each kind names its class (GetClassName); saved lists store "class " and
-// that name.
+// A new command is finished until Resume. Update answers false when the
+// command cannot go on (its target is gone); the list then stops it. A
+// finished command is deleted by the list at the end of the pass.
 //
-// These are the forms the list operations, the factories and the saved
-// state need; the kinds' own motion belongs to the animation commands and
-// grows here. Main thread only.
+// Saved form (little-endian, TBuffer): the common record (tag 100, elapsed,
+// duration, progress, looped, finished, target name and, for a name, the
+// target's 17-byte window key), then each kind's own fields in the kind's
+// order. Reads check the buffer's failure flag and every count against the
+// bytes left: a damaged record answers false and leaves the command as it
+// was. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/TString.h"
@@ -32,130 +30,265 @@ class TLuaTable;
 class TWindow;
 }  // namespace VK50
 
+class TWindowRGBA;
+
 class TAni {
  public:
+  // The tag that opens every saved record.
+  static constexpr std::int32_t kRecordTag = 100;
+
   TAni() = default;
   virtual ~TAni() = default;
   TAni(const TAni&) = delete;
   TAni& operator=(const TAni&) = delete;
 
   virtual const char* GetClassName() const { return "TAni"; }
-  // "pausable" (default true) and the target window by its "target" name.
-  virtual void Load(VK50::TLuaTable& table);
+  // "pausable" (default true; false runs the command in the non-pausable
+  // pass) and "target" (a window name under the game). False when a kind's
+  // required key or target is missing; the caller then deletes the command.
+  virtual bool Load(VK50::TLuaTable& table);
   virtual bool SetTarget(VK50::TWindow* window);
   virtual void Resume() { mFinished = false; }
   virtual void Stop() { mFinished = true; }
   virtual void Reset();
-  // elapsed += dt; progress = elapsed / duration in [0, 1] (1 for duration
-  // 0); at the end it loops, keeping the overshoot, or stops. Endless
-  // (negative duration) commands keep progress 0.
-  virtual void Update(float dt);
-  // The common fields and the target's window key and name.
+  // elapsed += dt; progress = elapsed / duration clamped to 0..1 (1 for
+  // duration 0; untouched while endless, duration < 0); at the end a looped
+  // command restarts through Reset keeping the overshoot, another stops.
+  virtual bool Update(float dt);
   virtual void Serialize(VK50::TBuffer& buffer) const;
-  // False when the buffer is damaged.
   virtual bool Deserialize(VK50::TBuffer& buffer);
 
-  VK50::TWindow* GetTarget() const { return mTarget; }
+  // Null once a game window target (TWindowRGBA) has been destroyed.
+  VK50::TWindow* GetTarget() const { return Target(); }
   bool IsFinished() const { return mFinished; }
-  bool IsPausable() const { return mPausable; }
+  // 0: runs in the pausable pass; 1: in the non-pausable one.
+  int GetPassKind() const { return mPassKind; }
+  void SetPassKind(int kind) { mPassKind = kind; }
   bool IsLooped() const { return mLooped; }
   void SetLooped(bool looped) { mLooped = looped; }
   float GetElapsed() const { return mElapsed; }
+  void SetElapsed(float seconds) { mElapsed = seconds; }
   float GetDuration() const { return mDuration; }
   void SetDuration(float seconds) { mDuration = seconds; }
   float GetProgress() const { return mProgress; }
 
  protected:
-  VK50::TWindow* mTarget = nullptr;
+  void WriteCommon(VK50::TBuffer& buffer) const;
+  bool ReadCommon(VK50::TBuffer& buffer);
+  VK50::TWindow* Target() const;
+  // Game windows are held through their live handle, so that a command
+  // whose target was destroyed sees no target instead of a freed window.
+  void AssignTarget(VK50::TWindow* window);
+
   float mElapsed = 0;
   float mDuration = 0;
   float mProgress = 0;
   bool mLooped = false;
   bool mFinished = true;
-  bool mPausable = true;
+  int mPassKind = 0;
+
+ private:
+  VK50::TWindow* mTarget = nullptr;
+  std::shared_ptr<TWindowRGBA*> mTargetHandle;
 };
 
+// The commands that transform their target.
 class TAniTransform : public TAni {
  public:
   const char* GetClassName() const override { return "TAniTransform"; }
 };
 
+// Transforms that move the target from an origin: the target's left and top,
+// or a spline item's drawing position.
 class TAniTransformPos : public TAniTransform {
  public:
   const char* GetClassName() const override { return "TAniTransformPos"; }
+  // False for no window; the origin is taken from the window.
+  bool SetTarget(VK50::TWindow* window) override;
+  std::int32_t GetOriginX() const { return mOriginX; }
+  std::int32_t GetOriginY() const { return mOriginY; }
+
+ protected:
+  // Places the target at (x, y): a spline item's position and transforms, or
+  // any other window's left and top, truncated towards zero.
+  void PlaceTarget(float x, float y);
+  void WriteOrigin(VK50::TBuffer& buffer) const;
+  void ReadOrigin(VK50::TBuffer& buffer, std::int32_t& x, std::int32_t& y) const;
+
+  std::int32_t mOriginX = 0;
+  std::int32_t mOriginY = 0;
 };
 
-class TAniMove : public TAniTransformPos {
+// The alpha fade of a window; made by TWindowRGBA::FadeTo, never by name.
+class TAniAlpha : public TAni {
  public:
-  const char* GetClassName() const override { return "TAniMove"; }
-};
+  const char* GetClassName() const override { return "TAniAlpha"; }
+  // "alpha", "time"; a target is required.
+  bool Load(VK50::TLuaTable& table) override;
+  // Sets the alpha of a TWindowRGBA target; a fade that ends at 0 hides it.
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  // From the window's alpha (or 1 / 0 by its visible flag) to the alpha
+  // clamped to 0..1 over the seconds; a target alpha above 0 shows the
+  // window at once. False for no window.
+  bool Start(VK50::TWindow* window, float alpha, float seconds);
 
-class TAniShake : public TAniTransform {
- public:
-  const char* GetClassName() const override { return "TAniShake"; }
-};
-
-class TAniScale : public TAniTransform {
- public:
-  const char* GetClassName() const override { return "TAniScale"; }
-  float GetFactor(int index) const { return mFactors[index]; }
+  float GetStartAlpha() const { return mStartAlpha; }
+  float GetTargetAlpha() const { return mTargetAlpha; }
 
  private:
-  float mFactors[2] = {1.0f, 1.0f};
+  float mStartAlpha = 0;
+  float mTargetAlpha = 0;
 };
 
+// Turns a game item by an angle over the time (an endless turn at a speed
+// for a negative time).
 class TAniRotate : public TAniTransform {
  public:
   const char* GetClassName() const override { return "TAniRotate"; }
+  // "angle" (degrees), "time", "acc"; the target must be a game item.
+  bool Load(VK50::TLuaTable& table) override;
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  bool Start(VK50::TWindow* window, float degrees, float seconds);
+  void SetAcc(bool acc) { mAcc = acc; }
+  float GetSpeed() const { return mSpeed; }
+
+ private:
+  float mStartAngle = 0;
+  float mAngle = 0;
+  float mSpeed = 0;
+  bool mAcc = false;
 };
 
+// Zooms a game item or a spline item from its zoom to a target zoom.
 class TAniZoom : public TAniTransform {
  public:
   const char* GetClassName() const override { return "TAniZoom"; }
-  float GetFactor(int index) const { return mFactors[index]; }
+  // "time", "zoom", "acc", and "sourceZoom" (optional).
+  bool Load(VK50::TLuaTable& table) override;
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  void Start(VK50::TWindow* window, float zoom, float seconds);
+  void SetAcc(float acc) { mAcc = acc; }
+  float GetCurrent() const { return mCurrent; }
 
  private:
-  float mFactors[3] = {1.0f, 1.0f, 1.0f};
+  float mAcc = 0;
+  float mCurrent = 1.0f;
+  float mTargetZoom = 1.0f;
+  float mSource = 1.0f;
 };
 
-// A point of a path: x, y and the time it is reached.
+// Scales a game item about its centre.
+class TAniScale : public TAniTransform {
+ public:
+  const char* GetClassName() const override { return "TAniScale"; }
+  // "scale", "time", "acc"; the target must be a game item.
+  bool Load(VK50::TLuaTable& table) override;
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  void Setup(float scale, float seconds, bool acc);
+
+ private:
+  float mBase = 1.0f;
+  float mScale = 1.0f;
+  bool mAcc = false;
+};
+
+// Moves a window or item from its origin by a delta.
+class TAniMove : public TAniTransformPos {
+ public:
+  const char* GetClassName() const override { return "TAniMove"; }
+  // "pos" {x, y} (required), "time", "acc", "absolute" (default true).
+  bool Load(VK50::TLuaTable& table) override;
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  // An absolute point is taken relative to the origin.
+  bool Start(VK50::TWindow* window, float x, float y, float seconds, bool acc, bool absolute);
+
+ private:
+  bool mAcc = false;
+  float mDeltaX = 0;
+  float mDeltaY = 0;
+};
+
+// Shakes a window around its origin in random straight segments, for ever.
+class TAniShake : public TAniTransformPos {
+ public:
+  const char* GetClassName() const override { return "TAniShake"; }
+  // "rx", "ry", "speed"; looped.
+  bool Load(VK50::TLuaTable& table) override;
+  // Starts the next segment from where the window is.
+  void Reset() override;
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  void Setup(float rx, float ry, float speed);
+
+ private:
+  void NextSegment();
+
+  float mRx = 0;
+  float mRy = 0;
+  float mSpeed = 0;
+  float mSegmentX = 0;
+  float mSegmentY = 0;
+  float mFromX = 0;
+  float mFromY = 0;
+  float mToX = 0;
+  float mToY = 0;
+};
+
+// A point of a path: x, y and the travel time to the next point.
 struct TPathPoint {
   float x = 0;
   float y = 0;
   float time = 0;
 };
-static_assert(sizeof(TPathPoint) == 12, "path points are saved as 12 raw bytes");
 
+// Moves a window or spline item along the points of a path.
 class TAniPathMove : public TAniTransformPos {
  public:
-  // The most points a saved path may hold; a larger count is damage.
-  static constexpr std::int32_t kMaxSavedPoints = 1 << 16;
-
   const char* GetClassName() const override { return "TAniPathMove"; }
+  // "path" (required): "loop", "absolute" and the points {x, y, time}.
+  bool Load(VK50::TLuaTable& table) override;
+  void Reset() override;
+  bool Update(float dt) override;
   void Serialize(VK50::TBuffer& buffer) const override;
   bool Deserialize(VK50::TBuffer& buffer) override;
-
-  // The point block: a 32-bit count, then x, y, time per point.
-  void WritePoints(VK50::TBuffer& buffer) const;
-  // Resizes the path to the count read (new points are zeros) and copies
-  // the points; false, with the path unchanged, for a count that is negative,
-  // too large or longer than the bytes left.
-  bool ReadPoints(VK50::TBuffer& buffer);
+  void LoadPath(VK50::TWindow* window, VK50::TLuaTable& path);
 
   std::vector<TPathPoint>& GetPoints() { return mPoints; }
+  std::int32_t GetSegment() const { return mSegment; }
 
  private:
+  float mSegmentStart = 0;
+  std::int32_t mSegment = 0;
   std::vector<TPathPoint> mPoints;
 };
 
+// Calls a Lua function every step with (elapsed, dt) while its target is
+// shown; endless until the function answers false or the target is gone.
 class TAniFunc : public TAni {
  public:
   TAniFunc() { mDuration = -1; }
   ~TAniFunc() override;
   const char* GetClassName() const override { return "TAniFunc"; }
-  // Names the target in "thisItem", binds the item setters to it
-  // (ItemSetters.h) and calls the function.
-  void Update(float dt) override;
+  // "func" (required).
+  bool Load(VK50::TLuaTable& table) override;
+  // Sets "thisItem" to the target's name and the item functions to the
+  // target (ItemSetters.h), then calls the function.
+  bool Update(float dt) override;
+  // Tag 100 and the common record; lists save a function command by its
+  // kind name only.
+  void Serialize(VK50::TBuffer& buffer) const override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
   // Takes the handle (deleted with the command).
   void SetFunction(VK50::TLuaFunction* function);
 
@@ -163,48 +296,60 @@ class TAniFunc : public TAni {
   VK50::TLuaFunction* mFunction = nullptr;
 };
 
-class TAction : public TAni {
- public:
-  const char* GetClassName() const override { return "TAction"; }
-  const VK50::TString& GetTableName() const { return mTableName; }
-  void SetTableName(const VK50::TString& name) { mTableName = name; }
-
- private:
-  VK50::TString mTableName;
-};
-
+// Runs a Lua text once its delay of game time has passed.
 class TAniCommand : public TAni {
  public:
   const char* GetClassName() const override { return "TAniCommand"; }
-  // Once the delay has run out, runs the text in the game's Lua state and
-  // finishes.
-  void Update(float dt) override;
+  // "time", "command".
+  bool Load(VK50::TLuaTable& table) override;
+  bool Update(float dt) override;
   void Serialize(VK50::TBuffer& buffer) const override;
   bool Deserialize(VK50::TBuffer& buffer) override;
-
-  // A negative delay counts as 0.
-  void SetDelay(float seconds) { mDelay = seconds < 0 ? 0.0f : seconds; }
-  float GetDelay() const { return mDelay; }
-  void SetCommand(const VK50::TString& text) { mCommand = text; }
+  // A negative delay counts as 0; no target.
+  void Start(float seconds, const VK50::TString& command);
   const VK50::TString& GetCommand() const { return mCommand; }
 
  private:
-  float mDelay = 0;
   VK50::TString mCommand;
 };
 
-class TAniAlpha : public TAni {
+// Steps through a global Lua table of timed callbacks: each entry has "time"
+// and the functions "onBegin", "onEnd" and "onProcess" (each optional).
+class TAction : public TAni {
  public:
-  const char* GetClassName() const override { return "TAniAlpha"; }
-  // Moves the target's alpha from the start to the target alpha.
-  void Update(float dt) override;
-  void SetAlphas(float start, float target) {
-    mStartAlpha = start;
-    mTargetAlpha = target;
-  }
-  float GetTargetAlpha() const { return mTargetAlpha; }
+  static constexpr int kMaxSteps = 64;
+
+  TAction();
+  ~TAction() override;
+  const char* GetClassName() const override { return "TAction"; }
+  // "table" (required, not empty).
+  bool Load(VK50::TLuaTable& table) override;
+  bool Update(float dt) override;
+  void Serialize(VK50::TBuffer& buffer) const override;
+  // Reads the record, then rebuilds the steps from the current Lua table.
+  bool Deserialize(VK50::TBuffer& buffer) override;
+  // The steps of the global table of that name; false when there is none.
+  // Entries past the 64th only lengthen the action.
+  bool LoadSteps(const VK50::TString& name);
+  // Jumps to the end of the current step.
+  void SkipCurrentStep();
+
+  const VK50::TString& GetTableName() const { return mTableName; }
+  int GetStepCount() const { return mStepCount; }
+  int GetCurrentStep() const { return mCurrentStep; }
 
  private:
-  float mStartAlpha = 0;
-  float mTargetAlpha = 0;
+  struct TStep {
+    float time = 0;
+    std::unique_ptr<VK50::TLuaFunction> onBegin;
+    std::unique_ptr<VK50::TLuaFunction> onEnd;
+    std::unique_ptr<VK50::TLuaFunction> onProcess;
+  };
+  void ClearSteps();
+
+  VK50::TString mTableName;
+  TStep mSteps[kMaxSteps];
+  int mStepCount = 0;
+  int mCurrentStep = -1;
+  VK50::TWindow* mGame = nullptr;
 };

@@ -13,6 +13,11 @@ TWindow* FindAniTargetWindow(const TString& name) {
   return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
 }
 
+TWindow* GetAniTargetFromTable(TGame* game, VK50::TLuaTable& table) {
+  const TString name = table.GetString("target", TString());
+  return name.HasText() ? FindWindowInGame(game, name) : nullptr;
+}
+
 template <typename T>
 void TWindowAniPredicate<T>::Load(VK50::TLuaTable& table) {
   mWindow = FindAniTargetWindow(table.GetString("target", TString()));

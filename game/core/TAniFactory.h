@@ -24,6 +24,8 @@ class TLuaTable;
 class TWindow;
 }  // namespace VK50
 
+class TGame;
+
 class TAniPredicate {
  public:
   virtual ~TAniPredicate() = default;
@@ -34,6 +36,9 @@ class TAniPredicate {
 // The window of a "target" name: below the game when there is one, else
 // below the window manager's root window.
 VK50::TWindow* FindAniTargetWindow(const VK50::TString& name);
+// The window the table's "target" names below the game; null for an empty
+// or missing name.
+VK50::TWindow* GetAniTargetFromTable(TGame* game, VK50::TLuaTable& table);
 
 // Commands of kind T whose target is the loaded window ("target").
 template <typename T>

@@ -124,6 +124,9 @@ class TGame : public VK50::TWindow {
   VK50::TScript* GetGameScript() const { return mGameScript; }
   VK50::TMersenneTwister& GetRandom() { return mRandom; }
   TGameTimer& GetGameTimer() { return mGameTimer; }
+  // 0 idle, 1 saving, 2 loading.
+  std::int32_t GetSaveState() const { return mSaveState; }
+  void SetSaveState(std::int32_t state) { mSaveState = state; }
 
   // The game's Lua names, in registration order (TGameBindings.cpp).
   static int GetLuaFunctionCount();

@@ -11,6 +11,7 @@
 #include "game/core/GameLuaText.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
+#include "game/core/WindowTreeState.h"
 
 namespace {
 
@@ -171,8 +172,8 @@ const TGameFunction kFunctions[] = {
     {"SerializeNumber", &Neutral<kNone>},                       // Lua-variable saving
     {"SerializeString", &Neutral<kNone>},                       // Lua-variable saving
     {"SerializeBool", &Neutral<kNone>},                         // Lua-variable saving
-    {"SerializeWindow", &Neutral<kNone>},                       // window-tree state
-    {"DeserializeWindow", &Neutral<kNone>},                     // window-tree state
+    {"SerializeWindow", &Bind<&SerializeWindow>},               // window-tree state
+    {"DeserializeWindow", &Bind<&DeserializeWindow>},           // window-tree state
     {"SaveGameProgress", &Neutral<kNone>},                      // progress save and load
     {"LoadGameProgress", &Neutral<kFalse>},                     // progress save and load
     {"ResetGameProgress", &Neutral<kNone>},                     // progress save and load

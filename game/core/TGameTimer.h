@@ -40,6 +40,8 @@ class TGameTimer {
   // Moves the time base to now without answering.
   void Restart();
   bool IsPaused() const { return mPaused; }
+  // Pauses or resumes this timer alone (a covered window's own timer).
+  void SetPaused(bool paused) { mPaused = paused; }
 
   // Every registered timer: paused = the argument, time base = now.
   static void PauseAll(bool paused);

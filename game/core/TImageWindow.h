@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "game/core/TAniList.h"
 #include "game/core/TWindowRGBA.h"
 
 VK50::TWindow* ImageWindow();
@@ -24,7 +25,10 @@ class TImageWindow : public TWindowRGBA {
   bool LoadCommon(VK50::TBuffer& buffer);
 
   std::map<VK50::TString, bool>& GetFlagMap() { return mFlags; }
+  // The scene's animation list.
+  TAniList& GetAniList() { return mAniList; }
 
  private:
+  TAniList mAniList;
   std::map<VK50::TString, bool> mFlags;
 };

@@ -2,19 +2,24 @@
 // - TSerializeEntity, the save interface: a serialisable flag and a stored
 //   window key, and the window's own data written into and read from a
 //   TBuffer;
-// - window keys: the MD5 of a window's name path, which identifies a window
-//   of a rebuilt scene when saved state is put back;
-// - TWindowRGBA, the common base of game windows: alpha, an optional alpha
-//   fade (a TAniAlpha) and an optional own timer ("own_timer").
+// - window keys: the MD5 of a window's name followed by the names of all its
+//   ancestors, nearest first, joined without a separator (the saved-data
+//   format depends on it, so "a" under "bc" has the key of "ab" under "c");
+// - TWindowRGBA, the common base of game windows: an RGBA tint whose alpha
+//   can be faded over time (a TAniAlpha), an optional private game timer
+//   ("own_timer") and the effective alpha through its TWindowRGBA ancestors.
+//
+// Description keys read in PostChildrenInit: "serializable", "own_timer",
+// "color", "alpha"; the key is computed there once and never again.
 //
 // Saved data comes back from the user folder: Deserialize answers false for a
-// damaged buffer and never allocates by a count it read without checking it
-// against the bytes left. Main thread only.
+// damaged buffer and then changes nothing. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "core/foundation/TColor.h"
 #include "core/foundation/TMD5.h"
 #include "core/gui/TWindow.h"
 #include "game/core/TGameTimer.h"
@@ -28,6 +33,9 @@ class TAniAlpha;
 using TWindowKey = VK50::TMD5Key;
 
 bool SameWindowKey(const TWindowKey& a, const TWindowKey& b);
+// The 17-byte key record: 16 digest bytes, then 1 when valid.
+void WriteWindowKey(VK50::TBuffer& buffer, const TWindowKey& key);
+void ReadWindowKey(VK50::TBuffer& buffer, TWindowKey& key);
 
 class TSerializeEntity {
  public:
@@ -63,47 +71,93 @@ TWindowKey MakeWindowKey(const VK50::TWindow* window);
 // The stored key of a serialise entity when it is valid, else MakeWindowKey.
 TWindowKey GetWindowKey(VK50::TWindow* window);
 
+// The script creator of a plain TWindowRGBA; its address is the class's type
+// identity. Not registered under a script type name.
+VK50::TWindow* WindowRGBA();
+
 class TWindowRGBA : public VK50::TWindow, public TSerializeEntity {
  public:
-  VK50_TYPE_IDENTITY(TWindowRGBA)
+  // A handle that reads null once the window is destroyed: what a Lua
+  // closure may keep beyond the call that made it.
+  using TLiveHandle = std::shared_ptr<TWindowRGBA*>;
 
   TWindowRGBA();
   ~TWindowRGBA() override;
 
+  static VK50::TWindow* Create() { return WindowRGBA(); }
+  static VK50::TTypeIdentity GetTypeIdentity() { return VK50::TypeIdentityOf(&WindowRGBA); }
+  static VK50::TTypeIdentity TypeIdentity() { return GetTypeIdentity(); }
+
   VK50::TString GetClassName() const override { return "TWindowRGBA"; }
   bool IsA(VK50::TTypeIdentity identity) const override;
   bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
-  // "own_timer" (default false): the window runs on a timer of its own.
+  // "serializable", "own_timer", the key, "color" and "alpha".
   void PostChildrenInit(VK50::TWindowStyle& style) override;
-  // Advances the fade by the own timer's time, else the game's frame time.
+  // The own timer's delta, then the fade by it (or by the game's frame time
+  // without an own timer); always keeps the animation task.
   bool Update() override;
-  // Restarts the own timer.
+  void OnAnimCreated() override { ResetOwnTimer(); }
   void ResetTimer() override { ResetOwnTimer(); }
-  void ResetOwnTimer();
+  // Pauses (true) or resumes the own timer and restarts its time base.
   void SetCovered(bool covered) override;
 
-  // The alpha, and the fade towards a target alpha over the seconds.
+  // Time exactly 0: sets the alpha at once (unclamped), shows the window for
+  // an alpha above 0 and hides it otherwise, and calls OnFadeFinished.
+  // Otherwise fades from the current alpha to the alpha clamped to 0..1 over
+  // the seconds, reusing a running fade.
+  virtual void FadeTo(float alpha, float seconds);
+  // Deletes the running fade; the alpha stays where it is.
+  virtual void CancelFade();
+  // A fade ended or an alpha was set at once.
+  virtual void OnFadeFinished() {}
+
+  // The colour, a running fade's flag and record.
   void Serialize(VK50::TBuffer& buffer) override;
   bool Deserialize(VK50::TBuffer& buffer) override;
 
   static TWindowRGBA* Cast(VK50::TWindow* window);
 
-  float GetAlpha() const { return mAlpha; }
-  void SetAlpha(float alpha) { mAlpha = alpha; }
-  void StartAlphaFade(float target, float seconds);
-  void CancelFade();
+  const VK50::TColor& GetColor() const { return mColor; }
+  void SetColor(const VK50::TColor& color) { mColor = color; }
+  float GetAlpha() const { return mColor.a; }
+  void SetAlpha(float alpha) { mColor.a = alpha; }
+  // The own alpha times the effective alpha of a TWindowRGBA parent; the
+  // chain stops at the first ancestor of another class.
+  float GetEffectiveAlpha() const;
+  VK50::TColor GetEffectiveColor() const;
   TAniAlpha* GetFade() const { return mFade.get(); }
   bool HasOwnTimer() const { return mOwnTimer != nullptr; }
+  TGameTimer* GetOwnTimer() const { return mOwnTimer.get(); }
   void SetOwnTimer(bool on);
+  void ResetOwnTimer();
   // Seconds of the own timer's last step.
-  float GetLastElapsed() const { return mLastElapsed; }
+  float GetLastElapsed() const { return mOwnDelta; }
+  // The stored key when valid, else a fresh MakeWindowKey (not stored).
+  TWindowKey GetKey() const;
+  const TLiveHandle& GetLiveHandle() const { return mLiveHandle; }
 
  private:
-  float mAlpha = 1.0f;
+  // The window's animation task: every 20 ms from now on its clock.
+  void ScheduleFade();
+
+  VK50::TColor mColor{1, 1, 1, 1};
   std::unique_ptr<TAniAlpha> mFade;
+  float mOwnDelta = 0;
   std::unique_ptr<TGameTimer> mOwnTimer;
-  float mLastElapsed = 0;
+  TLiveHandle mLiveHandle;
 };
 
 // The game's frame time in seconds; 0 without a game.
 float GetGameFrameDelta();
+
+// The description keys of the game's window bases, made on first use and
+// released at exit.
+const VK50::TString& SerializableKey();
+const VK50::TString& OwnTimerKey();
+const VK50::TString& ColorKey();
+const VK50::TString& AlphaKey();
+const VK50::TString& ShapesKey();
+
+// Developer switch (off by default): windows with hit shapes draw them.
+bool IsHitShapeDebugOn();
+void SetHitShapeDebug(bool on);

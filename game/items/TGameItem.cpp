@@ -27,12 +27,18 @@ TGameItem* TGameItem::Cast(TWindow* window) {
 
 void TGameItem::Init(VK50::TWindowStyle& style) {
   TWindowRGBA::Init(style);
+  LoadShapes(style);
   mImageName = style.GetString("image", TString());
   mHudImageName = style.GetString("hudimage", TString());
   mAnimationName = style.GetString("animation", TString());
   mDragItemName = style.GetString("dragItemName", TString());
   mOnClick = style.GetString("OnClick", TString());
   mOnLocate = style.GetString("OnLocate", TString());
+}
+
+void TGameItem::Draw() {
+  TWindowRGBA::Draw();
+  if (IsHitShapeDebugOn()) DrawShapes();
 }
 
 void TGameItem::PostChildrenInit(VK50::TWindowStyle& style) {

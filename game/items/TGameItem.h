@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/core/TShapeHitTestEntity.h"
 #include "game/core/TWindowRGBA.h"
 
 namespace VK50 {
@@ -34,7 +35,7 @@ enum : std::uint32_t {
 // The script creator of "GameItem"; its address is TGameItem's identity.
 VK50::TWindow* GameItem();
 
-class TGameItem : public TWindowRGBA {
+class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
  public:
   TGameItem();
   ~TGameItem() override;
@@ -47,6 +48,8 @@ class TGameItem : public TWindowRGBA {
   void Init(VK50::TWindowStyle& style) override;
   // Remembers the initial state, image and size.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
+  // The hit shapes under the developer switch (IsHitShapeDebugOn).
+  void Draw() override;
 
   static TGameItem* Cast(VK50::TWindow* window);
 
@@ -79,6 +82,9 @@ class TGameItem : public TWindowRGBA {
   void SetAngle(float radians) { mAngle = radians; }
   float GetZoom() const { return mZoom; }
   void SetZoom(float zoom) { mZoom = zoom; }
+  // The scale factor about the item's centre, relative to its image size.
+  float GetScale() const { return mScale; }
+  void SetScale(float scale) { mScale = scale; }
   float GetShiftX() const { return mShiftX; }
   float GetShiftY() const { return mShiftY; }
   void SetShift(float x, float y) {
@@ -113,6 +119,7 @@ class TGameItem : public TWindowRGBA {
   bool mMoving = false;
   float mAngle = 0;
   float mZoom = 1;
+  float mScale = 1;
   float mShiftX = 0;
   float mShiftY = 0;
   std::shared_ptr<VK50::TTexture> mTexture;

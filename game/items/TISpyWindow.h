@@ -5,6 +5,7 @@
 // here. Main thread only.
 #pragma once
 
+#include "game/core/TAniList.h"
 #include "game/core/TWindowRGBA.h"
 
 VK50::TWindow* ISpyWindow();
@@ -25,7 +26,10 @@ class TISpyWindow : public TWindowRGBA {
 
   const VK50::TString& GetNameText(int which) const { return mNames[which]; }
   void SetNameText(int which, const VK50::TString& text) { mNames[which] = text; }
+  // The scene's animation list.
+  TAniList& GetAniList() { return mAniList; }
 
  private:
+  TAniList mAniList;
   VK50::TString mNames[kNameCount];
 };

@@ -1,39 +1,80 @@
 // Reads saved scene state of arbitrary bytes back the way it comes from the
-// user's folder: the first byte chooses the reader (window-state records,
-// an animation list, a path's point block), the rest is the saved data.
-// Every reader must refuse damage without crashing or allocating by a count
-// it read.
+// user's folder: the first byte chooses the reader (a window-tree state with
+// its nested records, applied to a small fixture tree of game windows, items
+// and a scene; or an animation list), the rest is the saved data. Every
+// reader must refuse damage without crashing or allocating by a count it
+// read.
 #include <cstddef>
 #include <cstdint>
 
 #include "quiet_log.h"
 
 #include "core/foundation/TBuffer.h"
-#include "game/core/SaveSpiders.h"
-#include "game/core/TAni.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowScript.h"
 #include "game/core/TAniList.h"
+#include "game/core/TImageWindow.h"
+#include "game/core/TWindowRGBA.h"
+#include "game/core/WindowTreeState.h"
+#include "game/items/TGameItem.h"
+#include "game/items/TISpyWindow.h"
+
+namespace {
+
+VK50::TScreen* Screen() {
+  static VK50::TScreen* screen = [] {
+    auto* manager = new VK50::TWindowManager;
+    auto* root = new VK50::TScreen;
+    root->SetSize(1024, 768);
+    manager->SetScreen(root);
+    auto* script = new VK50::TWindowScript;
+    manager->RegisterBindings(script);
+    return root;
+  }();
+  return screen;
+}
+
+template <typename W>
+W* Add(VK50::TWindow* parent, const char* name) {
+  auto* window = new W;
+  window->SetName(name);
+  parent->AddChild(window, false);
+  if (auto* entity = dynamic_cast<TWindowRGBA*>(static_cast<VK50::TWindow*>(window))) {
+    entity->SetStoredKey(MakeWindowKey(window));
+  }
+  return window;
+}
+
+// The fixture tree, built anew for each input (a load renames and moves
+// windows).
+VK50::TWindow* BuildTree() {
+  auto* scene = Add<TImageWindow>(Screen(), "scene");
+  auto* room = Add<TWindowRGBA>(scene, "room");
+  Add<TGameItem>(room, "key");
+  Add<TGameItem>(room, "lock");
+  auto* ispy = Add<TISpyWindow>(scene, "ispy");
+  Add<TGameItem>(ispy, "cup");
+  Add<VK50::TWindow>(scene, "plain");
+  return scene;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > (1 << 16)) return 0;
   VK50::TBuffer buffer;
   buffer.AppendBytes(data + 1, static_cast<std::int32_t>(size - 1));
   buffer.SetPosition(0);
-  switch (data[0] % 3) {
-    case 0: {
-      SerializeSpider loader(SerializeSpider::kLoad);
-      (void)loader.ReadRecords(buffer);
-      break;
-    }
-    case 1: {
-      TAniList list;
-      (void)list.Deserialize(buffer);
-      break;
-    }
-    default: {
-      TAniPathMove path;
-      (void)path.ReadPoints(buffer);
-      break;
-    }
+  if (data[0] % 2 == 0) {
+    VK50::TWindow* tree = BuildTree();
+    (void)DeserializeWindowTree(buffer, nullptr, tree, (data[0] & 2) != 0);
+    SetCurrentSaveBuffer(nullptr);
+    Screen()->RemoveChild(tree);
+    delete tree;
+  } else {
+    TAniList list;
+    (void)TAniList::Load(list, buffer);
   }
   return 0;
 }

@@ -224,7 +224,7 @@ TEST_F(SaveSpiderTest, SceneCommonStateComesBackToImageWindowsAndScenes) {
 TEST_F(SaveSpiderTest, ItemsSettleTheirTransitionsBeforeASave) {
   TWindow* scene = Add<TWindow>(mScreen, "scene");
   TGameItem* vanishing = Add<TGameItem>(scene, "vanishing");
-  vanishing->StartAlphaFade(0, 1);
+  vanishing->FadeTo(0, 1);
   TGameItem* eliminated = Add<TGameItem>(scene, "eliminated");
   eliminated->ApplyState(itGoEliminate, 1);
   auto* inventory = Add<TGameInventory>(mScreen, "inventory");

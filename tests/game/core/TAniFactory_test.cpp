@@ -49,7 +49,7 @@ TEST(AniFactory, ResolvesKindNamesAndShortNamesExactly) {
   EXPECT_EQ(TAniPredicateFactory::Get().GetCount(), 11);
   EXPECT_EQ(Own(TAniFactory::Get().Create("func"))->GetDuration(), -1.0f);
   auto zoom = Own(dynamic_cast<TAniZoom*>(TAniFactory::Get().Create("zoom")));
-  EXPECT_EQ(zoom->GetFactor(2), 1.0f);
+  EXPECT_EQ(zoom->GetCurrent(), 1.0f);
 }
 
 struct TCounted {
@@ -134,9 +134,9 @@ TEST_F(AniPredicateTest, WindowPredicatesMatchTheirKindsOfTheTargetLookedUpBelow
 
 TEST_F(AniPredicateTest, NamedPredicatesCompareTheirTextExactly) {
   auto command = std::make_unique<TAniCommand>();
-  command->SetCommand("OpenDoor()");
+  command->Start(0, "OpenDoor()");
   auto action = std::make_unique<TAction>();
-  action->SetTableName("Intro");
+  action->LoadSteps("Intro");  // no such table: the name alone
 
   EXPECT_TRUE(Predicate("{ type = 'command', command = 'OpenDoor()' }")->Matches(command.get()));
   EXPECT_FALSE(Predicate("{ type = 'command', command = 'opendoor()' }")->Matches(command.get()));
