@@ -1,10 +1,10 @@
 #include "game/core/GameStandIns.h"
 
+#include <string>
+
 #include "core/app/StepRecorder.h"
 
 using VK50::RecordStep;
-
-void DefineGameMetricsSession() { RecordStep("DefineGameMetricsSession"); }
 
 void RegisterEmitterFxFunctions(lua_State*) { RecordStep("RegisterEmitterFxFunctions"); }
 void RegisterBox2dModule(lua_State*) { RecordStep("RegisterBox2dModule"); }
@@ -30,6 +30,15 @@ void TAchievementsManager::Destroy() {
   delete sInstance;
   sInstance = nullptr;
 }
+
+void TAchievementsManager::Clear() { RecordStep("TAchievementsManager::Clear"); }
+void TAchievementsManager::LoadTable() { RecordStep("TAchievementsManager::LoadTable"); }
+bool TAchievementsManager::LoadFile(const VK50::TString& fileName) {
+  RecordStep(std::string("TAchievementsManager::LoadFile ") + fileName.Data());
+  return false;
+}
+void TAchievementsManager::Save(VK50::TBuffer&) { RecordStep("TAchievementsManager::Save"); }
+void TAchievementsManager::Load(VK50::TBuffer&) { RecordStep("TAchievementsManager::Load"); }
 
 void RegisterAchievementBindings(lua_State*) { RecordStep("RegisterAchievementBindings"); }
 void RegisterCreditsBindings(lua_State*) { RecordStep("RegisterCreditsBindings"); }

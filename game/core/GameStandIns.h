@@ -3,13 +3,14 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - DefineGameMetricsSession: the metrics session definition (game frame).
 // - RegisterEmitterFxFunctions, RegisterBox2dModule: effect emitters and the
 //   Lua module "box2d" (effects and physics).
 // - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
 //   game-task manager (hidden-object scenes).
 // - TAchievementsManager, RegisterAchievementBindings,
 //   RegisterCreditsBindings: achievements and credits (front-end windows).
+//   The manager's table and progress operations record their calls; it
+//   holds no table and writes nothing.
 // - The developer generators bound by the start-up (developer tools), the
 //   saved-globals exclusion fill (Lua-variable saving) and the strategy
 //   guide reader.
@@ -21,7 +22,9 @@
 
 #include "core/foundation/TString.h"
 
-void DefineGameMetricsSession();
+namespace VK50 {
+class TBuffer;
+}
 
 void RegisterEmitterFxFunctions(lua_State* state);
 void RegisterBox2dModule(lua_State* state);
@@ -44,6 +47,18 @@ class TAchievementsManager {
   static void Create();
   // Deletes it (shutdown).
   static void Destroy();
+
+  // Deletes every achievement.
+  void Clear();
+  // Whether an achievement table was loaded (LoadFile), and rebuilding the
+  // achievements from it.
+  bool HasTable() const { return false; }
+  void LoadTable();
+  // Clears, runs the Lua file and loads the table from it.
+  bool LoadFile(const VK50::TString& fileName);
+  // The progress, written to and read from a buffer.
+  void Save(VK50::TBuffer& buffer);
+  void Load(VK50::TBuffer& buffer);
 
  private:
   static TAchievementsManager* sInstance;

@@ -15,6 +15,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/script/LuaUtils.h"
+#include "game/core/GameMetrics.h"
 #include "game/core/GameStandIns.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"

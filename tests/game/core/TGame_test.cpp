@@ -95,6 +95,9 @@ class GameControllerTest : public EngineTest {
               " GameWindow { x = 0, y = 0, w = kMax, h = kMax " +
                   description + " } }");
     RecordEvents();
+    // A first start is full screen: on a screen of the game's own size the
+    // picture is the game's 1024x768.
+    headless::SetScreen(1024, 768);
     StartHost();
     ASSERT_NE(TGame::Get(), nullptr);
   }

@@ -1,0 +1,24 @@
+#include "game/core/GameFrameHooks.h"
+
+namespace {
+
+TGameFrameHooks Defaults() {
+  TGameFrameHooks hooks;
+  hooks.processList = [](TAniList&, float, int) {};
+  hooks.activeSceneAniList = []() -> TAniList* { return nullptr; };
+  hooks.mainSceneAniList = []() -> TAniList* { return nullptr; };
+  hooks.findSparkleItem = [](TGame&, VK50::TWindow*) -> VK50::TWindow* { return nullptr; };
+  hooks.updateHint = [](THintAnimation&, float) {};
+  hooks.updateNamedEmitter = [](float) {};
+  return hooks;
+}
+
+}  // namespace
+
+TGameFrameHooks& GetGameFrameHooks() {
+  // Never destroyed: a frame may still run while the program's exit starts.
+  static TGameFrameHooks* hooks = new TGameFrameHooks(Defaults());
+  return *hooks;
+}
+
+void ResetGameFrameHooks() { GetGameFrameHooks() = Defaults(); }
