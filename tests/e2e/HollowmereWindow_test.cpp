@@ -1,6 +1,6 @@
 // The game executable on a private X server: it opens a 1024x768 window
-// titled "Hollowmere" that shows the title screen, SIGTERM closes it through
-// the close request, and its log starts with the product line.
+// titled "Hollowmere" that shows the title screen, SIGTERM ends it through the
+// normal shutdown without asking, and its log starts with the product line.
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,9 @@ class HollowmereWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XvfbServer::Available() || RunCommand("command -v xwininfo").empty()) GTEST_SKIP() << "Xvfb or xwininfo missing";
-    ASSERT_TRUE(mServer.Start(1280, 1024)) << mServer.error();
+    // A first start is full screen: on a screen of the game's own size the
+    // window and its picture are the game's 1024x768.
+    ASSERT_TRUE(mServer.Start(1024, 768)) << mServer.error();
     char pattern[] = "/tmp/hollowmere_e2e_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     mHome = pattern;
