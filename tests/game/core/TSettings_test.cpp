@@ -92,6 +92,19 @@ TEST_F(SettingsTest, ProfileOperationsAsATable) {
   }
 }
 
+TEST_F(SettingsTest, ProfilesAndTheCurrentUserSurviveARestart) {
+  Start();
+  RunLua("CreateNewUser('Ann') CreateNewUser('Bob') SetPropertyInt('hints', 4) SetCurrentUser(0) "
+         "SetPropertyInt('letterbox', 0)");
+  StopHost();
+  Start();
+  EXPECT_EQ(Users(), "Ann,Bob");
+  EXPECT_EQ(mSettings->GetCurrentUser(), 0);
+  EXPECT_EQ(Prefs().GetInt("hints", 0, 1), 4);
+  const std::string log = ReadFile(UserFolder() + "/logfile.txt");
+  EXPECT_EQ(log.find("Preferences database"), std::string::npos) << log;
+}
+
 TEST_F(SettingsTest, NewUsersTakeTheCurrentSoundSettingsAndTheOnlyUserLeavesThemBehind) {
   Start();
   RunLua("SetPropertyInt('soundlevel', 800) SetPropertyInt('soundoff', 1)");
