@@ -56,13 +56,7 @@ class GameHostTest : public EngineTest {
   lua_State* Lua() { return VK50::TWindowManager::Get()->GetScript()->GetState(); }
   void RunLua(const std::string& text) { RunLuaText(Lua(), text); }
   bool LuaBool(const std::string& expression) { return LuaBoolOf(Lua(), expression); }
-  std::string LuaText(const std::string& expression) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), ("return tostring(" + expression + ")").c_str()), 0) << lua_tostring(Lua(), -1);
-    std::string text = lua_tostring(Lua(), -1) != nullptr ? lua_tostring(Lua(), -1) : "<none>";
-    lua_settop(Lua(), top);
-    return text;
-  }
+  std::string LuaText(const std::string& expression) { return LuaTextOf(Lua(), expression); }
 
   // Hands one event to the game's hook, as the host does.
   void Event(int type, int code = 0, int x = 0, int y = 0) {
