@@ -8,6 +8,8 @@
 
 #include "GameHostFixture.h"
 #include "core/app/TMainLoop.h"
+#include "core/render/ImageFiles.h"
+#include "core/sprite/TAnimatedSprite.h"
 #include "game/core/GameCursor.h"
 #include "game/core/TCustomCursor.h"
 #include "game/core/TSettings.h"
@@ -119,6 +121,27 @@ TEST_F(GameCursorTest, ChangeCursorShowsTheSystemCursorOfTheNameOrTheArrow) {
     RunLua(std::string("ChangeCursor('") + name + "', 0, 0)");
     EXPECT_EQ(headless::GetCursorState().resource, resource) << name;
   }
+}
+
+TEST_F(GameCursorTest, InCustomModeAPictureOfTheNameBecomesTheDrawnCursor) {
+  const std::vector<std::uint32_t> pixels(16, 0xffff0000u);
+  WriteAsset("cursor/arrow.png", "");
+  ASSERT_TRUE(WritePngImage(TString(("::" + Path("game/assets/cursor/arrow.png")).c_str()), pixels.data(), 4, 4, 16));
+  WriteAsset("cursor/arrow.xml",
+             "<arrow><img name=\"arrow.png\"/><framelist><frame w=\"4\" h=\"4\"/></framelist>"
+             "<timeline name=\"main\"><keyframe frame=\"0\" time=\"50\"/></timeline></arrow>");
+  StartWithCursorScript();
+  RunLua("ShowCursor() ChangeCursor('cursor/arrow', 3, 4)");
+  TCustomCursor* cursor = TSettings::Get()->GetCustomCursor();
+  EXPECT_FALSE(headless::GetCursorState().shown);
+  EXPECT_EQ(headless::GetCursorState().showCount, -1);
+  EXPECT_TRUE(cursor->IsCursorVisible());
+  ASSERT_NE(mGame->GetCursorSprite(), nullptr);
+  EXPECT_EQ(cursor->GetSprite(), mGame->GetCursorSprite());
+  EXPECT_NE(mGame->GetCursorSprite()->GetAnimatedTexture(), nullptr);
+  EXPECT_EQ(cursor->GetHotX(), 3.0f);
+  EXPECT_EQ(cursor->GetHotY(), 4.0f);
+  EXPECT_TRUE(mGame->GetCursorSprite()->IsAnimationPlaying(0));
 }
 
 TEST_F(GameCursorTest, TheImageCacheKeeps32RecordsAndStillAnswersANewName) {

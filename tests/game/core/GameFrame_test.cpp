@@ -333,6 +333,13 @@ TEST_F(GameHookTest, ActivationCodesPauseAndResumeTheGameAndCallCommonPauseGame)
   EXPECT_TRUE(IsGameActive());
 }
 
+TEST_F(GameHookTest, AFinishedMiniGameIsReportedToTheScript) {
+  StartGame("function MiniGameDone(name) Record('done ' .. name) end");
+  TakeJournal();
+  EXPECT_TRUE(mGame->NotifyMiniGameDone("pieces"));
+  EXPECT_THAT(TakeJournal(), ElementsAre("done pieces"));
+}
+
 TEST_F(GameHookTest, ActivationWithoutCommonPauseGameStillPauses) {
   StartGame();
   Event(12, 0);
