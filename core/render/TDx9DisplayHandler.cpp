@@ -331,9 +331,10 @@ void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
 }
 
 void TDx9DisplayHandler::SetTextureFactor(std::uint32_t argb) {
-  if (argb == mTextureFactor) return;
+  if (mFactorKnown && argb == mTextureFactor) return;
   if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->Flush();
   mTextureFactor = argb;
+  mFactorKnown = true;
   RenderState(D3DRS_TEXTUREFACTOR, argb);
 }
 
@@ -501,6 +502,7 @@ void TDx9DisplayHandler::RestoreRenderStates() {
   mStageKnown = false;
   mFactorArguments = false;
   mTextureFactor = 0xffffffffu;
+  mFactorKnown = true;
 }
 
 bool TDx9DisplayHandler::SetVertexFormat(int format) {

@@ -147,8 +147,10 @@ class TDx9DisplayHandler {
   // False until the texture stage is set up on this device (and again after
   // a reset): the first SetTexture, even of no texture, is then sent.
   bool mStageKnown = false;
-  // The device starts, and comes back from a reset, with a white factor.
+  // Unknown until first sent (the device may have served an earlier
+  // handler); a reset brings the device's white back.
   std::uint32_t mTextureFactor = 0xffffffffu;
+  bool mFactorKnown = false;
   // Whether the stage's first arguments read the factor (untextured only).
   bool mFactorArguments = false;
   TDx9RenderTarget mRenderTarget;
