@@ -138,6 +138,17 @@ TEST_F(DrawCacheTest, TextureCoordinatesMapIntoTheSurface) {
   EXPECT_EQ(pixels.At(1, 0), 0xffff0000u);
   EXPECT_EQ(pixels.At(2, 0), 0xff00ff00u);
   EXPECT_EQ(pixels.At(3, 0), 0xff00ff00u);
+  // A list too large to batch, drawn on its own, is mapped the same way: the
+  // quad one row down, then empty triangles.
+  std::vector<TVertex2d> big(20001, TVertex2d{0, 0, 0.5f, 0xffffffffu, 0, 0});
+  const int corners[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    big[i] = quad[corners[i]];
+    big[i].y += 1;
+  }
+  mRenderer->DrawVertices(4, TVertexList(2, big.data(), 20001));
+  const d3d9test::Pixels again = BackBuffer();
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(again.At(x, 1), pixels.At(x, 0)) << x;
 }
 
 }  // namespace
