@@ -6,10 +6,11 @@
 //   schema reader alone.
 // load/TP3dFile: the same bytes read into a P3D container: the same parse,
 //   then every mesh, skin, model and animation built and registered.
-// draw/unskinned: one frame drawing 20,000 lit vertices, small on screen
-//   (about 100 x 75 pixels, the two overlapping), through the renderer. They are two meshes of
-//   10,000: the draw cache drops a list of more than 14,336 lit vertices.
-// draw/skinned: the same meshes as skin meshes, four influences per vertex
+// draw/unskinned: one frame drawing one mesh of 20,000 lit vertices (a
+//   200 x 100 grid), small on screen (about 100 x 75 pixels), through the
+//   renderer; more vertices than the draw cache batches, so it goes to the
+//   device on its own.
+// draw/skinned: the same mesh as a skin mesh, four influences per vertex
 //   over a 32-bone skeleton, skinned and drawn each frame.
 //
 // After the table it prints the container's cost over the parse alone and
@@ -168,7 +169,7 @@ TRenderer* Renderer() {
 }
 
 struct TDrawScene {
-  std::shared_ptr<TSkinMesh> skins[2];
+  std::shared_ptr<TSkinMesh> skin;
   std::shared_ptr<TSkeleton> skeleton;
   std::shared_ptr<T3dEffect> effect;
 };
@@ -177,8 +178,7 @@ const TDrawScene& Scene() {
   static const TDrawScene scene = [] {
     Assets();
     TDrawScene s;
-    s.skins[0] = TSkinMesh::CreateFromProto("bench", Skin("first", Grid("firstgrid", 100, 100, 0.2f)));
-    s.skins[1] = TSkinMesh::CreateFromProto("bench", Skin("second", Grid("secondgrid", 100, 100, 0.2f)));
+    s.skin = TSkinMesh::CreateFromProto("bench", Skin("skin", Grid("grid", 200, 100, 0.2f)));
     s.skeleton = TSkeleton::CreateFromProto(Skeleton());
     s.effect = T3dEffect::Create();
     s.effect->SetCullMode(1);
@@ -198,12 +198,10 @@ void DrawFrame(benchmark::State& state) {
       break;
     }
     renderer->SetEffect(scene.effect);
-    for (const std::shared_ptr<TSkinMesh>& skin : scene.skins) {
-      if (kSkinned) {
-        scene.skeleton->DrawMesh("", skin);
-      } else {
-        skin->GetSource()->Draw();
-      }
+    if (kSkinned) {
+      scene.skeleton->DrawMesh("", scene.skin);
+    } else {
+      scene.skin->GetSource()->Draw();
     }
     renderer->End3d();
     renderer->EndDraw();

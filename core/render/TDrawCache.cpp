@@ -39,16 +39,16 @@ void TDrawCache::SetVertexFormat(int format) {
   }
 }
 
-void TDrawCache::CopyIn(const TVertexList& list, int byteOffset) {
-  const int bytes = list.count * mStride;
-  std::memcpy(mVertices + byteOffset, list.data, static_cast<std::size_t>(bytes));
+void TDrawCache::CopyIn(const TVertexList& list, std::uint8_t* dst) {
+  const std::size_t bytes = static_cast<std::size_t>(list.count) * static_cast<std::size_t>(mStride);
+  std::memcpy(dst, list.data, bytes);
   const std::shared_ptr<TTexture>& bound = mImpl->GetHandler()->GetBoundTexture();
   const int uvAt = VertexTexCoordOffset(list.format);
   if (!bound || uvAt < 0) return;
   float offsetU, offsetV, scaleU, scaleV;
   bool rotated;
   if (!bound->GetTexCoordTransform(offsetU, offsetV, scaleU, scaleV, rotated)) return;
-  for (std::uint8_t* v = mVertices + byteOffset + uvAt; v < mVertices + byteOffset + bytes; v += mStride) {
+  for (std::uint8_t* v = dst + uvAt; v < dst + bytes; v += mStride) {
     float uv[2];
     std::memcpy(uv, v, sizeof uv);
     uv[0] = uv[0] * scaleU + offsetU;
@@ -57,10 +57,30 @@ void TDrawCache::CopyIn(const TVertexList& list, int byteOffset) {
   }
 }
 
+void TDrawCache::DrawAtOnce(int type, const TVertexList& list, const std::uint16_t* indices, int indexCount) {
+  Flush();
+  std::uint8_t* dst = mVertices;
+  if (list.count > mCapacity) {
+    const std::size_t bytes = static_cast<std::size_t>(list.count) * static_cast<std::size_t>(mStride);
+    if (mOversized.size() < bytes) mOversized.resize(bytes);
+    dst = mOversized.data();
+  }
+  CopyIn(list, dst);
+  TrackBoundTexture();
+  if (indices)
+    mImpl->GetHandler()->DrawIndexedList(indexCount, type, TVertexList(list, dst), indices);
+  else
+    mImpl->GetHandler()->DrawList(TVertexList(list, dst), type);
+}
+
+bool TDrawCache::Drawable(const TVertexList& list) const {
+  return mCapacity > 0 && list.count >= 0 && VertexStride(list.format) > 0;
+}
+
 void TDrawCache::TrackBoundTexture() { GetTextureTracker()->Use(mImpl->GetHandler()->GetBoundTexture()); }
 
 void TDrawCache::AppendTriangles(const TVertexList& list) {
-  CopyIn(list, mUsedBytes);
+  CopyIn(list, mVertices + mUsedBytes);
   mUsedBytes += list.count * mStride;
   mBatchedVertices += list.count;
   mWaiting = true;
@@ -68,7 +88,8 @@ void TDrawCache::AppendTriangles(const TVertexList& list) {
 
 void TDrawCache::AddVertices(int type, const TVertexList& list) {
   SetVertexFormat(list.format);
-  if (list.count > mCapacity || list.count < 0) return;
+  if (!Drawable(list)) return;
+  if (list.count > mCapacity) return DrawAtOnce(type, list, nullptr, 0);
   if (type == 6 && list.count == 4 && list.format == 2) {
     // A quad: the fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4.
     static TVertex2d split[6];
@@ -91,23 +112,15 @@ void TDrawCache::AddVertices(int type, const TVertexList& list) {
     AppendTriangles(list);
     return;
   }
-  Flush();
-  CopyIn(list, 0);
-  TrackBoundTexture();
-  mImpl->GetHandler()->DrawList(TVertexList(list, mVertices), type);
+  DrawAtOnce(type, list, nullptr, 0);
 }
 
 void TDrawCache::AddIndexedVertices(const TVertexList& list, int type, const std::uint16_t* indices,
                                     int indexCount) {
   SetVertexFormat(list.format);
-  if (list.count > mCapacity || list.count < 0 || indexCount < 0) return;
-  if (type != 4 || indexCount > mIndexCapacity) {
-    Flush();
-    CopyIn(list, 0);
-    TrackBoundTexture();
-    mImpl->GetHandler()->DrawIndexedList(indexCount, type, TVertexList(list, mVertices), indices);
-    return;
-  }
+  if (!Drawable(list) || indexCount < 0) return;
+  if (type != 4 || list.count > mCapacity || indexCount > mIndexCapacity)
+    return DrawAtOnce(type, list, indices, indexCount);
   if (!mIndexed) {
     Flush();
     mIndexed = true;

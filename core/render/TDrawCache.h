@@ -8,6 +8,10 @@
 // mapped into the device surface of the bound texture (images placed inside
 // a larger surface).
 //
+// A list with more vertices than the buffer holds (a large model mesh) is
+// not batched: it flushes the batch and goes to the device on its own from a
+// second buffer grown to the largest such list and kept for the next one.
+//
 // Rules: main thread, inside the renderer lock. The facade flushes before
 // anything that changes what a batched vertex means (effect, texture,
 // matrices, viewport, clip, pass, render target, EndScene). Until
@@ -49,9 +53,14 @@ class TDrawCache {
   bool IsIndexedMode() const { return mIndexed; }
 
  private:
-  // Copies the vertices to the byte offset and maps their coordinates.
-  void CopyIn(const TVertexList& list, int byteOffset);
+  // Copies the vertices to dst and maps their coordinates.
+  void CopyIn(const TVertexList& list, std::uint8_t* dst);
+  // Flushes, then draws the list at once from the batch buffer, or from the
+  // oversized buffer when it does not fit; indices may be null.
+  void DrawAtOnce(int type, const TVertexList& list, const std::uint16_t* indices, int indexCount);
   void TrackBoundTexture();
+  // False before the buffers exist, and for formats without vertices.
+  bool Drawable(const TVertexList& list) const;
   // Appends a triangle list (the caller checked the capacity and the mode).
   void AppendTriangles(const TVertexList& list);
 
@@ -69,6 +78,7 @@ class TDrawCache {
   int mBatchedIndices = 0;
   bool mIndexed = false;
   TVertexList mBatch;
+  std::vector<std::uint8_t> mOversized;
 };
 
 }  // namespace VK50

@@ -309,6 +309,7 @@ void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
     mBoundTexture = texture;
     if (!device) return;
     mStageKnown = true;
+    mFactorArguments = false;
     device->SetTexture(0, deviceTexture);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -320,12 +321,32 @@ void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
     mBoundTexture.reset();
     if (!device) return;
     mStageKnown = true;
+    mFactorArguments = false;
     device->SetTexture(0, nullptr);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   }
+}
+
+void TDx9DisplayHandler::SetTextureFactor(std::uint32_t argb) {
+  if (mFactorKnown && argb == mTextureFactor) return;
+  if (TRenderer* renderer = TRenderer::PeekInstance()) renderer->Flush();
+  mTextureFactor = argb;
+  mFactorKnown = true;
+  RenderState(D3DRS_TEXTUREFACTOR, argb);
+}
+
+void TDx9DisplayHandler::SelectColorSource(int format) {
+  const bool factor = !mBoundTexture && format == 0;
+  if (factor == mFactorArguments || !mStageKnown) return;
+  IDirect3DDevice9* device = Device();
+  if (!device) return;
+  mFactorArguments = factor;
+  const DWORD argument = factor ? D3DTA_TFACTOR : D3DTA_DIFFUSE;
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, argument);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, argument);
 }
 
 void TDx9DisplayHandler::ReleaseRenderTargetSurfaces() {
@@ -407,6 +428,7 @@ void TDx9DisplayHandler::FillRect(int left, int top, int right, int bottom, cons
   SetViewMatrix(TMat4());
   SetOrthoProjection(0, 1);
   SetTexture(nullptr);
+  SelectColorSource(2);
   SetColorWrite(true);
   SetAlphaWrite(true);
   RenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -478,6 +500,9 @@ void TDx9DisplayHandler::RestoreRenderStates() {
   SendProjection();
   mBoundTexture.reset();
   mStageKnown = false;
+  mFactorArguments = false;
+  mTextureFactor = 0xffffffffu;
+  mFactorKnown = true;
 }
 
 bool TDx9DisplayHandler::SetVertexFormat(int format) {
@@ -488,6 +513,7 @@ bool TDx9DisplayHandler::SetVertexFormat(int format) {
 
 void TDx9DisplayHandler::DrawList(const TVertexList& list, int type) {
   if (!SetVertexFormat(list.format)) return;
+  SelectColorSource(list.format);
   Device()->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(DevicePrimitiveType(type)),
                             static_cast<UINT>(std::max(0, PrimitiveCount(type, list.count))), list.data,
                             static_cast<UINT>(VertexStride(list.format)));
@@ -496,6 +522,7 @@ void TDx9DisplayHandler::DrawList(const TVertexList& list, int type) {
 void TDx9DisplayHandler::DrawIndexedList(int indexCount, int type, const TVertexList& list,
                                          const std::uint16_t* indices) {
   if (!SetVertexFormat(list.format)) return;
+  SelectColorSource(list.format);
   Device()->DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(DevicePrimitiveType(type)), 0,
                                    static_cast<UINT>(list.count),
                                    static_cast<UINT>(std::max(0, PrimitiveCount(type, indexCount))), indices,

@@ -90,6 +90,14 @@ class TDx9DisplayHandler {
   void SetTexture(const std::shared_ptr<TTexture>& texture);
   const std::shared_ptr<TTexture>& GetBoundTexture() const { return mBoundTexture; }
 
+  // The colour (0xAARRGGBB) that untextured vertices without a colour of
+  // their own (format 0) draw in: the device's texture factor, which the
+  // stage reads in place of the diffuse colour for such draws. Sent only on
+  // change; a change first flushes the draw cache, whose batched vertices
+  // were meant with the old colour. Lighting stays off: this is how a 3D
+  // effect's material colour reaches the pixels.
+  void SetTextureFactor(std::uint32_t argb);
+
   bool BeginRenderTarget(const std::shared_ptr<TTexture>& texture);
   void EndRenderTarget();
   bool HasRenderTarget() const { return mRenderTarget.target != nullptr; }
@@ -127,6 +135,10 @@ class TDx9DisplayHandler {
   // Back-buffer and logical sizes used for conversions, and the offset.
   void ConversionSizes(int& bw, int& bh, int& lw, int& lh, int& ox, int& oy) const;
   void ReleaseRenderTargetSurfaces();
+  // Points stage 0's first arguments at the texture factor for an
+  // untextured draw of the format that carries no colour, else back at the
+  // diffuse colour; sent only when that choice changes.
+  void SelectColorSource(int format);
 
   TRect mViewport;
   TRect mClipRect;
@@ -135,6 +147,12 @@ class TDx9DisplayHandler {
   // False until the texture stage is set up on this device (and again after
   // a reset): the first SetTexture, even of no texture, is then sent.
   bool mStageKnown = false;
+  // Unknown until first sent (the device may have served an earlier
+  // handler); a reset brings the device's white back.
+  std::uint32_t mTextureFactor = 0xffffffffu;
+  bool mFactorKnown = false;
+  // Whether the stage's first arguments read the factor (untextured only).
+  bool mFactorArguments = false;
   TDx9RenderTarget mRenderTarget;
   int mBlendMode = -1;
   int mCullMode = -1;

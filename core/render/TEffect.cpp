@@ -30,6 +30,7 @@ bool TEffect::Apply(TRendererImpl* impl, TRendererState*) {
   handler->SetCullMode(mCullMode);
   handler->SetDepthTest(mDepthTest);
   handler->SetDepthWrite(mDepthWrite);
+  handler->SetTextureFactor(GetTextureFactor());
   return true;
 }
 

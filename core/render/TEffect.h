@@ -11,6 +11,11 @@
 // flush the draw cache when it was set. Texture changes do not set it (the
 // renderer notices them itself).
 //
+// The device draws unlit: a 3D effect's material reaches the pixels only as
+// its diffuse colour, the texture factor that untextured vertices without a
+// colour of their own (format 0) are drawn in. Textured draws and vertices
+// with a colour are not changed by it.
+//
 // Numbers: blend modes as the display handler's table (-1 unknown, sends
 // nothing); cull 1 none, 2 clockwise, 3 counter-clockwise; filter 0 point,
 // 1 linear; address 0 clamp, 1 wrap, 2 mirror; shading 1 constant, 2 lit.
@@ -109,6 +114,10 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   static std::shared_ptr<T> Own(T* effect) {
     return std::shared_ptr<T>(effect);
   }
+  // The colour that untextured vertices without one of their own draw in
+  // (the display handler's texture factor): white, as the device draws
+  // them unlit; 3D effects give their material's diffuse colour.
+  virtual std::uint32_t GetTextureFactor() const { return 0xffffffffu; }
   // The texture a message names (TTexture::GetTexture); null for an empty
   // name and for names that reach outside the assets ("::", ".."), which
   // are logged: the names come from data files.
@@ -226,6 +235,7 @@ class T3dEffect : public TBasicEffect {
  protected:
   T3dEffect();
   T3dEffect(const T3dEffect&) = default;
+  std::uint32_t GetTextureFactor() const override { return ColorToPacked(mMaterial.diffuse); }
 
   TMaterial mMaterial;
   TEffectLight mLights[4];

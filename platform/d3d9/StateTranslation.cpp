@@ -69,6 +69,7 @@ bool ToStageArg(DWORD v, swr::StageArg* out) {
     case D3DTA_DIFFUSE: *out = swr::StageArg::Diffuse; return true;
     case D3DTA_CURRENT: *out = swr::StageArg::Current; return true;
     case D3DTA_TEXTURE: *out = swr::StageArg::Texture; return true;
+    case D3DTA_TFACTOR: *out = swr::StageArg::Factor; return true;
     default: return false;
   }
 }
@@ -127,6 +128,9 @@ bool ApplyRenderState(D3DRENDERSTATETYPE state, DWORD value, swr::RenderState& o
       out.colorWriteMask = static_cast<std::uint8_t>(value);
       return true;
     case D3DRS_SCISSORTESTENABLE: return ToBool(value, &out.scissorTest);
+    case D3DRS_TEXTUREFACTOR:
+      out.textureFactor = value;
+      return true;
     case D3DRS_LIGHTING: {
       // The device draws unlit whatever this says; the value is only kept.
       bool unused = false;
@@ -238,6 +242,7 @@ std::span<const StateDefault<D3DRENDERSTATETYPE>> RenderStateDefaults(bool depth
       {D3DRS_COLORWRITEENABLE, 15},
       {D3DRS_SCISSORTESTENABLE, 0},
       {D3DRS_LIGHTING, 1},
+      {D3DRS_TEXTUREFACTOR, 0xffffffffu},
   };
   static constexpr auto kWithoutDepth = [] {
     auto copy = std::to_array(kWithDepth);

@@ -49,6 +49,13 @@ enum class AlphaRule : uint8_t {
 // Texture stage output of one channel group.
 enum class Source : uint8_t { Diffuse, Texture, Modulate, DiffuseSquared, TextureSquared };
 
+// What the stage's constant factor does to one channel group of every
+// vertex colour before the draw: nothing, take its place, or multiply it.
+// The factor is the same for the whole draw, so folding it into the vertices
+// gives the per-pixel result (a constant colour interpolates to itself) and
+// the pixel kernels keep reading "diffuse" only.
+enum class FactorUse : uint8_t { None, Replace, Multiply };
+
 // Working memory of the span loops. Each thread that draws owns one, so a
 // context carries no hidden per-thread state; the vectors grow to the widest
 // span drawn (bounded by the target width) and are reused.
@@ -87,6 +94,11 @@ struct DrawContext {
   Address addressU = Address::Wrap, addressV = Address::Wrap;
   Source colorSource = Source::Diffuse;
   Source alphaSource = Source::Diffuse;
+  FactorUse factorColor = FactorUse::None;  // red, green and blue
+  FactorUse factorAlpha = FactorUse::None;
+  uint32_t factor = 0xffffffffu;
+
+  bool UsesFactor() const { return factorColor != FactorUse::None || factorAlpha != FactorUse::None; }
 
   bool alphaTest = false;
   Compare alphaFunc = Compare::Always;

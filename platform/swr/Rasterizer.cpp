@@ -157,6 +157,7 @@ class Emitter {
     if (Immediate()) return detail::DrawPoint(mCtx, v);
     Batch().AddPoint(mIndex, mCtx, v);
   }
+  const DrawContext& Context() const { return mCtx; }
 
  private:
   bool Immediate() const { return !mBatch && !mFrame; }
@@ -233,20 +234,49 @@ void DrawClippedLine(Emitter& emit, const Transform& t, const Slot& a, const Slo
 
 bool SameVertex(const Slot& a, const Slot& b) { return std::memcmp(&a.screen, &b.screen, sizeof(ScreenVertex)) == 0; }
 
-detail::Source StageSource(StageOp op, StageArg a1, StageArg a2) {
+// One channel group of stage 0: where its value comes from, and what the
+// factor argument does to the vertex colours so that the source can read it
+// in the diffuse colour's place.
+struct StageGroup {
+  detail::Source source;
+  detail::FactorUse factor;
+};
+
+StageGroup ResolveStage(StageOp op, StageArg a1, StageArg a2) {
+  using detail::FactorUse;
   using detail::Source;
-  auto arg = [](StageArg a) { return a == StageArg::Texture ? Source::Texture : Source::Diffuse; };
+  auto arg = [](StageArg a) -> StageGroup {
+    if (a == StageArg::Texture) return {Source::Texture, FactorUse::None};
+    return {Source::Diffuse, a == StageArg::Factor ? FactorUse::Replace : FactorUse::None};
+  };
   switch (op) {
-    case StageOp::Disable: return Source::Diffuse;
+    case StageOp::Disable: return {Source::Diffuse, FactorUse::None};
     case StageOp::SelectArg1: return arg(a1);
     case StageOp::SelectArg2: return arg(a2);
     case StageOp::Modulate: {
-      Source x = arg(a1), y = arg(a2);
-      if (x != y) return Source::Modulate;
-      return x == Source::Texture ? Source::TextureSquared : Source::DiffuseSquared;
+      const StageGroup x = arg(a1), y = arg(a2);
+      if (x.source != y.source) return {Source::Modulate, x.source == Source::Texture ? y.factor : x.factor};
+      if (x.source == Source::Texture) return {Source::TextureSquared, FactorUse::None};
+      // Both in the diffuse slot: one of them squared, or diffuse x factor.
+      if (x.factor == y.factor) return {Source::DiffuseSquared, x.factor};
+      return {Source::Diffuse, FactorUse::Multiply};
     }
   }
-  return Source::Diffuse;
+  return {Source::Diffuse, FactorUse::None};
+}
+
+// Folds the factor into one vertex colour (channels 0..255 as floats).
+void ApplyFactor(const DrawContext& c, float& r, float& g, float& b, float& a) {
+  using detail::FactorUse;
+  auto channel = [](uint32_t f, int shift) { return static_cast<float>(f >> shift & 255); };
+  auto apply = [](FactorUse use, float& v, float f) {
+    if (use == FactorUse::Replace) v = f;
+    else if (use == FactorUse::Multiply) v = v * f / 255.0f;
+  };
+  apply(c.factorColor, r, channel(c.factor, 16));
+  apply(c.factorColor, g, channel(c.factor, 8));
+  apply(c.factorColor, b, channel(c.factor, 0));
+  apply(c.factorAlpha, a, channel(c.factor, 24));
 }
 
 bool Reads(detail::Source s) { return s != detail::Source::Diffuse && s != detail::Source::DiffuseSquared; }
@@ -317,10 +347,15 @@ struct Rasterizer::Impl {
       Intersect(c.clipLeft, c.clipTop, c.clipRight, c.clipBottom, 0, 0, r.mDepth.width, r.mDepth.height);
     }
 
-    c.colorSource = StageSource(s.stage.colorOp, s.stage.colorArg1, s.stage.colorArg2);
-    c.alphaSource = s.stage.colorOp == StageOp::Disable
-                        ? detail::Source::Diffuse
-                        : StageSource(s.stage.alphaOp, s.stage.alphaArg1, s.stage.alphaArg2);
+    const StageGroup color = ResolveStage(s.stage.colorOp, s.stage.colorArg1, s.stage.colorArg2);
+    const StageGroup alpha = s.stage.colorOp == StageOp::Disable
+                                 ? StageGroup{detail::Source::Diffuse, detail::FactorUse::None}
+                                 : ResolveStage(s.stage.alphaOp, s.stage.alphaArg1, s.stage.alphaArg2);
+    c.colorSource = color.source;
+    c.alphaSource = alpha.source;
+    c.factorColor = color.factor;
+    c.factorAlpha = alpha.factor;
+    c.factor = s.textureFactor;
     c.textured = r.mHasTexture && (Reads(c.colorSource) || Reads(c.alphaSource));
     if (c.textured) {
       c.tex = r.mTexture.pixels;
@@ -533,6 +568,13 @@ struct Rasterizer::Impl {
     // Grown only: every slot a draw reads is written by Fetch first.
     if (slots.size() < static_cast<size_t>(to - from)) slots.resize(static_cast<size_t>(to - from));
     for (int i = from; i < to; ++i) Fetch(format, base + static_cast<size_t>(i) * stride, t, slots[i - from]);
+    if (const DrawContext& ctx = out.Context(); ctx.UsesFactor()) {
+      for (int i = from; i < to; ++i) {
+        Slot& s = slots[i - from];
+        ApplyFactor(ctx, s.clip.r, s.clip.g, s.clip.b, s.clip.a);
+        ApplyFactor(ctx, s.screen.r, s.screen.g, s.screen.b, s.screen.a);
+      }
+    }
 
     auto at = [&](int i) -> const Slot* {
       int k = indices ? indices[i] : i;

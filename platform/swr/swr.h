@@ -6,7 +6,8 @@
 // clipping against 0 <= z <= w and the x/y planes, viewport mapping with
 // MinZ/MaxZ, pixel centres at integer coordinates with the top-left fill
 // rule, perspective-correct colour and texture coordinates, one texture
-// stage (modulate / select), point and bilinear sampling with clamp, wrap
+// stage (modulate / select over the diffuse colour, the texture and a
+// constant texture factor), point and bilinear sampling with clamp, wrap
 // and mirror addressing, alpha test, blending with separate alpha, colour
 // write mask, depth test, culling in screen space and the scissor test.
 //
@@ -80,9 +81,10 @@ struct SamplerState {
 };
 
 // Texture stage 0. Disable passes the diffuse colour through (as a disabled
-// first stage does). `Current` on stage 0 is the diffuse colour.
+// first stage does). `Current` on stage 0 is the diffuse colour; `Factor` is
+// RenderState::textureFactor, the same for every pixel of a draw.
 enum class StageOp : uint8_t { Disable, SelectArg1, SelectArg2, Modulate };
-enum class StageArg : uint8_t { Diffuse, Current, Texture };
+enum class StageArg : uint8_t { Diffuse, Current, Texture, Factor };
 
 struct StageState {
   StageOp colorOp = StageOp::Modulate;
@@ -153,6 +155,7 @@ struct RenderState {
   Blend dstBlendAlpha = Blend::Zero;
   BlendOp blendOpAlpha = BlendOp::Add;
   uint32_t blendFactor = 0xffffffffu;  // 0xAARRGGBB, for BlendFactor / InvBlendFactor
+  uint32_t textureFactor = 0xffffffffu;  // 0xAARRGGBB, the stage's Factor argument
 
   uint8_t colorWriteMask = WriteAll;
 

@@ -95,13 +95,20 @@ TEST_F(DrawCacheTest, IndicesAfterSixVerticesAreRebasedBySix) {
   EXPECT_EQ(Cache()->GetIndices()[8], 8);
 }
 
-TEST_F(DrawCacheTest, OverLargeListsAreDropped) {
+TEST_F(DrawCacheTest, OverLargeListsDrawOnTheirOwn) {
   EXPECT_EQ(Cache()->GetCapacity(), 19114);
   std::vector<TVertex2d> big(20000, TVertex2d{0, 0, 0.5f, 0xffffffffu, 0, 0});
+  std::vector<std::uint16_t> indices(30000);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint16_t>(19999 - i % 20000);
+  std::vector<TVertex2d> tri = Tri(0);
+  // Each flushes the waiting batch first, and none is kept for the next.
+  Cache()->AddVertices(4, TVertexList(2, tri.data(), 3));
   Cache()->AddVertices(4, TVertexList(2, big.data(), 19116));
   Cache()->AddVertices(2, TVertexList(2, big.data(), 20000));
+  Cache()->AddIndexedVertices(TVertexList(2, big.data(), 20000), 4, indices.data(), 30000);
+  EXPECT_EQ(Cache()->GetBatchedVertexCount(), 0);
   Cache()->Flush();
-  EXPECT_TRUE(Draws().empty());
+  EXPECT_EQ(Draws(), (std::vector<std::string>{"draw 4 x1", "draw 4 x6372", "draw 2 x10000", "indexed 4 x10000"}));
   // A list that fits but not beside the batch flushes it first.
   Cache()->AddVertices(4, TVertexList(2, big.data(), 12000));
   Cache()->AddVertices(4, TVertexList(2, big.data(), 12000));
@@ -131,6 +138,17 @@ TEST_F(DrawCacheTest, TextureCoordinatesMapIntoTheSurface) {
   EXPECT_EQ(pixels.At(1, 0), 0xffff0000u);
   EXPECT_EQ(pixels.At(2, 0), 0xff00ff00u);
   EXPECT_EQ(pixels.At(3, 0), 0xff00ff00u);
+  // A list too large to batch, drawn on its own, is mapped the same way: the
+  // quad one row down, then empty triangles.
+  std::vector<TVertex2d> big(20001, TVertex2d{0, 0, 0.5f, 0xffffffffu, 0, 0});
+  const int corners[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    big[i] = quad[corners[i]];
+    big[i].y += 1;
+  }
+  mRenderer->DrawVertices(4, TVertexList(2, big.data(), 20001));
+  const d3d9test::Pixels again = BackBuffer();
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(again.At(x, 1), pixels.At(x, 0)) << x;
 }
 
 }  // namespace

@@ -360,3 +360,52 @@ TEST(D3d9Render, ClearShowsThroughATextureOnlyWhereItIsTransparent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lit-mesh layout (FVF 0x112, XYZ | NORMAL | TEX1): no colour of its own.
+struct NormalVertex {
+  float x, y, z, nx, ny, nz, u, v;
+};
+
+// Draws two rectangles of normal-bearing vertices, left over x 0..8 and right
+// over x 8..16, the whole height.
+void DrawNormalQuads(IDirect3DDevice9* device) {
+  auto quad = [](float x0, float x1) {
+    return std::vector<NormalVertex>{{x0, 0, 0.5f, 0, 0, -1, 0, 0},  {x1, 0, 0.5f, 0, 0, -1, 1, 0},
+                                     {x1, 16, 0.5f, 0, 0, -1, 1, 1}, {x0, 0, 0.5f, 0, 0, -1, 0, 0},
+                                     {x1, 16, 0.5f, 0, 0, -1, 1, 1}, {x0, 16, 0.5f, 0, 0, -1, 0, 1}};
+  };
+  ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  const auto left = quad(0, 8), right = quad(8, 16);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, left.data(), sizeof left[0]), D3D_OK);
+  ASSERT_EQ(device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xff2040c0u), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, right.data(), sizeof right[0]), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+}
+
+}  // namespace
+
+// The texture factor starts white and reaches the pixels through the TFACTOR
+// stage argument; each draw takes the factor set when it was made, and a
+// reset puts the default back.
+TEST(D3d9Render, TextureFactorArgumentColoursVerticesWithoutColour) {
+  TestDevice device;
+  DWORD factor = 0;
+  ASSERT_EQ(device->GetRenderState(D3DRS_TEXTUREFACTOR, &factor), D3D_OK);
+  EXPECT_EQ(factor, 0xffffffffu);
+  d3d9testing::Setup2d(device.get(), 16, 16);
+  ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR), D3D_OK);
+  ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR), D3D_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+  DrawNormalQuads(device.get());
+  const d3d9test::Pixels p = d3d9test::ReadBackBuffer(device.get());
+  EXPECT_EQ(p.At(3, 8), 0xffffffffu);
+  EXPECT_EQ(p.At(12, 8), 0xff2040c0u);
+
+  D3DPRESENT_PARAMETERS pp = device.Params(16, 16);
+  ASSERT_EQ(device->Reset(&pp), D3D_OK);
+  ASSERT_EQ(device->GetRenderState(D3DRS_TEXTUREFACTOR, &factor), D3D_OK);
+  EXPECT_EQ(factor, 0xffffffffu);
+}

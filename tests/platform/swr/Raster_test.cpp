@@ -162,6 +162,62 @@ TEST(SwrSampling, StageOperations) {
   }
 }
 
+// The texture factor as a stage argument, alone or beside the texture or the
+// diffuse colour, on both quad paths and for the format without a colour.
+TEST(SwrSampling, TextureFactorArgument) {
+  using swr::StageArg;
+  using swr::StageOp;
+  Tex t(1, 1, [](int, int) { return 0x80FF8040u; });
+  constexpr uint32_t kFactor = 0xC0408020u, kDiffuse = 0xFF808080u;
+  struct Case {
+    const char* name;
+    swr::StageState stage;
+    uint32_t expected;  // same for every path
+  } cases[] = {
+      {"factor alone",
+       {StageOp::SelectArg1, StageArg::Factor, StageArg::Diffuse, StageOp::SelectArg1, StageArg::Factor,
+        StageArg::Diffuse},
+       kFactor},
+      // 0x80 * 0xC0 / 255 = 96.4, 0xFF * 0x40 / 255, 0x80 * 0x80 / 255 = 64.3, 0x40 * 0x20 / 255 = 8.03
+      {"texture x factor",
+       {StageOp::Modulate, StageArg::Texture, StageArg::Factor, StageOp::Modulate, StageArg::Texture,
+        StageArg::Factor},
+       0x60404008u},
+      // 0xFF * 0xC0 / 255, 0x80 * 0x40 / 255 = 32.1, 0x80 * 0x80 / 255 = 64.3, 0x80 * 0x20 / 255 = 16.06
+      {"diffuse x factor",
+       {StageOp::Modulate, StageArg::Diffuse, StageArg::Factor, StageOp::Modulate, StageArg::Factor,
+        StageArg::Current},
+       0xC0204010u},
+      {"colour from the factor, alpha from the texture",
+       {StageOp::SelectArg2, StageArg::Diffuse, StageArg::Factor, StageOp::SelectArg1, StageArg::Texture,
+        StageArg::Factor},
+       0x80408020u},
+      {"factor squared", {StageOp::Modulate, StageArg::Factor, StageArg::Factor, StageOp::Disable,
+                          StageArg::Factor, StageArg::Factor},
+       // 0x40 * 0x40 / 255 = 16.06, 0x80 * 0x80 / 255 = 64.3, 0x20 * 0x20 / 255 = 4.02; alpha 0xFF diffuse
+       0xFF104004u},
+  };
+  for (const Case& k : cases) {
+    Canvas c(3, 1);
+    c.r.SetTexture(&t.desc);
+    c.r.State().stage = k.stage;
+    c.r.State().textureFactor = kFactor;
+    c.Quad(0, 0, 1, 1, kDiffuse);
+    c.QuadStrip(1, 0, 2, 1, kDiffuse);
+    EXPECT_EQ(c.At(0, 0), k.expected) << k.name << ", quad path";
+    EXPECT_EQ(c.At(1, 0), k.expected) << k.name << ", triangle path";
+  }
+  // Vertices without a colour count as white: the factor alone shows.
+  Canvas c(2, 1);
+  c.r.State().stage = cases[2].stage;
+  c.r.State().textureFactor = kFactor;
+  swrtest::NormalVertex v[4] = {{0, 0, 0.5f, 0, 0, -1, 0, 0}, {2, 0, 0.5f, 0, 0, -1, 1, 0},
+                                {0, 1, 0.5f, 0, 0, -1, 0, 1}, {2, 1, 0.5f, 0, 0, -1, 1, 1}};
+  ASSERT_TRUE(c.r.Draw(swr::Primitive::TriangleStrip, swr::VertexFormat::PosNormalTex, v, sizeof v[0], 2));
+  EXPECT_EQ(c.At(0, 0), kFactor);
+  EXPECT_EQ(c.At(1, 0), kFactor);
+}
+
 // A quad whose right edge is four times as far away (w = 4) as its left
 // edge: u interpolates through 1/w, not linearly on screen.
 TEST(SwrSampling, PerspectiveCorrectCoordinates) {
