@@ -32,7 +32,8 @@ bool TDaeFile::Load() {
   std::vector<char> bytes(static_cast<std::size_t>(length));
   const unsigned got = length > 0 ? file.Read(bytes.data(), static_cast<unsigned>(length)) : 0;
   file.Close();
-  return LoadFromBytes(bytes.data(), got);
+  // An empty vector has no data pointer; the parser wants one.
+  return LoadFromBytes(got > 0 ? bytes.data() : "", got);
 }
 
 bool TDaeFile::LoadFromBytes(const char* data, std::size_t size) {
