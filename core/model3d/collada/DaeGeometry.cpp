@@ -208,7 +208,9 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
     if (cornerOrder.empty()) return false;
   } else {
     const std::int64_t corners = kind == TKind::kTriangles ? 3 * count : kind == TKind::kLines ? 2 * count : count + 1;
-    primitive.values = DaeReadIntList(DaeChild(element, "p"), corners * primitive.stride);
+    const TiXmlElement* p = DaeChild(element, "p");
+    if (p == nullptr) return false;
+    primitive.values = DaeReadIntList(p, corners * primitive.stride);
     if (primitive.values.empty()) return false;
   }
   return BuildPrimitiveMesh(context, geometryId, primitive, positions, cornerOrder);

@@ -34,6 +34,7 @@ void DaeTest::Read(const std::string& bytes) {
   mDocument.Clear();
   mDocument.Parse(bytes.c_str());
   ASSERT_FALSE(mDocument.Error()) << mDocument.ErrorDesc();
+  mContext.fileName = "models/test.dae";
   TDaeFile::ReadDocument(mContext, "models/test", mDocument.RootElement(), "");
 }
 
