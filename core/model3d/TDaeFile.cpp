@@ -63,6 +63,7 @@ bool TDaeFile::LoadFromBytes(const char* data, std::size_t size) {
 
 void TDaeFile::ReadDocument(TDaeReadContext& context, const TString& baseName, const TiXmlElement* root,
                             const TString& textureFolder) {
+  context.Clear();
   context.success = true;
   context.baseName = baseName;
   context.root = root;

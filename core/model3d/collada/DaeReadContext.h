@@ -116,6 +116,29 @@ struct TDaeReadContext {
   std::map<std::string, std::vector<TDaeInstance>> controllerInstances;
   std::map<std::string, std::vector<TDaeInstance>> sceneInstances;
   bool materialsRead = false;
+
+  // Empties every list and table for a new document.
+  void Clear() {
+    cameras.Clear();
+    meshes.Clear();
+    animations.Clear();
+    models.Clear();
+    floatArrays.clear();
+    intArrays.clear();
+    nameArrays.clear();
+    floatAccessors.clear();
+    intAccessors.clear();
+    nameAccessors.clear();
+    textures.clear();
+    effects.clear();
+    samplers.clear();
+    skeletons.clear();
+    vertexOrigins.clear();
+    geometryInstances.clear();
+    controllerInstances.clear();
+    sceneInstances.clear();
+    materialsRead = false;
+  }
 };
 
 // Values of a text split on XML white space (space, tab, CR, LF).
