@@ -1,6 +1,7 @@
 // The COLLADA reader against a plain TinyXML parse of the same bytes, in one
-// run: a generated document of about 10 MiB holding six skinned meshes of
-// 10,000 triangles each (5,101 vertices apiece, under the 16-bit limit),
+// run: a generated document of about 10 MiB holding six flat-shaded skinned
+// meshes of 10,000 triangles each (30,000 vertices apiece, under the 16-bit
+// limit),
 // two weights per vertex over 20 joints, and a 100-key matrix animation of
 // every joint.
 //
@@ -31,7 +32,7 @@ constexpr int kRepetitions = 5;
 
 void AppendFloat(std::string& out, double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6f ", value);
+  std::snprintf(text, sizeof text, "%.7f ", value);
   out += text;
 }
 
@@ -68,26 +69,28 @@ const std::string& Document() {
           AppendFloat(positions, x * 1.013 + m);
           AppendFloat(positions, y * 0.987);
           AppendFloat(positions, (x * y % 7) * 0.031);
-          AppendFloat(normals, 0.0123 * x);
-          AppendFloat(normals, 0.0456 * y);
-          AppendFloat(normals, 0.998);
           AppendFloat(uvs, static_cast<double>(x) / kGrid);
           AppendFloat(uvs, static_cast<double>(y) / (2 * kGrid));
         }
       }
+      // Flat shading, as exporters write it: one normal per corner.
+      int corners = 0;
       for (int y = 0; y + 1 < rows; ++y) {
         for (int x = 0; x + 1 < columns; ++x) {
           const int a = y * columns + x, b = a + 1, c = a + columns, d = c + 1;
           for (int corner : {a, b, d, a, d, c}) {
             const std::string index = std::to_string(corner) + " ";
-            p += index + index + index;
+            p += index + std::to_string(corners++) + " " + index;
+            AppendFloat(normals, 0.0123 * x);
+            AppendFloat(normals, 0.0456 * y);
+            AppendFloat(normals, 0.998);
           }
         }
       }
       const std::string vertexParams =
           "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/>";
       geometries += "<geometry id=\"" + id + "\"><mesh>\n" + FloatSource(id + "-p", positions, vertices, 3, vertexParams.c_str()) +
-                    FloatSource(id + "-n", normals, vertices, 3, vertexParams.c_str()) +
+                    FloatSource(id + "-n", normals, corners, 3, vertexParams.c_str()) +
                     FloatSource(id + "-t", uvs, vertices, 2,
                                 "<param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/>") +
                     "<vertices id=\"" + id + "-v\"><input semantic=\"POSITION\" source=\"#" + id +
