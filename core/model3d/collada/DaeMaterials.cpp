@@ -158,7 +158,9 @@ std::shared_ptr<T3dEffect> DaeFindEffect(TDaeReadContext& context, const std::st
     ForEachInLibraries(context.root, "library_effects", "effect",
                        [&](const TiXmlElement* effect) { ReadEffect(context, effect); });
     ForEachInLibraries(context.root, "library_materials", "material", [&](const TiXmlElement* material) {
-      const std::string url = DaeReference(DaeChild(material, "instance_effect"), "url");
+      const TiXmlElement* instance = DaeChild(material, "instance_effect");
+      if (instance == nullptr) return;
+      const std::string url = DaeReference(instance, "url");
       const auto found = context.effects.find(url);
       context.effects[DaeAttribute(material, "id")] = found != context.effects.end() ? found->second : nullptr;
     });
