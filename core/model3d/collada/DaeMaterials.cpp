@@ -67,7 +67,6 @@ std::shared_ptr<TTexture> TextureOf(TDaeReadContext& context, const std::string&
 }
 
 TColor ReadColor(const TiXmlElement* element) {
-  TColor colour;
   float values[4] = {0, 0, 0, 0};
   DaeTokens tokens(DaeText(DaeChild(element, "color")));
   std::string_view token;
