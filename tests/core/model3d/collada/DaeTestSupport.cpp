@@ -13,7 +13,7 @@
 namespace VK50::dae_test {
 
 void DaeTest::SetUp() {
-  Start(64, 64);
+  Start();
   RegisterContainerKinds();
 }
 
