@@ -185,3 +185,63 @@ TEST_F(DaeSourceTest, CountsBeyondTheTextReadOnlyWhatIsThere) {
 
 }  // namespace
 }  // namespace VK50
+
+namespace VK50 {
+namespace {
+
+// Crafted bad documents: each loads what is sound, fails cleanly, and never
+// reads outside what the text holds (the sanitizers watch).
+TEST_F(DaeTest, HostileDocumentsFailCleanly) {
+  const std::string tri = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+  const std::string positions = dae_test::FloatSource("pos", "0 0 0 1 0 0 0 1 0", {"X", "Y", "Z"});
+  const struct {
+    const char* what;
+    std::string text;
+    bool loads;
+  } cases[] = {
+      {"cut short", Doc(dae_test::Geometry("g", positions, "<triangles count=\"1\">" + tri + "<p>0 1 2</p>"))
+                        .substr(0, 200),
+       false},
+      {"huge triangle count", Doc("<library_geometries>" +
+                                  dae_test::Geometry("g", positions,
+                                                     "<triangles count=\"2000000000\">" + tri + "<p>0 1 2</p></triangles>") +
+                                  "</library_geometries>"),
+       true},
+      {"index beyond the positions", Doc("<library_geometries>" +
+                                         dae_test::Geometry("g", positions,
+                                                            "<triangles count=\"1\">" + tri + "<p>0 -7 99999</p></triangles>") +
+                                         "</library_geometries>"),
+       true},
+      {"offset far beyond the stride", Doc("<library_geometries>" +
+                                           dae_test::Geometry("g", positions,
+                                                              "<triangles count=\"1\"><input semantic=\"VERTEX\" "
+                                                              "source=\"#v\" offset=\"99999999\"/><p>0 1 2</p></triangles>") +
+                                           "</library_geometries>"),
+       false},
+      {"no primitives", Doc("<library_geometries>" + dae_test::Geometry("g", positions, "") + "</library_geometries>"),
+       true},
+      {"strip without corners", Doc("<library_geometries>" +
+                                    dae_test::Geometry("g", positions, "<tristrips count=\"1\">" + tri + "<p/></tristrips>") +
+                                    "</library_geometries>"),
+       false},
+      {"animation of one instant", Doc("<library_animations><animation>" +
+                                       dae_test::FloatSource("t", "0", {"TIME"}) +
+                                       "<source id=\"m\"><float_array id=\"ma\" count=\"16\">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"
+                                       "</float_array><technique_common><accessor source=\"#ma\" count=\"1\" stride=\"16\">"
+                                       "<param name=\"T\" type=\"float4x4\"/></accessor></technique_common></source>"
+                                       "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#t\"/>"
+                                       "<input semantic=\"OUTPUT\" source=\"#m\"/></sampler>"
+                                       "<channel source=\"#s\" target=\"N/matrix\"/></animation></library_animations>"),
+       false},
+  };
+  for (const auto& c : cases) {
+    mFolder.Write("assets/models/bad.dae", c.text);
+    TDaeFile file("models/bad.dae");
+    LogCapture log;
+    EXPECT_EQ(file.Load(), c.loads) << c.what;
+    EXPECT_EQ(file.GetAnimations().GetCount(), 0u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace VK50
