@@ -48,6 +48,9 @@ TEST_F(DaeTest, TheUnitScalesPositionsBindMatricesBonesAndKeyTranslations) {
 
   auto meshes = Entries(container->GetMeshes());
   ASSERT_EQ(meshes.size(), 2u);
+  // Two triangles sharing an edge: four corners, six indices.
+  EXPECT_EQ(meshes[0]->GetVertexCount(), 4);
+  EXPECT_EQ(meshes[0]->GetIndexCount(), 6);
   TVertex3d* vertices = meshes[0]->GetLitVertices();
   ASSERT_NE(vertices, nullptr);
   EXPECT_FLOAT_EQ(vertices[0].x, -0.5f);
