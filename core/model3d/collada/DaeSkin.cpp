@@ -48,8 +48,10 @@ std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int
     const auto found = origins.find(static_cast<int>(p));
     if (found != origins.end()) {
       influences.clear();
-      // Pairs beyond v read nothing; no more can exist than v holds.
-      const std::int64_t available = std::min<std::int64_t>(k, static_cast<std::int64_t>(weights.v.size()));
+      // Only pairs that start inside v are gathered, so a crafted vcount
+      // costs no more than the text it comes with.
+      const std::int64_t left = static_cast<std::int64_t>(weights.v.size()) - b;
+      const std::int64_t available = std::clamp<std::int64_t>((left + weights.stride - 1) / weights.stride, 0, k);
       for (std::int64_t i = 0; i < available; ++i) {
         const std::int64_t at = b + i * weights.stride;
         const int joint = value(at + weights.jointOffset);

@@ -131,3 +131,19 @@ TEST_F(DaeSkinTest, AControllerThatCannotBeBuiltFailsTheLoad) {
 
 }  // namespace
 }  // namespace VK50
+
+namespace VK50 {
+namespace {
+
+TEST_F(DaeSkinTest, AVcountBeyondTheValuesReadsOnlyWhatVHolds) {
+  Read(SkinDoc("1", std::string(kJointThenWeight) + "<vcount>2000000000 2000000000 1</vcount><v>3 0 4 0</v>"));
+  auto skin = Skin();
+  ASSERT_TRUE(skin);
+  const Influences influences = dae_test::Influences(*skin);
+  ASSERT_EQ(influences.size(), 4u);
+  EXPECT_EQ(influences[0], (std::vector<std::pair<unsigned, float>>{{4, 0.5f}, {3, 0.5f}}));
+  EXPECT_TRUE(influences[1].empty());
+}
+
+}  // namespace
+}  // namespace VK50
