@@ -165,14 +165,14 @@ int XmlNestingDepth(const char* text, std::size_t size, int limit) {
 }
 
 std::unique_ptr<TiXmlDocument> ParseXmlDocument(const char* data, std::size_t size, const TString& what,
-                                                const char* requiredRoot, bool* noRoot) {
+                                                const char* requiredRoot, bool* noRoot, std::size_t maxBytes) {
   if (noRoot != nullptr) *noRoot = false;
   const auto refuse = [&what](const TString& reason) {
     Log(FormatString("ERROR: XML document %s %s", what, reason));
     return std::unique_ptr<TiXmlDocument>();
   };
-  if (size > kMaxXmlDocumentBytes) {
-    return refuse(FormatString("is %u bytes, more than the %u accepted", size, kMaxXmlDocumentBytes));
+  if (size > maxBytes) {
+    return refuse(FormatString("is %u bytes, more than the %u accepted", size, maxBytes));
   }
   if (data == nullptr) size = 0;
   std::size_t start = 0;

@@ -1,7 +1,7 @@
 // The one entry through which the engine reads an XML document (the settings
 // file, string tables, animations, fonts' companions, 3D scenes). It checks
 // the bytes before TinyXML sees them, because TinyXML trusts its input:
-// - at most kMaxXmlDocumentBytes bytes;
+// - at most kMaxXmlDocumentBytes bytes (or the caller's own cap);
 // - well-formed UTF-8 without NUL bytes, after an optional UTF-8 byte order
 //   mark (TinyXML reads past the end of a cut-short sequence, and a sequence
 //   that swallows a '<' would hide markup from the nesting check);
@@ -36,9 +36,11 @@ inline constexpr int kMaxXmlNesting = 256;
 // (its file name); requiredRoot, when given, is the only root element name
 // accepted (compared exactly); null accepts any root. noRoot, when given, is
 // set when the document was refused only for having no root element, so a
-// caller can add its own line for that case.
+// caller can add its own line for that case. maxBytes raises the size cap
+// for readers of large documents (3D scenes).
 std::unique_ptr<TiXmlDocument> ParseXmlDocument(const char* data, std::size_t size, const TString& what,
-                                                const char* requiredRoot = nullptr, bool* noRoot = nullptr);
+                                                const char* requiredRoot = nullptr, bool* noRoot = nullptr,
+                                                std::size_t maxBytes = kMaxXmlDocumentBytes);
 
 // The most elements TinyXML holds open at once (start tag read, end tag not
 // yet) while parsing the size bytes at text as UTF-8 (well-formed, no NUL),

@@ -1,11 +1,23 @@
 // COLLADA container files: a TContainerFileImpl read from a COLLADA 1.4
-// document. This build has no COLLADA reader yet: loading fails with one log
-// line, and the container answers empty lists like any failed container.
+// document by the reader in core/model3d/collada. The load fills the
+// container's lists with what it built (meshes, skin meshes, models,
+// skeletal animations) and registers them; the container ends in state 2
+// when any step failed, keeping whatever was built.
 #pragma once
+
+#include <cstddef>
 
 #include "core/model3d/TContainerFile.h"
 
+class TiXmlElement;
+
 namespace VK50 {
+
+struct TDaeReadContext;
+
+// Documents up to this size are read; 3D scenes run larger than the other
+// XML files.
+inline constexpr std::size_t kMaxDaeDocumentBytes = 128 * 1024 * 1024;
 
 class TDaeFile : public TContainerFileImpl {
  public:
@@ -19,7 +31,16 @@ class TDaeFile : public TContainerFileImpl {
   }
   TString GetFileName() const override { return mFileName; }
   bool Process() override { return Load(); }
+  // Reads the file; true when every step succeeded.
   bool Load();
+  // Reads a document held in memory (what Load does after reading the
+  // file); false, state untouched, when it has no COLLADA root.
+  bool LoadFromBytes(const char* data, std::size_t size);
+
+  // Runs the sub-readers over the document; an empty texture folder means
+  // the "textures" folder beside the file.
+  static void ReadDocument(TDaeReadContext& context, const TString& baseName, const TiXmlElement* root,
+                           const TString& textureFolder);
 
  private:
   TString mFileName;

@@ -16,29 +16,13 @@
 #include "core/model3d/TSkinMesh.h"
 #include "core/render/TAssetManager.h"
 #include "core/schema/SchemaReader.h"
+#include "model3d_fuzz_support.h"
 #include "quiet_log.h"
 
 using namespace VK50;
 
-namespace {
-
-template <typename T, typename F>
-void ForEach(TQvLinkList<std::shared_ptr<T>>& list, F&& visit) {
-  TQvIterator<std::shared_ptr<T>> it(list.Begin());
-  TQvIterator<std::shared_ptr<T>> end(list.End());
-  for (; !it.Equals(end); it.Next()) visit(*it.Value());
-}
-
-TAssetManager& Assets() {
-  static TAssetManager* manager = [] {
-    auto* m = new TAssetManager;
-    SetAssetManager(m);
-    return m;
-  }();
-  return *manager;
-}
-
-}  // namespace
+using model3d_fuzz::Assets;
+using model3d_fuzz::ForEach;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1 << 16)) return 0;
@@ -49,13 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     container->SetLoadState(TAsset::kLoaded);
 
     VkProtoBuf::P3dFile written;
-    auto clock = TClock::Create();
-    T3dAnimationList running;
     ForEach(container->GetAnimations(), [&](const std::shared_ptr<TAnimation>& animation) {
-      auto skeletal = std::dynamic_pointer_cast<TSkeletalAnimation>(animation);
-      if (!skeletal) __builtin_trap();
-      skeletal->ToProto(*written.add_animations());
-      running.PushBack(std::make_shared<T3dAnimationInstance>(animation, clock, 1.0f));
+      if (auto skeletal = std::dynamic_pointer_cast<TSkeletalAnimation>(animation))
+        skeletal->ToProto(*written.add_animations());
     });
     ForEach(container->GetCameras(), [&](const std::shared_ptr<TCamera>& camera) { camera->ToProto(*written.add_cameras()); });
     ForEach(container->GetMeshes(), [&](const std::shared_ptr<TMesh>& mesh) {
@@ -65,21 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mesh->ToProto(*written.add_meshes());
       }
     });
-    ForEach(container->GetModels(), [&](const std::shared_ptr<TModel>& model) {
-      model->ToProto(*written.add_models());
-      auto instance = CreateModelInstance(model);
-      auto skinned = std::dynamic_pointer_cast<TSkinnedModel>(model);
-      if (!skinned || !skinned->GetSkeleton()) return;
-      const std::shared_ptr<TSkeleton>& skeleton = skinned->GetSkeleton();
-      for (int time : {0, 500, 100000}) {
-        clock->SetTime(time);
-        skeleton->ApplyAnimations(running);
-        skeleton->UpdatePose();
-        ForEach(container->GetMeshes(), [&](const std::shared_ptr<TMesh>& mesh) {
-          if (auto skin = std::dynamic_pointer_cast<TSkinMesh>(mesh)) skin->ApplySkin(skeleton);
-        });
-      }
-    });
+    model3d_fuzz::PoseEverything(*container,
+                                 [&](const std::shared_ptr<TModel>& model) { model->ToProto(*written.add_models()); });
 
     // What the entries write reads back as a container of the same counts.
     const std::string bytes = written.SerializeAsString();

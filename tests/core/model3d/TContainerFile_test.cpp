@@ -250,16 +250,13 @@ TEST_F(ContainerTest, ContainersLoadOnTheLoaderThreadWhileTheMainThreadWaits) {
   EXPECT_STREQ(CreateContainerFile("models.p3d/chest.bin", false)->GetTypeName(), "TP3dFile");
 }
 
-TEST_F(ContainerTest, ColladaFilesFailWithOneLine) {
+TEST_F(ContainerTest, ColladaFilesAreReadByTheColladaReader) {
   mFolder.Write("assets/models/door.dae", "<COLLADA/>");
-  LogCapture log;
   auto container = std::dynamic_pointer_cast<TContainerFileImpl>(CreateContainerFile("models/door.dae", true));
   ASSERT_TRUE(container);
   EXPECT_STREQ(container->GetTypeName(), "TDaeFile");
-  EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoaded);
   EXPECT_TRUE(container->GetModels().IsEmpty());
-  EXPECT_EQ(log.Take(), std::vector<std::string>{
-                            "ERROR: TDaeFile: models/door.dae not loaded: this build reads no COLLADA files"});
 }
 
 TEST_F(ContainerTest, HostileFilesLoadWhatIsSoundAndRefuseTheRest) {

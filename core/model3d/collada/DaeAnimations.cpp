@@ -1,0 +1,113 @@
+// COLLADA skeletal animations: each library_animations gives one
+// TSkeletalAnimation named "animation" whose channels are the whole-matrix
+// channels ("node/transform", "node/matrix") of its animations. Key times
+// are not kept: the length is the latest last key time, and the keys are
+// evenly spaced over it.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/model3d/TSkeletalAnimation.h"
+#include "core/model3d/collada/DaeReadContext.h"
+
+namespace VK50 {
+
+namespace {
+
+float RowLength(const TMat4& m, int row) {
+  return std::sqrt(m[4 * row] * m[4 * row] + m[4 * row + 1] * m[4 * row + 1] + m[4 * row + 2] * m[4 * row + 2]);
+}
+
+void NormalizeRow(TMat4& m, int row) {
+  float sum = 0;
+  for (int i = 0; i < 4; ++i) sum += m[4 * row + i] * m[4 * row + i];
+  if (sum == 0) return;
+  const float length = std::sqrt(sum);
+  for (int i = 0; i < 4; ++i) m[4 * row + i] /= length;
+}
+
+TQuat NormalizedQuat(const TQuat& q) {
+  const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  if (length == 0) return q;
+  return TQuat(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+
+bool ReadAnimation(TDaeReadContext& context, const TiXmlElement* animation,
+                   std::vector<TSkeletalAnimation::TChannel>& channels, float& length) {
+  bool ok = true;
+  for (const TiXmlElement* source = DaeChild(animation, "source"); source != nullptr;
+       source = source->NextSiblingElement("source"))
+    ok = DaeReadSource(context, source) && ok;
+  for (const TiXmlElement* channel = DaeChild(animation, "channel"); channel != nullptr;
+       channel = channel->NextSiblingElement("channel")) {
+    const std::string samplerId = DaeReference(channel, "source");
+    const std::string target = DaeAttribute(channel, "target");
+    std::size_t p = target.find("/transform");
+    if (p == std::string::npos) p = target.find("/matrix");
+    if (p == std::string::npos || target.find('(', p) != std::string::npos) continue;
+    const TiXmlElement* sampler = DaeChild(animation, "sampler");
+    while (sampler != nullptr && DaeAttribute(sampler, "id") != samplerId) sampler = sampler->NextSiblingElement("sampler");
+    if (sampler == nullptr) continue;
+    const TDaeAccessor* times = nullptr;
+    const TDaeAccessor* values = nullptr;
+    for (const TiXmlElement* input = DaeChild(sampler, "input"); input != nullptr;
+         input = input->NextSiblingElement("input")) {
+      const std::string semantic = DaeAttribute(input, "semantic");
+      if (semantic == "INPUT") times = DaeFindFloatSource(input, context);
+      if (semantic == "OUTPUT") values = DaeFindFloatSource(input, context);
+    }
+    if (!times || !values) continue;
+    const std::string node = target.substr(0, p);
+    const int keys = times->RealCount();
+    const std::vector<TMat4> matrices = DaeReadMatrixSource(*values, context.unitScale);
+    // Every key needs its matrix; a channel that cannot be sampled at every
+    // key is left out.
+    if (keys == 0 || static_cast<int>(matrices.size()) < keys) {
+      Log(FormatString("ERROR: Collada File %s: channel %s has %d keys and %d matrices; skipped", context.fileName,
+                       target.c_str(), keys, static_cast<int>(matrices.size())));
+      continue;
+    }
+    length = std::max(length, times->Float(keys - 1, 0));
+    TSkeletalAnimation::TChannel out;
+    out.node = TString(node.data(), static_cast<int>(node.size()));
+    for (int k = 0; k < keys; ++k) {
+      TMat4 m = matrices[static_cast<std::size_t>(k)];
+      out.translations.emplace_back(m[3], m[7], m[11]);
+      m[3] = m[7] = m[11] = 0;
+      out.scales.emplace_back(RowLength(m, 0), RowLength(m, 1), RowLength(m, 2));
+      for (int row = 0; row < 3; ++row) NormalizeRow(m, row);
+      out.rotations.push_back(NormalizedQuat(TQuat::FromMatrix(TMat4::Transpose(m))));
+    }
+    channels.push_back(std::move(out));
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool DaeReadAnimationLibraries(TDaeReadContext& context) {
+  bool ok = true;
+  for (const TiXmlElement* library = DaeChild(context.root, "library_animations"); library != nullptr;
+       library = library->NextSiblingElement("library_animations")) {
+    std::vector<TSkeletalAnimation::TChannel> channels;
+    float length = 0;
+    for (const TiXmlElement* animation = DaeChild(library, "animation"); animation != nullptr;
+         animation = animation->NextSiblingElement("animation"))
+      ok = ReadAnimation(context, animation, channels, length) && ok;
+    if (channels.empty()) continue;
+    // Keys are spread over the length, so an animation needs one to play.
+    if (!std::isfinite(length) || length <= 0) {
+      Log(FormatString("ERROR: Collada File %s: animation ends at %f seconds; not loaded", context.fileName,
+                       static_cast<double>(length)));
+      ok = false;
+      continue;
+    }
+    context.animations.PushBack(std::make_shared<TSkeletalAnimation>("animation", std::move(channels), length));
+  }
+  return ok;
+}
+
+}  // namespace VK50

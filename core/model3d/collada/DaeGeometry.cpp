@@ -1,0 +1,268 @@
+// COLLADA geometry: every primitive element of a mesh becomes one TMeshImpl
+// with de-duplicated vertices and 16-bit indices.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <climits>
+#include <tuple>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/TColor.h"
+#include "core/model3d/TMesh.h"
+#include "core/model3d/collada/DaeReadContext.h"
+#include "core/render/TAssetManager.h"
+
+namespace VK50 {
+
+namespace {
+
+// The most vertices one primitive may make: every index must fit 16 bits.
+constexpr int kMaxVertices = 65535;
+constexpr int kAbsent = INT_MIN;
+
+struct TInput {
+  const TDaeAccessor* accessor = nullptr;
+  int offset = 0;
+  bool present = false;
+};
+
+enum class TKind { kTriangles, kFans, kStrips, kLines, kLineStrip };
+
+struct TPrimitive {
+  TKind kind = TKind::kTriangles;
+  int primitiveType = 4;
+  std::string material;
+  int positionOffset = 0;
+  std::vector<TInput> texSets;
+  TInput normal;
+  TInput colour;
+  int stride = 1;
+  std::vector<int> values;
+};
+
+using TCornerKey = std::tuple<int, int, int>;
+
+// The triangles of one strip or fan as a list of corner numbers.
+void AppendTriangles(TKind kind, int first, int corners, std::vector<int>& out) {
+  for (int i = 2; i < corners; ++i) {
+    if (kind == TKind::kFans) {
+      out.insert(out.end(), {first, first + i - 1, first + i});
+    } else if (i % 2 == 0) {
+      out.insert(out.end(), {first + i - 2, first + i - 1, first + i});
+    } else {
+      out.insert(out.end(), {first + i - 1, first + i - 2, first + i});
+    }
+  }
+}
+
+template <typename TVertex, typename Fill>
+bool BuildMesh(TDaeReadContext& context, const std::string& geometryId, const TPrimitive& primitive,
+               const TDaeAccessor* positions, const TInput& second, const TInput& texture,
+               const std::vector<int>& cornerOrder, Fill fill) {
+  const int n = primitive.stride;
+  const int cornerCount = static_cast<int>(primitive.values.size()) / n;
+  std::map<TCornerKey, std::uint16_t> corners;
+  std::vector<TVertex> vertices;
+  vertices.reserve(static_cast<std::size_t>(std::min(cornerCount / 4 + 1, kMaxVertices)));
+  std::vector<std::uint16_t> indices;
+  std::map<int, std::vector<std::uint16_t>> origins;
+  const auto vertexOf = [&](int c, std::uint16_t& index) {
+    const int* v = primitive.values.data() + static_cast<std::size_t>(c) * n;
+    const int position = v[primitive.positionOffset];
+    const int secondIndex = second.present ? v[second.offset] : kAbsent;
+    const int texIndex = texture.present ? v[texture.offset] : kAbsent;
+    const TCornerKey key(position, secondIndex, texIndex);
+    const auto found = corners.find(key);
+    if (found != corners.end()) {
+      index = found->second;
+      return true;
+    }
+    if (static_cast<int>(vertices.size()) >= kMaxVertices) return false;
+    index = static_cast<std::uint16_t>(vertices.size());
+    corners.emplace(key, index);
+    origins[position].push_back(index);
+    TVertex vertex{};
+    vertex.x = positions ? positions->Float(position, 0) * context.unitScale : 0.0f;
+    vertex.y = positions ? positions->Float(position, 1) * context.unitScale : 0.0f;
+    vertex.z = positions ? positions->Float(position, 2) * context.unitScale : 0.0f;
+    fill(vertex, secondIndex);
+    if (texture.present && texture.accessor) {
+      vertex.u = texture.accessor->Float(texIndex, 0);
+      vertex.v = texture.accessor->ComponentCount() >= 2 ? 1.0f - texture.accessor->Float(texIndex, 1) : 0.0f;
+    }
+    vertices.push_back(vertex);
+    return true;
+  };
+  const auto add = [&](int c) {
+    std::uint16_t index = 0;
+    if (!vertexOf(c, index)) return false;
+    indices.push_back(index);
+    return true;
+  };
+  bool ok = true;
+  if (cornerOrder.empty()) {
+    for (int c = 0; c < cornerCount && ok; ++c) ok = add(c);
+  } else {
+    for (const int c : cornerOrder)
+      if (!(ok = add(c))) break;
+  }
+  if (!ok) {
+    Log(FormatString("ERROR: Collada File %s: geometry %s makes more than %d vertices in one primitive; not loaded",
+                     context.fileName, geometryId.c_str(), kMaxVertices));
+    return false;
+  }
+  if (vertices.empty()) return false;
+
+  const TString name(geometryId.data(), static_cast<int>(geometryId.size()));
+  auto mesh = std::make_shared<TMeshImpl>(name, primitive.primitiveType, std::move(vertices), std::move(indices));
+  if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(DaeFreeRegistryName(name), false, mesh);
+  context.vertexOrigins[mesh.get()] = std::move(origins);
+  context.geometryInstances[geometryId].push_back({mesh, primitive.material, "", ""});
+  context.meshes.PushBack(mesh);
+  return true;
+}
+
+bool BuildPrimitiveMesh(TDaeReadContext& context, const std::string& geometryId, TPrimitive& primitive,
+                        const TDaeAccessor* positions, const std::vector<int>& cornerOrder) {
+  TInput texture;
+  for (const TInput& set : primitive.texSets) {
+    if (set.present && set.accessor) {
+      texture = set;
+      break;
+    }
+  }
+  if (primitive.normal.present) {
+    const TDaeAccessor* normals = primitive.normal.accessor;
+    return BuildMesh<TVertex3d>(context, geometryId, primitive, positions, primitive.normal, texture, cornerOrder,
+                                [normals](TVertex3d& vertex, int index) {
+                                  if (!normals) return;
+                                  vertex.nx = normals->Float(index, 0);
+                                  vertex.ny = normals->Float(index, 1);
+                                  vertex.nz = normals->Float(index, 2);
+                                });
+  }
+  if (primitive.colour.present) {
+    const TDaeAccessor* colours = primitive.colour.accessor;
+    return BuildMesh<TVertex2d>(context, geometryId, primitive, positions, primitive.colour, texture, cornerOrder,
+                                [colours](TVertex2d& vertex, int index) {
+                                  TColor colour(0, 0, 0, 1);
+                                  if (colours) {
+                                    colour = TColor(colours->Float(index, 0), colours->Float(index, 1),
+                                                    colours->Float(index, 2), 1.0f);
+                                  }
+                                  vertex.color = ColorToPacked(colour);
+                                });
+  }
+  return BuildMesh<TVertex3d>(context, geometryId, primitive, positions, TInput(), texture, cornerOrder,
+                              [](TVertex3d&, int) {});
+}
+
+bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* element,
+                    TKind kind, const TDaeAccessor* positions) {
+  static const int kTypes[] = {4, 4, 4, 2, 3};
+  TPrimitive primitive;
+  primitive.kind = kind;
+  primitive.primitiveType = kTypes[static_cast<int>(kind)];
+  primitive.material = DaeAttribute(element, "material");
+  int largestOffset = -1;
+  for (const TiXmlElement* input = element->FirstChildElement("input"); input != nullptr;
+       input = input->NextSiblingElement("input")) {
+    const std::string semantic = DaeAttribute(input, "semantic");
+    const int offset = DaeIntAttribute(input, "offset");
+    // Every index of a corner lies within its stride, so an offset beyond
+    // any sensible stride is refused rather than stretched over.
+    if (offset < 0 || offset > 255) return false;
+    largestOffset = std::max(largestOffset, offset);
+    const bool laterSet = input->Attribute("set") != nullptr && DaeIntAttribute(input, "set") > 0;
+    if (semantic == "VERTEX") {
+      primitive.positionOffset = offset;
+    } else if (semantic == "TEXCOORD") {
+      const int set = DaeIntAttribute(input, "set");
+      if (set < 0 || set > 255) continue;
+      if (static_cast<int>(primitive.texSets.size()) < set + 1) primitive.texSets.resize(static_cast<std::size_t>(set) + 1);
+      primitive.texSets[static_cast<std::size_t>(set)] = {DaeFindFloatSource(input, context), offset, true};
+    } else if (semantic == "NORMAL" && !laterSet) {
+      primitive.normal = {DaeFindFloatSource(input, context), offset, true};
+    } else if (semantic == "COLOR" && !laterSet) {
+      primitive.colour = {DaeFindFloatSource(input, context), offset, true};
+    }
+  }
+  if (largestOffset < 0) return false;
+  // Inputs may share an offset, and skipped sets keep their place: a corner
+  // holds one value per distinct offset up to the largest.
+  primitive.stride = largestOffset + 1;
+  const std::int64_t count = std::max(DaeIntAttribute(element, "count"), 0);
+
+  std::vector<int> cornerOrder;
+  if (kind == TKind::kStrips || kind == TKind::kFans) {
+    // One strip or fan per p, all of them in one triangle list.
+    for (const TiXmlElement* p = element->FirstChildElement("p"); p != nullptr; p = p->NextSiblingElement("p")) {
+      std::vector<int> values = DaeParseIntList(DaeText(p));
+      const int corners = static_cast<int>(values.size()) / primitive.stride;
+      values.resize(static_cast<std::size_t>(corners) * primitive.stride);
+      const int first = static_cast<int>(primitive.values.size()) / primitive.stride;
+      primitive.values.insert(primitive.values.end(), values.begin(), values.end());
+      AppendTriangles(kind, first, corners, cornerOrder);
+    }
+    if (cornerOrder.empty()) return false;
+  } else {
+    const std::int64_t corners = kind == TKind::kTriangles ? 3 * count : kind == TKind::kLines ? 2 * count : count + 1;
+    const TiXmlElement* p = DaeChild(element, "p");
+    if (p == nullptr) return false;
+    primitive.values = DaeReadIntList(p, corners * primitive.stride);
+    if (primitive.values.empty()) return false;
+  }
+  return BuildPrimitiveMesh(context, geometryId, primitive, positions, cornerOrder);
+}
+
+bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* mesh) {
+  bool ok = true;
+  for (const TiXmlElement* source = mesh->FirstChildElement("source"); source != nullptr;
+       source = source->NextSiblingElement("source"))
+    ok = DaeReadSource(context, source) && ok;
+  const TDaeAccessor* positions = nullptr;
+  for (const TiXmlElement* vertices = mesh->FirstChildElement("vertices"); vertices != nullptr;
+       vertices = vertices->NextSiblingElement("vertices")) {
+    for (const TiXmlElement* input = vertices->FirstChildElement("input"); input != nullptr;
+         input = input->NextSiblingElement("input"))
+      if (DaeAttribute(input, "semantic") == "POSITION") positions = DaeFindFloatSource(input, context);
+  }
+  static const std::pair<const char*, TKind> kPrimitives[] = {{"triangles", TKind::kTriangles},
+                                                              {"trifans", TKind::kFans},
+                                                              {"tristrips", TKind::kStrips},
+                                                              {"lines", TKind::kLines},
+                                                              {"linestrip", TKind::kLineStrip}};
+  for (const auto& [name, kind] : kPrimitives) {
+    for (const TiXmlElement* element = mesh->FirstChildElement(name); element != nullptr;
+         element = element->NextSiblingElement(name))
+      ok = ReadPrimitives(context, geometryId, element, kind, positions) && ok;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool DaeReadGeometries(TDaeReadContext& context) {
+  const TiXmlElement* library = DaeChild(context.root, "library_geometries");
+  if (library == nullptr) return true;
+  bool ok = true;
+  for (const TiXmlElement* geometry = library->FirstChildElement("geometry"); geometry != nullptr;
+       geometry = geometry->NextSiblingElement("geometry")) {
+    const std::string id = DaeAttribute(geometry, "id");
+    for (const TiXmlElement* mesh = geometry->FirstChildElement("mesh"); mesh != nullptr;
+         mesh = mesh->NextSiblingElement("mesh"))
+      ok = ReadMesh(context, id, mesh) && ok;
+  }
+  return ok;
+}
+
+bool DaeCopyGeometryInstances(const TDaeReadContext& context, const std::string& geometryId,
+                              std::vector<TDaeInstance>& list) {
+  const auto found = context.geometryInstances.find(geometryId);
+  if (found == context.geometryInstances.end()) return false;
+  list.insert(list.end(), found->second.begin(), found->second.end());
+  return true;
+}
+
+}  // namespace VK50

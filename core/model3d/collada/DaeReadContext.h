@@ -1,0 +1,198 @@
+// The COLLADA reader's working state and its sub-readers. One TDaeReadContext
+// lives on the loading thread's stack for one TDaeFile load; the sub-readers
+// fill it in a fixed order (geometries, scenes with their controllers,
+// skeletons, images, effects and materials, then animations) and TDaeFile
+// hands what they built to its container.
+//
+// The reader understands a fixed subset of COLLADA 1.4; anything else is
+// passed over without a message. Node matrices act only through a skeleton;
+// up_axis, translate and rotate are not read; animation keys are taken as
+// evenly spaced over the animation's length.
+//
+// Rules:
+// - Every number and name is read by one bounded tokenizer (DaeTokens):
+//   values split on any XML white space, never read past the text, and an
+//   accessor read outside its array gives 0. Counts taken from the file only
+//   bound what is read; they never size an allocation beyond a fixed slack.
+// - The walks recurse once per XML level, so the parser's nesting cap bounds
+//   their depth.
+// - Every id table is global to the document: an id read once is reused by
+//   every later reference.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/foundation/TMat.h"
+#include "core/foundation/TQvLinkList.h"
+#include "core/foundation/TString.h"
+
+class TiXmlElement;
+
+namespace VK50 {
+
+class TAnimation;
+class TCamera;
+class TMesh;
+class TModel;
+class TSkeleton;
+class TTexture;
+class T3dEffect;
+
+// One drawable piece of a model: a mesh with its material (first the
+// primitive's material symbol, then the bound material id), the skeleton
+// root of its controller (empty for plain geometry) and the scene node that
+// instantiates it.
+struct TDaeInstance {
+  std::shared_ptr<TMesh> mesh;
+  std::string material;
+  std::string skeletonRoot;
+  std::string nodeName;
+};
+
+struct TDaeSampler {
+  std::shared_ptr<TTexture> texture;
+  int filter = 0;
+  int wrapS = 0;
+  int wrapT = 0;
+};
+
+// A view of one array of a source: component k of element i is
+// array[stride * i + offset + positions[k]]; anything outside the array, and
+// a component without a position, reads 0.
+struct TDaeAccessor {
+  std::shared_ptr<const std::vector<float>> floats;
+  std::shared_ptr<const std::vector<int>> ints;
+  std::shared_ptr<const std::vector<std::string>> names;
+  int count = 0;
+  int offset = 0;
+  int stride = 1;
+  std::vector<int> positions;
+
+  float Float(int element, int component) const;
+  int Int(int element, int component) const;
+  std::string Name(int element, int component) const;
+  // Elements that start inside the array (at most count): what a reader may
+  // allocate for.
+  int RealCount() const;
+  int ComponentCount() const { return static_cast<int>(positions.size()); }
+
+ private:
+  // The array index of a component, or -1 outside the array.
+  std::int64_t IndexOf(int element, int component, std::size_t size) const;
+};
+
+struct TDaeReadContext {
+  TQvLinkList<std::shared_ptr<TCamera>> cameras;
+  TQvLinkList<std::shared_ptr<TMesh>> meshes;
+  TQvLinkList<std::shared_ptr<TAnimation>> animations;
+  TQvLinkList<std::shared_ptr<TModel>> models;
+  bool success = true;
+
+  std::map<std::string, std::shared_ptr<std::vector<float>>> floatArrays;
+  std::map<std::string, std::shared_ptr<std::vector<int>>> intArrays;
+  std::map<std::string, std::shared_ptr<std::vector<std::string>>> nameArrays;
+  std::map<std::string, TDaeAccessor> floatAccessors;
+  std::map<std::string, TDaeAccessor> intAccessors;
+  std::map<std::string, TDaeAccessor> nameAccessors;
+
+  TString baseName;
+  TString fileName;
+  std::string textureFolder;
+  float unitScale = 1.0f;
+  const TiXmlElement* root = nullptr;
+
+  std::map<std::string, std::shared_ptr<TTexture>> textures;
+  std::map<std::string, std::shared_ptr<T3dEffect>> effects;
+  std::map<std::string, TDaeSampler> samplers;
+  std::map<std::string, std::shared_ptr<TSkeleton>> skeletons;
+  // Per mesh: position index -> the vertices made from it, in creation order.
+  std::map<const TMesh*, std::map<int, std::vector<std::uint16_t>>> vertexOrigins;
+  std::map<std::string, std::vector<TDaeInstance>> geometryInstances;
+  std::map<std::string, std::vector<TDaeInstance>> controllerInstances;
+  std::map<std::string, std::vector<TDaeInstance>> sceneInstances;
+  bool materialsRead = false;
+
+  // Empties every list and table for a new document.
+  void Clear() {
+    cameras.Clear();
+    meshes.Clear();
+    animations.Clear();
+    models.Clear();
+    floatArrays.clear();
+    intArrays.clear();
+    nameArrays.clear();
+    floatAccessors.clear();
+    intAccessors.clear();
+    nameAccessors.clear();
+    textures.clear();
+    effects.clear();
+    samplers.clear();
+    skeletons.clear();
+    vertexOrigins.clear();
+    geometryInstances.clear();
+    controllerInstances.clear();
+    sceneInstances.clear();
+    materialsRead = false;
+  }
+};
+
+// Values of a text split on XML white space (space, tab, CR, LF).
+class DaeTokens {
+ public:
+  explicit DaeTokens(const char* text);
+  // False at the end of the text.
+  bool Next(std::string_view& token);
+
+ private:
+  const char* mAt;
+};
+
+// XML access: the text of an element's first child ("" when none), an
+// attribute as text ("" when absent), the first child element of a name.
+const char* DaeText(const TiXmlElement* element);
+std::string DaeAttribute(const TiXmlElement* element, const char* name);
+// A "#id" reference's id: the text with its first character dropped.
+std::string DaeReference(const TiXmlElement* element, const char* name);
+const TiXmlElement* DaeChild(const TiXmlElement* element, const char* name);
+int DaeIntAttribute(const TiXmlElement* element, const char* name);
+
+float DaeParseFloat(std::string_view token);
+int DaeParseInt(std::string_view token);
+// All integers of an element's text; with an expected count, padded with 0
+// (at most kDaeMaxPadding values beyond the text) or cut to it.
+std::vector<int> DaeParseIntList(const char* text);
+std::vector<int> DaeReadIntList(const TiXmlElement* element, std::int64_t expected);
+inline constexpr std::int64_t kDaeMaxPadding = 1 << 20;
+
+int DaeComponentCount(const std::string& type);
+bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source);
+const TDaeAccessor* DaeFindFloatSource(const TiXmlElement* element, const TDaeReadContext& context);
+const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeReadContext& context);
+// 16 values in text order, the translation (elements 3, 7, 11) scaled.
+TMat4 DaeParseMatrix(const char* text, float scale);
+std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float factor);
+
+bool DaeReadGeometries(TDaeReadContext& context);
+bool DaeReadScenes(TDaeReadContext& context);
+bool DaeReadAnimationLibraries(TDaeReadContext& context);
+// Appends copies of the controller's skin records with the skeleton root;
+// false for an unknown or failing controller.
+bool DaeReadControllerInstances(TDaeReadContext& context, const std::string& controllerId,
+                                const std::string& skeletonRoot, std::vector<TDaeInstance>& list);
+bool DaeHasController(const TDaeReadContext& context, const std::string& controllerId);
+// The effect of a material id; reads images, effects and materials on the
+// first call.
+std::shared_ptr<T3dEffect> DaeFindEffect(TDaeReadContext& context, const std::string& materialId);
+// Appends copies of the geometry's records; false for an unknown geometry.
+bool DaeCopyGeometryInstances(const TDaeReadContext& context, const std::string& geometryId,
+                              std::vector<TDaeInstance>& list);
+// The name under which a new mesh is registered: the name, with "_"
+// appended while a live asset holds it.
+TString DaeFreeRegistryName(const TString& name);
+
+}  // namespace VK50

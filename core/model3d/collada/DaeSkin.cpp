@@ -1,0 +1,223 @@
+// COLLADA skin controllers: one TSkinMesh per mesh of the skinned geometry,
+// with the joints' skin matrices (inverse bind times bind shape) and at most
+// four normalised influences per vertex. Read on demand, the first time a
+// scene instantiates the controller.
+#include <tinyxml.h>
+
+#include <algorithm>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/model3d/TSkinMesh.h"
+#include "core/model3d/collada/DaeReadContext.h"
+#include "core/render/TAssetManager.h"
+
+namespace VK50 {
+
+namespace {
+
+struct TInfluence {
+  float weight;
+  std::uint16_t joint;
+};
+
+struct TWeights {
+  int jointOffset = -1;
+  int weightOffset = -1;
+  int stride = 1;
+  const TDaeAccessor* weights = nullptr;
+  std::vector<int> vcount;
+  std::vector<int> v;
+};
+
+// The influences of every vertex: for position p, vcount[p] (joint, weight)
+// pairs in v. A joint outside the skin's joints (-1 is the bind shape)
+// contributes nothing; the four largest are kept and normalised, and kept
+// weights summing to 0 give none.
+std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int vertexCount, int jointCount,
+                                                   const std::map<int, std::vector<std::uint16_t>>& origins) {
+  std::vector<TSkinMesh::TSkinVertex> skin(static_cast<std::size_t>(vertexCount));
+  std::vector<TInfluence> influences;
+  std::int64_t b = 0;
+  const auto value = [&weights](std::int64_t index) {
+    return index >= 0 && index < static_cast<std::int64_t>(weights.v.size()) ? weights.v[static_cast<std::size_t>(index)]
+                                                                             : 0;
+  };
+  for (std::size_t p = 0; p < weights.vcount.size(); ++p) {
+    const std::int64_t k = std::max(weights.vcount[p], 0);
+    const auto found = origins.find(static_cast<int>(p));
+    if (found != origins.end()) {
+      influences.clear();
+      // Only pairs that start inside v are gathered, so a crafted vcount
+      // costs no more than the text it comes with.
+      const std::int64_t left = static_cast<std::int64_t>(weights.v.size()) - b;
+      const std::int64_t available = std::clamp<std::int64_t>((left + weights.stride - 1) / weights.stride, 0, k);
+      for (std::int64_t i = 0; i < available; ++i) {
+        const std::int64_t at = b + i * weights.stride;
+        const int joint = value(at + weights.jointOffset);
+        if (joint < 0 || joint >= jointCount) continue;
+        const float weight = weights.weights->Float(value(at + weights.weightOffset), 0);
+        influences.push_back({weight, static_cast<std::uint16_t>(joint)});
+      }
+      std::sort(influences.begin(), influences.end(), [](const TInfluence& a, const TInfluence& b) {
+        return a.weight != b.weight ? a.weight > b.weight : a.joint > b.joint;
+      });
+      const std::size_t kept = std::min<std::size_t>(influences.size(), 4);
+      float sum = 0;
+      for (std::size_t i = 0; i < kept; ++i) sum += influences[i].weight;
+      if (sum != 0) {
+        TSkinMesh::TSkinVertex vertex;
+        for (std::size_t i = 0; i < kept; ++i) {
+          vertex.bones[i] = influences[i].joint;
+          vertex.weights[i] = influences[i].weight / sum;
+        }
+        for (const std::uint16_t x : found->second)
+          if (x < skin.size()) skin[x] = vertex;
+      }
+    }
+    b += k * weights.stride;
+  }
+  return skin;
+}
+
+bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, const TiXmlElement* skin,
+                     const TDaeInstance& record) {
+  bool ok = true;
+  for (const TiXmlElement* source = skin->FirstChildElement("source"); source != nullptr;
+       source = source->NextSiblingElement("source"))
+    ok = DaeReadSource(context, source) && ok;
+  TMat4 bindShape;
+  if (const TiXmlElement* element = DaeChild(skin, "bind_shape_matrix"))
+    bindShape = DaeParseMatrix(DaeText(element), context.unitScale);
+
+  TWeights weights;
+  const TiXmlElement* vertexWeights = DaeChild(skin, "vertex_weights");
+  int largestOffset = -1;
+  for (const TiXmlElement* input = DaeChild(vertexWeights, "input"); input != nullptr;
+       input = input->NextSiblingElement("input")) {
+    const std::string semantic = DaeAttribute(input, "semantic");
+    const int offset = DaeIntAttribute(input, "offset");
+    if (offset < 0 || offset > 255) return false;
+    largestOffset = std::max(largestOffset, offset);
+    if (semantic == "JOINT") {
+      weights.jointOffset = offset;
+    } else if (semantic == "WEIGHT") {
+      weights.weightOffset = offset;
+      weights.weights = DaeFindFloatSource(input, context);
+    }
+  }
+  weights.stride = largestOffset + 1;
+  const TiXmlElement* vcount = DaeChild(vertexWeights, "vcount");
+  const TiXmlElement* v = DaeChild(vertexWeights, "v");
+  if (vcount == nullptr || v == nullptr || weights.jointOffset < 0 || !weights.weights) return ok;
+  weights.v = DaeParseIntList(DaeText(v));
+  weights.vcount = DaeReadIntList(vcount, std::max(DaeIntAttribute(vertexWeights, "count"), 0));
+
+  const TDaeAccessor* jointNames = nullptr;
+  const TDaeAccessor* inverseBinds = nullptr;
+  for (const TiXmlElement* input = DaeChild(DaeChild(skin, "joints"), "input"); input != nullptr;
+       input = input->NextSiblingElement("input")) {
+    const std::string semantic = DaeAttribute(input, "semantic");
+    if (semantic == "JOINT") jointNames = DaeFindNameSource(input, context);
+    if (semantic == "INV_BIND_MATRIX") inverseBinds = DaeFindFloatSource(input, context);
+  }
+  if (!inverseBinds) return ok;
+
+  std::vector<TMat4> matrices = DaeReadMatrixSource(*inverseBinds, 1.0f);
+  for (TMat4& matrix : matrices) {
+    if (context.unitScale != 1.0f) {
+      // The bind pose's translation is in document units; its rotation stays.
+      TMat4 bind = TMat4::Invert(matrix);
+      bind[3] *= context.unitScale;
+      bind[7] *= context.unitScale;
+      bind[11] *= context.unitScale;
+      matrix = TMat4::Invert(bind);
+    }
+    matrix = TMat4::Multiply(matrix, bindShape);
+  }
+  std::vector<TString> names;
+  const int nameCount = jointNames ? jointNames->RealCount() : 0;
+  for (int i = 0; i < nameCount; ++i) {
+    const std::string name = jointNames->Name(i, 0);
+    names.emplace_back(name.data(), static_cast<int>(name.size()));
+  }
+  // The skin names every bone it holds: a joint without both a name and a
+  // matrix cannot be bound.
+  if (names.size() != matrices.size()) {
+    Log(FormatString("ERROR: Collada File %s: controller %s has %d joint names for %d bind matrices; not loaded",
+                     context.fileName, controllerId.c_str(), static_cast<int>(names.size()),
+                     static_cast<int>(matrices.size())));
+    return false;
+  }
+
+  const std::shared_ptr<TMesh>& mesh = record.mesh;
+  const auto origins = context.vertexOrigins.find(mesh.get());
+  static const std::map<int, std::vector<std::uint16_t>> kNoOrigins;
+  std::vector<TSkinMesh::TSkinVertex> skinVertices =
+      BuildInfluences(weights, mesh->GetVertexCount(), static_cast<int>(matrices.size()),
+                      origins != context.vertexOrigins.end() ? origins->second : kNoOrigins);
+
+  const TString name(controllerId.data(), static_cast<int>(controllerId.size()));
+  auto skinMesh = std::make_shared<TSkinMesh>(name, mesh, std::move(skinVertices), std::move(names), matrices);
+  if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(DaeFreeRegistryName(name), false, skinMesh);
+  context.controllerInstances[controllerId].push_back({skinMesh, record.material, "", ""});
+  context.meshes.PushBack(skinMesh);
+  return ok;
+}
+
+bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
+  const TiXmlElement* skin = DaeChild(controller, "skin");
+  if (skin == nullptr) return false;
+  std::vector<TDaeInstance> records;
+  if (!DaeCopyGeometryInstances(context, DaeReference(skin, "source"), records) || records.empty()) return false;
+  const std::string id = DaeAttribute(controller, "id");
+  bool ok = true;
+  for (const TDaeInstance& record : records) ok = ReadSkinForMesh(context, id, skin, record) && ok;
+  return ok;
+}
+
+bool CopyControllerInstances(const TDaeReadContext& context, const std::string& controllerId,
+                             const std::string& skeletonRoot, std::vector<TDaeInstance>& list) {
+  const auto found = context.controllerInstances.find(controllerId);
+  if (found == context.controllerInstances.end()) return false;
+  for (TDaeInstance record : found->second) {
+    record.skeletonRoot = skeletonRoot;
+    list.push_back(std::move(record));
+  }
+  return true;
+}
+
+template <typename Visit>
+void ForEachController(const TiXmlElement* root, Visit visit) {
+  for (const TiXmlElement* library = root->FirstChildElement("library_controllers"); library != nullptr;
+       library = library->NextSiblingElement("library_controllers")) {
+    for (const TiXmlElement* controller = library->FirstChildElement("controller"); controller != nullptr;
+         controller = controller->NextSiblingElement("controller"))
+      if (visit(controller)) return;
+  }
+}
+
+}  // namespace
+
+bool DaeHasController(const TDaeReadContext& context, const std::string& controllerId) {
+  bool found = false;
+  ForEachController(context.root, [&](const TiXmlElement* controller) {
+    return found = DaeAttribute(controller, "id") == controllerId;
+  });
+  return found;
+}
+
+bool DaeReadControllerInstances(TDaeReadContext& context, const std::string& controllerId,
+                                const std::string& skeletonRoot, std::vector<TDaeInstance>& list) {
+  if (CopyControllerInstances(context, controllerId, skeletonRoot, list)) return true;
+  bool ok = false;
+  ForEachController(context.root, [&](const TiXmlElement* controller) {
+    if (DaeAttribute(controller, "id") != controllerId) return false;
+    ok = ReadSkin(context, controller);
+    CopyControllerInstances(context, controllerId, skeletonRoot, list);
+    return true;
+  });
+  return ok;
+}
+
+}  // namespace VK50

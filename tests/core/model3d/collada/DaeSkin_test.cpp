@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "DaeTestSupport.h"
+#include "core/model3d/TModel.h"
+#include "core/model3d/TSkeleton.h"
+
+namespace VK50 {
+namespace {
+
+using dae_test::DaeTest;
+using dae_test::Doc;
+using dae_test::Entries;
+using dae_test::FloatSource;
+using dae_test::Geometry;
+using Influences = std::vector<std::vector<std::pair<unsigned, float>>>;
+
+// One triangle over positions 0, 1, 2 (position 0 written twice with two
+// normals, so it splits into vertices 0 and 3), skinned by a controller
+// "skin" with six joints J0..J5 (inverse binds moving by -i in x), the
+// weights and the vertex_weights body; a scene with the quad on a skeleton.
+std::string SkinDoc(const std::string& weights, const std::string& vertexWeights, const char* unit = nullptr) {
+  const std::string geometry = Geometry(
+      "tri",
+      FloatSource("pos", "0 0 0 1 0 0 0 1 0", {"X", "Y", "Z"}) + FloatSource("nrm", "0 0 1 0 1 0", {"X", "Y", "Z"}),
+      "<triangles count=\"2\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+      "<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/><p>0 0 1 0 2 0 0 1 1 0 2 0</p></triangles>");
+  std::string binds;
+  for (int i = 0; i < 6; ++i) binds += "1 0 0 " + std::to_string(-i) + " 0 1 0 0 0 0 1 0 0 0 0 1 ";
+  const std::string controller =
+      "<controller id=\"skin\"><skin source=\"#tri\">"
+      "<bind_shape_matrix>1 0 0 0 0 1 0 2 0 0 1 0 0 0 0 1</bind_shape_matrix>"
+      "<source id=\"joints\"><Name_array id=\"joints-array\" count=\"6\">J0 J1 J2 J3 J4 J5</Name_array>"
+      "<technique_common><accessor source=\"#joints-array\" count=\"6\"><param name=\"JOINT\" type=\"name\"/>"
+      "</accessor></technique_common></source>"
+      "<source id=\"binds\"><float_array id=\"binds-array\" count=\"96\">" + binds + "</float_array>"
+      "<technique_common><accessor source=\"#binds-array\" count=\"6\" stride=\"16\">"
+      "<param name=\"TRANSFORM\" type=\"float4x4\"/></accessor></technique_common></source>" +
+      FloatSource("weights", weights, {"WEIGHT"}) +
+      "<joints><input semantic=\"JOINT\" source=\"#joints\"/><input semantic=\"INV_BIND_MATRIX\" source=\"#binds\"/>"
+      "</joints><vertex_weights count=\"3\">" + vertexWeights + "</vertex_weights></skin></controller>";
+  std::string nodes = "<node id=\"N0\" sid=\"J0\">";
+  for (int i = 1; i < 6; ++i) nodes += "<node id=\"N" + std::to_string(i) + "\" sid=\"J" + std::to_string(i) + "\"/>";
+  nodes += "</node>";
+  return Doc("<library_geometries>" + geometry + "</library_geometries><library_controllers>" + controller +
+                 "</library_controllers><library_visual_scenes><visual_scene id=\"s\">" + nodes +
+                 "<node id=\"body\"><instance_controller url=\"#skin\"><skeleton>#N0</skeleton>"
+                 "</instance_controller></node></visual_scene></library_visual_scenes>"
+                 "<scene><instance_visual_scene url=\"#s\"/></scene>",
+             unit);
+}
+
+const char* const kJointThenWeight = "<input semantic=\"JOINT\" source=\"#joints\" offset=\"0\"/>"
+                                     "<input semantic=\"WEIGHT\" source=\"#weights\" offset=\"1\"/>";
+
+class DaeSkinTest : public DaeTest {
+ protected:
+  std::shared_ptr<TSkinMesh> Skin() {
+    for (const auto& mesh : Entries(mContext.meshes))
+      if (auto skin = std::dynamic_pointer_cast<TSkinMesh>(mesh)) return skin;
+    return nullptr;
+  }
+};
+
+TEST_F(DaeSkinTest, TheFourLargestInfluencesAreKeptAndNormalised) {
+  // Position 0: six influences; position 1: one of 0.5; position 2: the
+  // bind shape (-1) and an unknown joint besides J5.
+  Read(SkinDoc("0.4 0.3 0.1 0.1 0.05 0.05 0.5 0.25",
+               std::string(kJointThenWeight) +
+                   "<vcount>6 1 3</vcount><v>0 0 1 1 2 2 3 3 4 4 5 5 1 6 -1 7 9 7 5 6</v>"));
+  auto skin = Skin();
+  ASSERT_TRUE(skin);
+  EXPECT_TRUE(mContext.success);
+  const Influences influences = dae_test::Influences(*skin);
+  ASSERT_EQ(influences.size(), 4u);
+  const Influences expected = {
+      {{0, 0.4f / 0.9f}, {1, 0.3f / 0.9f}, {3, 0.1f / 0.9f}, {2, 0.1f / 0.9f}},
+      {{1, 1.0f}},
+      {{5, 1.0f}},
+      // Vertex 3 is position 0 again (its second normal).
+      {{0, 0.4f / 0.9f}, {1, 0.3f / 0.9f}, {3, 0.1f / 0.9f}, {2, 0.1f / 0.9f}},
+  };
+  for (std::size_t v = 0; v < expected.size(); ++v) {
+    ASSERT_EQ(influences[v].size(), expected[v].size()) << v;
+    for (std::size_t i = 0; i < expected[v].size(); ++i) {
+      EXPECT_EQ(influences[v][i].first, expected[v][i].first) << v << " " << i;
+      EXPECT_NEAR(influences[v][i].second, expected[v][i].second, 1e-6f) << v << " " << i;
+    }
+  }
+}
+
+TEST_F(DaeSkinTest, InputsArePlacedByTheirOffsetsAndZeroSumsGiveNoInfluence) {
+  Read(SkinDoc("0 1", "<input semantic=\"WEIGHT\" source=\"#weights\" offset=\"1\"/>"
+                      "<input semantic=\"JOINT\" source=\"#joints\" offset=\"0\"/>"
+                      "<vcount>1 1 1</vcount><v>4 1 2 1 3 0</v>"));
+  auto skin = Skin();
+  ASSERT_TRUE(skin);
+  const Influences influences = dae_test::Influences(*skin);
+  ASSERT_EQ(influences.size(), 4u);
+  EXPECT_EQ(influences[0], (std::vector<std::pair<unsigned, float>>{{4, 1.0f}}));
+  EXPECT_EQ(influences[1], (std::vector<std::pair<unsigned, float>>{{2, 1.0f}}));
+  EXPECT_TRUE(influences[2].empty());
+}
+
+TEST_F(DaeSkinTest, SkinMatricesScaleTheBindTranslationsByTheUnit) {
+  Read(SkinDoc("1", std::string(kJointThenWeight) + "<vcount>1 1 1</vcount><v>0 0 1 0 2 0</v>", "0.5"));
+  auto skin = Skin();
+  ASSERT_TRUE(skin);
+  const auto binds = dae_test::InverseBinds(*skin);
+  ASSERT_EQ(binds.size(), 6u);
+  // Inverse bind of J3 moves by -3 units, scaled to -1.5; the bind shape's
+  // y of 2 becomes 1; rotations stay.
+  EXPECT_NEAR(binds[3][3], -1.5f, 1e-5f);
+  EXPECT_NEAR(binds[3][7], 1.0f, 1e-5f);
+  EXPECT_NEAR(binds[3][0], 1.0f, 1e-6f);
+  EXPECT_EQ(skin->GetName(), TString("skin"));
+  auto models = Entries(mContext.models);
+  ASSERT_EQ(models.size(), 1u);
+  auto model = std::dynamic_pointer_cast<TSkinnedModel>(models[0]);
+  ASSERT_TRUE(model && model->GetSkeleton());
+  EXPECT_EQ(model->GetSkeleton()->GetBones().size(), 6u);
+}
+
+TEST_F(DaeSkinTest, AControllerThatCannotBeBuiltFailsTheLoad) {
+  // Five joint names for six bind matrices: a bone could not be bound.
+  std::string doc = SkinDoc("1", std::string(kJointThenWeight) + "<vcount>1 1 1</vcount><v>0 0 1 0 2 0</v>");
+  doc.replace(doc.find("count=\"6\">J0"), 10, "count=\"5\">");
+  Read(doc);
+  EXPECT_FALSE(Skin());
+  EXPECT_FALSE(mContext.success);
+}
+
+}  // namespace
+}  // namespace VK50
+
+namespace VK50 {
+namespace {
+
+TEST_F(DaeSkinTest, AVcountBeyondTheValuesReadsOnlyWhatVHolds) {
+  Read(SkinDoc("1", std::string(kJointThenWeight) + "<vcount>2000000000 2000000000 1</vcount><v>3 0 4 0</v>"));
+  auto skin = Skin();
+  ASSERT_TRUE(skin);
+  const Influences influences = dae_test::Influences(*skin);
+  ASSERT_EQ(influences.size(), 4u);
+  EXPECT_EQ(influences[0], (std::vector<std::pair<unsigned, float>>{{4, 0.5f}, {3, 0.5f}}));
+  EXPECT_TRUE(influences[1].empty());
+}
+
+}  // namespace
+}  // namespace VK50
