@@ -30,6 +30,8 @@ TEST_F(DaeTest, TheHandMadeModelDrawsSkinnedAndAnimated) {
   effect->SetCullMode(1);
   effect->SetDepthTest(false);
   effect->SetLightingOff(true);
+  // An untextured mesh draws in its material's colour.
+  effect->GetMaterial().diffuse = TColor(1, 1, 1, 1);
   TQvIterator<TModel::TModelMeshData> it(instance->GetMeshData().Begin());
   TQvIterator<TModel::TModelMeshData> end(instance->GetMeshData().End());
   for (; !it.Equals(end); it.Next()) it.Value()->effect = effect;
