@@ -167,13 +167,15 @@ bool TBaseDialog::Update() {
   float progress = mSkipElapsed / mSkipDelay;
   // A zero delay gives infinity or NaN: both count as done.
   if (!(progress < 1)) progress = 1;
+  // The skip button's own visibility decides the swap, not whether it is
+  // enabled: a button disabled while available gives way to its twin.
   if (mSkipButton != nullptr) {
     if (progress == 1 && !mSkipHeld) {
-      if (!mSkipButton->IsShown()) {
+      if (!IsVisible(mSkipButton)) {
         SetVisible(mSkipDisabled, false);
         SetVisible(mSkipButton, true);
       }
-    } else if (mSkipButton->IsShown()) {
+    } else if (IsVisible(mSkipButton)) {
       SetVisible(mSkipDisabled, true);
       SetVisible(mSkipButton, false);
     }
