@@ -11,22 +11,13 @@
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TProgress.h"
+#include "game/core/WindowFunctions.h"
 #include "game/items/TISpyWindow.h"
 
 using VK50::TString;
 using VK50::TWindow;
 
 namespace {
-
-VK50::TWindowScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
-TWindow* FindBelowGame(const TString& name) {
-  TGame* game = TGame::Get();
-  return game != nullptr ? TWindow::FindChild(game, name, -1) : nullptr;
-}
 
 TImageWindow* FindScene(const TString& name) { return TImageWindow::Cast(FindBelowGame(name)); }
 
@@ -71,11 +62,9 @@ void EnableGameInfoButton(TString scene, bool enable) {
 }
 
 TAniList* FindSkippableSceneAniList() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TWindowScript* script = GuiScript();
-  if (manager != nullptr && script != nullptr && manager->GetScreen() != nullptr) {
+  if (VK50::TWindowScript* script = GetGuiScript()) {
     const TString active = script->GetGlobalString("ActiveGameScene");
-    TWindow* scene = active.HasText() ? TWindow::FindChild(manager->GetScreen(), active, -1) : nullptr;
+    TWindow* scene = active.HasText() ? FindBelowScreen(active) : nullptr;
     if (TImageWindow* image = TImageWindow::Cast(scene)) return &image->GetAniList();
     if (TISpyWindow* ispy = TISpyWindow::Cast(scene)) return &ispy->GetAniList();
   }
@@ -84,7 +73,7 @@ TAniList* FindSkippableSceneAniList() {
 }
 
 bool SkipSection(TString name) {
-  VK50::TWindowScript* script = GuiScript();
+  VK50::TWindowScript* script = GetGuiScript();
   if (script == nullptr) return false;
   std::unique_ptr<VK50::TLuaTable> table(script->GetGlobalTable(name.Data()));
   if (table == nullptr) return false;

@@ -15,6 +15,7 @@
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
 #include "game/core/TProgress.h"
+#include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 
@@ -28,18 +29,6 @@ constexpr std::int32_t kUpdatePeriodMs = 20;
 // A saved entry holds at least its name length, kind, two bit words and the
 // flag byte.
 constexpr std::int32_t kMinDeferredBytes = 4 + 4 + 4 + 4 + 1;
-
-VK50::TWindowScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
-// Anywhere below the screen window.
-TWindow* FindOnScreen(const TString& name) {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager == nullptr || manager->GetScreen() == nullptr) return nullptr;
-  return TWindow::FindChild(manager->GetScreen(), name, -1);
-}
 
 bool IsVisible(const TWindow* window) { return (window->GetFlags() & VK50::kWindowVisible) != 0; }
 
@@ -70,12 +59,12 @@ TBaseDialog* TBaseDialog::Cast(TWindow* window) {
 
 void TBaseDialog::RunText(const TString& text) {
   if (!text.HasText()) return;
-  if (VK50::TWindowScript* script = GuiScript()) script->RunString(text);
+  if (VK50::TWindowScript* script = GetGuiScript()) script->RunString(text);
 }
 
 void TBaseDialog::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
-  if (VK50::TWindowScript* script = GuiScript()) {
+  if (VK50::TWindowScript* script = GetGuiScript()) {
     VK50::LuaPushClosure(script->GetState(), &LoadSceneImages);
     lua_setglobal(script->GetState(), "LoadSceneImages");
   }
@@ -99,11 +88,11 @@ void TBaseDialog::PostChildrenInit(VK50::TWindowStyle& style) {
 
 void TBaseDialog::FindButtons() {
   const TString name = GetName();
-  mSkipButton = FindOnScreen(TString("skip_") + name);
-  mSkipDisabled = FindOnScreen(TString("skip_dis_") + name);
-  mSkipProgress = FindOnScreen(TString("skip_prog_") + name);
-  mGameInfo = FindOnScreen(TString("GameInfo_") + name);
-  mGameInfoDisabled = FindOnScreen(TString("GameInfo_dis_") + name);
+  mSkipButton = FindBelowScreen(TString("skip_") + name);
+  mSkipDisabled = FindBelowScreen(TString("skip_dis_") + name);
+  mSkipProgress = FindBelowScreen(TString("skip_prog_") + name);
+  mGameInfo = FindBelowScreen(TString("GameInfo_") + name);
+  mGameInfoDisabled = FindBelowScreen(TString("GameInfo_dis_") + name);
 }
 
 void TBaseDialog::ResetButtons() {
@@ -160,7 +149,7 @@ bool TBaseDialog::Update() {
     SetEnabled(mSkipButton, false);
     mSkipElapsed = 0;
     mSkipTimerStarted = true;
-    VK50::TWindowScript* script = GuiScript();
+    VK50::TWindowScript* script = GetGuiScript();
     mSkipDelay = script != nullptr ? static_cast<float>(script->GetGlobalNumber("skipTime")) : 0.0f;
   }
   if (!mSkipHeld && mSkipDisabled != nullptr && mSkipDisabled->IsShown()) mSkipElapsed += game->GetFrameDelta();
@@ -399,7 +388,7 @@ bool TBaseDialog::Deserialize(TBuffer& buffer) {
 }
 
 void LoadSceneImages(TString name) {
-  TWindow* window = FindOnScreen(name);
+  TWindow* window = FindBelowScreen(name);
   if (window == nullptr) return;
   LoadChildImagesSpider loader;
   window->VisitChildren(loader, false);

@@ -11,6 +11,7 @@
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/TGame.h"
+#include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
@@ -53,8 +54,7 @@ TImageWindow* TImageWindow::Cast(TWindow* window) {
 
 void TImageWindow::PostChildrenInit(VK50::TWindowStyle& style) {
   TBaseDialog::PostChildrenInit(style);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TWindowScript* script = GetGuiScript();
   if (script == nullptr) return;
   std::unique_ptr<VK50::TLuaTable> hierarchy(script->GetGlobalTable("ScenesHierarchy"));
   if (hierarchy == nullptr) return;

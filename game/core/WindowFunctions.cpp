@@ -17,12 +17,23 @@
 using VK50::TString;
 using VK50::TWindow;
 
-namespace {
+VK50::TWindowScript* GetGuiScript() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  return manager != nullptr ? manager->GetScript() : nullptr;
+}
 
-TWindow* FindGameChild(const TString& name) {
+TWindow* FindBelowScreen(const TString& name) {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+  return screen != nullptr ? TWindow::FindChild(screen, name, -1) : nullptr;
+}
+
+TWindow* FindBelowGame(const TString& name) {
   TGame* game = TGame::Get();
   return game != nullptr ? TWindow::FindChild(game, name, -1) : nullptr;
 }
+
+namespace {
 
 TWindow* FindInGame(const TString& name) {
   TGame* game = TGame::Get();
@@ -34,16 +45,11 @@ TWindow* Screen() {
   return manager != nullptr ? manager->GetScreen() : nullptr;
 }
 
-TWindow* FindOnScreen(const TString& name) {
-  TWindow* screen = Screen();
-  return screen != nullptr ? TWindow::FindChild(screen, name, -1) : nullptr;
-}
-
 // The scene of the name's prefix below the game window, or null; the name
 // keeps the rest.
 TWindow* TakeScene(TString& name) {
   const TString prefix = TakeNamePrefix(name);
-  return prefix.HasText() ? FindGameChild(prefix) : nullptr;
+  return prefix.HasText() ? FindBelowGame(prefix) : nullptr;
 }
 
 TWindow* FindPrefixedOnScreen(const TString& name) {
@@ -54,7 +60,7 @@ TWindow* FindPrefixedOnScreen(const TString& name) {
 }
 
 TWindow* FindChildOf(const TString& parent, const TString& child) {
-  TWindow* root = FindGameChild(parent);
+  TWindow* root = FindBelowGame(parent);
   return root != nullptr ? TWindow::FindChild(root, child, -1) : nullptr;
 }
 
@@ -69,10 +75,10 @@ bool HasNeitherFlag(const TWindow* window) {
   return (window->GetFlags() & (VK50::kWindowEnabled | VK50::kWindowVisible)) == 0;
 }
 
-VK50::TText* FindText(const TString& name) { return VK50::CastToText(FindGameChild(name)); }
+VK50::TText* FindText(const TString& name) { return VK50::CastToText(FindBelowGame(name)); }
 
 VK50::TSlider* FindSlider(const TString& name) {
-  TWindow* window = FindGameChild(name);
+  TWindow* window = FindBelowGame(name);
   if (window == nullptr || !window->IsA(VK50::TypeIdentityOf(&VK50::Slider))) return nullptr;
   return static_cast<VK50::TSlider*>(window);
 }
@@ -87,7 +93,7 @@ void SetWindowRect(TString name, int x, int y, int w, int h) {
 }
 
 void SetWindowVisible(TString name, bool visible) {
-  if (TWindow* window = FindOnScreen(name)) window->SetFlag(VK50::kWindowVisible, visible);
+  if (TWindow* window = FindBelowScreen(name)) window->SetFlag(VK50::kWindowVisible, visible);
 }
 
 void EnableWindow(TString name, bool visible) {
@@ -103,22 +109,22 @@ void EnableWindow(TString name, bool visible) {
 void EnableChildWindow(TString parent, TString child, bool visible) { SetVisibleBit(FindChildOf(parent, child), visible); }
 
 void SetButtonEnabled(TString name, bool enabled) {
-  if (TWindow* window = FindGameChild(name)) window->SetFlag(VK50::kWindowEnabled, enabled);
+  if (TWindow* window = FindBelowGame(name)) window->SetFlag(VK50::kWindowEnabled, enabled);
 }
 
 void SetWindowDepth(TString name, TString reference) {
-  TWindow* window = FindGameChild(name);
-  TWindow* other = FindGameChild(reference);
+  TWindow* window = FindBelowGame(name);
+  TWindow* other = FindBelowGame(reference);
   if (window != nullptr && other != nullptr) window->Reorder(4, other);
 }
 
 void SetForeDepth(TString name) {
-  if (TWindow* window = FindGameChild(name)) window->Reorder(1, nullptr);
+  if (TWindow* window = FindBelowGame(name)) window->Reorder(1, nullptr);
 }
 
 void SetWindowParent(TString name, TString parent) {
-  TWindow* window = FindGameChild(name);
-  TWindow* target = FindGameChild(parent);
+  TWindow* window = FindBelowGame(name);
+  TWindow* target = FindBelowGame(parent);
   if (window == nullptr || target == nullptr || window->GetParent() == target) return;
   // Under itself or a descendant, the window would leave the tree for a
   // cycle that visits and drawing never leave.
@@ -130,13 +136,13 @@ void SetWindowParent(TString name, TString parent) {
 }
 
 TString GetWindowParent(TString name) {
-  TWindow* window = FindGameChild(name);
+  TWindow* window = FindBelowGame(name);
   if (window == nullptr || window->GetParent() == nullptr) return TString();
   return window->GetParent()->GetName();
 }
 
 float GetWindowCenter(TString name, int axis) {
-  TWindow* window = FindGameChild(name);
+  TWindow* window = FindBelowGame(name);
   if (window == nullptr) return 0;
   const VK50::TRect r = window->GetScreenRect();
   if (axis == 0) return static_cast<float>(r.left) + static_cast<float>(r.right - r.left) * 0.5f;
@@ -144,7 +150,7 @@ float GetWindowCenter(TString name, int axis) {
 }
 
 float GetWindowSize(TString name, int axis) {
-  TWindow* window = FindGameChild(name);
+  TWindow* window = FindBelowGame(name);
   if (window == nullptr) return 0;
   const VK50::TRect r = window->GetScreenRect();
   return static_cast<float>(axis == 0 ? r.right - r.left : r.bottom - r.top);
@@ -158,16 +164,16 @@ float GetHudHeight(TString) { return 0; }
 void ScrollMapping(TString, float, float) {}
 
 void PressButton(TString name) {
-  TWindow* window = FindGameChild(name);
+  TWindow* window = FindBelowGame(name);
   if (window != nullptr && window->IsA(VK50::TypeIdentityOf(&ExButton))) static_cast<TExButton*>(window)->Click();
 }
 
 void SetButtonOn(TString name, bool on) {
-  if (VK50::TButton* button = VK50::CastToButton(FindGameChild(name))) button->SetOn(on);
+  if (VK50::TButton* button = VK50::CastToButton(FindBelowGame(name))) button->SetOn(on);
 }
 
 void SetButtonLabel(TString name, TString text) {
-  if (VK50::TButton* button = VK50::CastToButton(FindGameChild(name))) button->SetLabel(text);
+  if (VK50::TButton* button = VK50::CastToButton(FindBelowGame(name))) button->SetLabel(text);
 }
 
 void SetTextLabel(TString name, TString text) {
@@ -201,7 +207,7 @@ void SetProgress(TString name, float value) {
 }
 
 void UpdateMouseListener(TString name) {
-  TGameItem* item = TGameItem::Cast(FindGameChild(name));
+  TGameItem* item = TGameItem::Cast(FindBelowGame(name));
   if (item != nullptr && HasNeitherFlag(item)) item->OnMouseLeave();
 }
 
@@ -212,27 +218,26 @@ void UpdateMouseChildListener(TString parent, TString child) {
     if (HasNeitherFlag(window)) window->OnMouseLeave();
     return;
   }
-  TWindow* root = FindGameChild(parent);
+  TWindow* root = FindBelowGame(parent);
   if (root != nullptr && HasNeitherFlag(root)) window->OnMouseLeave();
 }
 
 float GetLoadingProgress() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TWindowScript* script = GetGuiScript();
   return script != nullptr ? script->GetLoadProgress() : 1.0f;
 }
 
 float GetGameProgress(TString) { return 0; }
 
 bool GetSwitchScenesTriggerAvailibility(TString scene, TString trigger) {
-  TImageWindow* window = TImageWindow::Cast(FindGameChild(scene));
+  TImageWindow* window = TImageWindow::Cast(FindBelowGame(scene));
   return window != nullptr && window->GetTriggerAvailability(trigger);
 }
 
 void SetSwitchScenesTriggerAvailibility(TString scene, TString trigger, bool available) {
-  if (TImageWindow* window = TImageWindow::Cast(FindGameChild(scene))) window->SetTriggerAvailability(trigger, available);
+  if (TImageWindow* window = TImageWindow::Cast(FindBelowGame(scene))) window->SetTriggerAvailability(trigger, available);
 }
 
 void AddSwitchScenesTriggerAvailibility(TString scene, TString trigger, bool available) {
-  if (TImageWindow* window = TImageWindow::Cast(FindGameChild(scene))) window->AddTriggerAvailability(trigger, available);
+  if (TImageWindow* window = TImageWindow::Cast(FindBelowGame(scene))) window->AddTriggerAvailability(trigger, available);
 }

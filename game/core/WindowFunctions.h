@@ -19,6 +19,18 @@
 
 #include "core/foundation/TString.h"
 
+namespace VK50 {
+class TWindow;
+class TWindowScript;
+}  // namespace VK50
+
+// The lookups, also used by the dialogs: the window manager's GUI script;
+// the window of a name at any depth below the screen window, or below the
+// game window (null without either).
+VK50::TWindowScript* GetGuiScript();
+VK50::TWindow* FindBelowScreen(const VK50::TString& name);
+VK50::TWindow* FindBelowGame(const VK50::TString& name);
+
 void SetWindowRect(VK50::TString name, int x, int y, int w, int h);
 void SetWindowVisible(VK50::TString name, bool visible);
 // Queued for a prefixed name whose scene is an image window with children
