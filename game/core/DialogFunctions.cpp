@@ -10,7 +10,7 @@
 #include "game/core/TAniList.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TISpyWindow.h"
 

@@ -5,7 +5,7 @@
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -23,7 +23,6 @@ namespace {
 #define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
 
 // 3D scenes.
-GAME_PENDING_WINDOW(Scene3D, "TScene3D")
 GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")

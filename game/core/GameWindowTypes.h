@@ -55,7 +55,8 @@ class TPendingGameWindow : public TWindowRGBA {
 // tests: the 3D window and the 3D game item.
 VK50::TWindow* Window3D();
 VK50::TWindow* GameItem3D();
-// Creators of the least forms in TProgress.h.
+// Creators of the stand-in forms in GameStandInWindows.h.
+VK50::TWindow* Scene3D();
 VK50::TWindow* FxEmitter();
 VK50::TWindow* Progress();
 VK50::TWindow* GameJoinPieces();

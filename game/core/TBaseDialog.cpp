@@ -14,7 +14,7 @@
 #include "game/core/GameSpiders.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -257,7 +257,7 @@ void TBaseDialog::LoadChildren() {
   if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->RunLuaWithWindow(this, text);
   mChildrenLoaded = true;
   ResetButtons();
-  // 3D scene windows collect their objects again here once they exist.
+  CollectScene3DObjects(this);
 }
 
 void TBaseDialog::UnloadChildren() {

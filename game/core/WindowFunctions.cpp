@@ -11,7 +11,7 @@
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;

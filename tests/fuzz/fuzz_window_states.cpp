@@ -16,7 +16,7 @@
 #include "game/core/TAniList.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/TWindowRGBA.h"
 #include "game/core/WindowTreeState.h"
 #include "game/items/TGameItem.h"

@@ -15,7 +15,7 @@
 #include "game/core/TAni.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 
@@ -107,6 +107,21 @@ TEST_F(BaseDialogTest, ChildrenAreBuiltOnceFromTheirTextWithTheBackgroundImageFo
   EXPECT_FALSE(bare->AreChildrenLoaded());
   EXPECT_EQ(bare->GetChildren().GetCount(), 0u);
   EXPECT_FALSE(bare->QueueDeferredChange("door", TBaseDialog::kDeferVisibility, 0, true));
+}
+
+TEST_F(BaseDialogTest, Scenes3DCountTheirObjectsAgainOnceTheChildrenAreBuilt) {
+  mScript->RegisterWindowType("Scene3D", &Scene3D);
+  TImageWindow* scene = MakeScene("childrenItems = \"Window { name = 'w', Scene3D { name = 's3d' } }\"");
+  auto* outside = new TScene3D;
+  mStage->AddChild(outside, false);
+  outside->SetObjectCount(5);
+  scene->LoadChildren();
+  EXPECT_EQ(outside->GetObjectCount(), 5) << "not below the dialog";
+  auto* s3d = TScene3D::Cast(TWindow::FindChild(scene, "s3d", -1));
+  ASSERT_NE(s3d, nullptr);
+  s3d->SetObjectCount(3);
+  CollectScene3DObjects(scene);
+  EXPECT_EQ(s3d->GetObjectCount(), 0);
 }
 
 TEST_F(BaseDialogTest, AnImageNameIsQuotedAsData) {

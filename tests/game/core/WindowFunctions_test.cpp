@@ -16,7 +16,7 @@
 #include "game/core/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/TProgress.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TWindow;
