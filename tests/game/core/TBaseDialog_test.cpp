@@ -124,6 +124,18 @@ TEST_F(BaseDialogTest, Scenes3DCountTheirObjectsAgainOnceTheChildrenAreBuilt) {
   EXPECT_EQ(s3d->GetObjectCount(), 0);
 }
 
+TEST_F(BaseDialogTest, RunOnLoadedCallsTheFunctionWhenThereIsOne) {
+  TImageWindow* scene = MakeScene("OnLoaded = function() Note('loaded') end");
+  scene->RunOnLoaded();
+  scene->RunOnLoaded();
+  EXPECT_EQ(Log(), "loaded loaded");
+  mStage->RemoveChild(scene);
+  mManager->SafeDestroyWindow(scene);
+  mManager->DestroyPendingWindows();
+  MakeScene("OnLoaded = 'not a function'")->RunOnLoaded();
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(BaseDialogTest, AnImageNameIsQuotedAsData) {
   TempGameFolder folder;
   folder.Write("assets/images/a\"b.png", "x");
