@@ -6,11 +6,11 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/TAni.h"
 #include "game/core/TAniList.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TISpyWindow.h"
 

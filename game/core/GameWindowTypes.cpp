@@ -1,11 +1,11 @@
 #include "game/core/GameWindowTypes.h"
 
 #include "core/gui/TWindowManager.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/GameWidgets.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"

@@ -6,12 +6,12 @@
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/GameTypeTests.h"
 #include "game/core/GameWidgets.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;

@@ -11,11 +11,11 @@
 #include "TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "game/core/DialogFunctions.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TAni.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 

@@ -13,10 +13,10 @@
 #include "core/gui/TSlider.h"
 #include "core/gui/TText.h"
 #include "core/script/LuaBinding.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TWindow;
