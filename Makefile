@@ -39,7 +39,7 @@ test-build: deps $(TEST_DIR)/build.ninja
 run: release
 	cd $(RELEASE_DIR)/bin && \
 	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; \
-	    echo "No display: the game runs without a window; Ctrl+C ends it cleanly through the close request, as the close box does."; fi && \
+	    echo "No display: the game runs without a window; Ctrl+C or SIGTERM ends it cleanly through the normal shutdown (the close box asks first)."; fi && \
 	  ./hollowmere
 
 test: test-build

@@ -102,6 +102,10 @@ class Win32CoreSink {
   // message cannot carry (left/right Shift, Control and Alt: VK_LSHIFT ... VK_RMENU)
   // or state that changed while the window had no focus.
   virtual void NativeKeyState(int virtualKey, bool down) = 0;
+  // The native side asks the program to end without asking the player
+  // (SIGINT, SIGTERM): the window is destroyed as DestroyWindow does, so its
+  // WM_DESTROY ends the message loop and the program shuts down as usual.
+  virtual void NativeQuit(HWND hwnd) = 0;
 
  protected:
   ~Win32CoreSink() = default;

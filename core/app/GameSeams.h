@@ -11,7 +11,9 @@
 // - GameShutdown: the game's part of the host shutdown, after the
 //   distributor stub: loading screen, sound controller, player settings.
 // - GameOnAppMessage: the game's event hook, which sees every host event
-//   first; false to the close request lets the close end the program.
+//   first; false to the close request lets the close end the program (the
+//   game itself answers true and asks the player; SIGINT and SIGTERM end the
+//   program without a close request).
 //
 // Main thread only.
 #pragma once

@@ -11,6 +11,7 @@
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
+#include "game/core/TSettings.h"
 
 using VK50::FormatString;
 using VK50::Log;
@@ -286,19 +287,8 @@ void TAchievementsManager::SetCurrentUser(int index, VK50::TPrefsDB* prefs) {
 
 void TAchievementsManager::LoadAchievements(VK50::TPrefsDB* prefs) {
   if (prefs == nullptr || !mTable) return;
-  // The length first (-1 absent; 0 an empty blob, which counts as absent).
-  const int length = prefs->GetBlob(kBlobKey, nullptr, 0, kCurrentPlayer);
-  if (length <= 0) return;
-  if (length > kMaxBlobBytes) {
-    Log(FormatString("ERROR: TAchievementsManager: the stored achievements (%d bytes) are too large", length));
-    return;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (prefs->GetBlob(kBlobKey, bytes.data(), length, kCurrentPlayer) != 0) return;
   TBuffer buffer(new TBuffer::TChunkGrowthStrategy(1024));
-  buffer.AppendBytes(bytes.data(), length);
-  buffer.SetPosition(0);
-  Load(buffer);
+  if (ReadPropertyBlob(*prefs, kBlobKey, buffer, kCurrentPlayer)) Load(buffer);
 }
 
 void TAchievementsManager::SaveAchievements(VK50::TPrefsDB* prefs) {
@@ -311,5 +301,5 @@ void TAchievementsManager::SaveAchievements(VK50::TPrefsDB* prefs) {
     Log("ERROR: TAchievementsManager: the achievements could not be written; the stored ones stay");
     return;
   }
-  prefs->SetBlob(kBlobKey, buffer.GetData(), buffer.GetPosition(), kCurrentPlayer, false);
+  WritePropertyBlob(*prefs, kBlobKey, buffer, kCurrentPlayer);
 }

@@ -48,10 +48,9 @@ class TScript;
 class TAchievementsManager {
  public:
   static constexpr std::uint32_t kBlobVersion = 1;
-  // The name of the player's blob in the preferences database.
+  // The name of the player's blob in the preferences database (stored in
+  // the settings' property-blob form).
   static constexpr const char* kBlobKey = "achievements";
-  // Larger stored blobs are refused before they are read.
-  static constexpr int kMaxBlobBytes = 1 << 22;
 
   TAchievementsManager();
   virtual ~TAchievementsManager();

@@ -66,6 +66,8 @@ bool GetActionAvailable(const TString& name) {
   return found != Actions().end() && found->second;
 }
 
+bool HasAction(const TString& name) { return Actions().count(name) != 0; }
+
 void SetActionAvailable(const TString& name, bool available) { Actions()[name] = available; }
 
 void SetActionAvailableBinding(TString name) { SetActionAvailable(name, true); }

@@ -22,6 +22,8 @@ bool IsStringLabelDefined(const VK50::TStringTable* table, const VK50::TString& 
 // The game's action table: whether an action is available (false for an
 // action never set).
 bool GetActionAvailable(const VK50::TString& name);
+// Whether the action was ever set.
+bool HasAction(const VK50::TString& name);
 void SetActionAvailable(const VK50::TString& name, bool available);
 // "SetActionAvailable" and "SetActionUnavailable".
 void SetActionAvailableBinding(VK50::TString name);

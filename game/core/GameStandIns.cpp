@@ -1,10 +1,10 @@
 #include "game/core/GameStandIns.h"
 
+#include <string>
+
 #include "core/app/StepRecorder.h"
 
 using VK50::RecordStep;
-
-void DefineGameMetricsSession() { RecordStep("DefineGameMetricsSession"); }
 
 void RegisterEmitterFxFunctions(lua_State*) { RecordStep("RegisterEmitterFxFunctions"); }
 void RegisterBox2dModule(lua_State*) { RecordStep("RegisterBox2dModule"); }

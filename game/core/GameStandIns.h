@@ -3,7 +3,6 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - DefineGameMetricsSession: the metrics session definition (game frame).
 // - RegisterEmitterFxFunctions, RegisterBox2dModule: effect emitters and the
 //   Lua module "box2d" (effects and physics).
 // - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
@@ -20,7 +19,9 @@
 
 #include "core/foundation/TString.h"
 
-void DefineGameMetricsSession();
+namespace VK50 {
+class TBuffer;
+}
 
 void RegisterEmitterFxFunctions(lua_State* state);
 void RegisterBox2dModule(lua_State* state);

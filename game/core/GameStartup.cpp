@@ -17,6 +17,7 @@
 #include "core/script/LuaUtils.h"
 #include "game/achievements/AchievementBindings.h"
 #include "game/achievements/TAchievementsManager.h"
+#include "game/core/GameMetrics.h"
 #include "game/core/GameStandIns.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"

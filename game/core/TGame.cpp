@@ -7,15 +7,21 @@
 #include "core/foundation/TClock.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TGameState.h"
+#include "core/gui/TLuaConsole.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
 #include "core/script/TScript.h"
+#include "game/core/GameFrameHooks.h"
+#include "game/core/GameLuaText.h"
 #include "game/core/GameStartup.h"
 #include "game/core/THintAnimation.h"
 #include "game/core/TGameThread.h"
+#include "game/core/TSettings.h"
+#include "game/core/TSoundContoller.h"
+#include "game/items/TGameItem.h"
 
 using VK50::TString;
 using VK50::TTypeIdentity;
@@ -26,6 +32,32 @@ namespace {
 constexpr std::uint32_t kRandomSeed[4] = {0x2f6b1d93u, 0xa4c07e15u, 0x5e39f2c8u, 0x81d4a6b7u};
 
 constexpr std::uint8_t kEscape = 27;
+
+// Input event types the hook looks at.
+constexpr int kEventClose = 0;
+constexpr int kEventActivate = 12;
+constexpr int kEventDisplayChange = 13;
+constexpr int kEventUnsupportedMode = 18;
+
+constexpr const char* kQuitVerifyScript = "scripts/base/quitverify.lua";
+
+float sSparkleCountdown = TGame::kFirstSparkleDelay;
+
+// The standard 53-bit real in [0, 1) from two draws.
+double NextReal53(VK50::TMersenneTwister& random) {
+  const std::uint32_t a = random.Next() >> 5;
+  const std::uint32_t b = random.Next() >> 6;
+  return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
+}
+
+// Pushes the GUI script's global function of the name and answers true, or
+// leaves the stack as it was and answers false when there is none.
+bool PushGlobalFunction(lua_State* state, const char* name) {
+  lua_getglobal(state, name);
+  if (lua_isfunction(state, -1)) return true;
+  lua_pop(state, 1);
+  return false;
+}
 
 std::shared_ptr<VK50::TClock>& GameClock() {
   static std::shared_ptr<VK50::TClock>* clock = new std::shared_ptr<VK50::TClock>;
@@ -141,12 +173,119 @@ void TGame::Draw() {
   if (mOverlayImage != nullptr) {
     VK50::TDraw2d::GetInstance().DrawImage(GetLocalRect(), mOverlayImage, VK50::TColor(1.0f, 1.0f, 1.0f, 1.0f));
   }
-  // The cursor and the tip are drawn here once they exist.
+  ApplyCursor(true);
+  DrawTip();
 }
 
 bool TGame::Update() {
+  if (mResyncTimer) {
+    mResyncTimer = false;
+    mGameTimer.Restart();
+  }
   mFrameDelta = mGameTimer.GetDelta();
+  TGameFrameHooks& hooks = GetGameFrameHooks();
+
+  sSparkleCountdown -= mFrameDelta;
+  if (sSparkleCountdown <= 0.0f) {
+    sSparkleCountdown = kSparkleSearchDelay;
+    VK50::TWindow* searched = nullptr;
+    if (VK50::TWindowManager* manager = VK50::TWindowManager::Get(); manager != nullptr && mGameScript != nullptr) {
+      for (const char* global : {"ActiveGameEnlarge", "ActiveGameScene"}) {
+        const TString name = mGameScript->GetGlobalString(global);
+        if (name.HasText()) searched = VK50::TWindow::FindChild(manager->GetScreen(), name, -1);
+        if (searched != nullptr) break;
+      }
+    }
+    if (searched != nullptr) {
+      if (VK50::TWindow* item = hooks.findSparkleItem(*this, searched)) mSparkleItem = item;
+    }
+  }
+
+  if (TAniList* list = hooks.activeSceneAniList()) hooks.processList(*list, mFrameDelta, kPausablePass);
+  if (TAniList* list = hooks.mainSceneAniList()) hooks.processList(*list, mFrameDelta, kPausablePass);
+  UpdateInventoryFx();
+  for (const std::unique_ptr<THintAnimation>& hint : mHintAnimations) hooks.updateHint(*hint, mFrameDelta);
+  hooks.updateNamedEmitter(mFrameDelta);
+  StepOpaqueFx();
+  if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->SetLayoutChanged();
+
+  if (VK50::TGameState* state = VK50::TGameState::Instance(); state != nullptr && state->QueryJumpToMenu()) {
+    // The game message "quit".
+    Audio_KillSounds();
+    QuitToMainMenu();
+  }
+  if (GameClock() != nullptr && GameClock()->IsPaused()) mFrameDelta = 0.0f;
   return true;
+}
+
+void TGame::UpdateInventoryFx() {
+  if (mInventoryFlyItem == nullptr) return;
+  VK50::TWindow* parent = mInventoryFlyItem->GetParent();
+  if (mInventoryFlyItem->IsMoving() && parent != nullptr) {
+    mInventoryFxActive = true;
+    const VK50::TRect item = mInventoryFlyItem->GetRect();
+    const VK50::TRect area = parent->GetRect();
+    const std::int32_t x = area.left + item.left + (item.right - item.left) / 2;
+    const std::int32_t y = area.top + item.top + (item.bottom - item.top) / 2;
+    mInventoryFx.SetPosition(static_cast<float>(x), static_cast<float>(y), 1.0f);
+    mInventoryFx.RunScript("gActive = true;");
+    return;
+  }
+  mInventoryFxActive = false;
+  mInventoryFx.SetPosition(-1000.0f, -1000.0f, 1.0f);
+  mInventoryFx.RunScript("gActive = false;");
+  mInventoryFlyItem = nullptr;
+}
+
+void TGame::StartOpaqueFx(VK50::TWindow* window, std::vector<std::uint8_t> mask, int maskWidth, float seconds) {
+  mOpaqueFxWindow = window;
+  mOpaqueFxMask = std::move(mask);
+  mOpaqueFxMaskWidth = std::max(maskWidth, 0);
+  mOpaqueFxDuration = seconds;
+  mOpaqueFxElapsed = 0.0f;
+  mOpaqueFxListedWidth = -1;
+  mOpaqueFxListedHeight = -1;
+  mOpaqueFx.RunScript("gActive = true;");
+}
+
+void TGame::StepOpaqueFx() {
+  if (mOpaqueFxWindow == nullptr) return;
+  const VK50::TRect rect = mOpaqueFxWindow->GetScreenRect();
+  const std::int32_t w = rect.right - rect.left;
+  const std::int32_t h = rect.bottom - rect.top;
+  // Only pixels inside both the window and the mask can be drawn, so the
+  // search always ends; they are listed once per window size.
+  if (w != mOpaqueFxListedWidth || h != mOpaqueFxListedHeight) {
+    mOpaqueFxPixels.clear();
+    const std::int32_t maskWidth = mOpaqueFxMaskWidth;
+    const std::int32_t maskHeight =
+        maskWidth > 0 ? static_cast<std::int32_t>(mOpaqueFxMask.size() / static_cast<std::size_t>(maskWidth)) : 0;
+    for (std::int32_t y = 0; y < std::min(h, maskHeight); ++y) {
+      for (std::int32_t x = 0; x < std::min(w, maskWidth); ++x) {
+        if (mOpaqueFxMask[static_cast<std::size_t>(y) * maskWidth + x] != 0) mOpaqueFxPixels.push_back({x, y});
+      }
+    }
+    mOpaqueFxListedWidth = w;
+    mOpaqueFxListedHeight = h;
+  }
+  bool ended = mOpaqueFxPixels.empty();
+  if (!ended) {
+    const double r = NextReal53(mRandom);
+    const std::size_t index =
+        std::min(static_cast<std::size_t>(r * static_cast<double>(mOpaqueFxPixels.size())), mOpaqueFxPixels.size() - 1);
+    const VK50::TPoint pixel = mOpaqueFxPixels[index];
+    mOpaqueFx.SetPosition(static_cast<float>(rect.left + pixel.x), static_cast<float>(rect.top + pixel.y), 1.0f);
+    mOpaqueFxElapsed += mFrameDelta;
+    ended = mOpaqueFxElapsed >= mOpaqueFxDuration;
+  }
+  if (!ended) return;
+  mOpaqueFxElapsed = 0.0f;
+  mOpaqueFxDuration = 0.0f;
+  mOpaqueFxWindow = nullptr;
+  mOpaqueFxMaskWidth = 0;
+  mOpaqueFxMask.clear();
+  mOpaqueFxPixels.clear();
+  mOpaqueFx.RunScript("gActive = false;");
 }
 
 void TGame::SetCovered(bool covered) {
@@ -174,9 +313,118 @@ bool TGame::OnMouseMove(const VK50::TPoint&) {
 bool TGame::OnKeyDown(std::uint8_t key, int) { return key == kEscape; }
 
 bool TGame::OnAppMessage(VK50::TInputEvent& event) {
-  const bool keep = EventHook() ? EventHook()(event) : event.type != 0;
-  if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->HandleInput(event);
-  return keep;
+  const bool hooked = static_cast<bool>(EventHook());
+  const bool answer = hooked ? EventHook()(event) : true;
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+
+  if (TGame* game = sGame) game->ApplyCursor(false);
+  if (event.type == kEventClose && script != nullptr) script->RunFile(kQuitVerifyScript);
+  if (event.type == kEventDisplayChange) {
+    if (TSettings* settings = TSettings::Get()) settings->OnDisplayModeChanged();
+  }
+  if (event.type == kEventUnsupportedMode && script != nullptr) {
+    lua_State* state = script->GetState();
+    if (PushGlobalFunction(state, "OnUnsupportedDisplayMode")) script->RunFunction(0, 0);
+  }
+  if (VK50::TLuaConsole::Get().HandleEvent(event)) return answer;
+  if (event.type == kEventActivate) OnActivation(event.code);
+  if (manager != nullptr) manager->HandleInput(event);
+  return answer;
+}
+
+void TGame::OnActivation(int code) {
+  TGameTimer::PauseAll(code == 0);
+  TGame* game = sGame;
+  const std::shared_ptr<VK50::TClock>& clock = GameClock();
+  if (game == nullptr || clock == nullptr || (code != 0 && code != 1)) return;
+  VK50::TScript* script = game->mGameScript;
+  const auto callPause = [script](bool pause) {
+    if (script == nullptr) return;
+    lua_State* state = script->GetState();
+    if (!PushGlobalFunction(state, "Common_PauseGame")) return;
+    lua_pushboolean(state, pause ? 1 : 0);
+    script->RunFunction(1, 0);
+  };
+  if (code == 0) {
+    callPause(true);
+    clock->Pause();
+    game->mFrameDelta = 0.0f;
+    SetGameActive(false);
+  } else {
+    SetGameActive(true);
+    game->mGameTimer.Restart();
+    game->mFrameDelta = 0.0f;
+    clock->Start();
+    callPause(false);
+  }
+}
+
+void TGame::Process(float delta) {
+  if (mGameScript == nullptr) return;
+  lua_State* state = mGameScript->GetState();
+  // A missing function is reported by the script's error handler.
+  lua_getglobal(state, "Common_GameProcess");
+  lua_pushnumber(state, delta);
+  mGameScript->RunFunction(1, 0);
+}
+
+bool TGame::NotifyMiniGameDone(const TString& name) {
+  if (mGameScript == nullptr) return true;
+  lua_State* state = mGameScript->GetState();
+  lua_getglobal(state, "MiniGameDone");
+  lua_pushstring(state, name.Data());
+  mGameScript->RunFunction(1, 0);
+  return true;
+}
+
+void TGame::SetActionAvailability(const TString& name, bool available) {
+  if (HasAction(name)) ::SetActionAvailable(name, available);
+}
+
+void TGame::AddActionAvailable(TString name, bool available) { ::SetActionAvailable(name, available); }
+
+bool TGame::GetActionAvailable(TString name) { return ::GetActionAvailable(name); }
+
+void TGame::SetGamePause(bool pause) {
+  const std::shared_ptr<VK50::TClock>& clock = GameClock();
+  if (pause) {
+    if (clock != nullptr) clock->Pause();
+    mFrameDelta = 0.0f;
+  } else if (IsGameActive()) {
+    mGameTimer.Restart();
+    mFrameDelta = 0.0f;
+    if (clock != nullptr) clock->Start();
+  }
+}
+
+void TGame::OnGameActivate() { mGameTimer.Restart(); }
+
+void TGame::ResetTimer() {
+  mResyncTimer = true;
+  mGameTimer.Restart();
+  mFrameDelta = mGameTimer.GetDelta();
+}
+
+void TGame::UpdateSparklesDelay() { sSparkleCountdown = kUpdatedSparkleDelay; }
+float TGame::GetSparkleCountdown() { return sSparkleCountdown; }
+void TGame::SetSparkleCountdown(float seconds) { sSparkleCountdown = seconds; }
+
+void TGame::MorphVolume(float fadeIn, float seconds) { TSoundContoller::StartMasterFade(fadeIn != 0.0f, seconds); }
+
+void TGame::RunDebugSwitch() {
+  if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) {
+    manager->RunLuaWithWindow(this, "DoModal('scripts/base/debug/debugswitch.lua')");
+  }
+}
+
+void TGame::LockMouseClick() {
+  if (!mClickLockForced) ++mClickLockCount;
+}
+
+void TGame::UnlockMouseClick() {
+  if (!mClickLockForced) --mClickLockCount;
+  if (mClickLockCount < 0) mClickLockCount = 0;
 }
 
 void TGame::SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook) { EventHook() = std::move(hook); }

@@ -9,7 +9,15 @@
 // - the game clock (GetGameClock): made by each Init, replacing the earlier
 //   one; it outlives the window;
 // - the screen-input lock: set by the constructor; while set, presses on the
-//   game field are consumed without effect.
+//   game field are consumed without effect;
+// - the sparkle countdown: seconds of game time left until the next sparkle
+//   search, 30 for the whole process until a search or "UpdateSparklesDelay".
+//
+// The frame: the frame task (TGameThread) runs the global animation list on
+// application time; Update runs on the game clock, so it stands still while
+// the game is paused. Both reach the scenes' animation lists, the sparkle
+// search, the hint animations and the named emitter through the frame hooks
+// (GameFrameHooks.h). Cursors and tips live in GameCursor.cpp.
 //
 // Rules: main thread only. The window lives in a modal window's tree; its
 // frame task sits in the platform's task list while it exists.
@@ -26,16 +34,26 @@
 #include "core/foundation/TString.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TWindow.h"
+#include "game/core/TGameFx.h"
 #include "game/core/TGameTimer.h"
 
 namespace VK50 {
+class TAnimatedSprite;
+class TAnimatedTexture;
 class TClock;
 class TScript;
 class TTexture;
 }  // namespace VK50
 
+class TGameItem;
 class TGameThread;
 class THintAnimation;
+
+// One record of the game's image cache: a name and its animated texture.
+struct TCachedImage {
+  VK50::TString name;
+  std::shared_ptr<VK50::TAnimatedTexture> texture;
+};
 
 // The script creator of "GameWindow"; its address is TGame's type identity.
 VK50::TWindow* GameWindow();
@@ -57,6 +75,12 @@ class TGame : public VK50::TWindow {
   static constexpr int kMainGameScene = 2;
   static constexpr int kGlobal = 3;
   static constexpr int kMaxHintAnimations = 8;
+  static constexpr int kMaxCachedImages = 32;
+  // Seconds: the first sparkle search, the wait after a search and after
+  // "UpdateSparklesDelay".
+  static constexpr float kFirstSparkleDelay = 30.0f;
+  static constexpr float kSparkleSearchDelay = 10.0f;
+  static constexpr float kUpdatedSparkleDelay = 15.0f;
 
   TGame();
   ~TGame() override;
@@ -74,9 +98,12 @@ class TGame : public VK50::TWindow {
   // Calls "BeginGame", greets the player, restarts the game time and takes
   // the keyboard focus.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
-  // The "image" overlay over the whole window.
+  // The "image" overlay over the whole window, then the cursor (forced) and
+  // the tip.
   void Draw() override;
-  // The game window's animation step on the game clock: the frame delta.
+  // The game window's animation step on the game clock: the frame delta,
+  // the sparkle search, the scenes' pausable animations, the effects, the
+  // changed flag and the jump-to-menu query.
   bool Update() override;
   void SetCovered(bool covered) override;
   // Always consumed; under the screen-input lock nothing else happens,
@@ -88,13 +115,103 @@ class TGame : public VK50::TWindow {
   // Escape is consumed, every other key is not.
   bool OnKeyDown(std::uint8_t key, int modifiers) override;
 
-  // The game's event hook, which sees every host event first: answers false
-  // to the close request (type 0), so that closing ends the program, true to
-  // everything else, and hands the event on to the window manager.
+  // The game's event hook, which sees every host event first: the cursor,
+  // the close request (runs "scripts/base/quitverify.lua"; the program goes
+  // on), the display events, the Lua console's filter (a consumed event goes
+  // no further), activation and its pause; then the window manager gets the
+  // event. Answers true, so the host never closes on its own.
   static bool OnAppMessage(VK50::TInputEvent& event);
-  // Test hook: when set, sees every event and answers in place of the hook's
-  // own answer.
+  // Test hook: when set, sees every event first and answers in place of the
+  // hook's own answer (the hook's steps still run).
   static void SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook);
+
+  // "Common_GameProcess" with the delta in the game script.
+  void Process(float delta);
+  // "MiniGameDone" with the name; true.
+  bool NotifyMiniGameDone(const VK50::TString& name);
+
+  // The actions map: Set changes only names already added; Add inserts or
+  // overwrites; Get is false for names never added.
+  void SetActionAvailability(const VK50::TString& name, bool available);
+  void AddActionAvailable(VK50::TString name, bool available);
+  bool GetActionAvailable(VK50::TString name);
+  // "SetActionAvailable" and "SetActionUnavailable".
+  void SetActionAvailable(VK50::TString name) { SetActionAvailability(name, true); }
+  void SetActionUnavailable(VK50::TString name) { SetActionAvailability(name, false); }
+
+  // Pause and time.
+  void SetGamePause(bool pause);
+  // Restarts the game timer's time base.
+  void OnGameActivate();
+  void ResetTimer();
+  void UpdateSparklesDelay();
+  static float GetSparkleCountdown();
+  static void SetSparkleCountdown(float seconds);
+  // Starts the master sound fade: in when fadeIn is not 0, else out.
+  void MorphVolume(float fadeIn, float seconds);
+  void RunDebugSwitch();
+
+  // Locks.
+  void LockItemDrop(bool locked) { mItemDropEnabled = !locked; }
+  bool IsItemDropEnabled() const { return mItemDropEnabled; }
+  // Under a forced lock the count stays as it is; unlocking never takes it
+  // below 0.
+  void LockMouseClick();
+  void UnlockMouseClick();
+  bool IsMouseClickLocked() const { return mClickLockCount != 0; }
+  std::int32_t GetClickLockCount() const { return mClickLockCount; }
+  bool IsClickLockForced() const { return mClickLockForced; }
+  void SetClickLockForced(bool forced) { mClickLockForced = forced; }
+  void LockGameQuit() { mQuitLocked = true; }
+  void UnlockGameQuit() { mQuitLocked = false; }
+  bool IsQuitLocked() const { return mQuitLocked; }
+
+  // Effects run by Update. The inventory effect follows the item flying to
+  // the inventory while its move runs; the opaque effect puts its sprite on
+  // a random allowed pixel of the mask inside the window every step until
+  // its time is up.
+  void UpdateInventoryFx();
+  void StepOpaqueFx();
+  TGameFx& GetInventoryFx() { return mInventoryFx; }
+  TGameItem* GetInventoryFlyItem() const { return mInventoryFlyItem; }
+  void SetInventoryFlyItem(TGameItem* item) { mInventoryFlyItem = item; }
+  bool IsInventoryFxActive() const { return mInventoryFxActive; }
+  // The mask holds one byte per pixel, maskWidth to a row; a byte that is
+  // not 0 allows the pixel.
+  void StartOpaqueFx(VK50::TWindow* window, std::vector<std::uint8_t> mask, int maskWidth, float seconds);
+  bool IsOpaqueFxRunning() const { return mOpaqueFxWindow != nullptr; }
+  TGameFx& GetOpaqueFx() { return mOpaqueFx; }
+  VK50::TWindow* GetSparkleItem() const { return mSparkleItem; }
+
+  // Cursors (GameCursor.cpp). ApplyCursor hands the cursor id to
+  // "OnSetCursor": in custom-cursor mode only when forced and the id
+  // changed, in Windows-cursor mode every time.
+  void ApplyCursor(bool force);
+  bool SetCursor(int id);
+  void SetCursorId(std::int32_t id) { mCursorId = id; }
+  std::int32_t GetAppliedCursorId() const { return mAppliedCursorId; }
+  void SetAppliedCursorId(std::int32_t id) { mAppliedCursorId = id; }
+  void ShowSystemCursor();
+  void HideSystemCursor();
+  void ChangeCursor(VK50::TString name, float hotX, float hotY);
+  void ChangeCursorTipShift(float x, float y);
+  float GetCursorPos(float axis);
+  float GetCursorHotX() const { return mCursorHotX; }
+  float GetCursorHotY() const { return mCursorHotY; }
+  const std::shared_ptr<VK50::TAnimatedSprite>& GetCursorSprite() const { return mCursorSprite; }
+  // The cache record of the name, loading the texture on a miss; with every
+  // record in use a new name's texture comes back in a record that is not
+  // kept.
+  TCachedImage GetCachedImage(const VK50::TString& name);
+  int GetCachedImageCount() const { return static_cast<int>(mImageCache.size()); }
+
+  // Tips (GameCursor.cpp). A colour of all zeros draws in the "Tip"
+  // window's own colour; an empty text removes the tip.
+  void SetTip(const VK50::TString& text, float r, float g, float b, float a);
+  void SetTipPosition(const VK50::TPoint& point);
+  void SetTipIsButton(bool isButton) { mTipIsButton = isButton; }
+  const VK50::TString& GetTipText() const { return mTipText; }
+  void DrawTip();
 
   // Sets the global in the game script to the text, through the Lua API (no
   // Lua source is built from it); always true.
@@ -114,6 +231,7 @@ class TGame : public VK50::TWindow {
   THintAnimation* GetHintAnimation(int index) const;
 
   float GetFrameDelta() const { return mFrameDelta; }
+  void SetFrameDelta(float delta) { mFrameDelta = delta; }
   bool IsCollectorsEdition() const { return mIsCollectorsEdition; }
   VK50::TString GetEditionSuffix() const { return ::GetEditionSuffix(mIsCollectorsEdition); }
   const VK50::TString& GetOnClickText() const { return mOnClickText; }
@@ -134,6 +252,8 @@ class TGame : public VK50::TWindow {
 
  private:
   void RegisterBindings(lua_State* state);
+  // Pauses or resumes the game for the host window's activation.
+  static void OnActivation(int code);
 
   static TGame* sGame;
 
@@ -162,4 +282,26 @@ class TGame : public VK50::TWindow {
   VK50::TScript* mGameScript = nullptr;
   std::vector<std::unique_ptr<THintAnimation>> mHintAnimations;
   bool mIsCollectorsEdition = false;
+
+  float mCursorHotX = 0.0f;
+  float mCursorHotY = 0.0f;
+  std::shared_ptr<VK50::TAnimatedSprite> mCursorSprite;
+  std::vector<TCachedImage> mImageCache;
+  float mTipColor[4] = {0, 0, 0, 0};
+  float mTipDefaultColor[4] = {0, 0, 0, 0};
+
+  VK50::TWindow* mSparkleItem = nullptr;
+  TGameItem* mInventoryFlyItem = nullptr;
+  TGameFx mInventoryFx;
+  TGameFx mOpaqueFx;
+  VK50::TWindow* mOpaqueFxWindow = nullptr;
+  std::vector<std::uint8_t> mOpaqueFxMask;
+  std::int32_t mOpaqueFxMaskWidth = 0;
+  float mOpaqueFxDuration = 0.0f;
+  float mOpaqueFxElapsed = 0.0f;
+  // The allowed pixels inside the window, for the window size they were
+  // listed for.
+  std::vector<VK50::TPoint> mOpaqueFxPixels;
+  std::int32_t mOpaqueFxListedWidth = -1;
+  std::int32_t mOpaqueFxListedHeight = -1;
 };

@@ -59,7 +59,24 @@ void Bind(lua_State* state, TGame*) {
   VK50::LuaPushClosure(state, Function);
 }
 
-void BindHintSetFxCount(lua_State* state, TGame* game) { VK50::LuaPushClosure(state, game, &TGame::SetHintFxCount); }
+template <auto Method>
+void Member(lua_State* state, TGame* game) {
+  VK50::LuaPushClosure(state, game, Method);
+}
+
+// "GetCursorPosPoint" (table): its "x" and "y" become the custom cursor's
+// position, 0 and 0 without one.
+int GetCursorPosPoint(lua_State* state) {
+  if (!lua_istable(state, 1)) return 0;
+  TGame* game = TGame::Get();
+  const float x = game != nullptr ? game->GetCursorPos(0.0f) : 0.0f;
+  const float y = game != nullptr ? game->GetCursorPos(1.0f) : 0.0f;
+  lua_pushnumber(state, x);
+  lua_setfield(state, 1, "x");
+  lua_pushnumber(state, y);
+  lua_setfield(state, 1, "y");
+  return 0;
+}
 
 struct TGameFunction {
   const char* name;
@@ -67,13 +84,13 @@ struct TGameFunction {
 };
 
 const TGameFunction kFunctions[] = {
-    {"LockItemDrop", &Neutral<kNone>},                          // frame, locks and pause
+    {"LockItemDrop", &Member<&TGame::LockItemDrop>},            // frame, locks and pause
     {"GetScreenShot", &Neutral<kNone>},                         // 3D items, quads and cell grids
     {"GetEnlargeToHint", &Neutral<kEmpty>},                     // held item and use
-    {"SetActionAvailable", &Bind<&SetActionAvailableBinding>},  // action table
-    {"SetActionUnavailable", &Bind<&SetActionUnavailableBinding>}, // action table
-    {"GetActionAvailable", &Bind<&GetActionAvailable>},         // action table
-    {"AddActionAvailable", &Neutral<kNone>},                    // frame, locks and pause
+    {"SetActionAvailable", &Member<&TGame::SetActionAvailable>}, // frame, locks and pause
+    {"SetActionUnavailable", &Member<&TGame::SetActionUnavailable>}, // frame, locks and pause
+    {"GetActionAvailable", &Member<&TGame::GetActionAvailable>}, // frame, locks and pause
+    {"AddActionAvailable", &Member<&TGame::AddActionAvailable>}, // frame, locks and pause
     {"AddSwitchScenesTriggerAvailibility", &Bind<&AddSwitchScenesTriggerAvailibility>}, // window manipulation
     {"SetSwitchScenesTriggerAvailibility", &Bind<&SetSwitchScenesTriggerAvailibility>}, // window manipulation
     {"GetSwitchScenesTriggerAvailibility", &Bind<&GetSwitchScenesTriggerAvailibility>}, // window manipulation
@@ -81,13 +98,13 @@ const TGameFunction kFunctions[] = {
     {"LoadTables", &Neutral<kNone>},                            // held item and use
     {"IsItemCountMax", &Neutral<kFalse>},                       // item state
     {"EnableWindow", &Bind<&EnableWindow>},                     // window manipulation
-    {"CalculatePassedTime", &Neutral<kZero>},                   // frame, locks and pause
-    {"DebugOutPassedTime", &Neutral<kNone>},                    // frame, locks and pause
+    {"CalculatePassedTime", &Neutral<kZero>},                   // frame, locks and pause: always 0
+    {"DebugOutPassedTime", &Neutral<kNone>},                    // frame, locks and pause: nothing
     {"GetItemParentName", &Neutral<kEmpty>},                    // item names
     {"GetItemParentNameWithSuffix", &Neutral<kEmpty>},          // item names
     {"SaveBeforeSwitchingScenes", &Neutral<kNone>},             // progress save and load
     {"SaveCommon", &Neutral<kNone>},                            // progress save and load
-    {"ClearDelayedCommands", &Neutral<kNone>},                  // frame, locks and pause
+    {"ClearDelayedCommands", &Neutral<kNone>},                  // frame, locks and pause: nothing
     {"LoadGuideContentsIntoTable", &Neutral<kEmpty>},           // strategy guide
     {"LoadChapterPageIntoTables", &Neutral<kEmpty>},            // strategy guide
     {"GetChapterPagesCount", &Neutral<kZero>},                  // strategy guide
@@ -96,8 +113,8 @@ const TGameFunction kFunctions[] = {
     {"MoveFlashLightTo", &Neutral<kNone>},                      // hints and effects
     {"SetItemState", &Neutral<kNone>},                          // item state
     {"ResetItemState", &Neutral<kNone>},                        // item state
-    {"ResetTimer", &Neutral<kNone>},                            // frame, locks and pause
-    {"UpdateSparklesDelay", &Neutral<kNone>},                   // frame, locks and pause
+    {"ResetTimer", &Member<&TGame::ResetTimer>},                // frame, locks and pause
+    {"UpdateSparklesDelay", &Member<&TGame::UpdateSparklesDelay>}, // frame, locks and pause
     {"SetItemAlpha", &Neutral<kNone>},                          // item state
     {"SetItemColor", &Neutral<kNone>},                          // item properties
     {"GetItemAlpha", &Neutral<kZero>},                          // item state
@@ -129,7 +146,7 @@ const TGameFunction kFunctions[] = {
     {"IsItemsOverlap", &Neutral<kFalse>},                       // item state
     {"UpdateMouseListener", &Bind<&UpdateMouseListener>},       // window manipulation
     {"UpdateMouseChildListener", &Bind<&UpdateMouseChildListener>}, // window manipulation
-    {"UpdateMouseListenerPos", &Neutral<kNone>},                // frame, locks and pause
+    {"UpdateMouseListenerPos", &Neutral<kNone>},                // frame, locks and pause: nothing
     {"EnableChildWindow", &Bind<&EnableChildWindow>},           // window manipulation
     {"SetItemAnimation", &Neutral<kNone>},                      // item properties
     {"SetTextColor", &Bind<&SetTextColor>},                     // window manipulation
@@ -143,12 +160,12 @@ const TGameFunction kFunctions[] = {
     {"SetWindowParent", &Bind<&SetWindowParent>},               // window manipulation
     {"SetWindowPosition", &Neutral<kNone>},                     // item properties
     {"SetWindowRect", &Bind<&SetWindowRect>},                   // window manipulation
-    {"ShowCursor", &Neutral<kNone>},                            // cursors and tips
-    {"HideCursor", &Neutral<kNone>},                            // cursors and tips
-    {"ChangeCursor", &Neutral<kNone>},                          // cursors and tips
-    {"ChangeCursorTipShift", &Neutral<kNone>},                  // cursors and tips
+    {"ShowCursor", &Member<&TGame::ShowSystemCursor>},          // cursors and tips
+    {"HideCursor", &Member<&TGame::HideSystemCursor>},          // cursors and tips
+    {"ChangeCursor", &Member<&TGame::ChangeCursor>},            // cursors and tips
+    {"ChangeCursorTipShift", &Member<&TGame::ChangeCursorTipShift>}, // cursors and tips
     {"GetWindowParent", &Bind<&GetWindowParent>},               // window manipulation
-    {"SetCursor", &Neutral<kFalse>},                            // cursors and tips
+    {"SetCursor", &Member<&TGame::SetCursor>},                  // cursors and tips
     {"IsItemState", &Neutral<kFalse>},                          // item state
     {"IsItemEnabled", &Neutral<kFalse>},                        // item state
     {"GetWindowCenter", &Bind<&GetWindowCenter>},               // window manipulation
@@ -163,8 +180,8 @@ const TGameFunction kFunctions[] = {
     {"GetItemHudImagePath", &Neutral<kEmpty>},                  // item properties
     {"GetCapturedItem", &Neutral<kEmpty>},                      // held item and use
     {"GetISpyHint", &Neutral<kZero>},                           // hints and effects
-    {"GetCursorPos", &Neutral<kZero>},                          // cursors and tips
-    {"GetCursorPosPoint", &Neutral<kNone>},                     // cursors and tips
+    {"GetCursorPos", &Member<&TGame::GetCursorPos>},            // cursors and tips
+    {"GetCursorPosPoint", &Bind<&GetCursorPosPoint>},           // cursors and tips
     {"GetItemString", &Neutral<kEmpty>},                        // item names
     {"GetItemText", &Neutral<kEmpty>},                          // item names
     {"SerializeVectorTable", &Neutral<kNone>},                  // Lua-variable saving
@@ -182,7 +199,7 @@ const TGameFunction kFunctions[] = {
     {"ResetGameProgressEx", &Neutral<kNone>},                   // progress save and load
     {"IsSceneSaved", &Neutral<kFalse>},                         // progress save and load
     {"LoadVariables", &Neutral<kNone>},                         // Lua-variable saving
-    {"CaptureScreenMouse", &Neutral<kNone>},                    // frame, locks and pause
+    {"CaptureScreenMouse", &Bind<&SetScreenInputLocked>},       // frame, locks and pause
     {"ProcessMovingToInventoryItems", &Neutral<kNone>},         // held item and use
     {"PutItemToInventory", &Neutral<kFalse>},                   // held item and use
     {"ThrowItemToInventory", &Neutral<kFalse>},                 // held item and use
@@ -199,7 +216,7 @@ const TGameFunction kFunctions[] = {
     {"IsSkipButtonShown", &Bind<&IsSkipButtonShown>},           // game dialogs
     {"HideGameInfoButton", &Bind<&HideGameInfoButton>},         // game dialogs
     {"ShowGameInfoButton", &Bind<&ShowGameInfoButton>},         // game dialogs
-    {"OnGameActivate", &Neutral<kNone>},                        // frame, locks and pause
+    {"OnGameActivate", &Member<&TGame::OnGameActivate>},        // frame, locks and pause
     {"Ispy_IsItemInList", &Neutral<kFalse>},                    // item names
     {"ISpy_GetHintItem", &Neutral<kFalse>},                     // hints and effects
     {"ScrollMapping", &Bind<&ScrollMapping>},                   // window manipulation
@@ -270,22 +287,22 @@ const TGameFunction kFunctions[] = {
     {"RemoveSceneChildren", &Neutral<kNone>},                   // scenes
     {"AddSceneMusic", &Neutral<kNone>},                         // sound, music and video
     {"PlayRandomSound", &Neutral<kNone>},                       // sound, music and video
-    {"Audio_MorphVolume", &Neutral<kNone>},                     // frame, locks and pause
+    {"Audio_MorphVolume", &Member<&TGame::MorphVolume>},        // frame, locks and pause
     {"Audio_KillSounds", &Bind<&Audio_KillSounds>},             // sound controller
     {"Audio_IsDeviceAvailable", &Bind<&Audio_IsDeviceAvailable>}, // sound controller
-    {"SetGamePause", &Neutral<kNone>},                          // frame, locks and pause
+    {"SetGamePause", &Member<&TGame::SetGamePause>},            // frame, locks and pause
     {"PressButton", &Bind<&PressButton>},                       // window manipulation
     {"ExecuteItemOnLocate", &Neutral<kNone>},                   // held item and use
     {"ReleaseResources", &Neutral<kNone>},                      // 3D items, quads and cell grids
-    {"PurgeResources", &Neutral<kNone>},                        // frame, locks and pause
-    {"LockMouseClick", &Neutral<kNone>},                        // frame, locks and pause
+    {"PurgeResources", &Neutral<kNone>},                        // frame, locks and pause: nothing
+    {"LockMouseClick", &Member<&TGame::LockMouseClick>},        // frame, locks and pause
     {"ForceLockMouseClick", &Neutral<kNone>},                   // strategy guide
-    {"UnlockMouseClick", &Neutral<kNone>},                      // frame, locks and pause
+    {"UnlockMouseClick", &Member<&TGame::UnlockMouseClick>},    // frame, locks and pause
     {"ForceUnlockMouseClick", &Neutral<kNone>},                 // strategy guide
-    {"LockGameQuit", &Neutral<kNone>},                          // frame, locks and pause
-    {"UnlockGameQuit", &Neutral<kNone>},                        // frame, locks and pause
-    {"IsQuitLocked", &Neutral<kFalse>},                         // frame, locks and pause
-    {"Start3DAnimation", &Neutral<kNone>},                      // frame, locks and pause
+    {"LockGameQuit", &Member<&TGame::LockGameQuit>},            // frame, locks and pause
+    {"UnlockGameQuit", &Member<&TGame::UnlockGameQuit>},        // frame, locks and pause
+    {"IsQuitLocked", &Member<&TGame::IsQuitLocked>},            // frame, locks and pause
+    {"Start3DAnimation", &Neutral<kNone>},                      // frame, locks and pause: nothing
     {"DumpVars", &Neutral<kNone>},                              // Lua-variable saving
     {"SetItemHudFactor", &Neutral<kNone>},                      // item properties
     {"StartAniQuad", &Neutral<kFalse>},                         // animation
@@ -303,10 +320,10 @@ const TGameFunction kFunctions[] = {
     {"ThrowItemToEx", &Neutral<kNone>},                         // held item and use
     {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
-    {"IsMouseClickLocked", &Neutral<kFalse>},                   // frame, locks and pause
+    {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
     {"SetItemSpline", &Neutral<kNone>},                         // item properties
     {"GetScenesNames", &Neutral<kEmpty>},                       // scenes
-    {"RunDebugSwitch", &Neutral<kNone>},                        // frame, locks and pause
+    {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
     {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
     {"SetSliderValue", &Bind<&SetSliderValue>},                 // window manipulation
     {"AnimateFxOpaque", &Neutral<kNone>},                       // hints and effects
@@ -337,7 +354,7 @@ const TGameFunction kFunctions[] = {
     {"Video_IsPlaying", &Neutral<kFalse>},                      // sound, music and video
     {"MoveHintFx", &Neutral<kNone>},                            // hints and effects
     {"HideHintFx", &Neutral<kNone>},                            // hints and effects
-    {"Hint_SetFxCount", &BindHintSetFxCount},                   // hints and effects
+    {"Hint_SetFxCount", &Member<&TGame::SetHintFxCount>},       // hints and effects
     {"Hint_MoveFx", &Neutral<kNone>},                           // hints and effects
     {"GameItem3D_SetRotationAxis", &Neutral<kNone>},            // 3D items, quads and cell grids
     {"GameItem3D_SetRotationX", &Neutral<kNone>},               // 3D items, quads and cell grids

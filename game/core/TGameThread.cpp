@@ -1,5 +1,8 @@
 #include "game/core/TGameThread.h"
 
+#include "core/foundation/TClock.h"
+#include "game/core/GameFrameHooks.h"
+#include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 
 TBaseAniTask::TBaseAniTask() : VK50::TAnimTask(nullptr) {}
@@ -11,6 +14,21 @@ bool TBaseAniTask::Animate() {
 
 bool TGameThread::Animate() {
   TBaseAniTask::Animate();
-  UpdateMasterFade(GetLastDelta());
+  const float delta = GetLastDelta();
+  if (!IsGameActive()) {
+    if (mGame != nullptr) mGame->SetFrameDelta(0.0f);
+    return true;
+  }
+  TGameFrameHooks& hooks = GetGameFrameHooks();
+  hooks.processList(mAniList, delta, kNonPausablePass);
+  if (mGame != nullptr) {
+    if (TAniList* list = hooks.activeSceneAniList()) hooks.processList(*list, delta, kNonPausablePass);
+    if (TAniList* list = hooks.mainSceneAniList()) hooks.processList(*list, delta, kNonPausablePass);
+  }
+  const std::shared_ptr<VK50::TClock> clock = GetGameClock();
+  if (clock != nullptr && clock->IsPaused()) return true;
+  hooks.processList(mAniList, delta, kPausablePass);
+  if (mGame != nullptr) mGame->Process(delta);
+  UpdateMasterFade(delta);
   return true;
 }

@@ -36,8 +36,11 @@ class TGameThread : public TBaseAniTask {
   // Deletes the animations of its list.
   ~TGameThread() override = default;
 
-  // The frame step: the timer's delta, then the sound controller's master
-  // fade with it.
+  // One game frame on application time: the timer's delta; nothing more
+  // while the game is inactive. The global list's and the scenes' animations
+  // that also run while paused; then, unless the game clock is paused, the
+  // global list's pausable ones, "Common_GameProcess" and the master sound
+  // fade. Keeps the task.
   bool Animate() override;
 
   TGame* GetGame() const { return mGame; }

@@ -96,8 +96,8 @@ bool TImageWindow::Update() {
 
 bool TImageWindow::OnMouseUp(const VK50::TPoint&) { return true; }
 
-bool TImageWindow::OnMouseMove(const VK50::TPoint& point) {
-  if (TGame* game = TGame::Get()) game->OnMouseMove(point);
+bool TImageWindow::OnMouseMove(const VK50::TPoint&) {
+  if (TGame* game = TGame::Get()) game->SetCursorId(1);
   return true;
 }
 

@@ -1,21 +1,55 @@
-// The player settings, one object made by the game's start and deleted by its
-// shutdown. This is its least form: no profiles yet, and the start-up
-// settings are the display mode the host starts in (windowed, letterboxed),
-// which also shows the host window. Main thread only.
+// The player settings: the one holder of per-player state. It owns the
+// preferences database (profiles, options, saved progress), knows which
+// player ("user") is current, applies the stored display, sound and cursor
+// options, and gives scripts and the game a typed property interface for
+// the current user (falling back to the global values while none is
+// current). Made once by the game's start (Set keeps the pointer), deleted
+// by its shutdown.
+//
+// Blobs: a blob N is two properties of the current user, N + "_data_size"
+// (the byte count) and N + "_data" (the bytes); it is present when the count
+// is at least 1 and the bytes are there in full.
+//
+// The custom cursor window belongs to the window manager (an overlay); the
+// settings keep a pointer. Every write is committed at once. Main thread
+// only.
 #pragma once
+
+#include <lua.hpp>
 
 #include <memory>
 
 #include "core/foundation/TString.h"
 
 namespace VK50 {
+class TBuffer;
 class TPrefsDB;
-}
+}  // namespace VK50
+
+class TCustomCursor;
+
+// The player-settings keys the start-up and the menus use.
+inline constexpr const char* kUserNameKey = "name";
+inline constexpr const char* kSoundOffKey = "soundoff";
+inline constexpr const char* kSoundLevelKey = "soundlevel";
+inline constexpr const char* kMusicLevelKey = "musiclevel";
+
+// The property-blob form of the preferences database: the byte count as the
+// integer "<name>_data_size" and the bytes as the blob "<name>_data" of the
+// user. Reading answers false, with out unchanged, when absent; bytes shorter
+// than the count read as absent, with a log line.
+void WritePropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, const VK50::TBuffer& data, int user);
+bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, VK50::TBuffer& out, int user);
 
 class TSettings {
  public:
+  // Registers the Lua functions in the GUI script (when there is one), opens
+  // the database with the settings "encryptionkey" and "installkey", and
+  // selects the stored current user (pulled back to the last one).
   TSettings();
-  ~TSettings();
+  // Clears the custom cursor's sprite, closes the database and deletes the
+  // achievements manager.
+  virtual ~TSettings();
   TSettings(const TSettings&) = delete;
   TSettings& operator=(const TSettings&) = delete;
 
@@ -23,22 +57,85 @@ class TSettings {
   static TSettings* Get() { return sInstance; }
   static void Set(TSettings* settings) { sInstance = settings; }
 
-  // Applies the stored display mode, volumes and cursor option.
+  // The stored display mode, the user's volumes, then the custom cursor
+  // window (made here, put in front of the overlays and activated).
   void ApplyStartupSettings();
-  // Whether a player profile is current, and its name.
-  bool HasCurrentUser() const { return false; }
-  VK50::TString GetCurrentUserName() const { return VK50::TString(); }
-  // The preferences database of the profiles and options, or null while
-  // none is open; the settings own it.
+  // The host's full-screen flag into "fullscreen", the "fullscreen" and
+  // "letterbox" buttons, then "OnFullScreenToggle".
+  void OnDisplayModeChanged();
+  // Group volumes from "soundlevel" and "musiclevel", the master volume from
+  // "soundoff".
+  void ApplyUserVolumes();
+
+  VK50::TString GetUserName(int index);
+  VK50::TString GetCurrentUserName();
+  bool HasCurrentUser();
+  int GetCurrentUser();
+  int GetUserCount();
+
+  // Stores the buffer's bytes up to its position.
+  void SetPropertyBlob(const VK50::TString& name, const VK50::TBuffer& data);
+  // Reads the blob into out from its start (position 0 after); false, with
+  // out unchanged, when absent. Bytes shorter than the stored count read as
+  // absent, with a log line.
+  bool GetPropertyBlob(const VK50::TString& name, VK50::TBuffer& out);
+  void SaveAchievements();
+  void LoadAchievements();
+
+  // The Lua functions, by their Lua names.
+  bool CheatsEnabled();
+  bool ToggleFullScreen();
+  bool ToggleLetterbox();
+  void ToggleSoundMute();
+  void ToggleCustomCursor();
+  bool IsCustomCursor();
+  bool IsFullScreen();
+  void SetCurrentGameMode(int mode);
+  int GetNumUsers() { return GetUserCount(); }
+  void CreateNewUser(VK50::TString name);
+  // Ignored for indices not below the count and below -1; -1 selects no
+  // user.
+  void SetCurrentUser(int index);
+  void SetCurrentLevel(int level);
+  int GetCurrentLevel();
+  bool SetPropertyBool(VK50::TString key, bool value);
+  bool GetPropertyBool(VK50::TString key);
+  bool GetPropertyBoolDefault(VK50::TString key, bool defaultValue);
+  int SetPropertyInt(VK50::TString key, int value);
+  int GetPropertyInt(VK50::TString key);
+  int GetPropertyIntDefault(VK50::TString key, int defaultValue);
+  void SetPropertyStr(VK50::TString key, VK50::TString value);
+  VK50::TString GetPropertyStr(VK50::TString key);
+  VK50::TString GetPropertyStrDefault(VK50::TString key, VK50::TString defaultValue);
+  void ChangeCurrentUserName(VK50::TString name);
+  // Keeps the current user when another one goes; when the current one goes,
+  // the one before it, or the last one left.
+  void DeleteUser(int index);
+  bool IsNameInUse(VK50::TString name);
+  void InitAchievements(VK50::TString file);
+  bool IsGameProgressSaved(bool collectorsEdition);
+
+  int GetGameMode() const { return mGameMode; }
+  TCustomCursor* GetCustomCursor() const { return mCustomCursor; }
+  // The database, or null; the settings own it.
   VK50::TPrefsDB* GetPrefsDB() const { return mPrefsDB.get(); }
   void SetPrefsDB(std::unique_ptr<VK50::TPrefsDB> prefs);
 
+  // The Lua names, in registration order.
+  static int GetLuaFunctionCount();
+  static const char* GetLuaFunctionName(int index);
+
  private:
+  void RegisterBindings(lua_State* state);
+  void CopySoundSettings(int from, int to);
+
   static TSettings* sInstance;
 
+  TCustomCursor* mCustomCursor = nullptr;
+  int mGameMode = 0;
   std::unique_ptr<VK50::TPrefsDB> mPrefsDB;
 };
 
-// Back to the bottom screen: pops modal windows while the top one has a
-// parent.
+// "QuitToMainMenu": back to the bottom screen, popping modal windows while
+// the top one has a parent.
 void QuitToMainMenu();

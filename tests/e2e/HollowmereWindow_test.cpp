@@ -1,6 +1,7 @@
 // The game executable on a private X server: it opens a 1024x768 window
-// titled "Hollowmere" that shows the title screen, SIGTERM closes it through
-// the close request, and its log starts with the product line.
+// titled "Hollowmere" that shows the title screen, the close box brings up
+// the quit question and the game keeps running, SIGTERM ends it through the
+// normal shutdown without asking, and its log starts with the product line.
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,9 @@ class HollowmereWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XvfbServer::Available() || RunCommand("command -v xwininfo").empty()) GTEST_SKIP() << "Xvfb or xwininfo missing";
-    ASSERT_TRUE(mServer.Start(1280, 1024)) << mServer.error();
+    // A first start is full screen: on a screen of the game's own size the
+    // window and its picture are the game's 1024x768.
+    ASSERT_TRUE(mServer.Start(1024, 768)) << mServer.error();
     char pattern[] = "/tmp/hollowmere_e2e_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     mHome = pattern;
@@ -152,8 +155,38 @@ TEST_F(HollowmereWindow, OpensTheTitleScreenAndClosesOnSigterm) {
     moon = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
   }
-  XCloseDisplay(display);
   EXPECT_TRUE(isMoon(moon)) << std::hex << moon;
+
+  // The close box (the window manager's delete request): the quit question
+  // covers the band of its answers, and the game goes on.
+  const auto band = [&] {
+    XImage* image = XGetImage(display, id, 312, 380, 400, 50, AllPlanes, ZPixmap);
+    std::vector<unsigned long> pixels;
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 400; ++x) pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+  };
+  const std::vector<unsigned long> before = band();
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = id;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  ASSERT_NE(XSendEvent(display, id, False, NoEventMask, &close), 0);
+  XFlush(display);
+  bool asked = false;
+  const auto askDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!asked && std::chrono::steady_clock::now() < askDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    asked = band() != before;
+  }
+  XCloseDisplay(display);
+  EXPECT_TRUE(asked) << "the close box showed no question";
+  EXPECT_EQ(waitpid(mPid, nullptr, WNOHANG), 0) << "the close box ended the game";
 
   ASSERT_EQ(kill(mPid, SIGTERM), 0);
   const int status = WaitForExit(30);

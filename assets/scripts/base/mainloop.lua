@@ -1,7 +1,7 @@
 -- The game's flow, run in the GUI script at start-up. For now it shows the
 -- title screen: the night picture, the game's title and a line under it,
 -- all from the string table. Escape presses the hidden cancel button, which
--- ends the program; the close box ends it as well.
+-- ends the program; the close box asks first (scripts/base/quitverify.lua).
 
 local function Leave()
   PostMessage(CreateNamedMessage(kQuitNow, "leave"))

@@ -46,6 +46,8 @@ class CoreSink final : public Win32CoreSink {
   }
 
   void NativeKeyState(int virtualKey, bool down) override { SetKey(virtualKey, down); }
+
+  void NativeQuit(HWND hwnd) override { DestroyWindow(hwnd); }
 };
 
 }  // namespace

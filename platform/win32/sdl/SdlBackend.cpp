@@ -58,6 +58,9 @@ bool SdlBackend::StartVideo() {
   // The window surface is a plain copy through the windowing system (X11's
   // shared memory), not a texture on whatever renderer SDL finds first.
   if (!mBaseline) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Closing the window is the close box's request only; SDL_QUIT then comes
+  // from the signals alone.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
     return false;
@@ -321,6 +324,7 @@ void SdlBackend::Dispatch(HWND hwnd, const Win32Event& event) {
     case Kind::Minimised: mSink->NativeMinimised(hwnd); break;
     case Kind::Restored: mSink->NativeRestored(hwnd); break;
     case Kind::MouseLeft: mSink->NativeMouseLeft(hwnd); break;
+    case Kind::Quit: mSink->NativeQuit(hwnd); break;
     case Kind::Moved: {
       Window* window = Find(hwnd);
       if (!window) break;

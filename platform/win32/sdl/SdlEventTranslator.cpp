@@ -86,9 +86,9 @@ WPARAM SdlEventTranslator::MouseKeyFlags() const {
 void SdlEventTranslator::Translate(const SDL_Event& event, std::vector<Win32Event>& out) {
   switch (event.type) {
     case SDL_QUIT:
-      // The window manager's close, SIGINT and SIGTERM: the close box's
-      // message, so the game can ask the player before it ends.
-      out.push_back({Kind::Send, WM_CLOSE, 0, 0});
+      // SIGINT and SIGTERM (the backend keeps the window manager's close out
+      // of it): the program ends without asking.
+      out.push_back({Kind::Quit});
       break;
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event.window, out);
@@ -208,14 +208,15 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std
     case SDL_WINDOWEVENT_MINIMIZED: out.push_back({Kind::Minimised}); break;
     case SDL_WINDOWEVENT_RESTORED: out.push_back({Kind::Restored}); break;
     case SDL_WINDOWEVENT_LEAVE: out.push_back({Kind::MouseLeft}); break;
+    // The close box: the close request, so the game can ask the player.
+    case SDL_WINDOWEVENT_CLOSE: out.push_back({Kind::Send, WM_CLOSE, 0, 0}); break;
     case SDL_WINDOWEVENT_MOVED:
       mClientX = window.data1;
       mClientY = window.data2;
       out.push_back({Kind::Moved, 0, 0, PackPoint(window.data1, window.data2)});
       break;
     default:
-      // The window manager's close arrives as SDL_QUIT as well; size changes
-      // are read by the owner, which sets the geometry.
+      // Size changes are read by the owner, which sets the geometry.
       break;
   }
 }

@@ -2,9 +2,10 @@
 // same input: key messages with their repeat, scan-code and transition bits,
 // the WM_CHAR that TranslateMessage would add (control characters from keys,
 // text input as UTF-16 units), mouse messages with points in drawable pixels,
-// wheel notches of 120, the close request; and the window-state changes
+// wheel notches of 120, the close box's request; and the window-state changes
 // (focus, minimise, restore, move, pointer leave) that the window core turns
-// into WM_ACTIVATE and WM_MOUSELEAVE by its own rules.
+// into WM_ACTIVATE and WM_MOUSELEAVE by its own rules, and the request to end
+// the program that SIGINT and SIGTERM make.
 //
 // One translator per window, used on the thread that polls SDL. It keeps the
 // little state the encodings need (held modifiers and buttons, last point) and
@@ -30,6 +31,7 @@ struct Win32Event {
     Restored,
     Moved,        // lParam: the client area's new top-left corner, packed as a point
     MouseLeft,
+    Quit,         // the program is asked to end (signals); no message
   };
   Kind kind = Kind::Post;
   UINT message = 0;

@@ -343,12 +343,12 @@ TEST_F(AchievementsManagerTest, SavingWithoutATableKeepsThePlayersStoredProgress
   ASSERT_TRUE(Load("{id = 'a', maxCount = 3}"));
   Get("a").Increment();
   mManager->SaveAchievements(&prefs);
-  const int stored = prefs.GetBlob(TAchievementsManager::kBlobKey, nullptr, 0, -2);
+  const int stored = prefs.GetBlob(VK50::TString(TAchievementsManager::kBlobKey) + "_data", nullptr, 0, -2);
   ASSERT_GT(stored, 0);
 
   EXPECT_FALSE(mManager->LoadFile("missing.lua"));
   mManager->SaveAchievements(&prefs);
-  EXPECT_EQ(prefs.GetBlob(TAchievementsManager::kBlobKey, nullptr, 0, -2), stored);
+  EXPECT_EQ(prefs.GetBlob(VK50::TString(TAchievementsManager::kBlobKey) + "_data", nullptr, 0, -2), stored);
 }
 
 TEST_F(AchievementsManagerTest, ACallbackThatReplacesTheAchievementsEndsTheWalkSafely) {

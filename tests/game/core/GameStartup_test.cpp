@@ -101,6 +101,7 @@ const std::vector<std::string> kGameInitSteps = {
     "TRenderer::SetOption new_render_blend=1",
     "windowtitle",
     "DefineGameMetricsSession",
+    "TAchievementsManager",  // the player settings reset it when they select the user
     "TSettings",
     "TWindowManager::SetScreen",  // the player settings apply the display mode
     "RegisterGameWindowTypes",
@@ -110,7 +111,6 @@ const std::vector<std::string> kGameInitSteps = {
     "RegisterStartupFunctions",
     "RegisterBox2dModule",
     "TGameTaskManager::Get",
-    "TAchievementsManager",
     "RegisterAchievementBindings",
     "RegisterCreditsBindings",
     "TLoadingScreen::RunScript scripts/levels/loadscreen/ingame.lua",

@@ -14,6 +14,15 @@ inline void RunLuaText(lua_State* state, const std::string& text) {
   lua_settop(state, top);
 }
 
+// The expression's value through Lua's tostring; "<none>" when it gives none.
+inline std::string LuaTextOf(lua_State* state, const std::string& expression) {
+  const int top = lua_gettop(state);
+  EXPECT_EQ(luaL_dostring(state, ("return tostring(" + expression + ")").c_str()), 0) << lua_tostring(state, -1);
+  std::string text = lua_tostring(state, -1) != nullptr ? lua_tostring(state, -1) : "<none>";
+  lua_settop(state, top);
+  return text;
+}
+
 inline bool LuaBoolOf(lua_State* state, const std::string& expression) {
   const int top = lua_gettop(state);
   EXPECT_EQ(luaL_dostring(state, ("return " + expression).c_str()), 0) << lua_tostring(state, -1);

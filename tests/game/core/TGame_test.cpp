@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LuaTestHelpers.h"
 #include "core/app/GameSeams.h"
 #include "core/app/TMainLoop.h"
 #include "core/foundation/TClock.h"
@@ -95,17 +96,14 @@ class GameControllerTest : public EngineTest {
               " GameWindow { x = 0, y = 0, w = kMax, h = kMax " +
                   description + " } }");
     RecordEvents();
+    // A first start is full screen: on a screen of the game's own size the
+    // picture is the game's 1024x768.
+    headless::SetScreen(1024, 768);
     StartHost();
     ASSERT_NE(TGame::Get(), nullptr);
   }
   lua_State* Lua() { return TWindowManager::Get()->GetScript()->GetState(); }
-  std::string LuaText(const std::string& expression) {
-    const int top = lua_gettop(Lua());
-    EXPECT_EQ(luaL_dostring(Lua(), ("return tostring(" + expression + ")").c_str()), 0) << lua_tostring(Lua(), -1);
-    std::string text = lua_tostring(Lua(), -1) != nullptr ? lua_tostring(Lua(), -1) : "<none>";
-    lua_settop(Lua(), top);
-    return text;
-  }
+  std::string LuaText(const std::string& expression) { return LuaTextOf(Lua(), expression); }
   void RunLua(const std::string& text) { EXPECT_EQ(luaL_dostring(Lua(), text.c_str()), 0) << lua_tostring(Lua(), -1); }
   void Press(int type, int code, int x, int y) {
     TInputEvent event;

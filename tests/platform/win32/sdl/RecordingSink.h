@@ -32,6 +32,7 @@ class RecordingSink final : public Win32CoreSink {
     mCalls.push_back(text);
   }
   void NativeMouseLeft(HWND) override { mCalls.push_back("mouse left"); }
+  void NativeQuit(HWND) override { mCalls.push_back("quit"); }
   void NativeKeyState(int virtualKey, bool down) override {
     char text[64];
     std::snprintf(text, sizeof text, "key state 0x%x %s", virtualKey, down ? "down" : "up");

@@ -122,18 +122,21 @@ TEST_F(SdlBackendTest, QueuedSdlEventsReachTheCoreInOrder) {
       "mouse left",
       "minimised",
       "focus lost",
-      Msg("send", WM_CLOSE, 0, 0),
+      "quit",
   };
   EXPECT_EQ(calls, expected);
 }
 
-TEST_F(SdlBackendTest, InterruptAndTerminateSignalsAskToClose) {
+TEST_F(SdlBackendTest, InterruptAndTerminateSignalsEndTheProgramAndTheCloseBoxAsks) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     mSink.mCalls.clear();
     ASSERT_EQ(raise(signal), 0);
-    EXPECT_EQ(PushAndPump({}), std::vector<std::string>{Msg("send", WM_CLOSE, 0, 0)});
+    EXPECT_EQ(PushAndPump({}), std::vector<std::string>{"quit"});
   }
+  mSink.mCalls.clear();
+  EXPECT_EQ(PushAndPump({WindowEvent(SDL_WINDOWEVENT_CLOSE, 0, 0, mId)}),
+            std::vector<std::string>{Msg("send", WM_CLOSE, 0, 0)});
 }
 
 TEST_F(SdlBackendTest, OnePumpStopsAfterInputSoSentMessagesStayInOrder) {
@@ -144,7 +147,7 @@ TEST_F(SdlBackendTest, OnePumpStopsAfterInputSoSentMessagesStayInOrder) {
   mBackend.PumpEvents();
   EXPECT_EQ(mSink.mCalls, (std::vector<std::string>{"focus lost", Msg("post", WM_KEYDOWN, 'B', 0x00300001)}));
   mBackend.PumpEvents();
-  EXPECT_EQ(mSink.mCalls.back(), Msg("send", WM_CLOSE, 0, 0));
+  EXPECT_EQ(mSink.mCalls.back(), "quit");
 }
 
 TEST_F(SdlBackendTest, EventsOfUnknownWindowsAreDropped) {

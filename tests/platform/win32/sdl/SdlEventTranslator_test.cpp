@@ -238,8 +238,8 @@ TEST(SdlEventTranslator, WindowStateAndClose) {
       {"pointer left", {WindowEvent(SDL_WINDOWEVENT_LEAVE)}, {{Kind::MouseLeft}}},
       {"moved", {WindowEvent(SDL_WINDOWEVENT_MOVED, -8, 30)},
        {{Kind::Moved, 0, 0, MAKELPARAM(static_cast<WORD>(-8), 30)}}},
-      {"quit is the close box", {Quit()}, {{Kind::Send, WM_CLOSE, 0, 0}}},
-      {"the window's own close event is not a second close", {WindowEvent(SDL_WINDOWEVENT_CLOSE)}, {}},
+      {"the window's close event is the close box", {WindowEvent(SDL_WINDOWEVENT_CLOSE)}, {{Kind::Send, WM_CLOSE, 0, 0}}},
+      {"quit (the signals) ends the program without a close request", {Quit()}, {{Kind::Quit}}},
   });
 }
 

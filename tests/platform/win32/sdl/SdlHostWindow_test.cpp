@@ -129,7 +129,7 @@ TEST(SdlHostWindow, EngineDisplayModesAndInputThroughTheLayer) {
       WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
       WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
       WindowEvent(SDL_WINDOWEVENT_MINIMIZED),
-      Quit(),
+      WindowEvent(SDL_WINDOWEVENT_CLOSE),
   };
   for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   RunMessageLoop();
@@ -150,7 +150,14 @@ TEST(SdlHostWindow, EngineDisplayModesAndInputThroughTheLayer) {
   };
   EXPECT_EQ(g_received, expected);
 
-  EXPECT_TRUE(DestroyWindow(hwnd));
+  // SIGINT and SIGTERM arrive as SDL_QUIT: the window is destroyed without a
+  // close request.
+  g_received.clear();
+  SDL_Event quit = Quit();
+  ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+  RunMessageLoop();
+  EXPECT_TRUE(g_received.empty());
+  EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(OnlySdlWindow(), nullptr);
 }
 

@@ -1,0 +1,46 @@
+-- Run by the game when the player closes the window: a small dialog asks
+-- whether to leave. "Yes" (or Enter) ends the program; "No" (or Escape)
+-- closes the dialog and the game goes on. A second close while the dialog
+-- is open changes nothing.
+
+if gQuitVerifyDialog ~= nil then
+  return
+end
+
+local kFont = "fonts/default.ttf"
+
+local function Answer(leave)
+  if leave then
+    PostMessage(CreateNamedMessage(kQuitNow, "quityes"))
+  end
+  DoPopModal(gQuitVerifyDialog)
+  gQuitVerifyDialog = nil
+end
+
+gQuitVerifyDialog = PushModal("quitverify")
+MakeDialog
+{
+  Text
+  {
+    name = "quitquestion", label = "quit_question",
+    x = kCenter, y = 300, w = 600, h = 60,
+    font = { kFont, 36, Color(250, 228, 168) },
+    flags = kHAlignCenter + kVAlignCenter,
+  },
+  Text
+  {
+    name = "quityeslabel", label = "quit_yes",
+    x = 312, y = 380, w = 160, h = 50,
+    font = { kFont, 30, Color(214, 206, 232) },
+    flags = kHAlignCenter + kVAlignCenter,
+  },
+  Text
+  {
+    name = "quitnolabel", label = "quit_no",
+    x = 552, y = 380, w = 160, h = 50,
+    font = { kFont, 30, Color(214, 206, 232) },
+    flags = kHAlignCenter + kVAlignCenter,
+  },
+  Button { name = "quityes", default = true, x = 312, y = 380, w = 160, h = 50, command = function() Answer(true) end },
+  Button { name = "quitno", cancel = true, x = 552, y = 380, w = 160, h = 50, command = function() Answer(false) end },
+}

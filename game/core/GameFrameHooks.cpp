@@ -1,0 +1,26 @@
+#include "game/core/GameFrameHooks.h"
+
+#include "game/core/TAniList.h"
+
+namespace {
+
+TGameFrameHooks Defaults() {
+  TGameFrameHooks hooks;
+  hooks.processList = [](TAniList& list, float delta, int pass) { TAniList::Process(list, pass, delta); };
+  hooks.activeSceneAniList = []() -> TAniList* { return nullptr; };
+  hooks.mainSceneAniList = []() -> TAniList* { return nullptr; };
+  hooks.findSparkleItem = [](TGame&, VK50::TWindow*) -> VK50::TWindow* { return nullptr; };
+  hooks.updateHint = [](THintAnimation&, float) {};
+  hooks.updateNamedEmitter = [](float) {};
+  return hooks;
+}
+
+}  // namespace
+
+TGameFrameHooks& GetGameFrameHooks() {
+  // Never destroyed: a frame may still run while the program's exit starts.
+  static TGameFrameHooks* hooks = new TGameFrameHooks(Defaults());
+  return *hooks;
+}
+
+void ResetGameFrameHooks() { GetGameFrameHooks() = Defaults(); }
