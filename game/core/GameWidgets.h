@@ -29,4 +29,12 @@ class TCustomTextEdit : public VK50::TTextEdit {
  public:
   VK50::TString GetClassName() const override { return "TCustomTextEdit"; }
   bool IsA(VK50::TTypeIdentity identity) const override;
+
+  // Whether the initial text stays when editing starts (the opposite of the
+  // description key "clearinitial").
+  bool GetKeepInitialText() const { return mKeepInitialText; }
+  void SetKeepInitialText(bool keep) { mKeepInitialText = keep; }
+
+ private:
+  bool mKeepInitialText = false;
 };

@@ -1,9 +1,11 @@
 #include "game/core/GameWindowTypes.h"
 
 #include "core/gui/TWindowManager.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/GameWidgets.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
+#include "game/core/TLayerWindow.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -21,7 +23,6 @@ namespace {
 #define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
 
 // 3D scenes.
-GAME_PENDING_WINDOW(Scene3D, "TScene3D")
 GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
@@ -41,17 +42,12 @@ GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
 GAME_PENDING_WINDOW(RolloverWindow, "TRolloverWindow")
 GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
 GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
-// Game core.
-GAME_PENDING_WINDOW(LayerWindow, "TLayerWindow")
 // Game items.
 GAME_PENDING_WINDOW(GameFetchWindow, "TGameFetchWindow")
 GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
 // Hidden-object scenes.
 GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
-// Mini-games.
-GAME_PENDING_WINDOW(GameJoinPieces, "TGameJoinPieces")
-GAME_PENDING_WINDOW(GameWheels, "TGameWheels")
 // Physics.
 GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
 
@@ -63,8 +59,6 @@ GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
 
 GAME_PENDING_GAME_WINDOW(Window3D, "TWindow3D")
 GAME_PENDING_GAME_WINDOW(GameItem3D, "TGameItem3D")
-GAME_PENDING_GAME_WINDOW(FxEmitter, "TFxEmitter")
-GAME_PENDING_GAME_WINDOW(Progress, "TProgress")
 
 #undef GAME_PENDING_GAME_WINDOW
 #undef GAME_PENDING_WINDOW

@@ -52,9 +52,12 @@ class TPendingGameWindow : public TWindowRGBA {
 };
 
 // Creators of game windows still to come whose identities the game core
-// tests: the 3D window, the 3D game item, the effect emitter and the progress
-// bar.
+// tests: the 3D window and the 3D game item.
 VK50::TWindow* Window3D();
 VK50::TWindow* GameItem3D();
+// Creators of the stand-in forms in GameStandInWindows.h.
+VK50::TWindow* Scene3D();
 VK50::TWindow* FxEmitter();
 VK50::TWindow* Progress();
+VK50::TWindow* GameJoinPieces();
+VK50::TWindow* GameWheels();

@@ -7,10 +7,12 @@
 
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaUtils.h"
+#include "game/core/DialogFunctions.h"
 #include "game/core/GameAniFunctions.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
+#include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
 
 namespace {
@@ -89,13 +91,13 @@ const TGameFunction kFunctions[] = {
     {"SetActionUnavailable", &Member<&TGame::SetActionUnavailable>}, // frame, locks and pause
     {"GetActionAvailable", &Member<&TGame::GetActionAvailable>}, // frame, locks and pause
     {"AddActionAvailable", &Member<&TGame::AddActionAvailable>}, // frame, locks and pause
-    {"AddSwitchScenesTriggerAvailibility", &Neutral<kNone>},    // window manipulation
-    {"SetSwitchScenesTriggerAvailibility", &Neutral<kNone>},    // window manipulation
-    {"GetSwitchScenesTriggerAvailibility", &Neutral<kFalse>},   // window manipulation
+    {"AddSwitchScenesTriggerAvailibility", &Bind<&AddSwitchScenesTriggerAvailibility>}, // window manipulation
+    {"SetSwitchScenesTriggerAvailibility", &Bind<&SetSwitchScenesTriggerAvailibility>}, // window manipulation
+    {"GetSwitchScenesTriggerAvailibility", &Bind<&GetSwitchScenesTriggerAvailibility>}, // window manipulation
     {"SetActionApplied", &Neutral<kNone>},                      // held item and use
     {"LoadTables", &Neutral<kNone>},                            // held item and use
     {"IsItemCountMax", &Neutral<kFalse>},                       // item state
-    {"EnableWindow", &Neutral<kNone>},                          // window manipulation
+    {"EnableWindow", &Bind<&EnableWindow>},                     // window manipulation
     {"CalculatePassedTime", &Neutral<kZero>},                   // frame, locks and pause: always 0
     {"DebugOutPassedTime", &Neutral<kNone>},                    // frame, locks and pause: nothing
     {"GetItemParentName", &Neutral<kEmpty>},                    // item names
@@ -142,32 +144,32 @@ const TGameFunction kFunctions[] = {
     {"GetItemImagePath", &Neutral<kEmpty>},                     // item properties
     {"GetItemImageName", &Neutral<kEmpty>},                     // item properties
     {"IsItemsOverlap", &Neutral<kFalse>},                       // item state
-    {"UpdateMouseListener", &Neutral<kNone>},                   // window manipulation
-    {"UpdateMouseChildListener", &Neutral<kNone>},              // window manipulation
+    {"UpdateMouseListener", &Bind<&UpdateMouseListener>},       // window manipulation
+    {"UpdateMouseChildListener", &Bind<&UpdateMouseChildListener>}, // window manipulation
     {"UpdateMouseListenerPos", &Neutral<kNone>},                // frame, locks and pause: nothing
-    {"EnableChildWindow", &Neutral<kNone>},                     // window manipulation
+    {"EnableChildWindow", &Bind<&EnableChildWindow>},           // window manipulation
     {"SetItemAnimation", &Neutral<kNone>},                      // item properties
-    {"SetTextColor", &Neutral<kNone>},                          // window manipulation
-    {"SetTextLabel", &Neutral<kNone>},                          // window manipulation
-    {"SetTextScale", &Neutral<kNone>},                          // window manipulation
-    {"SetButtonLabel", &Neutral<kNone>},                        // window manipulation
-    {"SetButtonEnabled", &Neutral<kNone>},                      // window manipulation
-    {"SetButtonOn", &Neutral<kNone>},                           // window manipulation
-    {"SetWindowDepth", &Neutral<kNone>},                        // window manipulation
-    {"SetForeDepth", &Neutral<kNone>},                          // window manipulation
-    {"SetWindowParent", &Neutral<kNone>},                       // window manipulation
+    {"SetTextColor", &Bind<&SetTextColor>},                     // window manipulation
+    {"SetTextLabel", &Bind<&SetTextLabel>},                     // window manipulation
+    {"SetTextScale", &Bind<&SetTextScale>},                     // window manipulation
+    {"SetButtonLabel", &Bind<&SetButtonLabel>},                 // window manipulation
+    {"SetButtonEnabled", &Bind<&SetButtonEnabled>},             // window manipulation
+    {"SetButtonOn", &Bind<&SetButtonOn>},                       // window manipulation
+    {"SetWindowDepth", &Bind<&SetWindowDepth>},                 // window manipulation
+    {"SetForeDepth", &Bind<&SetForeDepth>},                     // window manipulation
+    {"SetWindowParent", &Bind<&SetWindowParent>},               // window manipulation
     {"SetWindowPosition", &Neutral<kNone>},                     // item properties
-    {"SetWindowRect", &Neutral<kNone>},                         // window manipulation
+    {"SetWindowRect", &Bind<&SetWindowRect>},                   // window manipulation
     {"ShowCursor", &Member<&TGame::ShowSystemCursor>},          // cursors and tips
     {"HideCursor", &Member<&TGame::HideSystemCursor>},          // cursors and tips
     {"ChangeCursor", &Member<&TGame::ChangeCursor>},            // cursors and tips
     {"ChangeCursorTipShift", &Member<&TGame::ChangeCursorTipShift>}, // cursors and tips
-    {"GetWindowParent", &Neutral<kEmpty>},                      // window manipulation
+    {"GetWindowParent", &Bind<&GetWindowParent>},               // window manipulation
     {"SetCursor", &Member<&TGame::SetCursor>},                  // cursors and tips
     {"IsItemState", &Neutral<kFalse>},                          // item state
     {"IsItemEnabled", &Neutral<kFalse>},                        // item state
-    {"GetWindowCenter", &Neutral<kZero>},                       // window manipulation
-    {"GetWindowSize", &Neutral<kZero>},                         // window manipulation
+    {"GetWindowCenter", &Bind<&GetWindowCenter>},               // window manipulation
+    {"GetWindowSize", &Bind<&GetWindowSize>},                   // window manipulation
     {"GetSkyAlpha", &Neutral<kZero>},                           // hints and effects
     {"GetItemCount", &Neutral<kZero>},                          // item properties
     {"SetItemCount", &Neutral<kFalse>},                         // item properties
@@ -201,23 +203,23 @@ const TGameFunction kFunctions[] = {
     {"ProcessMovingToInventoryItems", &Neutral<kNone>},         // held item and use
     {"PutItemToInventory", &Neutral<kFalse>},                   // held item and use
     {"ThrowItemToInventory", &Neutral<kFalse>},                 // held item and use
-    {"GetGameProgress", &Neutral<kZero>},                       // window manipulation
-    {"GetLoadingProgress", &Neutral<kZero>},                    // window manipulation
+    {"GetGameProgress", &Bind<&GetGameProgress>},               // window manipulation
+    {"GetLoadingProgress", &Bind<&GetLoadingProgress>},         // window manipulation
     {"EndDrag", &Neutral<kNone>},                               // held item and use
     {"ShowWindow", &Neutral<kNone>},                            // scenes
-    {"SkipGame", &Neutral<kNone>},                              // game dialogs
-    {"EnableSkipButton", &Neutral<kNone>},                      // game dialogs
-    {"EnableGameInfoButton", &Neutral<kNone>},                  // game dialogs
-    {"RemoveSkipButton", &Neutral<kNone>},                      // game dialogs
-    {"ShowSkipButton", &Neutral<kNone>},                        // game dialogs
-    {"HideSkipButton", &Neutral<kNone>},                        // game dialogs
-    {"IsSkipButtonShown", &Neutral<kFalse>},                    // game dialogs
-    {"HideGameInfoButton", &Neutral<kNone>},                    // game dialogs
-    {"ShowGameInfoButton", &Neutral<kNone>},                    // game dialogs
+    {"SkipGame", &Bind<&SkipGame>},                             // game dialogs
+    {"EnableSkipButton", &Bind<&EnableSkipButton>},             // game dialogs
+    {"EnableGameInfoButton", &Bind<&EnableGameInfoButton>},     // game dialogs
+    {"RemoveSkipButton", &Bind<&RemoveSkipButton>},             // game dialogs
+    {"ShowSkipButton", &Bind<&ShowSkipButton>},                 // game dialogs
+    {"HideSkipButton", &Bind<&RemoveSkipButton>},               // game dialogs
+    {"IsSkipButtonShown", &Bind<&IsSkipButtonShown>},           // game dialogs
+    {"HideGameInfoButton", &Bind<&HideGameInfoButton>},         // game dialogs
+    {"ShowGameInfoButton", &Bind<&ShowGameInfoButton>},         // game dialogs
     {"OnGameActivate", &Member<&TGame::OnGameActivate>},        // frame, locks and pause
     {"Ispy_IsItemInList", &Neutral<kFalse>},                    // item names
     {"ISpy_GetHintItem", &Neutral<kFalse>},                     // hints and effects
-    {"ScrollMapping", &Neutral<kNone>},                         // window manipulation
+    {"ScrollMapping", &Bind<&ScrollMapping>},                   // window manipulation
     {"ShowItem", &Neutral<kNone>},                              // item state
     {"AppearItem", &Neutral<kNone>},                            // item state
     {"DisappearItem", &Neutral<kNone>},                         // item state
@@ -237,7 +239,7 @@ const TGameFunction kFunctions[] = {
     {"StartGlobalAction", &Bind<&StartGlobalAction>},           // animation list
     {"StopAction", &Neutral<kFalse>},                           // animation
     {"StopGlobalAction", &Neutral<kFalse>},                     // hints and effects
-    {"SkipSection", &Neutral<kFalse>},                          // game dialogs
+    {"SkipSection", &Bind<&SkipSection>},                       // game dialogs
     {"StartAni", &Neutral<kFalse>},                             // animation
     {"StopAni", &Bind<&StopAni>},                               // animation list
     {"RemoveAni", &Bind<&RemoveAni>},                           // animation list
@@ -289,7 +291,7 @@ const TGameFunction kFunctions[] = {
     {"Audio_KillSounds", &Bind<&Audio_KillSounds>},             // sound controller
     {"Audio_IsDeviceAvailable", &Bind<&Audio_IsDeviceAvailable>}, // sound controller
     {"SetGamePause", &Member<&TGame::SetGamePause>},            // frame, locks and pause
-    {"PressButton", &Neutral<kNone>},                           // window manipulation
+    {"PressButton", &Bind<&PressButton>},                       // window manipulation
     {"ExecuteItemOnLocate", &Neutral<kNone>},                   // held item and use
     {"ReleaseResources", &Neutral<kNone>},                      // 3D items, quads and cell grids
     {"PurgeResources", &Neutral<kNone>},                        // frame, locks and pause: nothing
@@ -322,21 +324,21 @@ const TGameFunction kFunctions[] = {
     {"SetItemSpline", &Neutral<kNone>},                         // item properties
     {"GetScenesNames", &Neutral<kEmpty>},                       // scenes
     {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
-    {"GetSliderValue", &Neutral<kMinusOne>},                    // window manipulation
-    {"SetSliderValue", &Neutral<kNone>},                        // window manipulation
+    {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
+    {"SetSliderValue", &Bind<&SetSliderValue>},                 // window manipulation
     {"AnimateFxOpaque", &Neutral<kNone>},                       // hints and effects
     {"SetItemMaxSize", &Neutral<kNone>},                        // item properties
-    {"SetWindowVisible", &Neutral<kNone>},                      // window manipulation
-    {"SetTextEditClearInit", &Neutral<kNone>},                  // window manipulation
+    {"SetWindowVisible", &Bind<&SetWindowVisible>},             // window manipulation
+    {"SetTextEditClearInit", &Bind<&SetTextEditClearInit>},     // window manipulation
     {"ToGlobalItem", &Neutral<kNone>},                          // item names
     {"SetItemSkew", &Neutral<kNone>},                           // item properties
     {"SetItemZoomXY", &Neutral<kNone>},                         // item properties
     {"StartSplineMove", &Neutral<kNone>},                       // item properties
     {"GetSplineMaxTime", &Neutral<kZero>},                      // item properties
     {"GetItemSplineState", &Neutral<kFalse>},                   // item properties
-    {"GetHudWidth", &Neutral<kZero>},                           // window manipulation
-    {"GetHudHeight", &Neutral<kZero>},                          // window manipulation
-    {"SetProgress", &Neutral<kNone>},                           // window manipulation
+    {"GetHudWidth", &Bind<&GetHudWidth>},                       // window manipulation
+    {"GetHudHeight", &Bind<&GetHudHeight>},                     // window manipulation
+    {"SetProgress", &Bind<&SetProgress>},                       // window manipulation
     {"DisableRenderScene", &Neutral<kNone>},                    // scenes
     {"LoadGameSceneChildren", &Neutral<kNone>},                 // scenes
     {"RemoveGameSceneChildren", &Neutral<kNone>},               // scenes

@@ -1,9 +1,9 @@
 // Reads saved scene state of arbitrary bytes back the way it comes from the
 // user's folder: the first byte chooses the reader (a window-tree state with
-// its nested records, applied to a small fixture tree of game windows, items
-// and a scene; or an animation list), the rest is the saved data. Every
-// reader must refuse damage without crashing or allocating by a count it
-// read.
+// its nested records, applied to a small fixture tree of game windows, items,
+// scenes and dialogs; an animation list; or a scene's deferred changes), the
+// rest is the saved data. Every reader must refuse damage without crashing
+// or allocating by a count it read.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +13,9 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
+#include "game/core/GameStandInWindows.h"
 #include "game/core/TAniList.h"
+#include "game/core/TBaseDialog.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TWindowRGBA.h"
 #include "game/core/WindowTreeState.h"
@@ -46,6 +48,36 @@ W* Add(VK50::TWindow* parent, const char* name) {
   return window;
 }
 
+// Dialogs and scene windows: a scene whose children are still to build, with
+// deferred changes of each kind queued and an action in its animation list,
+// a built scene holding an item, and a mini-game dialog.
+void AddDialogs(VK50::TWindow* parent) {
+  Screen();
+  VK50::TWindowManager::Get()->GetScript()->RunString("FuzzIntro = { { time = 1 }, { time = 2 } }");
+  auto* pending = Add<TImageWindow>(parent, "pending");
+  VK50::TBuffer list;
+  list.AppendInt(3);
+  const struct {
+    const char* child;
+    std::int32_t kind;
+  } changes[] = {{"door", 1}, {"key", 2}, {"lamp", 3}};
+  for (const auto& change : changes) {
+    list.AppendString(change.child);
+    list.AppendInt(change.kind);
+    list.AppendInt(4);
+    list.AppendInt(0);
+    list.AppendByte(1);
+  }
+  list.SetPosition(0);
+  (void)pending->LoadDeferredChanges(list);
+  (void)TAniList::StartAction("FuzzIntro", pending->GetAniList());
+  auto* built = Add<TImageWindow>(parent, "built");
+  Add<TGameItem>(built, "vase");
+  (void)TAniList::StartAction("FuzzIntro", built->GetAniList());
+  auto* game = Add<TGameJoinPieces>(parent, "pieces");
+  Add<TWindowRGBA>(game, "piece");
+}
+
 // The fixture tree, built anew for each input (a load renames and moves
 // windows).
 VK50::TWindow* BuildTree() {
@@ -56,6 +88,7 @@ VK50::TWindow* BuildTree() {
   auto* ispy = Add<TISpyWindow>(scene, "ispy");
   Add<TGameItem>(ispy, "cup");
   Add<VK50::TWindow>(scene, "plain");
+  AddDialogs(scene);
   return scene;
 }
 
@@ -72,9 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetCurrentSaveBuffer(nullptr);
     Screen()->RemoveChild(tree);
     delete tree;
-  } else {
+  } else if ((data[0] & 2) == 0) {
     TAniList list;
     (void)TAniList::Load(list, buffer);
+  } else {
+    Screen();
+    auto* scene = new TImageWindow;
+    (void)scene->LoadDeferredChanges(buffer);
+    delete scene;
   }
   return 0;
 }
