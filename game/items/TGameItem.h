@@ -176,6 +176,39 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   bool RunOnEndDrag();
   bool RunOnSetCursor();
 
+  // --- alpha fades (TGameItemEffects.cpp) ---
+  using TWindowRGBA::SetAlpha;
+  // Fades to the alpha over the seconds (at once for 0), showing a hidden
+  // item first; a hidden item asked for 0 just stays hidden.
+  void SetAlpha(float alpha, float time) { FadeTo(alpha, time); }
+  void FadeTo(float alpha, float seconds) override;
+  void CancelFade() override;
+  void OnFadeFinished() override;
+
+  // --- timed effects (TGameItemEffects.cpp) ---
+  bool Update() override;
+  bool UpdateAnimations(float dt);
+  bool StartSizeMorph(int width, int height, float time);
+  void StartSizeAnimation(float target, float time);
+  void StartColorMorph(float time, const VK50::TColor& from, const VK50::TColor& to);
+  void StartTintMorph(float time);
+  // A zero time ends the spin at its final angle on the next step.
+  void StartSpin(float startAngle, float change, float time);
+  void StartSpinTurn(float time);
+  void StartBounce(float time);
+  void StartHudFlight(float time);
+  void StartBrighten(float time);
+  // Puts the item into its inventory slot at once.
+  void PlaceInInventory();
+  // The process-wide freeze: starting and ending effects neither schedule
+  // nor release animation tasks.
+  static void SetAnimationFreeze(bool on);
+  static bool IsAnimationFreeze();
+  // Brightens the item's own copy of its image (made on first use), never
+  // the shared image.
+  void BrightenTexture(int amount);
+  const VK50::TColor& GetMorphColour() const { return GetColor(); }
+
   // --- animation task and effects (state kept for the game core) ---
   void StartAnimTask();
   void ReleaseAnimTask();
@@ -319,6 +352,7 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   bool RunHook(const VK50::TString& text);
   bool RadialDrag(const VK50::TPoint& point);
   void StartEliminate();
+  bool MoveStep(float dt);
 
   std::uint32_t mState = 0;
   std::uint32_t mInitialState = 0;
@@ -333,6 +367,24 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   VK50::TPoint mHudFlightTarget;
   bool mHudBlendActive = false;
   float mHudBlendTime = 0;
+  bool mSpinActive = false;
+  float mSpinTime = 0, mSpinDuration = 1.0f, mSpinStartAngle = 0, mSpinAngle = 0, mSpinRate = 0;
+  bool mScaleAnimActive = false;
+  float mScaleAnimTime = 0, mScaleAnimDuration = 0.08f, mScaleAnimTarget = 1.25f, mScaleAnimBase = 1.0f;
+  bool mSizeMorphActive = false;
+  float mSizeMorphTime = 0, mSizeMorphDuration = 0.08f;
+  int mSizeMorphTargetW = 0, mSizeMorphStartW = 0, mSizeMorphStartHudW = 0;
+  int mSizeMorphTargetH = 0, mSizeMorphStartH = 0, mSizeMorphStartHudH = 0;
+  bool mColourMorphActive = false;
+  float mColourMorphTime = 0, mColourMorphDuration = 0;
+  VK50::TColor mColourMorphFrom{0, 0, 0, 1}, mColourMorphTo;
+  bool mBounceActive = false;
+  float mBounceTime = 0, mBounceDuration = 0;
+  bool mBrightenActive = false;
+  float mBrightenTime = 0, mBrightenDuration = 0;
+  bool mOwnTextureCopy = false;
+  bool mSwapActive = false;
+  float mSwapTime = 0, mSwapDuration = 0;
   bool mEliminateActive = false;
   float mEliminateTime = 0, mEliminateDuration = 0.5f;
   int mAnimUseCount = 0;

@@ -106,11 +106,20 @@ void TGameItem::SetShift(float x, float y) {
 // --- animation task ---
 
 void TGameItem::StartAnimTask() {
+  if (IsAnimationFreeze()) return;
   ++mAnimUseCount;
-  if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(kAnimPeriodMs);
+  const bool made = !HasAnim();
+  if (VK50::TWindowAnim* anim = GetAnim()) {
+    // Item effects follow the game clock.
+    if (made) {
+      if (auto clock = GetWindowAnimClock(TGame::Get())) anim->SetClock(clock);
+    }
+    anim->Schedule(kAnimPeriodMs);
+  }
 }
 
 void TGameItem::ReleaseAnimTask() {
+  if (IsAnimationFreeze()) return;
   if (mAnimUseCount > 0) --mAnimUseCount;
   if (mAnimUseCount == 0 && HasAnim()) {
     DetachAnim();
