@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/foundation/TString.h"
+#include "game/items/TFontStyle.h"
 #include "core/foundation/TColor.h"
 #include "core/gui/TPoint.h"
 
@@ -41,6 +42,10 @@ struct TItemSeams {
   std::function<void(VK50::TWindow*, TGameItem*)> onItemFound;
   std::function<VK50::TPoint(VK50::TWindow*, TGameItem*)> getHudSlotCenter;
   std::function<void(VK50::TWindow*, TGameItem*)> showHudFx;
+
+  // The inventory's count font and offset.
+  TFontStyle countFont;
+  VK50::TPoint countTextOffset;
 
   VK50::TWindow* heldItem = nullptr;
   bool itemDropAllowed = true;

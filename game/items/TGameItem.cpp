@@ -429,13 +429,6 @@ void TGameItem::RememberInitialState() {
   mInitialY = GetRect().top;
 }
 
-// --- drawing (the hit shapes; the picture itself is TGameItemDraw.cpp) ---
-
-void TGameItem::Draw() {
-  TWindowRGBA::Draw();
-  if (IsHitShapeDebugOn()) DrawShapes();
-}
-
 // --- lookups ---
 
 TGameItem* FindGameItemByName(const TString& name) {

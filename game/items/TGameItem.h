@@ -77,8 +77,22 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
   // The bases' keys, the hit shapes, then the item's description keys.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
-  // The hit shapes under the developer switch (IsHitShapeDebugOn).
+  // The picture (sprite or image, cross-fades, HUD image), the count text
+  // of an item in the inventory, then the hit shapes under the developer
+  // switch (IsHitShapeDebugOn).
   void Draw() override;
+  // Drawing keeps to the item's rectangle unless the clip mode says false,
+  // or it is unset and the item is turned, zoomed or skewed.
+  bool NoClip() const;
+  // The two frames a morphing item shows at its age: frame a with weight
+  // 1 - f and frame b with weight f.
+  struct TMorphFrames {
+    int a = 0, b = 0;
+    float f = 0;
+  };
+  static TMorphFrames MorphFrames(float age, int morphTime, int morphPhase, int frameCount, bool looped);
+  // The count text drawn over an item in the inventory ("3/5"), or empty.
+  VK50::TString GetCountText() const;
 
   static TGameItem* Cast(VK50::TWindow* window);
 
@@ -198,6 +212,8 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void StartBounce(float time);
   void StartHudFlight(float time);
   void StartBrighten(float time);
+  // The cross-fade to the swap image and back over the time.
+  void StartSwapBack(float time);
   // Puts the item into its inventory slot at once.
   void PlaceInInventory();
   // The process-wide freeze: starting and ending effects neither schedule
