@@ -138,8 +138,16 @@ void TGameItem::Draw() {
         const int cy = local.bottom / 2;
         const TRect hud(cx - mHudDrawW / 2, cy - mHudDrawH / 2, cx - mHudDrawW / 2 + mHudDrawW,
                         cy - mHudDrawH / 2 + mHudDrawH);
+        // The drawer places a rectangle at the window's origin: the HUD
+        // image's place goes through the projection offset.
+        const VK50::TVec3 origin = renderer != nullptr ? renderer->GetProjectionOffset() : VK50::TVec3();
+        if (renderer != nullptr) {
+          renderer->SetProjectionOffset(VK50::TVec3(origin.x + static_cast<float>(hud.left),
+                                                    origin.y + static_cast<float>(hud.top), origin.z));
+        }
         DrawWith(settings, hud, mHudTexture, {colour.r, colour.g, colour.b, alpha * mHudImageFactor}, false, 1, 1,
                  0, 0);
+        if (renderer != nullptr) renderer->SetProjectionOffset(origin);
       }
     }
     const TString count = GetCountText();
