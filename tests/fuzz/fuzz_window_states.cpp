@@ -1,7 +1,7 @@
 // Reads saved scene state of arbitrary bytes back the way it comes from the
 // user's folder: the first byte chooses the reader (a window-tree state with
 // its nested records, applied to a small fixture tree of game windows, items
-// and a scene; or an animation list), the rest is the saved data. Every
+// of every kind and a scene; or an animation list), the rest is the saved data. Every
 // reader must refuse damage without crashing or allocating by a count it
 // read.
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TWindowRGBA.h"
 #include "game/core/WindowTreeState.h"
+#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 
@@ -56,6 +57,36 @@ VK50::TWindow* BuildTree() {
   auto* ispy = Add<TISpyWindow>(scene, "ispy");
   Add<TGameItem>(ispy, "cup");
   Add<VK50::TWindow>(scene, "plain");
+
+  // Game items of every kind: plain, trigger, countable in the inventory,
+  // fading, eliminating, found, swapping, moving, disabled, with a drag
+  // image, and a hidden one; their records carry state words, counts,
+  // image paths and running fades.
+  {
+    // Named as the game window, so that eliminated items stay in the tree.
+    auto* items = Add<TWindowRGBA>(scene, "GameField");
+    auto item = [&](const char* name, std::uint32_t state) {
+      TGameItem* made = Add<TGameItem>(items, name);
+      made->SetSize(20, 20);
+      made->SetFlag(VK50::kWindowVisible, true);
+      made->SetState(state);
+      return made;
+    };
+    item("plainItem", itAvailable);
+    item("trigger", itAvailable | itTrigger)->SetOnClick("x = 1");
+    TGameItem* countable = item("coins", itUsable);
+    countable->SetMaxCount(5);
+    countable->SetCount(3);
+    item("fading", itAvailable)->SetAlpha(0.0f, 1.0f);
+    item("eliminating", itAvailable)->ApplyState(itGoEliminate, 1);
+    item("found", itAvailable)->ApplyState(itIspyEliminate, 1);
+    item("swapping", itAvailable)->ApplyState(itSwapImages, 1);
+    item("moving", itAvailable)->StartMoveTo(VK50::TPoint{300, 200}, 1.0f, true);
+    item("disabled", itDisabled)->SetFlag(VK50::kWindowVisible, false);
+    item("dragged", itOnlyDrag | itAvailable)->SetDragImage("images/drag.png");
+    item("hidden", itHidden)->SetImageName("images/changed.png");
+    item("sparkling", itIspyEffect | itAvailable | itTrigger);
+  }
   return scene;
 }
 
@@ -72,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetCurrentSaveBuffer(nullptr);
     Screen()->RemoveChild(tree);
     delete tree;
+    ResetItemSeams();
   } else {
     TAniList list;
     (void)TAniList::Load(list, buffer);
