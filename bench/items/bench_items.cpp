@@ -100,10 +100,11 @@ bool Start() {
 
 void Build() {
   Scene& s = GetScene();
+  // The scene of the run before goes with its window; its empty dialog
+  // stays on the modal stack.
   if (TWindow* old = TWindow::FindChild(s.screen, "scene", -1)) {
-    TWindow* dialog = old->GetParent();
-    dialog->GetParent()->RemoveChild(dialog);
-    delete dialog;
+    old->GetParent()->RemoveChild(old);
+    delete old;
   }
   luaL_dostring(s.script->GetState(), s.text.c_str());
   s.items.clear();
