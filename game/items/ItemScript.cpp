@@ -19,6 +19,12 @@
 using VK50::TString;
 using VK50::TWindow;
 
+TWindow* FindBelowGameWindow(const TString& name) {
+  TWindow* root = TGame::Get();
+  if (root == nullptr) root = GetRootWindow();
+  return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
+}
+
 VK50::TScript* GetGuiScript() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
   return manager != nullptr ? manager->GetScript() : nullptr;
@@ -80,9 +86,7 @@ TWindow* MakeItemFromScript(TGameItem* item, const char* constructor,
                             TString::Printf("MakeDialog { %s(gItemDescription) }", constructor));
   lua_pushnil(state);
   lua_setglobal(state, "gItemDescription");
-  TWindow* root = TGame::Get();
-  if (root == nullptr) root = GetRootWindow();
-  return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
+  return FindBelowGameWindow(name);
 }
 
 void RegisterUpdateItemCenter() {

@@ -19,6 +19,9 @@ class TWindow;
 
 class TGameItem;
 
+// The window of the name at any depth below the game window (below the
+// root without a game), or null.
+VK50::TWindow* FindBelowGameWindow(const VK50::TString& name);
 // The window manager's script, or null.
 VK50::TScript* GetGuiScript();
 // Sets the Lua global through the game (TGame::SetLuaString), or straight in

@@ -186,9 +186,7 @@ bool TGameItem::PerformGoInventoryOrEliminate(std::uint32_t flags) {
 }
 
 TWindow* TGameItem::MakeStackEntry() {
-  TWindow* game = TGame::Get();
-  TWindow* root = game != nullptr ? game : GetRootWindow();
-  TWindow* entry = root != nullptr ? TWindow::FindChild(root, mCountableName, -1) : nullptr;
+  TWindow* entry = FindBelowGameWindow(mCountableName);
   if (entry == nullptr) {
     // The values travel as a table the constructor reads; no name or path
     // becomes Lua source.
@@ -205,16 +203,10 @@ TWindow* TGameItem::MakeStackEntry() {
   seams.movingToInventory.push_back(entry);
   TGameItem* stack = Cast(entry);
   if (stack == nullptr) return entry;
-  stack->ApplyState(itUsable, 1);
-  stack->SetPosition(GetRect().left, GetRect().top);
-  stack->BringItemToFront();
-  stack->SetFlag(VK50::kWindowVisible, true);
+  stack->StandInFor(*this);
   if (mTexture != nullptr) {
     stack->mTexture = mTexture;
-    stack->mScale = mScale;
-    stack->mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
-    stack->mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
-    stack->SetSize(GetWidth(), GetHeight());
+    stack->TakeSizeOf(*this);
   }
   if (mHudTexture != nullptr) {
     stack->mHudTexture = mHudTexture;
@@ -226,6 +218,22 @@ TWindow* TGameItem::MakeStackEntry() {
   if (stack->mCount < 1) stack->mCount = 1;
   stack->LiftToGameField();
   return entry;
+}
+
+void TGameItem::StandInFor(const TGameItem& item) {
+  ApplyState(itUsable, 1);
+  SetPosition(item.GetRect().left, item.GetRect().top);
+  BringItemToFront();
+  SetFlag(VK50::kWindowVisible, true);
+}
+
+void TGameItem::TakeSizeOf(const TGameItem& item) {
+  mScale = item.mScale;
+  if (item.mTexture != nullptr) {
+    mItemWidth = static_cast<int>(static_cast<float>(item.mTexture->GetWidth()) * item.mScale);
+    mItemHeight = static_cast<int>(static_cast<float>(item.mTexture->GetHeight()) * item.mScale);
+  }
+  SetSize(item.GetWidth(), item.GetHeight());
 }
 
 // --- description keys ---
@@ -456,9 +464,7 @@ void UpdateItemCenter(TString name) {
   } else if (!(rest == name)) {
     return;  // a prefix naming no scene
   } else {
-    TWindow* root = TGame::Get();
-    if (root == nullptr) root = GetRootWindow();
-    if (root != nullptr) item = TWindow::FindChild(root, name, -1);
+    item = FindBelowGameWindow(name);
   }
   if (TGameItem* found = TGameItem::Cast(item)) found->UpdateCenter();
 }

@@ -367,6 +367,11 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   bool PerformGoInventoryOrEliminate(std::uint32_t flags);
   bool RunHook(const VK50::TString& text);
   bool RadialDrag(const VK50::TPoint& point);
+  // A stack entry or drag copy standing for the item: usable, at its place,
+  // in front and visible.
+  void StandInFor(const TGameItem& item);
+  // The item's scale, its picture's size times that scale and its rectangle.
+  void TakeSizeOf(const TGameItem& item);
   void StartEliminate();
   bool MoveStep(float dt);
 

@@ -294,9 +294,7 @@ bool TGameItem::OnMouseLeave() {
 // --- drag ---
 
 TGameItem* TGameItem::MakeDragCopy() {
-  TWindow* game = TGame::Get();
-  TWindow* root = game != nullptr ? game : GetRootWindow();
-  TWindow* found = root != nullptr ? TWindow::FindChild(root, mDragImage, -1) : nullptr;
+  TWindow* found = FindBelowGameWindow(mDragImage);
   if (found == nullptr) {
     found = MakeItemFromScript(this, "GameItem", {{"name", mDragImage}, {"animation", mDragImage}},
                                {{"x", mInitialX}, {"y", mInitialY}});
@@ -304,17 +302,9 @@ TGameItem* TGameItem::MakeDragCopy() {
   }
   TGameItem* copy = Cast(found);
   if (copy == nullptr || copy == this) return copy;
-  copy->ApplyState(itUsable, 1);
-  copy->SetPosition(GetRect().left, GetRect().top);
-  copy->BringItemToFront();
-  copy->SetFlag(VK50::kWindowVisible, true);
+  copy->StandInFor(*this);
   if (std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(mDragImage)) copy->mTexture = texture;
-  copy->mScale = mScale;
-  if (mTexture != nullptr) {
-    copy->mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
-    copy->mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
-  }
-  copy->SetSize(GetWidth(), GetHeight());
+  copy->TakeSizeOf(*this);
   copy->LiftToGameField();
   return copy;
 }
