@@ -104,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Screen()->RemoveChild(tree);
     delete tree;
     ResetItemSeams();
+    // The fixture's items started effects: their animation tasks sit in the
+    // screen's list, which nothing runs here.
+    Screen()->DeleteTasks();
   } else {
     TAniList list;
     (void)TAniList::Load(list, buffer);
