@@ -122,7 +122,11 @@ bool TGameItem::HitTest(const TPoint& point) {
   const float ly = (dx * s + dy * c + py) * th / h;
   auto sprite = VK50::TSprite::Create();
   sprite->SetTexture(texture);
-  return sprite->HitTest({lx, ly}, VK50::TDrawTransform(), 1, 0);
+  // The sprite places its texture about its registration point: the texture
+  // pixel is found from the bounds' corner.
+  const VK50::TRect bounds = sprite->GetBounds(VK50::TDrawTransform(), 0);
+  return sprite->HitTest({lx + static_cast<float>(bounds.left), ly + static_cast<float>(bounds.top)},
+                         VK50::TDrawTransform(), 1, 0);
 }
 
 // --- press, release, move, leave ---

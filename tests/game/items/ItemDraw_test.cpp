@@ -126,6 +126,33 @@ TEST_F(ItemDrawTest, ClippingOfAPlainAndOfARotatedItem) {
   EXPECT_EQ(pixels.At(101, 101), 0xff000000u);
 }
 
+TEST_F(ItemDrawTest, PixelHitTestOnATurnedItem) {
+  // Left half clear, right half opaque.
+  std::shared_ptr<TTexture> half = TTexture::CreateTexture(20, 20, true, 0);
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(half->Lock(pixels, pitch, 2));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) pixels[y * pitch + x] = x < 10 ? 0x00000000u : 0xffffffffu;
+  half->Unlock();
+  mImages.push_back(half);
+  mAssets->RegisterAsset("img/half", false, half);
+  TGameItem* item = Make("x = 100, y = 100, image = 'img/half', state = 0x800000 + 1");
+  item->LoadImage();
+  ASSERT_EQ(item->GetWidth(), 20);
+  EXPECT_FALSE(item->HitTest(TPoint{3, 10}));
+  EXPECT_TRUE(item->HitTest(TPoint{16, 10}));
+  // A press on the clear half is not taken: it goes on to the window below.
+  EXPECT_FALSE(item->OnMouseDown(TPoint{3, 10}));
+  // Half a turn about the centre swaps the halves.
+  item->SetAngle(3.1415927f);
+  EXPECT_TRUE(item->HitTest(TPoint{3, 10}));
+  EXPECT_FALSE(item->HitTest(TPoint{16, 10}));
+  // Without itPixelMap the whole rectangle counts.
+  item->SetState(itAvailable);
+  EXPECT_TRUE(item->HitTest(TPoint{16, 10}));
+}
+
 TEST_F(ItemDrawTest, MorphFrameWeights) {
   struct Case {
     float age;
