@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/foundation/TString.h"
+#include "game/items/ItemFx.h"
 #include "game/items/TFontStyle.h"
 #include "core/foundation/TColor.h"
 #include "core/gui/TPoint.h"
@@ -46,6 +47,10 @@ struct TItemSeams {
   // The inventory's count font and offset.
   TFontStyle countFont;
   VK50::TPoint countTextOffset;
+
+  // The game's shared sparkle effect and the item the sparkle search chose.
+  std::shared_ptr<TItemFxSprite> sparkleFx;
+  VK50::TWindow* sparkleItem = nullptr;
 
   VK50::TWindow* heldItem = nullptr;
   bool itemDropAllowed = true;

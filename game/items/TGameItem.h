@@ -21,6 +21,7 @@
 #include "core/gui/TPoint.h"
 #include "game/core/TShapeHitTestEntity.h"
 #include "game/core/TWindowRGBA.h"
+#include "game/items/ItemFx.h"
 
 namespace VK50 {
 class TAnimatedSprite;
@@ -356,8 +357,10 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void SetLastSparkleTime(std::uint32_t ms) { mLastSparkleTime = ms; }
   bool IsSparkleRequested() const { return mSparkleRequested; }
   void SetSparkleRequested(bool on) { mSparkleRequested = on; }
-  // The item's own sparkle effect ("fx/sparkling.lua"): on or off.
+  // The item's own sparkle effect ("fx/sparkling.lua"), made on first use:
+  // on or off.
   void SetSparkleActive(bool on);
+  const std::shared_ptr<TItemFxSprite>& GetSparkleFx() const { return mSparkleFx; }
 
  private:
   void ReadDescriptionKeys(VK50::TWindowStyle& style);
@@ -366,6 +369,8 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   bool PerformState(std::uint32_t flags);
   bool PerformGoInventoryOrEliminate(std::uint32_t flags);
   bool RunHook(const VK50::TString& text);
+  // The game's sparkle placed on the item when the search chose it.
+  void UpdateSparkles();
   bool RadialDrag(const VK50::TPoint& point);
   // A stack entry or drag copy standing for the item: usable, at its place,
   // in front and visible.
@@ -474,6 +479,7 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   std::unique_ptr<VK50::TLuaFunction> mOnMouseMove;
 
   std::shared_ptr<VK50::TAnimatedSprite> mSprite;
+  std::shared_ptr<TItemFxSprite> mSparkleFx;
   float mDragBaseAngle = 0;
   VK50::TPoint mDragAnchor;
   VK50::TWindow* mAttached[kMaxAttach] = {};

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <lua.hpp>
+
 #include "core/foundation/TDrawTransform.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TAnimatedSprite.h"
+#include "core/script/TScript.h"
+#include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "platform/win32_system.h"
@@ -173,12 +177,28 @@ void TGameItem::Draw() {
     }
     if (pushed) renderer->PopClipRect();
   }
-  if (mSparkleRequested) {
-    mLastSparkleTime = timeGetTime();
-    mSparkleRequested = false;
-    RecordSeamCall("PlaceSparkle", GetName());
-  }
+  UpdateSparkles();
   if (IsHitShapeDebugOn()) DrawShapes();
+}
+
+void TGameItem::UpdateSparkles() {
+  TItemSeams& seams = ItemSeams();
+  if (VK50::TScript* script = GetGuiScript()) {
+    lua_State* state = script->GetState();
+    lua_getglobal(state, "areSparklesNeeded");
+    const bool off = lua_isnumber(state, -1) != 0 && lua_tonumber(state, -1) == 0;
+    lua_pop(state, 1);
+    if (off) mSparkleRequested = false;
+  }
+  if (!mSparkleRequested) return;
+  mLastSparkleTime = timeGetTime();
+  mSparkleRequested = false;
+  if (seams.sparkleFx != nullptr) {
+    const VK50::TPoint centre = GetScreenCentre(this);
+    seams.sparkleFx->position = {static_cast<float>(centre.x) + mSparkleOffset.x,
+                                 static_cast<float>(centre.y) + mSparkleOffset.y};
+    seams.sparkleFx->active = true;
+  }
 }
 
 void TGameItem::StartSwapBack(float time) {

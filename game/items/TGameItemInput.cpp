@@ -94,7 +94,8 @@ bool TGameItem::RunOnMouseMove(const TPoint& point) {
 
 void TGameItem::SetSparkleActive(bool on) {
   mSparkleOn = on;
-  RecordSeamCall(on ? "SparkleOn" : "SparkleOff", GetName());
+  if (mSparkleFx == nullptr) mSparkleFx = CreateItemFxSprite("fx/sparkling.lua");
+  mSparkleFx->active = on;
 }
 
 // --- hit test ---

@@ -153,6 +153,37 @@ TEST_F(ItemDrawTest, PixelHitTestOnATurnedItem) {
   EXPECT_TRUE(item->HitTest(TPoint{16, 10}));
 }
 
+TEST_F(ItemDrawTest, ARequestedSparkleIsPlacedUnlessSparklesAreOff) {
+  TGameItem* item = Make("x = 100, y = 100, w = 20, h = 20, image = 'img/white', sparkle_x = 3, sparkle_y = -2");
+  auto fx = CreateItemFxSprite("fx/sparkle.lua");
+  ItemSeams().sparkleFx = fx;
+  lua_State* state = mWindows->script->GetState();
+  luaL_dostring(state, "areSparklesNeeded = 0");
+  item->SetSparkleRequested(true);
+  Draw(item);
+  EXPECT_FALSE(item->IsSparkleRequested());
+  EXPECT_FALSE(fx->active);
+  EXPECT_EQ(fx->position.x, 0.0f);
+  EXPECT_EQ(item->GetLastSparkleTime(), 0u);
+
+  luaL_dostring(state, "areSparklesNeeded = 1");
+  item->SetSparkleRequested(true);
+  Draw(item);
+  EXPECT_TRUE(fx->active);
+  EXPECT_EQ(fx->position.x, 113.0f);
+  EXPECT_EQ(fx->position.y, 108.0f);
+  EXPECT_NE(item->GetLastSparkleTime(), 0u);
+
+  // The item's own sparkle follows itAvailable on an itIspyEffect item.
+  item->SetState(itIspyEffect | itTrigger);
+  item->ApplyState(itAvailable, 1);
+  ASSERT_NE(item->GetSparkleFx(), nullptr);
+  EXPECT_STREQ(item->GetSparkleFx()->script.Data(), "fx/sparkling.lua");
+  EXPECT_TRUE(item->GetSparkleFx()->active);
+  item->ApplyState(itAvailable, 0);
+  EXPECT_FALSE(item->GetSparkleFx()->active);
+}
+
 TEST_F(ItemDrawTest, MorphFrameWeights) {
   struct Case {
     float age;
