@@ -4,10 +4,11 @@
 // change of it with side effects goes through ApplyState.
 //
 // The item is split by responsibility over several files: the model, the
-// state operation and the description keys (TGameItem.cpp), save, restore
-// and geometry (TGameItemSave.cpp), input and hooks (TGameItemInput.cpp).
-// Calls into the inventory, the held-item road and the hidden-object scene
-// go through ItemSeams.h.
+// state operation and the description keys (TGameItem.cpp), save, restore,
+// geometry, images and the animation task (TGameItemSave.cpp), input and
+// hooks (TGameItemInput.cpp), timed effects and fades (TGameItemEffects.cpp)
+// and drawing (TGameItemDraw.cpp). Calls into the inventory, the held-item
+// road, the hidden-object scene, the tip and cursor go through ItemSeams.h.
 //
 // Rules: main thread only. A destroyed item must first leave the game's list
 // of items moving to the inventory (the game and the scene remove it).
