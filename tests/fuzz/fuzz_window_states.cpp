@@ -19,6 +19,7 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TWindowRGBA.h"
 #include "game/core/WindowTreeState.h"
+#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 
@@ -89,6 +90,36 @@ VK50::TWindow* BuildTree() {
   Add<TGameItem>(ispy, "cup");
   Add<VK50::TWindow>(scene, "plain");
   AddDialogs(scene);
+
+  // Game items of every kind: plain, trigger, countable in the inventory,
+  // fading, eliminating, found, swapping, moving, disabled, with a drag
+  // image, and a hidden one; their records carry state words, counts,
+  // image paths and running fades.
+  {
+    // Named as the game window, so that eliminated items stay in the tree.
+    auto* items = Add<TWindowRGBA>(scene, "GameField");
+    auto item = [&](const char* name, std::uint32_t state) {
+      TGameItem* made = Add<TGameItem>(items, name);
+      made->SetSize(20, 20);
+      made->SetFlag(VK50::kWindowVisible, true);
+      made->SetState(state);
+      return made;
+    };
+    item("plainItem", itAvailable);
+    item("trigger", itAvailable | itTrigger)->SetOnClick("x = 1");
+    TGameItem* countable = item("coins", itUsable);
+    countable->SetMaxCount(5);
+    countable->SetCount(3);
+    item("fading", itAvailable)->SetAlpha(0.0f, 1.0f);
+    item("eliminating", itAvailable)->ApplyState(itGoEliminate, 1);
+    item("found", itAvailable)->ApplyState(itIspyEliminate, 1);
+    item("swapping", itAvailable)->ApplyState(itSwapImages, 1);
+    item("moving", itAvailable)->StartMoveTo(VK50::TPoint{300, 200}, 1.0f, true);
+    item("disabled", itDisabled)->SetFlag(VK50::kWindowVisible, false);
+    item("dragged", itOnlyDrag | itAvailable)->SetDragImage("images/drag.png");
+    item("hidden", itHidden)->SetImageName("images/changed.png");
+    item("sparkling", itIspyEffect | itAvailable | itTrigger);
+  }
   return scene;
 }
 
@@ -105,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetCurrentSaveBuffer(nullptr);
     Screen()->RemoveChild(tree);
     delete tree;
+    ResetItemSeams();
+    // The fixture's items started effects: their animation tasks sit in the
+    // screen's list, which nothing runs here.
+    Screen()->DeleteTasks();
   } else if ((data[0] & 2) == 0) {
     TAniList list;
     (void)TAniList::Load(list, buffer);

@@ -1,7 +1,6 @@
 // The forms of the game items, the hidden-object scene window and the
-// inventory that the game core relies on: state bits and the eliminating
-// flag, the click text, the scene's names in a save buffer (a damaged one
-// refused), and the inventory's entries by item or by name.
+// inventory that the game core relies on: state bits read by name, the
+// click text, the scene's names in a save buffer (a damaged one refused), and the inventory's entries by item or by name.
 #include <gtest/gtest.h>
 
 #include "GameWindowFixture.h"
@@ -16,16 +15,9 @@ namespace {
 
 class GameItemsTest : public GameWindowTest {};
 
-TEST_F(GameItemsTest, ApplyStateSetsAndClearsBitsWithTheEliminatingFlag) {
+TEST_F(GameItemsTest, TheNamedItemsStateIsReadByName) {
   TGameItem* item = Add<TGameItem>(mScreen, "key");
-  item->ApplyState(itAvailable | itGoEliminate, 1);
-  EXPECT_TRUE(item->HasState(itAvailable | itGoEliminate));
-  EXPECT_TRUE(item->IsEliminating());
-  item->ApplyState(itGoEliminate, 0);
-  EXPECT_FALSE(item->IsEliminating());
-  EXPECT_EQ(item->GetState(), static_cast<std::uint32_t>(itAvailable));
-  item->ApplyState(itHidden, 7);  // a transition mode changes no bits here
-  EXPECT_EQ(item->GetState(), static_cast<std::uint32_t>(itAvailable));
+  item->ApplyState(itAvailable, 1);
   EXPECT_TRUE(IsItemState("key", itAvailable));
   EXPECT_FALSE(IsItemState("key", itAvailable | itHidden));
   EXPECT_FALSE(IsItemState("none", 0));

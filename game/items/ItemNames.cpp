@@ -1,0 +1,8 @@
+#include "game/items/ItemNames.h"
+
+#include "game/core/GameWindowLookup.h"
+
+bool SplitNamePrefix(VK50::TString& name, VK50::TString& prefix) {
+  prefix = TakeNamePrefix(name);
+  return prefix.HasText();
+}

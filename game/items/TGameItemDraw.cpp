@@ -1,0 +1,211 @@
+// The item's picture: its sprite or image with colour, alpha and transform,
+// the cross-fades to the swap and HUD images, and the count text of an item
+// in the inventory.
+#include <algorithm>
+#include <cmath>
+
+#include <lua.hpp>
+
+#include "core/foundation/TDrawTransform.h"
+#include "core/render/TDraw2d.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TTextGraphic.h"
+#include "core/render/TTexture.h"
+#include "core/sprite/TAnimatedSprite.h"
+#include "core/script/TScript.h"
+#include "game/items/ItemScript.h"
+#include "game/items/ItemSeams.h"
+#include "game/items/TGameItem.h"
+#include "platform/win32_system.h"
+
+using VK50::TColor;
+using VK50::TRect;
+using VK50::TString;
+
+namespace {
+
+constexpr int kCountTextFlags = 0x1a;  // right, bottom, no wrapping
+
+// One image draw with the item's transform settings; the drawer keeps its
+// settings between callers, so every one that is changed is put back.
+struct TImageSettings {
+  float angle = 0, zoom = 1;
+  bool hFlip = false, vFlip = false;
+  int blend = 0;
+  VK50::TVec2 pivot, mapping;
+};
+
+void DrawWith(const TImageSettings& s, const TRect& rect, const std::shared_ptr<VK50::TTexture>& texture,
+              const TColor& colour, bool quad, float zoomX, float zoomY, float skewX, float skewY) {
+  if (texture == nullptr || colour.a <= 0) return;
+  VK50::TDraw2d& draw = VK50::TDraw2d::GetInstance();
+  draw.SetRotation(s.angle);
+  draw.SetScale(s.zoom);
+  draw.SetFlips(s.hFlip, s.vFlip);
+  draw.SetOffset(s.pivot.x, s.pivot.y);
+  draw.SetTexOrigin(s.mapping.x, s.mapping.y);
+  const int oldBlend = draw.SetBlendMode(s.blend);
+  if (quad) {
+    draw.DrawTexturedQuad(rect, texture, colour, zoomX, zoomY, skewX, skewY);
+  } else {
+    draw.DrawImage(rect, texture, colour);
+  }
+  draw.SetBlendMode(oldBlend);
+  draw.SetFlips(false, false);
+  draw.SetOffset(0, 0);
+  draw.SetTexOrigin(0, 0);
+}
+
+}  // namespace
+
+bool TGameItem::NoClip() const {
+  return mClipMode == 2 ||
+         (mClipMode == 0 && (mAngle != 0 || mZoom != 1 || mSkewX != 0 || mSkewY != 0));
+}
+
+TGameItem::TMorphFrames TGameItem::MorphFrames(float age, int morphTime, int morphPhase, int frameCount,
+                                               bool looped) {
+  TMorphFrames frames;
+  if (morphTime <= 0 || frameCount <= 0) return frames;
+  long long tms = static_cast<long long>(age * 1000.0f) + morphPhase;
+  if (!looped) {
+    const long long last = static_cast<long long>(frameCount) * morphTime - morphTime - 1;
+    tms = std::clamp(tms, 0LL, std::max(0LL, last));
+  }
+  const long long k = tms / morphTime;
+  frames.f = static_cast<float>(tms % morphTime) / static_cast<float>(morphTime);
+  frames.a = static_cast<int>(k % frameCount);
+  frames.b = static_cast<int>((k + 1) % frameCount);
+  return frames;
+}
+
+TString TGameItem::GetCountText() const {
+  if (!IsCountable() || HasState(itAvailable) || HasState(itJoinStack) || !HasState(itUsable)) return TString();
+  return TString::Printf("%d/%d", mCount, mMaxCount);
+}
+
+void TGameItem::Draw() {
+  LoadImage();
+  float alpha = GetAlpha();
+  if (const TWindowRGBA* parent = TWindowRGBA::Cast(GetParent())) alpha *= parent->GetEffectiveAlpha();
+  const TRect local = GetLocalRect();
+  if (!HasState(itHidden) && alpha > 0) {
+    VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
+    bool pushed = false;
+    if (NoClip() && renderer != nullptr) {
+      const VK50::TWindow* parent = GetParent();
+      renderer->PushClipRect(mClipByParent && parent != nullptr ? parent->GetScreenRect() : TRect(0, 0, 1 << 20, 1 << 20));
+      pushed = true;
+    }
+    const TColor colour = GetColor();
+    const TColor tinted{colour.r, colour.g, colour.b, alpha};
+    TImageSettings settings;
+    settings.angle = mAngle;
+    settings.zoom = mZoom;
+    settings.hFlip = mHFlip;
+    settings.vFlip = mVFlip;
+    settings.blend = mBlend;
+    settings.pivot = mOriginOffset;
+    settings.mapping = mMappingOffset;
+    if (mSprite != nullptr) {
+      const int frameCount = mSprite->GetFrameCount();
+      const TRect frame = mSprite->GetAnimatedTexture() != nullptr ? mSprite->GetAnimatedTexture()->GetFrameRect(0) : TRect();
+      const float fw = static_cast<float>(std::max(1, frame.right - frame.left)) * mZoom;
+      const float fh = static_cast<float>(std::max(1, frame.bottom - frame.top)) * mZoom;
+      VK50::TDrawTransform transform(VK50::TVec2(0, 0));
+      transform.transform[0] = static_cast<float>(GetWidth()) / fw;
+      transform.transform[4] = static_cast<float>(GetHeight()) / fh;
+      transform.color = tinted;
+      if (mMorphTime == 0) {
+        mSprite->Draw(transform, -1);
+      } else if (mMorphMode == 0 || mMorphMode == 1) {
+        const TMorphFrames frames = MorphFrames(mAge, mMorphTime, mMorphPhase, frameCount, mLooped);
+        transform.mode = mMorphMode == 0 ? 2 : 0;
+        transform.color.a = alpha * (1 - frames.f);
+        mSprite->SetFrame(frames.a);
+        mSprite->Draw(transform, -1);
+        transform.color.a = alpha * frames.f;
+        mSprite->SetFrame(frames.b);
+        mSprite->Draw(transform, -1);
+      }
+    } else if (mSwapTexture != nullptr) {
+      DrawWith(settings, local, mTexture, {colour.r, colour.g, colour.b, alpha * (1 - mSwapFactor)}, false, 1, 1, 0, 0);
+      DrawWith(settings, local, mSwapTexture, {colour.r, colour.g, colour.b, alpha * mSwapFactor}, false, 1, 1, 0, 0);
+    } else {
+      if (mHudImageFactor < 1) {
+        const bool quad = mSkewX != 0 || mSkewY != 0 || mZoomX != 1 || mZoomY != 1;
+        DrawWith(settings, local, mTexture, {colour.r, colour.g, colour.b, alpha * (1 - mHudImageFactor)}, quad,
+                 mZoomX, mZoomY, mSkewX, mSkewY);
+      }
+      if (mHudImageFactor != 0 && mHudTexture != nullptr) {
+        const int cx = local.right / 2;
+        const int cy = local.bottom / 2;
+        const TRect hud(cx - mHudDrawW / 2, cy - mHudDrawH / 2, cx - mHudDrawW / 2 + mHudDrawW,
+                        cy - mHudDrawH / 2 + mHudDrawH);
+        // The drawer places a rectangle at the window's origin: the HUD
+        // image's place goes through the projection offset.
+        const VK50::TVec3 origin = renderer != nullptr ? renderer->GetProjectionOffset() : VK50::TVec3();
+        if (renderer != nullptr) {
+          renderer->SetProjectionOffset(VK50::TVec3(origin.x + static_cast<float>(hud.left),
+                                                    origin.y + static_cast<float>(hud.top), origin.z));
+        }
+        DrawWith(settings, hud, mHudTexture, {colour.r, colour.g, colour.b, alpha * mHudImageFactor}, false, 1, 1,
+                 0, 0);
+        if (renderer != nullptr) renderer->SetProjectionOffset(origin);
+      }
+    }
+    const TString count = GetCountText();
+    if (count.HasText()) {
+      const TItemSeams& seams = ItemSeams();
+      const TFontStyle& font = seams.countFont;
+      TRect box(std::max(0, seams.countTextOffset.x), std::max(0, seams.countTextOffset.y),
+                std::max(0, local.right + seams.countTextOffset.x), std::max(0, local.bottom + seams.countTextOffset.y));
+      std::shared_ptr<VK50::TTextGraphic> text = VK50::TTextGraphic::Create(
+          font.WrapWithOutline(count), box.right - box.left, box.bottom - box.top, kCountTextFlags, font.font,
+          font.size, font.color);
+      if (text != nullptr) {
+        const TRect extent = text->GetTextRect(1.0f);
+        const int missing = (extent.right - extent.left) - (box.right - box.left);
+        if (missing > 0) {
+          // Widened on both sides, half the missing width each (rounded).
+          box.left -= (missing + 1) / 2;
+          box.right += missing - (missing + 1) / 2;
+          text->SetWrapSize(box.right - box.left, box.bottom - box.top);
+        }
+        text->Draw(static_cast<float>(box.left), static_cast<float>(box.top), box.bottom, 1.0f, alpha, false);
+      }
+    }
+    if (pushed) renderer->PopClipRect();
+  }
+  UpdateSparkles();
+  if (IsHitShapeDebugOn()) DrawShapes();
+}
+
+void TGameItem::UpdateSparkles() {
+  TItemSeams& seams = ItemSeams();
+  if (VK50::TScript* script = GetGuiScript()) {
+    lua_State* state = script->GetState();
+    lua_getglobal(state, "areSparklesNeeded");
+    const bool off = lua_isnumber(state, -1) != 0 && lua_tonumber(state, -1) == 0;
+    lua_pop(state, 1);
+    if (off) mSparkleRequested = false;
+  }
+  if (!mSparkleRequested) return;
+  mLastSparkleTime = timeGetTime();
+  mSparkleRequested = false;
+  if (seams.sparkleFx != nullptr) {
+    const VK50::TPoint centre = GetScreenCentre(this);
+    seams.sparkleFx->position = {static_cast<float>(centre.x) + mSparkleOffset.x,
+                                 static_cast<float>(centre.y) + mSparkleOffset.y};
+    seams.sparkleFx->active = true;
+  }
+}
+
+void TGameItem::StartSwapBack(float time) {
+  if (!mSwapped && mSwapTexture == nullptr && !mSwapImage.HasText()) return;
+  RecordSeamCall("GetHudSlotCenter", GetName());
+  mSwapDuration = time;
+  mSwapTime = 0;
+  if (!mSwapActive) StartAnimTask();
+  mSwapActive = true;
+}

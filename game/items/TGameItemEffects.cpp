@@ -1,0 +1,415 @@
+// The item's timed effects, run by its window animation task every 20 ms on
+// the game clock while an effect needs it (animUseCount), and its alpha
+// fades.
+#include <algorithm>
+#include <cmath>
+
+#include "core/foundation/TClock.h"
+#include "core/render/TTexture.h"
+#include "game/core/TAni.h"
+#include "game/core/TGame.h"
+#include "game/core/TGameTimer.h"
+#include "game/items/ItemScript.h"
+#include "game/items/ItemSeams.h"
+#include "game/items/TGameItem.h"
+#include "game/items/TISpyWindow.h"
+
+using VK50::TPoint;
+using VK50::TString;
+using VK50::TWindow;
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * 3.1415927f;
+bool sAnimationFreeze = false;
+
+bool InHiddenObjectScene(const TWindow* window) {
+  const TWindow* parent = window->GetParent();
+  return parent != nullptr && parent->IsA(VK50::TypeIdentityOf(&ISpyWindow));
+}
+
+float Wobble(float p) { return 1.0f + 0.2f * std::sin(kTwoPi * 1.5f * p); }
+
+}  // namespace
+
+void TGameItem::SetAnimationFreeze(bool on) { sAnimationFreeze = on; }
+bool TGameItem::IsAnimationFreeze() { return sAnimationFreeze; }
+
+// --- alpha fades ---
+
+void TGameItem::FadeTo(float alpha, float seconds) {
+  CancelFade();
+  if (alpha > 0 && InHiddenObjectScene(this)) {
+    TItemSeams& seams = ItemSeams();
+    RecordSeamCall("IsOnList", GetName());
+    if (!(seams.isOnList && seams.isOnList(GetParent(), this))) RecordSeamCall("PutBackOnList", GetName());
+  }
+  const TWindow* parent = GetParent();
+  if (parent != nullptr && !parent->IsShown()) {
+    if (alpha == 1) {
+      mState &= ~itHidden;
+      SetFlag(VK50::kWindowVisible, true);
+    } else if (alpha == 0) {
+      mState |= itHidden;
+      SetFlag(VK50::kWindowVisible, false);
+    }
+    SetAlpha(alpha);
+    return;
+  }
+  if (IsShown() || alpha != 0) {
+    if (alpha > 0 && (HasState(itHidden) || !IsShown())) {
+      mState &= ~itHidden;
+      SetFlag(VK50::kWindowVisible, true);
+      SetAlpha(0);
+    }
+    // An immediate fade ends at once and gives one use back.
+    if (seconds == 0) {
+      if (!sAnimationFreeze) ++mAnimUseCount;
+    }
+    TWindowRGBA::FadeTo(alpha, seconds);
+    if (seconds > 0) StartAnimTask();
+    return;
+  }
+  mState |= itHidden;
+  SetAlpha(0);
+}
+
+void TGameItem::CancelFade() {
+  if (GetFade() == nullptr) return;
+  ReleaseAnimTask();
+  TWindowRGBA::CancelFade();
+}
+
+void TGameItem::OnFadeFinished() {
+  ReleaseAnimTask();
+  if (!HasState(itIspyEliminate)) {
+    if (GetAlpha() == 0) mState |= itHidden;
+  } else if (!mMoveActive) {
+    SetFlag(VK50::kWindowVisible, false);
+    RecordSeamCall("OnItemFound", GetName());
+    if (ItemSeams().onItemFound) ItemSeams().onItemFound(GetParent(), this);
+  }
+  RunItemText(mOnOnceAppear);
+}
+
+// --- the task ---
+
+bool TGameItem::Update() {
+  TWindowRGBA::Update();
+  const float frameTime = GetGameFrameDelta();
+  mAge += frameTime;
+  if (mMapSpeed.x != 0 || mMapSpeed.y != 0) {
+    mMappingOffset.x += mMapSpeed.x * frameTime;
+    mMappingOffset.y += mMapSpeed.y * frameTime;
+  }
+  if (mAnimUseCount == 0) return false;
+  if (GetName() == TString("ForcedFadeScreen")) {
+    const float dt = HasOwnTimer() ? GetLastElapsed() : frameTime;
+    UpdateAnimations(dt);
+    return true;
+  }
+  std::shared_ptr<VK50::TClock> clock = GetWindowAnimClock(TGame::Get());
+  const float dt = clock != nullptr && clock->IsPaused() ? 0.0f : frameTime;
+  return UpdateAnimations(dt);
+}
+
+bool TGameItem::UpdateAnimations(float dt) {
+  if (mEliminateActive) {
+    mEliminateTime += dt;
+    const float t = mEliminateDuration > 0 ? mEliminateTime / mEliminateDuration : 1.0f;
+    if (t >= 1) {
+      ApplyState(itGoEliminate, 0);
+      mEliminateActive = false;
+      ReleaseAnimTask();
+      SetFlag(VK50::kWindowVisible, false);
+      SetSizeKeepCentre(mItemWidth, mItemHeight);
+      SetAlpha(1);
+      return true;
+    }
+    SetAlpha(1 - t);
+    const int halfW = static_cast<int>((1 + t) * static_cast<float>(mItemWidth) * 0.5f);
+    const int halfH = static_cast<int>((1 + t) * static_cast<float>(mItemHeight) * 0.5f);
+    SetPosition(mCenter.x - static_cast<int>(16 * t) - halfW, mCenter.y - halfH);
+    SetSize(halfW * 2, halfH * 2);
+    return true;
+  }
+  if (mHudBlendActive) {
+    mHudBlendTime += dt;
+    if (mHudBlendTime >= 1) {
+      mHudBlendTime = 1;
+      mHudBlendActive = false;
+      ReleaseAnimTask();
+    }
+    if (mHudTexture != nullptr && mHudImageFactor < 1) mHudImageFactor = mHudBlendTime;
+  }
+  if (mSwapActive) {
+    mSwapTime += dt;
+    if (mSwapTime >= mSwapDuration) {
+      mSwapActive = false;
+      mSwapTime = 0;
+      mSwapped = !mSwapped;
+      mSwapFactor = mSwapped ? 1.0f : 0.0f;
+      ReleaseAnimTask();
+    } else {
+      const float f = mSwapTime / mSwapDuration;
+      mSwapFactor = mSwapped ? 1 - f : f;
+    }
+  }
+  if (mHudFlightActive) {
+    mHudFlightTime += dt;
+    const float p = mHudFlightDuration > 0 ? 1.5f * mHudFlightTime / mHudFlightDuration : 1.0f;
+    SetScale(Wobble(p));
+    if (p >= 1) {
+      mHudFlightActive = false;
+      SetScale(1);
+      BringItemToFront();
+      // The flight's effects take their uses before the wobble gives its
+      // own back, so that the task goes on.
+      StartMoveTo(mHudFlightTarget, FlightTime(mHudFlightTarget, 1.25f), true);
+      StartSizeMorph(mHudW, mHudH, mMoveDuration);
+      StartSpinTurn(mMoveDuration);
+      ReleaseAnimTask();
+      ItemSeams().lastInventoryItem = this;
+      RecordSeamCall("UpdateInventoryFx");
+    }
+    return true;
+  }
+  if (mBounceActive) {
+    mBounceTime += dt;
+    const float p = mBounceDuration > 0 ? 1.5f * mBounceTime / mBounceDuration : 1.0f;
+    SetScale(Wobble(p));
+    if (p >= 1) {
+      mBounceActive = false;
+      ReleaseAnimTask();
+      BringItemToFront();
+    }
+    return true;
+  }
+  if (mSpinActive) {
+    mSpinTime += dt;
+    mSpinAngle = mSpinStartAngle + mSpinRate * mSpinTime;
+    if (mSpinTime >= mSpinDuration) {
+      mSpinActive = false;
+      mSpinAngle = mSpinStartAngle + mSpinRate * mSpinDuration;
+      ReleaseAnimTask();
+    }
+    mAngle = mSpinAngle;
+  }
+  if (mColourMorphActive) {
+    mColourMorphTime += dt;
+    const float p = mColourMorphDuration > 0 ? std::min(1.0f, mColourMorphTime / mColourMorphDuration) : 1.0f;
+    if (p >= 1) {
+      mColourMorphActive = false;
+      ReleaseAnimTask();
+    }
+    const VK50::TColor& a = mColourMorphFrom;
+    const VK50::TColor& b = mColourMorphTo;
+    SetColor({a.r + (b.r - a.r) * p, a.g + (b.g - a.g) * p, a.b + (b.b - a.b) * p,
+              std::clamp(a.a + (b.a - a.a) * p, 0.0f, 1.0f)});
+  }
+  if (mScaleAnimActive) {
+    mScaleAnimTime = std::min(mScaleAnimTime + dt, mScaleAnimDuration);
+    const float p = mScaleAnimDuration > 0 ? mScaleAnimTime / mScaleAnimDuration : 1.0f;
+    SetScale((1 - p) * mScaleAnimBase + p * mScaleAnimTarget);
+    if (mScaleAnimTime >= mScaleAnimDuration) {
+      mScaleAnimActive = false;
+      mScaleAnimBase = mScaleAnimTarget;
+      ReleaseAnimTask();
+    }
+  }
+  if (mSizeMorphActive) {
+    mSizeMorphTime += dt;
+    float p = mSizeMorphDuration > 0 ? mSizeMorphTime / mSizeMorphDuration : 1.0f;
+    if (mSizeMorphTime >= mSizeMorphDuration) {
+      p = 1;
+      mSizeMorphActive = false;
+      ReleaseAnimTask();
+    }
+    SetSizeKeepCentre(static_cast<int>((1 - p) * static_cast<float>(mSizeMorphStartW) + p * static_cast<float>(mSizeMorphTargetW)),
+                      static_cast<int>(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartH)));
+    mHudDrawW = static_cast<int>(static_cast<float>(mSizeMorphStartHudW) * (1 - p) + static_cast<float>(mSizeMorphTargetW) * p);
+    mHudDrawH = static_cast<int>(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartHudH));
+  }
+  if (mMoveActive) {
+    MoveStep(dt);
+  } else if (mBrightenActive) {
+    mBrightenTime += dt;
+    if (mBrightenDuration > 0) BrightenTexture(static_cast<int>(255 * dt / mBrightenDuration));
+    if (mBrightenTime > mBrightenDuration) {
+      mBrightenActive = false;
+      ReleaseAnimTask();
+    }
+  }
+  return true;
+}
+
+bool TGameItem::MoveStep(float dt) {
+  if (mMoveTime == 0) BringItemToFront();
+  mMoveTime += dt;
+  const bool landed = mMoveTime >= mMoveDuration;
+  if (landed) {
+    mMoveActive = false;
+    ApplyState(itGoInventory | itAvailable, 0);
+    ReleaseAnimTask();
+    if (HasState(itJoinStack)) {
+      RecordSeamCall("JoinStack", GetName());
+      SetFlag(VK50::kWindowVisible, false);
+    } else if (HasState(itIspyEliminate)) {
+      FadeTo(0, 1.0f);
+    } else if (TWindow* art = GetParent() != nullptr ? TWindow::FindChild(GetParent(), "inventory_art", 1) : nullptr) {
+      Reorder(4, art);
+    }
+  }
+  if (mHudTexture != nullptr && mHudImageFactor < 1 && !HasState(itJoinStack | itIspyEliminate)) {
+    mHudImageFactor = mMoveDuration > 0 ? std::min(1.0f, mMoveTime / mMoveDuration) : 1.0f;
+    if (mHudImageFactor >= 1 && !mAnimationPath.HasText()) mImagePath = mHudImage;
+  }
+  float p = mMoveDuration > 0 ? std::min(1.0f, mMoveTime / mMoveDuration) : 1.0f;
+  if (mMoveEaseIn) p *= p;
+  const float cx = static_cast<float>(mMoveFrom.x) + static_cast<float>(mMoveTo.x - mMoveFrom.x) * p;
+  const float cy = static_cast<float>(mMoveFrom.y) + static_cast<float>(mMoveTo.y - mMoveFrom.y) * p;
+  SetPosition(static_cast<int>(cx - static_cast<float>(GetWidth()) / 2),
+              static_cast<int>(cy - static_cast<float>(GetHeight()) / 2));
+  UpdateCenter();
+  if (landed) {
+    if (HasState(itIspyEliminate)) {
+      PlayItemSound("audio/common/reward.ogg");
+      if (InHiddenObjectScene(this)) {
+        RecordSeamCall("ShowHudFx", GetName());
+        if (ItemSeams().showHudFx) ItemSeams().showHudFx(GetParent(), this);
+      }
+    } else {
+      PlaceInInventory();
+    }
+  }
+  return true;
+}
+
+// --- starters ---
+
+bool TGameItem::StartSizeMorph(int width, int height, float time) {
+  if (mSizeMorphActive && mSizeMorphTargetW == width && mSizeMorphTargetH == height) return false;
+  mSizeMorphTargetW = width;
+  mSizeMorphTargetH = height;
+  mSizeMorphStartW = GetWidth();
+  mSizeMorphStartH = GetHeight();
+  mSizeMorphStartHudW = mHudDrawW;
+  mSizeMorphStartHudH = mHudDrawH;
+  if (width == GetWidth() && height == GetHeight() && width == mHudDrawW && height == mHudDrawH) return false;
+  mSizeMorphDuration = time;
+  mSizeMorphTime = 0;
+  if (!mSizeMorphActive) StartAnimTask();
+  mSizeMorphActive = true;
+  return true;
+}
+
+void TGameItem::StartSizeAnimation(float target, float time) {
+  if ((mScaleAnimActive && mScaleAnimTarget == target) || mScaleAnimBase == target) return;
+  mScaleAnimTarget = target;
+  mScaleAnimDuration = time;
+  mScaleAnimTime = 0;
+  if (!mScaleAnimActive) StartAnimTask();
+  mScaleAnimActive = true;
+}
+
+void TGameItem::StartColorMorph(float time, const VK50::TColor& from, const VK50::TColor& to) {
+  mColourMorphFrom = from;
+  mColourMorphTo = to;
+  mColourMorphDuration = time;
+  mColourMorphTime = 0;
+  mState &= ~itHidden;
+  if (!mColourMorphActive) StartAnimTask();
+  mColourMorphActive = true;
+}
+
+void TGameItem::StartTintMorph(float time) {
+  mColourMorphTo = {0.9254902f, 0.7372549f, 0.4745098f, 1.0f};
+  mColourMorphDuration = time;
+  mColourMorphTime = 0;
+  mState &= ~itHidden;
+  if (!mColourMorphActive) StartAnimTask();
+  mColourMorphActive = true;
+}
+
+void TGameItem::StartSpin(float startAngle, float change, float time) {
+  mSpinStartAngle = startAngle;
+  // A zero time would divide by zero: the rate is the whole change, which
+  // the first step (time >= duration) lands on exactly.
+  mSpinRate = time != 0 ? change / time : change;
+  mSpinDuration = time != 0 ? time : 1.0f;
+  mSpinTime = time != 0 ? 0.0f : 1.0f;
+  if (!mSpinActive) StartAnimTask();
+  mSpinActive = true;
+}
+
+void TGameItem::StartSpinTurn(float time) {
+  mSpinRate = time != 0 ? kTwoPi / time : kTwoPi;
+  mSpinDuration = time != 0 ? time : 1.0f;
+  mSpinTime = time != 0 ? 0.0f : 1.0f;
+  if (!mSpinActive) StartAnimTask();
+  mSpinActive = true;
+}
+
+void TGameItem::StartBounce(float time) {
+  mBounceDuration = time;
+  mBounceTime = 0;
+  if (!mBounceActive) StartAnimTask();
+  mBounceActive = true;
+}
+
+void TGameItem::StartHudFlight(float time) {
+  mHudFlightDuration = time;
+  mHudFlightTime = 0;
+  RecordSeamCall("GetHudSlotCenter", GetName());
+  mHudFlightTarget = ItemSeams().getHudSlotCenter ? ItemSeams().getHudSlotCenter(GetParent(), this) : mCenter;
+  if (!mHudFlightActive) StartAnimTask();
+  mHudFlightActive = true;
+}
+
+void TGameItem::StartBrighten(float time) {
+  mBrightenDuration = time;
+  mBrightenTime = 0;
+  if (!mBrightenActive) StartAnimTask();
+  mBrightenActive = true;
+}
+
+void TGameItem::BrightenTexture(int amount) {
+  if (mTexture == nullptr || amount <= 0) return;
+  if (!mOwnTextureCopy) {
+    // The image texture is shared by every item showing the picture.
+    const int w = mTexture->GetWidth();
+    const int h = mTexture->GetHeight();
+    std::shared_ptr<VK50::TTexture> copy = VK50::TTexture::CreateTexture(w, h, true, 4);
+    if (copy == nullptr) return;
+    mTexture->CopyTo(0, 0, nullptr, copy);
+    mTexture = copy;
+    mOwnTextureCopy = true;
+  }
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  if (!mTexture->Lock(pixels, pitch, 0)) return;
+  const int w = mTexture->GetWidth();
+  const int h = mTexture->GetHeight();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t& p = pixels[y * pitch + x];
+      std::uint32_t out = p & 0xff000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int c = std::min(255, static_cast<int>((p >> shift) & 0xff) + amount);
+        out |= static_cast<std::uint32_t>(c) << shift;
+      }
+      p = out;
+    }
+  }
+  mTexture->Unlock();
+}
+
+void TGameItem::PlaceInInventory() {
+  RecordSeamCall("PlaceInInventory", GetName());
+  TItemSeams& seams = ItemSeams();
+  if (!seams.getSlotPoint) return;
+  const TPoint slot = seams.getSlotPoint(this);
+  mState &= ~itGoInventory;
+  SetPosition(slot.x - GetWidth() / 2, slot.y - GetHeight() / 2);
+  UpdateCenter();
+}

@@ -1,0 +1,340 @@
+// The item's record in a saved window-tree state, its return to the state at
+// creation, its geometry, its textures and its animation task.
+#include <cmath>
+
+#include "core/foundation/TBuffer.h"
+#include "core/gui/TWindowManager.h"
+#include "core/render/TTexture.h"
+#include "core/sprite/TAnimatedSprite.h"
+#include "core/sprite/TAnimatedTexture.h"
+#include "game/core/GameWindowLookup.h"
+#include "game/core/TAni.h"
+#include "game/core/TGame.h"
+#include "game/core/TGameTimer.h"
+#include "game/items/ItemScript.h"
+#include "game/items/ItemSeams.h"
+#include "game/items/TGameItem.h"
+
+using VK50::TBuffer;
+using VK50::TPoint;
+using VK50::TString;
+using VK50::TWindow;
+
+namespace {
+
+constexpr const char* kPlaceholderImage = "images/common/red.png";
+constexpr std::int32_t kAnimPeriodMs = 20;
+constexpr float kFlightPixels = 768.0f;
+
+}  // namespace
+
+// --- geometry ---
+
+void TGameItem::UpdateCenter() {
+  const VK50::TRect rect = GetRect();
+  mCenter = {rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2};
+}
+
+void TGameItem::SetItemPosition(float x, float y) {
+  SetPosition(static_cast<int>(x), static_cast<int>(y));
+  UpdateCenter();
+}
+
+void TGameItem::LiftToGrandparent() {
+  TWindow* parent = GetParent();
+  TWindow* grandparent = parent != nullptr ? parent->GetParent() : nullptr;
+  if (grandparent == nullptr) return;
+  const VK50::TRect rect = GetRect();
+  const VK50::TRect parentRect = parent->GetRect();
+  parent->RemoveChild(this);
+  grandparent->AddChild(this, false);
+  SetPosition(rect.left + parentRect.left, rect.top + parentRect.top);
+  UpdateCenter();
+}
+
+void TGameItem::LiftToGameField() {
+  const TString gameField("GameField");
+  while (GetParent() != nullptr && !(GetParent()->GetName() == gameField) && GetParent()->GetParent() != nullptr) {
+    LiftToGrandparent();
+  }
+}
+
+void TGameItem::ReparentKeepPosition(TWindow* window) {
+  if (window == nullptr) return;
+  const VK50::TRect screen = GetScreenRect();
+  if (TWindow* parent = GetParent()) parent->RemoveChild(this);
+  window->AddChild(this, false);
+  const VK50::TRect target = window->GetScreenRect();
+  SetPosition(screen.left - target.left, screen.top - target.top);
+  UpdateCenter();
+}
+
+TPoint TGameItem::GetScreenCentre(TWindow* window) {
+  if (window == nullptr) return {};
+  const VK50::TRect rect = window->GetScreenRect();
+  return {rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2};
+}
+
+void TGameItem::SetScale(float scale) { SetScaleXY(scale, scale); }
+
+void TGameItem::SetScaleXY(float sx, float sy) {
+  mAppliedScale = sx;
+  const int halfW = static_cast<int>(static_cast<float>(mItemWidth) * sx * 0.5f);
+  const int halfH = static_cast<int>(static_cast<float>(mItemHeight) * sy * 0.5f);
+  SetPosition(mCenter.x - halfW, mCenter.y - halfH);
+  SetSize(halfW * 2, halfH * 2);
+}
+
+void TGameItem::SetSizeKeepCentre(int width, int height) {
+  SetPosition(mCenter.x - width / 2, mCenter.y - height / 2);
+  SetSize(width, height);
+}
+
+bool TGameItem::IsItemShown() const {
+  const TWindowRGBA* parent = TWindowRGBA::Cast(GetParent());
+  const float parentAlpha = parent != nullptr ? parent->GetEffectiveAlpha() : 1.0f;
+  if (GetAlpha() * parentAlpha == 0) return false;
+  return IsShown() && !HasState(itHidden);
+}
+
+void TGameItem::SetShift(float x, float y) {
+  mShiftX = x;
+  mShiftY = y;
+  SetPosition(static_cast<int>(static_cast<float>(mInitialX) + x), static_cast<int>(static_cast<float>(mInitialY) + y));
+}
+
+// --- animation task ---
+
+void TGameItem::StartAnimTask() {
+  if (IsAnimationFreeze()) return;
+  ++mAnimUseCount;
+  const bool made = !HasAnim();
+  if (VK50::TWindowAnim* anim = GetAnim()) {
+    // Item effects follow the game clock.
+    if (made) {
+      if (auto clock = GetWindowAnimClock(TGame::Get())) anim->SetClock(clock);
+    }
+    anim->Schedule(kAnimPeriodMs);
+  }
+}
+
+void TGameItem::ReleaseAnimTask() {
+  if (IsAnimationFreeze()) return;
+  if (mAnimUseCount > 0) --mAnimUseCount;
+  if (mAnimUseCount == 0 && HasAnim()) {
+    DetachAnim();
+    ResetOwnTimer();
+  }
+}
+
+bool TGameItem::StartMoveTo(TPoint point, float time, bool ease) {
+  UpdateCenter();
+  if (point == mCenter) return false;
+  mMoveFrom = mCenter;
+  mMoveTo = point;
+  mMoveDuration = std::fabs(time);
+  mMoveTime = 0;
+  mMoveEaseIn = ease;
+  mMoveActive = true;
+  StartAnimTask();
+  return true;
+}
+
+void TGameItem::StartMoveTo(float x, float y, float speed) {
+  const TPoint target{static_cast<int>(x), static_cast<int>(y)};
+  UpdateCenter();
+  StartMoveTo(target, FlightTime(target, speed), false);
+}
+
+float TGameItem::FlightTime(TPoint point, float speed) const {
+  // A zero speed lands at once rather than dividing by zero.
+  if (speed == 0) return 0;
+  const float dx = static_cast<float>(point.x - mCenter.x);
+  const float dy = static_cast<float>(point.y - mCenter.y);
+  return std::sqrt(dx * dx + dy * dy) / kFlightPixels / std::fabs(speed);
+}
+
+// --- images ---
+
+void TGameItem::LoadImage() {
+  ++mImageLoads;
+  if (mTexture != nullptr && !(mHudW == -1 && mHudH == -1)) {
+    if (mHudTexture == nullptr && mHudImageFactor == 1.0f) mHudImageFactor = 0;
+    return;
+  }
+  if (mImagePath.HasText() && mTexture == nullptr) mTexture = VK50::TTexture::GetTexture(mImagePath);
+  if (mItemWidth == 1 && mItemHeight == 1) {
+    if (mTexture == nullptr) {
+      mTexture = VK50::TTexture::GetTexture(kPlaceholderImage);
+      mState |= itNoPixelMap;
+    }
+    if (mTexture != nullptr) {
+      mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
+      mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
+      SetSize(mItemWidth, mItemHeight);
+    }
+    mOriginOffset = {mOriginX, mOriginY};
+    UpdateCenter();
+    if (mHasGlobalOriginX) mOriginOffset.x = mGlobalOriginX - static_cast<float>(mCenter.x);
+    if (mHasGlobalOriginY) mOriginOffset.y = mGlobalOriginY - static_cast<float>(mCenter.y);
+  }
+  int hudW = mItemWidth;
+  int hudH = mItemHeight;
+  if (mHudImage.HasText()) {
+    if (mHudTexture == nullptr) mHudTexture = VK50::TTexture::GetTexture(mHudImage);
+    if (mHudTexture != nullptr) {
+      mHudDrawW = hudW = mHudTexture->GetWidth();
+      mHudDrawH = hudH = mHudTexture->GetHeight();
+    }
+  }
+  mHudW = hudW;
+  mHudH = hudH;
+  if (mSwapImage.HasText() && mSwapTexture == nullptr) mSwapTexture = VK50::TTexture::GetTexture(mSwapImage);
+  if (mHudTexture == nullptr && mHudImageFactor == 1.0f) mHudImageFactor = 0;
+}
+
+void TGameItem::SetImagePath(const TString& path) {
+  mImagePath = path;
+  mTexture = path.HasText() ? VK50::TTexture::GetTexture(path) : nullptr;
+  if (mTexture != nullptr) {
+    mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
+    mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
+    SetSize(mItemWidth, mItemHeight);
+  }
+}
+
+void TGameItem::SetAnimationAsset(const TString& path, int morphTime, bool looped, const TString& name) {
+  std::shared_ptr<VK50::TAnimatedTexture> texture = VK50::TAnimatedTexture::Get(path, true);
+  if (texture == nullptr) return;
+  mState |= itNoPixelMap;
+  mAnimationPath = path;
+  mAge = 0;
+  mMorphTime = morphTime;
+  mLooped = looped;
+  if (mSprite != nullptr) mMorphPhase = 0;
+  mSprite = VK50::TAnimatedSprite::Create();
+  mSprite->SetTexture(texture);
+  if (auto clock = GetWindowAnimClock(TGame::Get())) mSprite->SetAnimationClock(clock);
+  mTexture = texture;
+  const VK50::TRect frame = texture->GetFrameCount() > 0 ? texture->GetFrameRect(0) : VK50::TRect();
+  mItemWidth = static_cast<int>(static_cast<float>(frame.right - frame.left) * mScale);
+  mItemHeight = static_cast<int>(static_cast<float>(frame.bottom - frame.top) * mScale);
+  if (morphTime == 0) mSprite->PlayAnimation(name);
+  StartAnimTask();
+}
+
+void TGameItem::StartAnimation(const TString& name) {
+  if (mSprite != nullptr) {
+    mSprite->SetFrame(0);
+    mSprite->PlayAnimation(name);
+    mStarted = true;
+  }
+  mMorphPhase = 0;
+}
+
+// --- save and restore ---
+
+void TGameItem::Serialize(TBuffer& buffer) {
+  TWindowRGBA::Serialize(buffer);
+  buffer.AppendInt(static_cast<std::int32_t>(mState));
+  buffer.AppendInt(mCount);
+  buffer.AppendInt(mMaxCount);
+  buffer.AppendInt(mUseCount);
+  buffer.AppendString(mDragImage);
+  if (mSprite != nullptr && mSprite->GetAnimatedTexture() != nullptr) {
+    mAnimationPath = mSprite->GetAnimatedTexture()->GetFileName();
+  }
+  buffer.AppendString(mAnimationPath);
+  if (mAnimationPath.HasText()) {
+    const std::shared_ptr<VK50::T2dAnimationInstance> instance =
+        mSprite != nullptr ? mSprite->GetAnimationInstance() : nullptr;
+    const std::shared_ptr<VK50::TKeyFramedAnimation> timeline = instance != nullptr ? instance->GetTimeline() : nullptr;
+    buffer.AppendString(timeline != nullptr ? timeline->GetName() : TString("main"));
+    buffer.AppendInt(mSprite != nullptr ? mSprite->GetFrame() : -1);
+    buffer.AppendInt(instance != nullptr ? instance->GetKeyframeIndex() : -1);
+    buffer.AppendInt(instance != nullptr ? instance->GetCurrentFrame() : 0);
+    buffer.AppendByte(instance == nullptr || !instance->IsPlaying() ? 1 : 0);
+    buffer.AppendByte(mStarted ? 1 : 0);
+    buffer.AppendByte(mLooped ? 1 : 0);
+    buffer.AppendInt(mMorphTime);
+    buffer.AppendFloat(mAge);
+  }
+  buffer.AppendFloat(mOriginOffset.x);
+  buffer.AppendFloat(mOriginOffset.y);
+  buffer.AppendFloat(mAngle);
+  buffer.AppendByte(mHFlip ? 1 : 0);
+  buffer.AppendByte(mVFlip ? 1 : 0);
+  // Only a changed image is written: a load keeps the current one otherwise.
+  buffer.AppendString(mImagePath == mInitialImage ? TString() : mImagePath);
+  buffer.AppendFloat(mHudImageFactor);
+  buffer.AppendFloat(mSwapFactor);
+}
+
+bool TGameItem::Deserialize(TBuffer& buffer) {
+  LoadImage();
+  UpdateCenter();
+  if (!TWindowRGBA::Deserialize(buffer)) return false;
+  const auto state = static_cast<std::uint32_t>(buffer.ReadInt());
+  if (buffer.Failed()) return false;
+  ApplyState(itIspyEffect, (state & itIspyEffect) != 0 ? 1 : 0);
+  ApplyState(itAvailable, (state & itAvailable) != 0 ? 1 : 0);
+  mState = state;
+  mCount = buffer.ReadInt();
+  mMaxCount = buffer.ReadInt();
+  mUseCount = buffer.ReadInt();
+  mDragImage = buffer.ReadString();
+  mAnimationPath = buffer.ReadString();
+  if (mAnimationPath.HasText()) {
+    const TString name = buffer.ReadString();
+    const int frame = buffer.ReadInt();
+    buffer.ReadInt();  // keyframe index: the instance restarts its timeline
+    const int instanceFrame = buffer.ReadInt();
+    const bool done = buffer.ReadByte() != 0;
+    mStarted = buffer.ReadByte() != 0;
+    const bool looped = buffer.ReadByte() != 0;
+    const int morphTime = buffer.ReadInt();
+    const float age = buffer.ReadFloat();
+    if (buffer.Failed()) return false;
+    SetAnimationAsset(mAnimationPath, morphTime, looped, name);
+    mAge = age;
+    if (mSprite != nullptr) {
+      if (!mStarted) mSprite->StopAnimation();
+      if (!done) {
+        mSprite->PlayAnimation(name);
+        mSprite->SetFrame(frame);
+        if (auto instance = mSprite->GetAnimationInstance()) instance->SetFrame(instanceFrame);
+      } else {
+        mSprite->StopAnimation();
+        mSprite->SetFrame(frame);
+      }
+    }
+  }
+  mOriginOffset.x = buffer.ReadFloat();
+  mOriginOffset.y = buffer.ReadFloat();
+  mAngle = buffer.ReadFloat();
+  mHFlip = buffer.ReadByte() != 0;
+  mVFlip = buffer.ReadByte() != 0;
+  const TString image = buffer.ReadString();
+  const float hudFactor = buffer.ReadFloat();
+  mSwapFactor = buffer.ReadFloat();
+  if (buffer.Failed()) return false;
+  if (image.HasText()) SetImagePath(image);
+  mHudImageFactor = mHudImage.HasText() ? hudFactor : 0;
+  if (GetFade() != nullptr) StartAnimTask();
+  return true;
+}
+
+void TGameItem::RestoreInitialState() {
+  LoadImage();
+  mAngle = mInitialAngle;
+  mScale = mInitialScale;
+  mState = mInitialState;
+  mImagePath = mInitialImage;
+  mTexture = mImagePath.HasText() ? VK50::TTexture::GetTexture(mImagePath) : nullptr;
+  SetColor(mInitialColour);
+  SetPosition(mInitialX, mInitialY);
+  SetSize(mItemWidth, mItemHeight);
+  SetFlag(VK50::kWindowVisible, !HasState(itDisabled));
+  if (mDepthNeighbour != nullptr && mDepthNeighbour->GetParent() == GetParent()) Reorder(4, mDepthNeighbour);
+  UpdateCenter();
+}

@@ -1,0 +1,157 @@
+// The item's timed effects on the fake clock: elimination, an eased move,
+// the found item's wobble, flight and fade to the scene's report, alpha on
+// a hidden item, and the mended zero times; after each effect the item's
+// task use is back to 0 and its task detached.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ItemTestSupport.h"
+#include "game/items/TISpyWindow.h"
+
+using namespace VK50;
+
+namespace {
+
+class ItemEffectsTest : public ItemTest {
+ protected:
+  // Steps the game and the item by 20 ms until the condition holds, at most
+  // the steps given; true when it held.
+  template <typename F>
+  bool RunUntil(TGameItem* item, F done, int maxSteps = 500) {
+    for (int i = 0; i < maxSteps; ++i) {
+      if (done()) return true;
+      Step(20);
+      item->Update();
+    }
+    return done();
+  }
+  void ExpectTaskEnded(TGameItem* item) {
+    EXPECT_EQ(item->GetAnimUseCount(), 0);
+    EXPECT_FALSE(item->HasAnim());
+  }
+};
+
+TEST_F(ItemEffectsTest, EliminationGrowsFadesAndDriftsThenHides) {
+  StartField();
+  RunLua("MakeDialog { Window { name = 'q', w = 600, h = 400, GameItem { name = 'vase2', x = 100, y = 100, "
+         "w = 100, h = 50, state = 1, morphPhase = 0 } } }");
+  TGameItem* item = TGameItem::Cast(TWindow::FindChild(mScreen, "vase2", -1));
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->ApplyState(itGoEliminate, 1));
+  const TPoint c = item->GetCenter();
+  item->UpdateAnimations(0.25f);
+  EXPECT_EQ(item->GetWidth(), 150);
+  EXPECT_EQ(item->GetHeight(), 74);  // 2 * trunc(1.5 * 50 / 2)
+  EXPECT_FLOAT_EQ(item->GetAlpha(), 0.5f);
+  EXPECT_EQ(item->GetRect().left, c.x - 75 - 8);
+  EXPECT_EQ(item->GetRect().top, c.y - 37);
+  item->UpdateAnimations(0.25f);
+  EXPECT_EQ(item->GetFlags() & kWindowVisible, 0u);
+  EXPECT_EQ(item->GetWidth(), 100);
+  EXPECT_EQ(item->GetHeight(), 50);
+  EXPECT_EQ(item->GetAlpha(), 1.0f);
+  EXPECT_FALSE(item->HasState(itGoEliminate));
+  EXPECT_FALSE(item->IsEliminating());
+  ExpectTaskEnded(item);
+}
+
+TEST_F(ItemEffectsTest, AnEasedMoveCoversAQuarterAtHalfTime) {
+  StartField();
+  TWindow* scene = Add<TWindow>(mGame, "scene", 0, 0, 600, 400);
+  TGameItem* item = Add<TGameItem>(scene, "box", 0, 0, 20, 20);
+  ASSERT_TRUE(item->StartMoveTo(TPoint{410, 10}, 1.0f, true));
+  item->UpdateAnimations(0.5f);
+  EXPECT_EQ(item->GetCenter().x, 10 + 100);
+  item->UpdateAnimations(0.5f);
+  EXPECT_EQ(item->GetCenter(), (TPoint{410, 10}));
+  EXPECT_FALSE(item->IsMoving());
+  EXPECT_TRUE(Called("PlaceInInventory(box)"));
+  ExpectTaskEnded(item);
+  // At the target already: nothing starts.
+  EXPECT_FALSE(item->StartMoveTo(TPoint{410, 10}, 1.0f, false));
+}
+
+TEST_F(ItemEffectsTest, AFoundItemWobblesFliesFadesAndIsReported) {
+  StartField();
+  TISpyWindow* ispy = Add<TISpyWindow>(mGame, "ispy", 0, 0, 600, 400);
+  TGameItem* cup = Add<TGameItem>(ispy, "cup", 100, 100, 40, 40);
+  cup->SetState(itAvailable);
+  ItemSeams().getHudSlotCenter = [](TWindow*, TGameItem*) { return TPoint{500, 380}; };
+  TGameItem* reported = nullptr;
+  ItemSeams().onItemFound = [&](TWindow* scene, TGameItem* item) {
+    EXPECT_EQ(scene, ispy);
+    reported = item;
+  };
+  ASSERT_TRUE(cup->ApplyState(itIspyEliminate, 1));
+  // The wobble lasts 2/3 s.
+  for (int i = 0; i < 33; ++i) cup->UpdateAnimations(0.02f);
+  EXPECT_TRUE(cup->IsHudFlightActive());
+  EXPECT_FALSE(cup->IsMoving());
+  cup->UpdateAnimations(0.02f);
+  EXPECT_FALSE(cup->IsHudFlightActive());
+  EXPECT_TRUE(cup->IsMoving());
+  ASSERT_TRUE(RunUntil(cup, [&] { return !cup->IsMoving(); }));
+  EXPECT_EQ(cup->GetCenter(), (TPoint{500, 380}));
+  EXPECT_NEAR(std::fmod(cup->GetAngle(), 2 * 3.1415927f), 0.0f, 0.2f);
+  EXPECT_TRUE(Called("PlaySound(audio/common/reward.ogg)"));
+  EXPECT_TRUE(Called("ShowHudFx(cup)"));
+  EXPECT_EQ(reported, nullptr);
+  ASSERT_TRUE(RunUntil(cup, [&] { return reported != nullptr; }));
+  EXPECT_EQ(reported, cup);
+  EXPECT_EQ(cup->GetFlags() & kWindowVisible, 0u);
+  ASSERT_TRUE(RunUntil(cup, [&] { return cup->GetAnimUseCount() == 0; }));
+  ExpectTaskEnded(cup);
+}
+
+TEST_F(ItemEffectsTest, AlphaOnAHiddenItem) {
+  StartField();
+  RunLua("MakeDialog { Window { name = 'q', w = 600, h = 400, GameItem { name = 'lamp2', w = 20, h = 20, "
+         "morphPhase = 0, OnOnceAppear = 'gAppear = gAppear + 1' } } }");
+  TGameItem* lamp = TGameItem::Cast(TWindow::FindChild(mScreen, "lamp2", -1));
+  ASSERT_NE(lamp, nullptr);
+  lamp->SetAlpha(0.0f, 0.0f);
+  EXPECT_TRUE(lamp->HasState(itHidden));
+  RunLua("gAppear = 0");
+  // Alpha 0 again on the hidden item: it stays hidden, no fade ends.
+  lamp->SetAlpha(0.0f, 1.0f);
+  EXPECT_TRUE(LuaBool("gAppear == 0"));
+  EXPECT_EQ(lamp->GetFade(), nullptr);
+  // Alpha 1 at once: shown, one end of fade, no use left over.
+  lamp->SetAlpha(1.0f, 0.0f);
+  EXPECT_FALSE(lamp->HasState(itHidden));
+  EXPECT_NE(lamp->GetFlags() & kWindowVisible, 0u);
+  EXPECT_EQ(lamp->GetAlpha(), 1.0f);
+  EXPECT_TRUE(LuaBool("gAppear == 1"));
+  EXPECT_EQ(lamp->GetAnimUseCount(), 0);
+}
+
+TEST_F(ItemEffectsTest, ZeroTimesEndAtOnceWithoutDividingByZero) {
+  StartField();
+  TWindow* scene = Add<TWindow>(mGame, "scene", 0, 0, 600, 400);
+  TGameItem* wheel = Add<TGameItem>(scene, "wheel", 0, 0, 20, 20);
+  wheel->StartSpin(0.5f, 1.0f, 0.0f);
+  wheel->UpdateAnimations(0.02f);
+  EXPECT_FLOAT_EQ(wheel->GetAngle(), 1.5f);
+  ExpectTaskEnded(wheel);
+  wheel->UpdateCenter();
+  EXPECT_EQ(wheel->FlightTime(TPoint{778, 10}, 0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(wheel->FlightTime(TPoint{778, 10}, -2.0f), 0.5f);
+  // A zero-time move lands in its first step.
+  ASSERT_TRUE(wheel->StartMoveTo(TPoint{300, 200}, 0.0f, false));
+  wheel->UpdateAnimations(0.0f);
+  EXPECT_EQ(wheel->GetCenter(), (TPoint{300, 200}));
+  ExpectTaskEnded(wheel);
+}
+
+TEST_F(ItemEffectsTest, SwapImagesRunsTheOneSecondBlend) {
+  StartField();
+  TWindow* scene = Add<TWindow>(mGame, "scene", 0, 0, 600, 400);
+  TGameItem* item = Add<TGameItem>(scene, "note", 0, 0, 20, 20);
+  item->ApplyState(itSwapImages, 1);
+  EXPECT_TRUE(item->IsSwappingImages());
+  ASSERT_TRUE(RunUntil(item, [&] { return !item->IsSwappingImages(); }, 80));
+  ExpectTaskEnded(item);
+}
+
+}  // namespace
