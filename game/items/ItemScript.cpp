@@ -25,11 +25,6 @@ TWindow* FindBelowGameWindow(const TString& name) {
   return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
 }
 
-VK50::TScript* GetGuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 void SetItemLuaString(const char* name, const TString& value) {
   TGame* game = TGame::Get();
   if (game != nullptr && game->GetGameScript() != nullptr) {

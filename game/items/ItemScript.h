@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "core/foundation/TString.h"
+#include "core/gui/TWindowScript.h"
+#include "game/core/WindowFunctions.h"  // GetGuiScript
 
 namespace VK50 {
 class TLuaFunction;
@@ -22,8 +24,6 @@ class TGameItem;
 // The window of the name at any depth below the game window (below the
 // root without a game), or null.
 VK50::TWindow* FindBelowGameWindow(const VK50::TString& name);
-// The window manager's script, or null.
-VK50::TScript* GetGuiScript();
 // Sets the Lua global through the game (TGame::SetLuaString), or straight in
 // the GUI script without a game.
 void SetItemLuaString(const char* name, const VK50::TString& value);
