@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/BenchAssets.h"
 #include "bench/common/MedianRecorder.h"
 #include "core/model3d/TDaeFile.h"
 #include "core/render/TAssetManager.h"
@@ -153,15 +154,6 @@ const std::string& Document() {
   return bytes;
 }
 
-TAssetManager& Assets() {
-  static TAssetManager* manager = [] {
-    auto* m = new TAssetManager;
-    SetAssetManager(m);
-    return m;
-  }();
-  return *manager;
-}
-
 void ParseOnly(benchmark::State& state) {
   const std::string& bytes = Document();
   for (auto _ : state) {
@@ -174,7 +166,7 @@ void ParseOnly(benchmark::State& state) {
 
 void LoadDocument(benchmark::State& state) {
   const std::string& bytes = Document();
-  Assets();
+  BenchAssets();
   for (auto _ : state) {
     auto container = std::make_shared<TDaeFile>("models/bench.dae");
     if (!container->LoadFromBytes(bytes.data(), bytes.size())) state.SkipWithError("the document did not load");

@@ -32,6 +32,7 @@
 #include "core/schema/ProtoConvert.h"
 #include "core/schema/SchemaReader.h"
 
+#include "bench/common/BenchAssets.h"
 #include "bench/common/MedianRecorder.h"
 
 namespace {
@@ -123,15 +124,6 @@ const std::string& FileBytes() {
   return bytes;
 }
 
-TAssetManager& Assets() {
-  static TAssetManager* manager = [] {
-    auto* m = new TAssetManager;
-    SetAssetManager(m);
-    return m;
-  }();
-  return *manager;
-}
-
 void ParseOnly(benchmark::State& state) {
   const std::string& bytes = FileBytes();
   for (auto _ : state) {
@@ -143,7 +135,7 @@ void ParseOnly(benchmark::State& state) {
 
 void LoadContainer(benchmark::State& state) {
   const std::string& bytes = FileBytes();
-  Assets();
+  BenchAssets();
   for (auto _ : state) {
     auto container = std::make_shared<TP3dFile>("models/bench.p3d");
     benchmark::DoNotOptimize(container->LoadFromBytes(bytes.data(), bytes.size()));
@@ -176,7 +168,7 @@ struct TDrawScene {
 
 const TDrawScene& Scene() {
   static const TDrawScene scene = [] {
-    Assets();
+    BenchAssets();
     TDrawScene s;
     s.skin = TSkinMesh::CreateFromProto("bench", Skin("skin", Grid("grid", 200, 100, 0.2f)));
     s.skeleton = TSkeleton::CreateFromProto(Skeleton());
