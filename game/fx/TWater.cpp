@@ -13,6 +13,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "game/core/TGame.h"
+#include "game/fx/GridMesh.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -25,9 +26,7 @@ constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr int kTriangleList = 4;
 constexpr int kLineList = 2;
 
-void SetAlphaByte(VK50::TVertex2d& vertex, std::uint8_t alpha) {
-  vertex.color = (vertex.color & 0x00FFFFFFu) | (static_cast<std::uint32_t>(alpha) << 24);
-}
+void SetAlphaByte(VK50::TVertex2d& vertex, std::uint8_t alpha) { vertex.color = WithAlphaByte(vertex.color, alpha); }
 
 // "WaterAddWave" (window name, x, y): a ripple on the named water window,
 // without the press's area test.
@@ -128,17 +127,7 @@ void TWater::BuildMesh(const VK50::TRect& image, int columns, int rows) {
     y += dy;
   }
   mBase = mVertices;
-  mIndices.clear();
-  mIndices.reserve(static_cast<std::size_t>(columns - 1) * (rows - 1) * 6);
-  for (int r = 0; r + 1 < rows; ++r) {
-    for (int c = 0; c + 1 < columns; ++c) {
-      const auto a = static_cast<std::uint16_t>(r * columns + c);
-      const auto b = static_cast<std::uint16_t>(a + columns);
-      for (std::uint16_t index : {a, static_cast<std::uint16_t>(a + 1), b, b, static_cast<std::uint16_t>(a + 1),
-                                  static_cast<std::uint16_t>(b + 1)})
-        mIndices.push_back(index);
-    }
-  }
+  MakeGridIndices(columns, rows, mIndices);
 }
 
 bool TWater::AddRipple(int x, int y) {
