@@ -6,6 +6,7 @@
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
+#include "game/fx/TFlashLight.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
 #include "game/items/TGameInventory.h"
@@ -31,7 +32,6 @@ GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
 GAME_PENDING_WINDOW(DebugWindow, "TDebugWindow")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
-GAME_PENDING_WINDOW(FlashLight, "TFlashLight")
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
 // Front end.
