@@ -7,6 +7,7 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
 #include "game/fx/TFlashLight.h"
+#include "game/fx/TRolloverWindow.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
 #include "game/items/TGameInventory.h"
@@ -39,7 +40,6 @@ GAME_PENDING_WINDOW(MainMenu, "TMainMenu")
 GAME_PENDING_WINDOW(OptionsWindow, "TOptions")
 GAME_PENDING_WINDOW(ChoosePlayerWindow, "TChoosePlayer")
 GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
-GAME_PENDING_WINDOW(RolloverWindow, "TRolloverWindow")
 GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
 GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
 // Game items.
