@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "GameWindowFixture.h"
+#include "ImageFixtures.h"
+#include "RenderTestSupport.h"
+#include "TempGameFolder.h"
+#include "game/core/TGame.h"
 
 using VK50::TRect;
 
@@ -163,6 +170,55 @@ TEST_F(WaterTest, NoAnimationUnderAHiddenParent) {
   parent->SetFlag(VK50::kWindowVisible, true);
   water->Update();
   EXPECT_EQ(water->GetVertices()[0].color >> 24, 127u);
+}
+
+}  // namespace
+
+namespace {
+
+// Made by the description: the keys read with a game and an image.
+class WaterScriptTest : public VK50::testing::RenderTest {
+ protected:
+  void SetUp() override {
+    mFolder.Write("assets/water.png", EncodeBgraPng(std::vector<std::uint32_t>(40 * 30, 0xFF2040A0u), 40, 30));
+    Start();
+    mWindows = std::make_unique<TestWindows>();
+    mWindows->screen->AddChild(new TGame, false);
+    mWindows->script->RegisterWindowType("Water", &Water);
+  }
+  void TearDown() override {
+    mWindows.reset();
+    RenderTest::TearDown();
+  }
+  TWater* Make(const std::string& keys) {
+    RunLuaText(mWindows->script->GetState(),
+               "MakeDialog { Water { name = 'water', image = 'water.png', x = 10, y = 20, " + keys + " } }");
+    return TWater::Cast(VK50::TWindow::FindChild(mWindows->screen, "water", -1));
+  }
+  TempGameFolder mFolder;
+  std::unique_ptr<TestWindows> mWindows;
+};
+
+TEST_F(WaterScriptTest, EnabledOmittedClearsTheEnabledFlagAndTheWindowCoversTheScreen) {
+  TWater* water = Make("horzVCount = 4, vertVCount = 12.9");
+  ASSERT_NE(water, nullptr);
+  ASSERT_FALSE(water->GetVertices().empty()) << "no texture for the image";
+  EXPECT_EQ(water->GetFlags() & VK50::kWindowEnabled, 0u);
+  EXPECT_EQ(water->GetColumns(), 10);
+  EXPECT_EQ(water->GetRows(), 12);
+  EXPECT_EQ(water->GetWidth(), 1024);
+  EXPECT_EQ(water->GetHeight(), 768);
+  EXPECT_FLOAT_EQ(water->GetVertices()[0].x, 10);
+  EXPECT_FLOAT_EQ(water->GetVertices()[0].y, 20);
+  EXPECT_FALSE(water->GetSettings().waves);
+  EXPECT_EQ(water->GetSettings().waveArea, (VK50::TRect(0, 0, 1024, 768)));
+}
+
+TEST_F(WaterScriptTest, EnabledTrueKeepsTheFlag) {
+  TWater* water = Make("enabled = true, waves = true, waveX = 5, waveW = 10");
+  ASSERT_NE(water, nullptr);
+  EXPECT_NE(water->GetFlags() & VK50::kWindowEnabled, 0u);
+  EXPECT_EQ(water->GetSettings().waveArea, (VK50::TRect(5, 0, 15, 768)));
 }
 
 }  // namespace
