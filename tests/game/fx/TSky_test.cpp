@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "GameWindowFixture.h"
+#include "ImageFixtures.h"
+#include "RenderTestSupport.h"
+#include "TempGameFolder.h"
+#include "core/render/TDraw2d.h"
 #include "platform/win32_system.h"
 
 using VK50::TRect;
@@ -110,6 +117,59 @@ TEST_F(SkyTest, GridsUnderTwoByTwoOrOverTheDrawersLimitBuildNoMesh) {
   EXPECT_TRUE(sky->GetBaseVertices().empty());
   EXPECT_TRUE(mLog.Contains("TSky: a 40 x 26 hole mesh is over the drawer's 1000 vertices; drawn as one image"));
   EXPECT_TRUE(sky->BuildMesh(40, 25, TRect(0, 0, 100, 60)));
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn: an image whose left half is red and right half blue, scrolled by a
+// quarter of its width.
+class SkyDrawTest : public VK50::testing::RenderTest {
+ protected:
+  void SetUp() override {
+    std::vector<std::uint32_t> pixels(40 * 30);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) pixels[static_cast<std::size_t>(y) * 40 + x] = x < 20 ? 0xFFFF0000u : 0xFF0000FFu;
+    mFolder.Write("assets/sky.png", EncodeBgraPng(pixels, 40, 30));
+    Start();
+    mWindows = std::make_unique<TestWindows>();
+    mWindows->script->RegisterWindowType("Sky", &Sky);
+  }
+  void TearDown() override {
+    mWindows.reset();
+    RenderTest::TearDown();
+  }
+  TSky* Make(const std::string& keys) {
+    RunLuaText(mWindows->script->GetState(), "MakeDialog { Sky { name = 'sky', image = 'sky.png', " + keys + " } }");
+    return TSky::Cast(VK50::TWindow::FindChild(mWindows->screen, "sky", -1));
+  }
+
+  TempGameFolder mFolder;
+  std::unique_ptr<TestWindows> mWindows;
+};
+
+TEST_F(SkyDrawTest, TheImageScrollsWrappedAndTheDrawersSettingsComeBackAfterwards) {
+  TSky* sky = Make("speed = 0.25");
+  ASSERT_NE(sky, nullptr);
+  sky->Modify(1.0f);
+  ASSERT_FLOAT_EQ(sky->GetOffsetX(), 0.25f);
+  VK50::TDraw2d& drawer = VK50::TDraw2d::GetInstance();
+  const int before = drawer.SetAddressMode(0);
+  const d3d9test::Pixels frame = DrawFrame([&] {
+    drawer.SetRelative(false);
+    sky->Draw();
+    drawer.DrawImage(TRect(100, 0, 140, 30), sky->GetTexture(), VK50::TColor(1, 1, 1, 1));
+  });
+  EXPECT_EQ(drawer.SetAddressMode(before), 0);
+  // Scrolled by a quarter: red, blue, then red again from the wrapped start.
+  EXPECT_EQ(frame.At(5, 15) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(frame.At(25, 15) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(frame.At(36, 15) & 0xFFFFFFu, 0xFF0000u);
+  // The image drawn after it is not scrolled.
+  EXPECT_EQ(frame.At(105, 15) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(frame.At(125, 15) & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(frame.At(136, 15) & 0xFFFFFFu, 0x0000FFu);
 }
 
 }  // namespace
