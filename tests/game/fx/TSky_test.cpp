@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "ImageFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "FxScriptFixture.h"
 #include "core/render/TDraw2d.h"
 #include "platform/win32_system.h"
 
@@ -125,28 +123,16 @@ namespace {
 
 // Drawn: an image whose left half is red and right half blue, scrolled by a
 // quarter of its width.
-class SkyDrawTest : public VK50::testing::RenderTest {
+class SkyDrawTest : public FxScriptTest {
  protected:
   void SetUp() override {
     std::vector<std::uint32_t> pixels(40 * 30);
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) pixels[static_cast<std::size_t>(y) * 40 + x] = x < 20 ? 0xFFFF0000u : 0xFF0000FFu;
-    mFolder.Write("assets/sky.png", EncodeBgraPng(pixels, 40, 30));
-    Start();
-    mWindows = std::make_unique<TestWindows>();
+    StartWith("sky.png", pixels, 40, 30);
     mWindows->script->RegisterWindowType("Sky", &Sky);
   }
-  void TearDown() override {
-    mWindows.reset();
-    RenderTest::TearDown();
-  }
-  TSky* Make(const std::string& keys) {
-    RunLuaText(mWindows->script->GetState(), "MakeDialog { Sky { name = 'sky', image = 'sky.png', " + keys + " } }");
-    return TSky::Cast(VK50::TWindow::FindChild(mWindows->screen, "sky", -1));
-  }
-
-  TempGameFolder mFolder;
-  std::unique_ptr<TestWindows> mWindows;
+  TSky* Make(const std::string& keys) { return TSky::Cast(MakeByScript("Sky", "sky", "image = 'sky.png', " + keys)); }
 };
 
 TEST_F(SkyDrawTest, TheImageScrollsWrappedAndTheDrawersSettingsComeBackAfterwards) {

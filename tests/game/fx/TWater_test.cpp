@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "ImageFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "FxScriptFixture.h"
 #include "game/core/TGame.h"
 
 using VK50::TRect;
@@ -177,26 +175,16 @@ TEST_F(WaterTest, NoAnimationUnderAHiddenParent) {
 namespace {
 
 // Made by the description: the keys read with a game and an image.
-class WaterScriptTest : public VK50::testing::RenderTest {
+class WaterScriptTest : public FxScriptTest {
  protected:
   void SetUp() override {
-    mFolder.Write("assets/water.png", EncodeBgraPng(std::vector<std::uint32_t>(40 * 30, 0xFF2040A0u), 40, 30));
-    Start();
-    mWindows = std::make_unique<TestWindows>();
+    StartWith("water.png", std::vector<std::uint32_t>(40 * 30, 0xFF2040A0u), 40, 30);
     mWindows->screen->AddChild(new TGame, false);
     mWindows->script->RegisterWindowType("Water", &Water);
   }
-  void TearDown() override {
-    mWindows.reset();
-    RenderTest::TearDown();
-  }
   TWater* Make(const std::string& keys) {
-    RunLuaText(mWindows->script->GetState(),
-               "MakeDialog { Water { name = 'water', image = 'water.png', x = 10, y = 20, " + keys + " } }");
-    return TWater::Cast(VK50::TWindow::FindChild(mWindows->screen, "water", -1));
+    return TWater::Cast(MakeByScript("Water", "water", "image = 'water.png', x = 10, y = 20, " + keys));
   }
-  TempGameFolder mFolder;
-  std::unique_ptr<TestWindows> mWindows;
 };
 
 TEST_F(WaterScriptTest, EnabledOmittedClearsTheEnabledFlagAndTheWindowCoversTheScreen) {
