@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/foundation/FormatString.h"
@@ -22,6 +23,13 @@ namespace {
 constexpr std::int32_t kPeriodMs = 20;
 constexpr int kWrapAddressing = 1;
 constexpr float kMinFreq = 0.1f;
+
+// A Lua number truncated toward zero, limited to the int range.
+int TruncatedInt(double value) {
+  if (!(value > -2147483648.0)) return value != value ? 0 : INT32_MIN;
+  if (value >= 2147483647.0) return INT32_MAX;
+  return static_cast<int>(value);
+}
 
 // Keeps only the fractional part, with its sign, of an offset past 1.
 float WrapOffset(float offset) { return std::fabs(offset) > 1 ? std::fmod(offset, 1.0f) : offset; }
@@ -55,8 +63,8 @@ void TSky::PostChildrenInit(VK50::TWindowStyle& style) {
     for (int i = 1; i <= count; ++i) {
       std::unique_ptr<VK50::TLuaTable> hole{holes->GetTableAt(i)};
       if (hole == nullptr) continue;
-      AddHole({static_cast<int>(hole->GetNumber("x", 0)), static_cast<int>(hole->GetNumber("y", 0)),
-               static_cast<int>(hole->GetNumber("r", 0))});
+      AddHole({TruncatedInt(hole->GetNumber("x", 0)), TruncatedInt(hole->GetNumber("y", 0)),
+               TruncatedInt(hole->GetNumber("r", 0))});
     }
   }
   LoadImage();
@@ -83,8 +91,8 @@ bool TSky::BuildMesh(int columns, int rows, const VK50::TRect& rect) {
       const float v = static_cast<float>(r) / static_cast<float>(rows - 1);
       std::uint32_t color = 0xFFFFFFFFu;
       for (const THole& hole : mHoles) {
-        const float dx = static_cast<float>(c - hole.x);
-        const float dy = static_cast<float>(r - hole.y);
+        const float dx = static_cast<float>(c) - static_cast<float>(hole.x);
+        const float dy = static_cast<float>(r) - static_cast<float>(hole.y);
         const float d = std::sqrt(dx * dx + dy * dy);
         if (d >= static_cast<float>(hole.r)) continue;
         const auto alpha = static_cast<std::uint8_t>(d / static_cast<float>(hole.r) * 255);

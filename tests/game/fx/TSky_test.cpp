@@ -159,3 +159,17 @@ TEST_F(SkyDrawTest, TheImageScrollsWrappedAndTheDrawersSettingsComeBackAfterward
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkyDrawTest, HolesFromTheDescriptionBuildTheMeshOverTheWindow) {
+  TSky* sky = Make("holes = { {x = 1.9, y = 0, r = 1}, 5, {x = 1e300} }, horzVCount = 3, vertVCount = 2");
+  ASSERT_NE(sky, nullptr);
+  ASSERT_EQ(sky->GetBaseVertices().size(), 6u);
+  EXPECT_EQ(sky->GetBaseVertices()[1].color >> 24, 0u);  // the hole at column 1
+  EXPECT_EQ(sky->GetBaseVertices()[0].color >> 24, 255u);
+  EXPECT_FLOAT_EQ(sky->GetBaseVertices()[5].x, 40);  // the window takes the image's size
+  EXPECT_FLOAT_EQ(sky->GetBaseVertices()[5].y, 30);
+}
+
+}  // namespace
