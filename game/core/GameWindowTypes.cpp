@@ -6,6 +6,10 @@
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
+#include "game/fx/TFlashLight.h"
+#include "game/fx/TRolloverWindow.h"
+#include "game/fx/TSky.h"
+#include "game/fx/TWater.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -29,9 +33,6 @@ GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
 GAME_PENDING_WINDOW(DebugWindow, "TDebugWindow")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
-GAME_PENDING_WINDOW(FlashLight, "TFlashLight")
-GAME_PENDING_WINDOW(Sky, "TSky")
-GAME_PENDING_WINDOW(Water, "TWater")
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
 // Front end.
@@ -39,7 +40,6 @@ GAME_PENDING_WINDOW(MainMenu, "TMainMenu")
 GAME_PENDING_WINDOW(OptionsWindow, "TOptions")
 GAME_PENDING_WINDOW(ChoosePlayerWindow, "TChoosePlayer")
 GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
-GAME_PENDING_WINDOW(RolloverWindow, "TRolloverWindow")
 GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
 GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
 // Game items.
