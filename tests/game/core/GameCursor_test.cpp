@@ -11,7 +11,7 @@
 #include "core/render/ImageFiles.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "game/core/GameCursor.h"
-#include "game/core/TCustomCursor.h"
+#include "game/ui/TCustomCursor.h"
 #include "game/core/TSettings.h"
 #include "game/core/TWindowRGBA.h"
 
