@@ -174,11 +174,15 @@ void TExText::Draw() {
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   const VK50::TRect device(0, 0, 1024, 768);
   if (!mClip) {
+    // A new viewport resets the window's drawing offset: keep it.
+    const VK50::TVec3 offset = renderer->GetProjectionOffset();
     renderer->PushViewport(device);
+    renderer->SetProjectionOffset(offset);
     renderer->PushClipRect(device);
     VK50::TText::Draw();
     renderer->PopClipRect();
     renderer->PopViewport();
+    renderer->SetProjectionOffset(offset);
   } else if (mClipByParent && game != nullptr) {
     renderer->PushClipRect(game->GetScreenRect());
     VK50::TText::Draw();

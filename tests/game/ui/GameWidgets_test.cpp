@@ -123,7 +123,8 @@ TEST_F(GameWidgetsTest, ATextDrawLeavesTheViewportAndClipAsItFoundThem) {
         " Text { name = 'byparent', x = 0, y = 0, w = 100, h = 30, label = 'Hi', font = kFont,"
         " clipByParent = true } } }");
   TRenderer* renderer = TRenderer::GetInstance();
-  const TRect before = renderer->GetClipRect();
+  const TRect before(5, 5, 50, 50);
+  renderer->PushClipRect(before);
   for (const char* name : {"free", "byparent"}) {
     auto* text = FindAs<TExText>(name);
     ASSERT_NE(text, nullptr);
@@ -131,6 +132,41 @@ TEST_F(GameWidgetsTest, ATextDrawLeavesTheViewportAndClipAsItFoundThem) {
     EXPECT_EQ(renderer->GetClipRect(), before) << name;
     EXPECT_FLOAT_EQ(text->GetDrawFactor(), 0.5f) << name;  // the game window's alpha
   }
+  renderer->PopClipRect();
+}
+
+// Strong ink of one colour class ('r' red, 'g' green) in a rectangle.
+int Ink(const headless::Frame& frame, char colour, int left, int top, int right, int bottom) {
+  int count = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, frame.height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(right, frame.width); ++x) {
+      const std::uint32_t p = frame.pixels[static_cast<std::size_t>(y) * frame.width + x];
+      const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      if (colour == 'r' && r > 128 && g < 40 && b < 40) ++count;
+      if (colour == 'g' && g > 128 && r < 40 && b < 40) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(GameWidgetsTest, AnUnclippedTextDrawsOverItsParentsEdgeAndItsSiblingsStayClipped) {
+  // Red siblings before and after the green unclipped text, whatever the
+  // drawing order, so one of them is drawn after it.
+  const std::string red = "font = { 'fonts/default.ttf', 30, Color(255, 0, 0) }";
+  Start("MakeDialog { GameItem { name = 'g', x = 100, y = 100, w = 40, h = 120,"
+        " Text { name = 'r1', x = 0, y = 0, w = 300, h = 40, label = 'MMMMMM', " + red + " },"
+        " Text { name = 'free', x = 0, y = 40, w = 300, h = 40, label = 'MMMMMM',"
+        " font = { 'fonts/default.ttf', 30, Color(0, 255, 0) }, clip = false },"
+        " Text { name = 'r2', x = 0, y = 80, w = 300, h = 40, label = 'MMMMMM', " + red + " } } }");
+  for (int i = 0; i < 2; ++i) {
+    platform_test::AdvanceFakeClock(20);
+    Host().GetMainLoop()->Idle();
+  }
+  const headless::Frame& frame = headless::LastFrame();
+  ASSERT_EQ(frame.width, 1024);
+  EXPECT_GT(Ink(frame, 'g', 140, 140, 400, 180), 100);  // beyond the parent's right edge
+  EXPECT_GT(Ink(frame, 'r', 100, 100, 140, 220), 50);
+  EXPECT_EQ(Ink(frame, 'r', 140, 0, 1024, 768), 0);
 }
 
 TEST_F(GameWidgetsTest, ClearInitialClearsOnTheFirstClickOrKeyAndTheKeyIsTyped) {
