@@ -27,9 +27,7 @@ class GameWidgetsTest : public GameHostTest {
  protected:
   void SetUp() override {
     GameHostTest::SetUp();
-    std::filesystem::create_directories(Path("game/assets/fonts"));
-    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    Path("game/assets/fonts/default.ttf"));
+    LinkDefaultFont();
   }
   void Start(const std::string& windows) {
     StartGame("function OnSetCursor(id) end");
