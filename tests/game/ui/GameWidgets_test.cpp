@@ -4,8 +4,6 @@
 // custom cursor, read back in pixels.
 #include <gmock/gmock.h>
 
-#include <filesystem>
-
 #include "GameHostFixture.h"
 #include "core/app/TMainLoop.h"
 #include "core/gui/TModalWindow.h"
@@ -53,12 +51,14 @@ const char* const kButton =
     " mouseleave = function() Record('leave ' .. currentButtonName) end,"
     " Text { name = 'label', x = 0, y = 0, w = 100, h = 20, label = 'Go', font = kFont } },"
     " Button { name = 'off', x = 0, y = 0, w = 10, h = 10, enabled = false },"
-    " Text { name = 'Tip', x = 0, y = 0, w = 10, h = 10 }, Text { name = 'TipButton', x = 0, y = 0, w = 10, h = 10 } }";
+    " Text { name = 'Tip', x = 0, y = 0, w = 10, h = 10 }, Text { name = 'TipButton', x = 0, y = 0, w = 10, h = 10 },"
+    " Button { name = 'turned', x = 0, y = 300, w = 101, h = 21, angle = 90,"
+    " Text { name = 'label', x = 0, y = 0, w = 101, h = 21, label = 'Up', font = kFont } } }";
 
 TEST_F(GameWidgetsTest, AButtonRunsItsHooksOnStateChangesAndColoursItsLabel) {
   Start(kButton);
   auto* button = FindAs<TExButton>("b");
-  auto* label = FindAs<TText>("label");
+  TText* label = button != nullptr ? CastToText(TWindow::FindChild(button, "label", -1)) : nullptr;
   ASSERT_TRUE(button && label);
   EXPECT_EQ(label->GetGraphic()->GetColor(), TColor(0, 0, 1, 1));
   // The label centred in the 200x60 text box: (200-100)/2 right, (60-20)/2 down.
@@ -66,6 +66,12 @@ TEST_F(GameWidgetsTest, AButtonRunsItsHooksOnStateChangesAndColoursItsLabel) {
   EXPECT_EQ(label->GetRect().top, 20);
   EXPECT_FALSE(FindAs<TExButton>("off")->IsShown());
   EXPECT_EQ(CastToButton(button), button);
+  // "angle" turns the label about its integer centre.
+  const TTextGraphic* turned = CastToText(TWindow::FindChild(Find("turned"), "label", -1))->GetGraphic().get();
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(turned->GetRotationOriginX(), 50);
+  EXPECT_EQ(turned->GetRotationOriginY(), 10);
+  EXPECT_NEAR(turned->GetRotationSin(), 1.0f, 1e-5f);
 
   // Hover: the hook once, however many moves; the tip follows 44 right and above.
   EXPECT_TRUE(button->OnMouseMove({10, 10}));
