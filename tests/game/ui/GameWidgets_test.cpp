@@ -7,6 +7,7 @@
 #include "GameHostFixture.h"
 #include "core/app/TMainLoop.h"
 #include "core/gui/TModalWindow.h"
+#include "core/render/ImageFiles.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/sprite/TAnimatedSprite.h"
@@ -90,6 +91,21 @@ TEST_F(GameWidgetsTest, AButtonRunsItsHooksOnStateChangesAndColoursItsLabel) {
   EXPECT_THAT(TakeJournal(), ElementsAre("leave b"));
   EXPECT_FALSE(mGame->GetTipText().HasText());
   EXPECT_EQ(label->GetGraphic()->GetColor(), TColor(0, 0, 1, 1));
+}
+
+TEST_F(GameWidgetsTest, AMoveOverAMaskedOutPixelSendsTheButtonItsLeave) {
+  // Left half a hole (dark), right half solid, stretched over 20 x 20.
+  const std::uint32_t pixels[] = {0xff000000u, 0xffffffffu};
+  WriteAsset("mask.png", "");
+  ASSERT_TRUE(WritePngImage(TString(("::" + Path("game/assets/mask.png")).c_str()), pixels, 2, 1, 8));
+  Start("MakeDialog { Button { name = 'm', x = 0, y = 0, w = 20, h = 20, mask = 'mask.png',"
+        " mouseover = function() Record('over') end, mouseleave = function() Record('leave') end } }");
+  auto* button = FindAs<TExButton>("m");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->OnMouseMove({15, 5}));
+  EXPECT_FALSE(button->OnMouseMove({5, 5}));
+  EXPECT_EQ(button->GetVisualState(), TButton::kUp);
+  EXPECT_THAT(TakeJournal(), ElementsAre("over", "leave"));
 }
 
 TEST_F(GameWidgetsTest, ANameHoldingQuotesAndBreaksReachesCurrentButtonNameUnchanged) {
