@@ -12,7 +12,7 @@
 #include "core/script/TScript.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
-#include "game/core/TCustomCursor.h"
+#include "game/ui/TCustomCursor.h"
 #include "game/core/TGame.h"
 #include "game/core/TSettings.h"
 #include "game/core/TWindowRGBA.h"

@@ -1,7 +1,7 @@
 #include "game/core/GameTypeTests.h"
 
 #include "core/video/TVideoWindow.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TWindowRGBA.h"

@@ -2,7 +2,7 @@
 
 #include "core/gui/TWindowManager.h"
 #include "game/core/GameStandInWindows.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"

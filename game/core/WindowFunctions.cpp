@@ -8,7 +8,7 @@
 #include "core/gui/TWindowScript.h"
 #include "game/core/GameStandInWindows.h"
 #include "game/core/GameTypeTests.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"

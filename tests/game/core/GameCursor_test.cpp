@@ -11,7 +11,7 @@
 #include "core/render/ImageFiles.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "game/core/GameCursor.h"
-#include "game/core/TCustomCursor.h"
+#include "game/ui/TCustomCursor.h"
 #include "game/core/TSettings.h"
 #include "game/core/TWindowRGBA.h"
 
@@ -176,9 +176,7 @@ class GameTipTest : public GameHostTest {
  protected:
   void SetUp() override {
     GameHostTest::SetUp();
-    std::filesystem::create_directories(Path("game/assets/fonts"));
-    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    Path("game/assets/fonts/default.ttf"));
+    LinkDefaultFont();
   }
   // The tip windows: a green plain tip, a blue button tip and its back.
   void StartWithTips(bool withButton) {

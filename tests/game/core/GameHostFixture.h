@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ class GameHostTest : public EngineTest {
   }
 
   void WriteAsset(const std::string& name, const std::string& bytes) { WriteFile(Path("game/assets/" + name), bytes); }
+  // The system's DejaVu Sans as the assets' "fonts/default.ttf".
+  void LinkDefaultFont() {
+    std::filesystem::create_directories(Path("game/assets/fonts"));
+    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                    Path("game/assets/fonts/default.ttf"));
+  }
 
   // Starts the host on a main script that runs `before`, then makes a game
   // window over the whole screen with the extra description keys.

@@ -23,7 +23,7 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TStringTable.h"
 #include "core/gui/TWindowManager.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "platform/win32.h"
 

@@ -9,7 +9,7 @@
 #include "core/gui/TStringTable.h"
 #include "core/script/LuaBinding.h"
 #include "game/core/GameLuaText.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
 #include "game/items/TGameItem.h"

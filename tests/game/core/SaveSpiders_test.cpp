@@ -9,7 +9,7 @@
 
 #include "GameWindowFixture.h"
 #include "core/gui/TText.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameInventory.h"

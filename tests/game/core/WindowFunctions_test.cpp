@@ -14,7 +14,7 @@
 #include "core/gui/TText.h"
 #include "core/script/LuaBinding.h"
 #include "game/core/GameStandInWindows.h"
-#include "game/core/GameWidgets.h"
+#include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"

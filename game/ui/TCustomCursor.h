@@ -1,9 +1,11 @@
 // The cursor the game draws itself when the player chose the custom cursor:
-// an overlay window over the whole screen that follows the mouse and keeps
-// the sprite to draw with its hot spot. This is its least form: it tracks
-// the position and the visible flag and holds the sprite, and draws
-// nothing yet. The window manager owns it (it is an overlay); the player
-// settings keep a pointer. Main thread only.
+// an overlay window over the whole screen that follows the mouse and draws
+// the cursor sprite at the pointer plus its hot spot, above everything else.
+// It draws nothing before the first move, without a sprite or while not
+// shown; moves update the position even then, so showing it again draws it
+// in the right place at once. It never consumes a move or a leave. The
+// window manager owns it (it is an overlay); the player settings keep a
+// pointer. Main thread only.
 #pragma once
 
 #include <memory>
@@ -16,13 +18,19 @@ class TAnimatedSprite;
 
 class TCustomCursor : public VK50::TWindow {
  public:
-  VK50::TString GetClassName() const override { return "TCustomCursor"; }
+  TCustomCursor();
+  ~TCustomCursor() override;
+
   // Takes the screen's size.
   bool Activate() override;
-  // Follows the mouse; never consumes the move.
+  void Draw() override;
+  // Joins the top dialog's tracking list so moves keep coming, and follows
+  // the mouse; never consumes the move.
   bool OnMouseMove(const VK50::TPoint& point) override;
+  bool OnMouseLeave() override { return false; }
 
-  // An empty sprite clears it.
+  // An empty sprite releases the held one. The hot spot is added to the
+  // pointer when drawing: (-8, -8) draws 8 left of and 8 above it.
   void SetSprite(const std::shared_ptr<VK50::TAnimatedSprite>& sprite, float hotX, float hotY);
   const std::shared_ptr<VK50::TAnimatedSprite>& GetSprite() const { return mSprite; }
   float GetHotX() const { return mHotX; }
@@ -36,6 +44,7 @@ class TCustomCursor : public VK50::TWindow {
   }
   bool IsCursorVisible() const { return mCursorVisible; }
   void SetCursorVisible(bool visible) { mCursorVisible = visible; }
+  bool IsWaitingForMove() const { return mWaitingForMove; }
 
  private:
   std::shared_ptr<VK50::TAnimatedSprite> mSprite;
@@ -43,5 +52,6 @@ class TCustomCursor : public VK50::TWindow {
   float mHotY = 0.0f;
   float mX = 0.0f;
   float mY = 0.0f;
-  bool mCursorVisible = false;
+  bool mWaitingForMove = true;
+  bool mCursorVisible = true;
 };

@@ -1,0 +1,317 @@
+#include "game/ui/GameWidgets.h"
+
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TStringTable.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowStyle.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TTextGraphic.h"
+#include "core/script/TLuaObjectWrapper.h"
+#include "game/core/TGame.h"
+#include "game/core/TWindowRGBA.h"
+
+using VK50::TColor;
+using VK50::TLuaFunction;
+using VK50::TPoint;
+using VK50::TString;
+using VK50::TTypeIdentity;
+using VK50::TWindow;
+using VK50::TWindowStyle;
+using VK50::TypeIdentityOf;
+
+VK50_NO_ICF VK50::TWindow* ExButton() { return new TExButton; }
+VK50_NO_ICF VK50::TWindow* ExText() { return new TExText; }
+VK50_NO_ICF VK50::TWindow* CustomTextEdit() { return new TCustomTextEdit; }
+
+namespace {
+
+// The description keys' Lua functions are optional.
+std::unique_ptr<TLuaFunction> ReadFunction(TWindowStyle& style, const char* key) {
+  return std::unique_ptr<TLuaFunction>(style.GetFunction(key));
+}
+
+// The global goes through the Lua API, so any name arrives unchanged.
+void SetCurrentButtonName(const TWindow* window) {
+  if (TGame* game = TGame::Get()) game->SetLuaString("currentButtonName", window->GetName());
+}
+
+void RunHook(const TWindow* window, const std::unique_ptr<TLuaFunction>& hook) {
+  if (hook == nullptr) return;
+  SetCurrentButtonName(window);
+  hook->Call(0, 0);
+}
+
+void MarkLayoutChanged() {
+  if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->SetLayoutChanged();
+}
+
+// The nearest game window above the window.
+TWindowRGBA* FindGameAncestor(const TWindow* window) {
+  for (TWindow* parent = window->GetParent(); parent != nullptr; parent = parent->GetParent()) {
+    if (TWindowRGBA* game = TWindowRGBA::Cast(parent)) return game;
+  }
+  return nullptr;
+}
+
+TString TipString(const TString& label) {
+  VK50::TPlatform* platform = VK50::TApplication::GetPlatform();
+  if (platform == nullptr || platform->GetStringTable() == nullptr) return label;
+  return platform->GetStringTable()->GetString(label);
+}
+
+}  // namespace
+
+// TExButton.
+
+TExButton::TExButton() = default;
+TExButton::~TExButton() = default;
+
+bool TExButton::IsA(TTypeIdentity identity) const {
+  return identity == TypeIdentityOf(&ExButton) || VK50::TButton::IsA(identity);
+}
+
+VK50::TText* TExButton::GetLabelText() const { return VK50::CastToText(FindChild(this, "label", -1)); }
+
+void TExButton::SetLabelColor(const TColor& colour) {
+  if (VK50::TText* label = GetLabelText()) label->SetColor(colour.r, colour.g, colour.b, colour.a);
+}
+
+void TExButton::PostChildrenInit(TWindowStyle& style) {
+  VK50::TButton::PostChildrenInit(style);
+  mTipText = style.GetString("TipText", TString());
+  mMouseOver = ReadFunction(style, "mouseover");
+  mMouseLeave = ReadFunction(style, "mouseleave");
+
+  VK50::TText* label = GetLabelText();
+  const auto labelColour = [label] {
+    if (label == nullptr || label->GetGraphic() == nullptr) return TColor(0, 0, 0, 1);
+    return label->GetGraphic()->GetColor();
+  };
+  mColorOver = style.GetColor("ColorOver", labelColour());
+  mColorLeave = style.GetColor("ColorLeave", labelColour());
+  SetLabelColor(mColorLeave);
+
+  const double textWidth = style.GetNumber("textwidth", GetWidth());
+  const double textHeight = style.GetNumber("textheight", GetHeight());
+  mAngle = static_cast<float>(style.GetNumber("angle", 0));
+  if (label != nullptr) {
+    label->SetRotation(mAngle, label->GetWidth() / 2, label->GetHeight() / 2);
+    const auto dx = static_cast<std::int32_t>((textWidth - label->GetWidth()) * 0.5);
+    const auto dy = static_cast<std::int32_t>((textHeight - label->GetHeight()) * 0.5);
+    const VK50::TRect place = label->GetRect();
+    label->SetPosition(place.left + dx, place.top + dy);
+    MarkLayoutChanged();
+  }
+  if (!style.GetBool("enabled", true)) SetFlag(VK50::kWindowVisible, false);
+}
+
+bool TExButton::OnMouseMove(const TPoint& point) {
+  if (mTipText.HasText()) {
+    if (TGame* game = TGame::Get()) {
+      game->SetTipIsButton(true);
+      game->SetTip(TipString(mTipText), 0, 0, 0, 0);
+      const VK50::TRect place = GetRect();
+      game->SetTipPosition(TPoint(place.left + point.x + 44, place.top + point.y - 44));
+    }
+  }
+  return VK50::TButton::OnMouseMove(point);
+}
+
+void TExButton::OnStateChanged(int newState, int oldState) {
+  VK50::TButton::OnStateChanged(newState, oldState);
+  if (newState == oldState) return;
+  switch (newState) {
+    case kPressed:
+      SetCurrentButtonName(this);
+      break;
+    case kRollover:
+      SetLabelColor(mColorOver);
+      RunHook(this, mMouseOver);
+      break;
+    case kUp:
+      RunHook(this, mMouseLeave);
+      if (TGame* game = TGame::Get()) {
+        game->SetTipIsButton(false);
+        game->SetTip(TString(), 0, 0, 0, 0);
+      }
+      SetLabelColor(mColorLeave);
+      break;
+    default:
+      break;
+  }
+}
+
+// TExText.
+
+TExText::TExText() = default;
+TExText::~TExText() = default;
+
+bool TExText::IsA(TTypeIdentity identity) const {
+  return identity == TypeIdentityOf(&ExText) || VK50::TText::IsA(identity);
+}
+
+void TExText::PostChildrenInit(TWindowStyle& style) {
+  VK50::TText::PostChildrenInit(style);
+  mMouseClick = ReadFunction(style, "mouseclick");
+  mMouseOver = ReadFunction(style, "mouseover");
+  mMouseLeave = ReadFunction(style, "mouseleave");
+  mClip = style.GetBool("clip", true);
+  mClipByParent = style.GetBool("clipByParent", false);
+  const auto angle = static_cast<float>(style.GetNumber("angle", 0));
+  if (angle != 0.0f && GetGraphic() != nullptr) {
+    const auto w = static_cast<std::int32_t>(style.GetNumber("w", 0) * 0.5);
+    const auto h = static_cast<std::int32_t>(style.GetNumber("h", 0) * 0.5);
+    SetRotation(angle, w, h);
+  }
+  if (!style.GetBool("enabled", true)) SetFlag(VK50::kWindowVisible, false);
+}
+
+void TExText::Draw() {
+  TWindowRGBA* game = FindGameAncestor(this);
+  if (game != nullptr) SetDrawFactor(game->GetEffectiveAlpha());
+  VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
+  const VK50::TRect device(0, 0, 1024, 768);
+  if (!mClip) {
+    // A new viewport resets the window's drawing offset: keep it.
+    const VK50::TVec3 offset = renderer->GetProjectionOffset();
+    renderer->PushViewport(device);
+    renderer->SetProjectionOffset(offset);
+    renderer->PushClipRect(device);
+    VK50::TText::Draw();
+    renderer->PopClipRect();
+    renderer->PopViewport();
+    renderer->SetProjectionOffset(offset);
+  } else if (mClipByParent && game != nullptr) {
+    renderer->PushClipRect(game->GetScreenRect());
+    VK50::TText::Draw();
+    renderer->PopClipRect();
+  } else {
+    VK50::TText::Draw();
+  }
+}
+
+bool TExText::OnMouseDown(const TPoint& point) {
+  RunHook(this, mMouseClick);
+  return VK50::TText::OnMouseDown(point);
+}
+
+bool TExText::OnMouseMove(const TPoint& point) {
+  if (!mHovered && mMouseOver != nullptr) {
+    SetMouseTracking(true);
+    mHovered = true;
+    RunHook(this, mMouseOver);
+  }
+  return VK50::TText::OnMouseMove(point);
+}
+
+bool TExText::OnMouseLeave() {
+  if (mHovered) SetMouseTracking(false);
+  mHovered = false;
+  RunHook(this, mMouseLeave);
+  if (GetGraphic() != nullptr) {
+    GetGraphic()->UpdateHover(nullptr);
+    MarkLayoutChanged();
+  }
+  SetMouseTracking(false);
+  return true;
+}
+
+// TCustomTextEdit.
+
+TCustomTextEdit::TCustomTextEdit() = default;
+TCustomTextEdit::~TCustomTextEdit() = default;
+
+bool TCustomTextEdit::IsA(TTypeIdentity identity) const {
+  return identity == TypeIdentityOf(&CustomTextEdit) || VK50::TTextEdit::IsA(identity);
+}
+
+void TCustomTextEdit::Init(TWindowStyle& style) {
+  mCleared = !style.GetBool("clearinitial", false);
+  mEnableWindow = style.GetString("enablewindow", TString());
+  VK50::TTextEdit::Init(style);
+}
+
+void TCustomTextEdit::PostChildrenInit(TWindowStyle& style) {
+  VK50::TTextEdit::PostChildrenInit(style);
+  mAlphaOnly = style.GetBool("alphaonly", false);
+  mOnEnter = ReadFunction(style, "OnEnter");
+}
+
+void TCustomTextEdit::ClearInitialText() {
+  if (mCleared) return;
+  mCleared = true;
+  SetText(TString());
+}
+
+bool TCustomTextEdit::OnMouseUp(const TPoint& point) {
+  if (!mCleared) {
+    ClearInitialText();
+    return true;
+  }
+  return VK50::TTextEdit::OnMouseUp(point);
+}
+
+bool TCustomTextEdit::OnKeyDown(std::uint8_t key, int modifiers) {
+  constexpr std::uint8_t kKeyPaste = 0x84;
+  constexpr int kModifierCtrl = 2;
+  const bool paste = (key == 'V' && (modifiers & kModifierCtrl) != 0) || key == kKeyPaste;
+  if (!paste || !mAlphaOnly) return VK50::TTextEdit::OnKeyDown(key, modifiers);
+
+  // The engine pastes the whole clipboard at once; here it is typed, so the
+  // filter sees every character.
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (!AllowEdit(kEditPaste, 0) || manager == nullptr || !manager->GetHost().clipboardText) {
+    return (modifiers & (2 | 4 | 8)) == 0;
+  }
+  const TString clipboard = manager->GetHost().clipboardText();
+  if (!clipboard.HasText()) return (modifiers & (2 | 4 | 8)) == 0;
+  SetText(TString());
+  UpdateEnableWindow(0);
+  for (int i = 0, n = clipboard.Length(); i < n; ++i) {
+    const std::uint32_t c = clipboard.GetChar(i);
+    if (c >= 32) OnChar(TString::FromCodePoint(c));
+  }
+  return true;
+}
+
+bool TCustomTextEdit::AllowEdit(int action, int character) {
+  const bool clearing = !mCleared;
+  ClearInitialText();
+  // The cleared text has nothing to move over or delete: the cursor the
+  // engine checked against is gone.
+  if (clearing && action == kEditMoveOrDelete) {
+    UpdateEnableWindow(0);
+    return false;
+  }
+  switch (action) {
+    case kEditEnter:
+      if (mOnEnter == nullptr) return VK50::TTextEdit::AllowEdit(action, character);
+      mOnEnter->Call(0, 0);
+      return true;
+    case kEditInsert: {
+      if (mAlphaOnly) {
+        const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+        const bool digit = character >= '0' && character <= '9';
+        if (character < 0 || character > 127 || !(letter || digit || character == ' ')) return false;
+      }
+      if (!VK50::TTextEdit::AllowEdit(action, character)) return false;
+      UpdateEnableWindow(1);
+      return true;
+    }
+    default:
+      if (!VK50::TTextEdit::AllowEdit(action, character)) return false;
+      if (action == kEditMoveOrDelete && character == 8) UpdateEnableWindow(-1);
+      return true;
+  }
+}
+
+void TCustomTextEdit::UpdateEnableWindow(int change) {
+  if (!mEnableWindow.HasText()) return;
+  VK50::TModalWindow* modal = GetModalWindow();
+  TWindow* window = modal != nullptr ? FindChild(modal, mEnableWindow, -1) : nullptr;
+  if (window == nullptr) return;
+  window->SetFlag(VK50::kWindowVisible, GetText().Length() + change >= 1);
+  MarkLayoutChanged();
+}
