@@ -2,18 +2,18 @@
 
 #include "core/gui/TWindowManager.h"
 #include "game/core/GameStandInWindows.h"
-#include "game/ui/GameWidgets.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
 #include "game/fx/TFlashLight.h"
-#include "game/fx/TRolloverWindow.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
+#include "game/ui/GameWidgets.h"
+#include "game/ui/TRolloverWindow.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The rollover window: the enter and leave texts once per passage with
 // "thisItem" set before each, a click falling through without a text, and
 // the flashlight spot following the pointer unless locked.
-#include "game/fx/TRolloverWindow.h"
+#include "game/ui/TRolloverWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/fx/TRolloverWindow.h"
+#include "game/ui/TRolloverWindow.h"
 
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
