@@ -3,11 +3,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/foundation/TMat.h"
 #include "core/foundation/TQuat.h"
+#include "core/foundation/TQvLinkList.h"
 #include "core/foundation/TVec.h"
 #include "core/schema/p3dfile.pb.h"
 
@@ -42,5 +44,15 @@ void AddChannel(VkProtoBuf::SkeletalAnimation& animation, const std::string& nod
                 const std::vector<VK50::TQuat>& rotations, const std::vector<VK50::TVec3>& translations);
 VkProtoBuf::Camera Camera(const std::string& name, const VK50::TMat4* transform);
 std::string Bytes(const VkProtoBuf::P3dFile& file);
+
+// The entries of a container's list, in order.
+template <typename T>
+std::vector<std::shared_ptr<T>> Entries(VK50::TQvLinkList<std::shared_ptr<T>>& list) {
+  std::vector<std::shared_ptr<T>> out;
+  VK50::TQvIterator<std::shared_ptr<T>> it(list.Begin());
+  VK50::TQvIterator<std::shared_ptr<T>> end(list.End());
+  for (; !it.Equals(end); it.Next()) out.push_back(*it.Value());
+  return out;
+}
 
 }  // namespace model_test

@@ -50,14 +50,7 @@ VkProtoBuf::P3dFile ChestFile() {
   return file;
 }
 
-template <typename T>
-std::vector<std::shared_ptr<T>> Entries(TQvLinkList<std::shared_ptr<T>>& list) {
-  std::vector<std::shared_ptr<T>> out;
-  TQvIterator<std::shared_ptr<T>> it(list.Begin());
-  TQvIterator<std::shared_ptr<T>> end(list.End());
-  for (; !it.Equals(end); it.Next()) out.push_back(*it.Value());
-  return out;
-}
+using model_test::Entries;
 
 class ContainerTest : public testing::RenderTest {
  protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../ModelFixtures.h"
 #include "RenderTestSupport.h"
 #include "TempGameFolder.h"
 #include "core/foundation/TQvLinkList.h"
@@ -43,14 +44,7 @@ std::string FloatSource(const std::string& id, const std::string& values, const 
 std::string Geometry(const std::string& id, const std::string& sources, const std::string& primitives);
 std::string Fixture(const std::string& name);
 
-template <typename T>
-std::vector<std::shared_ptr<T>> Entries(TQvLinkList<std::shared_ptr<T>>& list) {
-  std::vector<std::shared_ptr<T>> out;
-  TQvIterator<std::shared_ptr<T>> it(list.Begin());
-  TQvIterator<std::shared_ptr<T>> end(list.End());
-  for (; !it.Equals(end); it.Next()) out.push_back(*it.Value());
-  return out;
-}
+using model_test::Entries;
 
 // The influences of each vertex of a skin mesh: {bone, weight} pairs.
 std::vector<std::vector<std::pair<unsigned, float>>> Influences(const TSkinMesh& skin);
