@@ -86,6 +86,26 @@ TEST_F(ItemDrawTest, AMissingImageShowsTheRedPlaceholderAtItsSizeTimesScale) {
   EXPECT_EQ(pixels.At(108, 104), 0xff000000u);
 }
 
+TEST_F(ItemDrawTest, TheImageScreenshotShowsTheScreenGrabAndRecordsItsOwner) {
+  std::shared_ptr<TTexture> grab = TTexture::CreateTexture(12, 6, true, 0);
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(grab->Lock(pixels, pitch, 2));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 12; ++x) pixels[y * pitch + x] = 0xff00ff00u;
+  grab->Unlock();
+  TGameItem::SetScreenGrab(grab);
+  TGameItem* item = Make("x = 100, y = 100, image = 'screenshot'");
+  ASSERT_NE(item, nullptr);
+  const auto frame = Draw(item);
+  EXPECT_EQ(item->GetTexture(), grab);
+  EXPECT_EQ(item->GetWidth(), 12);
+  EXPECT_FALSE(item->HasState(itNoPixelMap));
+  EXPECT_EQ(frame.At(111, 105), 0xff00ff00u);
+  EXPECT_EQ(TGameItem::GetScreenGrabOwner(), item->GetName());
+  TGameItem::SetScreenGrab(nullptr);
+}
+
 TEST_F(ItemDrawTest, TheSwapCrossFadeAtHalfTime) {
   TGameItem* item = Make("x = 100, y = 100, image = 'img/white', swapimage = 'img/blue'");
   item->LoadImage();
