@@ -9,6 +9,10 @@
 
 #include "GameWindowFixture.h"
 #include "RenderTestSupport.h"
+#include "SpriteTestSupport.h"
+#include "core/foundation/TBuffer.h"
+#include "core/sprite/TAnimatedSprite.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "game/items/ItemSeams.h"
@@ -202,6 +206,54 @@ TEST_F(ItemDrawTest, ARequestedSparkleIsPlacedUnlessSparklesAreOff) {
   EXPECT_TRUE(item->GetSparkleFx()->active);
   item->ApplyState(itAvailable, 0);
   EXPECT_FALSE(item->GetSparkleFx()->active);
+}
+
+// A three-frame strip "anim/lamp" (red, green, blue 4 x 4 frames) with a
+// looping timeline "glow".
+class AnimatedItemTest : public ItemDrawTest {
+ protected:
+  void SetUp() override {
+    ItemDrawTest::SetUp();
+    mFiles.Add("anim/lamp.xml", R"(<lamp><img name="lamp.png" w="12" h="4"/><framelist>
+        <frame x="0" y="0" w="4" h="4"/><frame x="4" y="0" w="4" h="4"/><frame x="8" y="0" w="4" h="4"/>
+        </framelist><timeline name="glow" frametime="50"><keyframe frame="0"/><keyframe frame="2"/></timeline>
+        </lamp>)");
+    mFiles.Add("anim/lamp.png", "image bytes are not read here");
+    Register("anim/lamp.png?noqueue", 12, 4, 0xffff0000u);
+  }
+  sprite_test::MemoryFiles mFiles;
+};
+
+TEST_F(AnimatedItemTest, AnAnimatedItemComesBackWithItsTimelineFrameAndMorph) {
+  struct Case {
+    int morphTime;
+    bool looped, started;
+  } cases[] = {{0, true, true}, {500, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.morphTime);
+    TGameItem* item = Make("x = 10, y = 10, image = 'img/white'");
+    item->SetAnimationAsset("anim/lamp", c.morphTime, c.looped, "glow");
+    ASSERT_NE(item->GetSprite(), nullptr);
+    if (c.started) item->StartAnimation("glow");
+    item->GetSprite()->SetFrame(2);
+    item->SetAge(0.75f);
+    TBuffer saved;
+    item->Serialize(saved);
+
+    TGameItem* fresh = Make("x = 10, y = 10, image = 'img/white'");
+    saved.SetPosition(0);
+    ASSERT_TRUE(fresh->Deserialize(saved));
+    EXPECT_EQ(saved.GetPosition(), saved.GetSize());
+    ASSERT_NE(fresh->GetSprite(), nullptr);
+    EXPECT_STREQ(fresh->GetSprite()->GetAnimatedTexture()->GetFileName().Data(),
+                 item->GetSprite()->GetAnimatedTexture()->GetFileName().Data());
+    EXPECT_EQ(fresh->GetSprite()->GetFrame(), 2);
+    EXPECT_EQ(fresh->GetMorphTime(), c.morphTime);
+    EXPECT_EQ(fresh->IsLooped(), c.looped);
+    EXPECT_EQ(fresh->IsStarted(), c.started);
+    EXPECT_FLOAT_EQ(fresh->GetAge(), 0.75f);
+    EXPECT_TRUE(fresh->HasState(itNoPixelMap));
+  }
 }
 
 TEST_F(ItemDrawTest, MorphFrameWeights) {
