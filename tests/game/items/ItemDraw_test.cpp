@@ -148,6 +148,20 @@ TEST_F(ItemDrawTest, ClippingOfAPlainAndOfARotatedItem) {
   pixels = Draw(turned);
   EXPECT_EQ(pixels.At(97, 110), 0xffffffffu);
   EXPECT_EQ(pixels.At(101, 101), 0xff000000u);
+  // Clipping off but by the parent: the zoomed picture stops at the
+  // parent's sides (100..115 across).
+  lua_State* state = mWindows->script->GetState();
+  ASSERT_EQ(luaL_dostring(state, "MakeDialog { Window { name = 'frame', x = 100, y = 100, w = 15, h = 40, "
+                                 "GameItem { name = 'inner', image = 'img/white', clip = false, "
+                                 "clipByParent = true, morphPhase = 0 } } }"),
+            0);
+  TGameItem* inner = TGameItem::Cast(TWindow::FindChild(mWindows->screen, "inner", -1));
+  ASSERT_NE(inner, nullptr);
+  inner->SetZoom(2);
+  pixels = Draw(inner);
+  EXPECT_EQ(pixels.At(112, 110), 0xffffffffu);
+  EXPECT_EQ(pixels.At(97, 110), 0xff000000u);
+  EXPECT_EQ(pixels.At(118, 110), 0xff000000u);
 }
 
 TEST_F(ItemDrawTest, PixelHitTestOnATurnedItem) {
