@@ -1,0 +1,119 @@
+#include "game/ui/TCreditsItem.h"
+
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
+#include "core/foundation/TVec.h"
+#include "core/gui/TStringTable.h"
+#include "core/render/TTexture.h"
+#include "core/script/TLuaObjectWrapper.h"
+#include "core/sprite/TSprite.h"
+#include "core/sprite/TTextSprite.h"
+
+using VK50::TLuaTable;
+using VK50::TRect;
+using VK50::TString;
+
+namespace {
+
+VK50::TColor ColourAt(const TLuaTable& table, double index, const VK50::TColor& fallback) {
+  const VK50::TVec4 v = table.GetVec4At(index, VK50::TVec4(fallback.r, fallback.g, fallback.b, fallback.a));
+  return VK50::TColor(v.x, v.y, v.z, v.w);
+}
+
+// Lua numbers to the 32-bit range, truncated toward zero; NaN is 0.
+std::int32_t ToInt32(double value, std::int32_t fallback) {
+  if (value != value) return fallback;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(value);
+}
+
+// Zeros without a sprite, and for a sprite that covers nothing (an empty
+// text), whose bounds are the inverted empty rectangle.
+TRect SpriteBounds(const std::shared_ptr<VK50::TSprite>& sprite) {
+  if (sprite == nullptr) return TRect(0, 0, 0, 0);
+  const TRect r = sprite->GetBounds(VK50::TDrawTransform(), -1);
+  return r.bottom < r.top || r.right < r.left ? TRect(0, 0, 0, 0) : r;
+}
+
+}  // namespace
+
+void ReadCreditsFont(const TLuaTable& table, TFontStyle& font) {
+  font.font = table.GetStringAt(1, font.font);
+  font.size = ToInt32(table.GetNumberAt(2, font.size), font.size);
+  font.color = ColourAt(table, 3, font.color);
+  font.outlineSize = ToInt32(table.GetNumberAt(4, font.outlineSize), font.outlineSize);
+  font.outlineColor = ColourAt(table, 5, font.outlineColor);
+}
+
+void TCreditsTextStyle::ReadFrom(const TLuaTable& table) {
+  w = ToInt32(table.GetNumber("w", w), w);
+  align = ToInt32(table.GetNumber("align", align), align);
+  std::unique_ptr<TLuaTable> fontTable(table.GetTable("font"));
+  if (fontTable != nullptr) ReadCreditsFont(*fontTable, font);
+}
+
+void TCreditsItemText::Load(const TLuaTable& entry, const TCreditsTextStyle& defaults) {
+  const TString label = entry.GetString("label", TString());
+  if (label.HasText()) {
+    if (label.GetChar(0) == '#') {
+      mText = label.Substring(1);
+    } else {
+      VK50::TPlatform* platform = VK50::TApplication::GetPlatform();
+      VK50::TStringTable* strings = platform != nullptr ? platform->GetStringTable() : nullptr;
+      mText = strings != nullptr ? strings->GetString(label) : label;
+    }
+  }
+  TCreditsTextStyle style = defaults;
+  style.ReadFrom(entry);
+  mSprite = VK50::TTextSprite::Create(static_cast<std::uint32_t>(style.w), style.align | VK50::TTextSprite::kAutoHeight,
+                                      style.font.font, style.font.size, style.font.color, 0);
+  if (mSprite == nullptr) return;
+  if (VK50::TTextGraphic* text = mSprite->GetTextGraphic()) {
+    const VK50::TColor& outline = text->GetOutlineColor();
+    const VK50::TColor& wanted = style.font.outlineColor;
+    if (outline.r != wanted.r || outline.g != wanted.g || outline.b != wanted.b || outline.a != wanted.a) {
+      mSprite->SetOutlineColor(wanted);
+    }
+    if (text->GetOutlineSize() != static_cast<float>(style.font.outlineSize)) {
+      mSprite->SetOutlineSize(static_cast<float>(style.font.outlineSize));
+    }
+  }
+  mSprite->SetText(mText);
+}
+
+void TCreditsItemText::Draw(const VK50::TDrawTransform& transform) {
+  if (mSprite != nullptr) mSprite->Draw(transform, -1);
+}
+
+TRect TCreditsItemText::GetBounds() { return SpriteBounds(mSprite); }
+
+void TCreditsItemImage::Load(const TLuaTable& entry, const TCreditsTextStyle& defaults) {
+  // An image entry may carry the text keys; they are read and unused.
+  TCreditsTextStyle style = defaults;
+  style.ReadFrom(entry);
+  const TString image = entry.GetString("image", TString());
+  if (!image.HasText()) return;
+  if (std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(image)) mSprite = VK50::TSprite::Create(texture);
+}
+
+void TCreditsItemImage::Draw(const VK50::TDrawTransform& transform) {
+  if (mSprite != nullptr) mSprite->Draw(transform, -1);
+}
+
+TRect TCreditsItemImage::GetBounds() { return SpriteBounds(mSprite); }
+
+void TCreditsItemPadding::Load(const TLuaTable& entry, const TCreditsTextStyle&) {
+  mHeight = ToInt32(entry.GetNumber("h", 0), 0);
+}
+
+TCreditsItemsFactory::TCreditsItemsFactory() {
+  Register<TCreditsItemImage>("CreditsImage");
+  Register<TCreditsItemText>("CreditsText");
+  Register<TCreditsItemPadding>("CreditsPadding");
+}
+
+TCreditsItemsFactory& TCreditsItemsFactory::Get() {
+  static TCreditsItemsFactory factory;
+  return factory;
+}
