@@ -46,6 +46,9 @@ void TLockScreen::Init(VK50::TWindowStyle& style) {
 }
 
 void TLockScreen::PostChildrenInit(VK50::TWindowStyle& style) {
+  // The GUI library names a window from its description after Init: the
+  // fixed name is given again here.
+  SetName("LockScreen");
   TWindowRGBA::PostChildrenInit(style);
   // A description's "alpha" (1 by default) would show the overlay for good:
   // its task never starts, so it would swallow every click.
