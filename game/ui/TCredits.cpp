@@ -96,24 +96,33 @@ bool TCredits::Update() {
   return true;
 }
 
-void TCredits::Draw() {
+template <typename F>
+void TCredits::ForEachVisible(F visit) {
   const float height = static_cast<float>(GetHeight());
+  float y = mOffset;
+  for (std::size_t i = 0; i < mItems.size(); ++i) {
+    const VK50::TRect bounds = mItems[i]->GetBounds();
+    const float h = static_cast<float>(bounds.bottom - bounds.top);
+    if (y + h >= 0 && y <= height) visit(static_cast<int>(i), y + h / 2);
+    y += h + mPadding;
+  }
+}
+
+std::vector<int> TCredits::GetVisibleItems() {
+  std::vector<int> visible;
+  ForEachVisible([&visible](int index, float) { visible.push_back(index); });
+  return visible;
+}
+
+void TCredits::Draw() {
   VK50::TDrawTransform transform(VK50::TVec2(static_cast<float>(GetWidth()) / 2, mOffset), GetEffectiveAlpha(), 1);
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   const bool began = renderer != nullptr && !renderer->IsIn2d() && renderer->Begin2d();
-  mDrawn = 0;
-  float y = mOffset;
-  for (const std::unique_ptr<TCreditsItem>& item : mItems) {
-    const VK50::TRect bounds = item->GetBounds();
-    const float h = static_cast<float>(bounds.bottom - bounds.top);
-    transform.transform[7] = y + h / 2;
-    // An item partly inside is drawn whole.
-    if (y + h >= 0 && y <= height) {
-      item->Draw(transform);
-      ++mDrawn;
-    }
-    y += h + mPadding;
-  }
+  // An item partly inside is drawn whole.
+  ForEachVisible([this, &transform](int index, float centre) {
+    transform.transform[7] = centre;
+    mItems[static_cast<std::size_t>(index)]->Draw(transform);
+  });
   if (began) renderer->End2d();
 }
 

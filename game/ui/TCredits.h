@@ -53,11 +53,15 @@ class TCredits : public TWindowRGBA {
   float GetTotalHeight() const { return mTotalHeight; }
   const std::vector<std::unique_ptr<TCreditsItem>>& GetItems() const { return mItems; }
   const TCreditsTextStyle& GetDefaultStyle() const { return mDefaults; }
-  // The number of items drawn by the last Draw.
-  int GetDrawnCount() const { return mDrawn; }
+  // The indices of the items a Draw at the current offset draws.
+  std::vector<int> GetVisibleItems();
 
  private:
   void BuildItems(const VK50::TLuaTable& items);
+  // Calls visit with each item that shows in the window (partly inside
+  // counts) and the y of its centre, stacked from the offset.
+  template <typename F>
+  void ForEachVisible(F visit);
 
   std::vector<std::unique_ptr<TCreditsItem>> mItems;
   bool mPaused = false;
@@ -68,7 +72,6 @@ class TCredits : public TWindowRGBA {
   float mTotalHeight = 0;
   TCreditsTextStyle mDefaults;
   std::unique_ptr<VK50::TLuaFunction> mOnEnd;
-  int mDrawn = 0;
 };
 
 // "Credits_SetPaused" (window name, paused) and the Lua table constructors

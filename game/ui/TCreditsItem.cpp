@@ -28,12 +28,11 @@ std::int32_t ToInt32(double value, std::int32_t fallback) {
   return static_cast<std::int32_t>(value);
 }
 
-// Zeros without a sprite, and for a sprite that covers nothing (an empty
-// text), whose bounds are the inverted empty rectangle.
+// Zeros for bounds that cover nothing (the inverted empty rectangle).
+TRect NonEmpty(const TRect& r) { return r.bottom < r.top || r.right < r.left ? TRect(0, 0, 0, 0) : r; }
+
 TRect SpriteBounds(const std::shared_ptr<VK50::TSprite>& sprite) {
-  if (sprite == nullptr) return TRect(0, 0, 0, 0);
-  const TRect r = sprite->GetBounds(VK50::TDrawTransform(), -1);
-  return r.bottom < r.top || r.right < r.left ? TRect(0, 0, 0, 0) : r;
+  return sprite != nullptr ? NonEmpty(sprite->GetBounds(VK50::TDrawTransform(), -1)) : TRect(0, 0, 0, 0);
 }
 
 }  // namespace
@@ -86,7 +85,11 @@ void TCreditsItemText::Draw(const VK50::TDrawTransform& transform) {
   if (mSprite != nullptr) mSprite->Draw(transform, -1);
 }
 
-TRect TCreditsItemText::GetBounds() { return SpriteBounds(mSprite); }
+// A text sprite's own bounds cover only a texture; the laid-out text's
+// rectangle is what the entry takes up.
+TRect TCreditsItemText::GetBounds() {
+  return mSprite != nullptr ? NonEmpty(mSprite->GetTextBounds(VK50::TDrawTransform())) : TRect(0, 0, 0, 0);
+}
 
 void TCreditsItemImage::Load(const TLuaTable& entry, const TCreditsTextStyle& defaults) {
   // An image entry may carry the text keys; they are read and unused.
