@@ -1,5 +1,7 @@
 #include "game/ui/TCreditsItem.h"
 
+#include <algorithm>
+
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TVec.h"
@@ -14,6 +16,11 @@ using VK50::TRect;
 using VK50::TString;
 
 namespace {
+
+// Far beyond any screen; they keep the laid-out text's size, and so its
+// placement, within drawing coordinates.
+constexpr std::int32_t kMaxWrapWidth = 1 << 16;
+constexpr std::int32_t kMaxFontSize = 1024;
 
 VK50::TColor ColourAt(const TLuaTable& table, double index, const VK50::TColor& fallback) {
   const VK50::TVec4 v = table.GetVec4At(index, VK50::TVec4(fallback.r, fallback.g, fallback.b, fallback.a));
@@ -65,18 +72,18 @@ void TCreditsItemText::Load(const TLuaTable& entry, const TCreditsTextStyle& def
   }
   TCreditsTextStyle style = defaults;
   style.ReadFrom(entry);
-  mSprite = VK50::TTextSprite::Create(static_cast<std::uint32_t>(style.w), style.align | VK50::TTextSprite::kAutoHeight,
-                                      style.font.font, style.font.size, style.font.color, 0);
+  // The sprite keeps its width unsigned and places the text by half of its
+  // width and height: a negative or huge width or font size from a
+  // description would land far outside any drawing coordinate.
+  const std::uint32_t width = static_cast<std::uint32_t>(std::clamp(style.w, 0, kMaxWrapWidth));
+  const std::int32_t size = std::clamp(style.font.size, 1, kMaxFontSize);
+  const std::int32_t outline = std::clamp(style.font.outlineSize, 0, size);
+  mSprite = VK50::TTextSprite::Create(width, style.align | VK50::TTextSprite::kAutoHeight, style.font.font, size,
+                                      style.font.color, 0);
   if (mSprite == nullptr) return;
   if (VK50::TTextGraphic* text = mSprite->GetTextGraphic()) {
-    const VK50::TColor& outline = text->GetOutlineColor();
-    const VK50::TColor& wanted = style.font.outlineColor;
-    if (outline.r != wanted.r || outline.g != wanted.g || outline.b != wanted.b || outline.a != wanted.a) {
-      mSprite->SetOutlineColor(wanted);
-    }
-    if (text->GetOutlineSize() != static_cast<float>(style.font.outlineSize)) {
-      mSprite->SetOutlineSize(static_cast<float>(style.font.outlineSize));
-    }
+    if (!(text->GetOutlineColor() == style.font.outlineColor)) mSprite->SetOutlineColor(style.font.outlineColor);
+    if (text->GetOutlineSize() != static_cast<float>(outline)) mSprite->SetOutlineSize(static_cast<float>(outline));
   }
   mSprite->SetText(mText);
 }

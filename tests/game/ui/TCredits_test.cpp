@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FrontEndFixture.h"
+#include "core/sprite/TTextSprite.h"
 
 using namespace VK50;
 
@@ -90,6 +91,25 @@ TEST_F(CreditsTest, LabelsAreLiteralsAfterAHashOrStringTableTexts) {
   EXPECT_GT(wrapped.bottom - wrapped.top, one.bottom - one.top);  // wrapped at 120 on several lines
   const TRect empty = text(2)->GetBounds();
   EXPECT_GE(empty.bottom - empty.top, 0);
+}
+
+TEST_F(CreditsTest, OutlandishSizesAreKeptWithinDrawingCoordinates) {
+  Start();
+  TCredits* credits = MakeCredits(
+      "items = { CreditsText { label = '#wide', w = -5, font = { 'fonts/default.ttf', 1e12, {1, 1, 1, 1}, 1e9 } },"
+      " CreditsText { label = '#tall', w = 1e15, align = -1, font = { 'fonts/default.ttf', -3 } },"
+      " CreditsPadding { h = 0/0 }, CreditsPadding { h = -1e300 } }");
+  ASSERT_NE(credits, nullptr);
+  ASSERT_EQ(credits->GetItems().size(), 4u);
+  for (const auto& item : credits->GetItems()) {
+    const TRect bounds = item->GetBounds();
+    EXPECT_LT(bounds.bottom - bounds.top, 1 << 20);
+  }
+  auto* wide = dynamic_cast<TCreditsItemText*>(credits->GetItems()[0].get());
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->GetSprite()->GetWidth(), 0u);
+  auto* tall = dynamic_cast<TCreditsItemText*>(credits->GetItems()[1].get());
+  EXPECT_EQ(tall->GetSprite()->GetWidth(), 65536u);
 }
 
 TEST_F(CreditsTest, WaitTimeHoldsTheStackAndPausingByNameStopsIt) {
