@@ -1,8 +1,8 @@
 -- The demo's front end around the title screen, which is the main menu
 -- (scripts/base/mainloop.lua): the player choice (P, or the player-change
--- entry once a player exists; N makes a new player), the options (O) and the
--- credits (C), each a modal dialog over the title. Escape closes each of
--- them.
+-- entry once a player exists; N makes a new player), the options (O), the
+-- credits (C) and the intro movie with its sound (I), each a modal dialog
+-- over the title. Escape closes each of them.
 
 local kFont = "fonts/default.ttf"
 local kHeading = { kFont, 40, Color(250, 228, 168) }
@@ -167,6 +167,37 @@ function OpenCredits()
   }
 end
 
+-- Intro ----------------------------------------------------------------------
+
+local function CloseIntro()
+  DoPopModal(gIntro)
+  gIntro = nil
+end
+
+-- Run by the movie window as its movie ends, from inside the dialog's own
+-- step: the dialog closes through a message, at the next safe point.
+function EndIntro()
+  PostMessage(CreateNamedMessage(kCloseWindow, "introscreen"))
+  gIntro = nil
+end
+
+function OpenIntro()
+  if gIntro ~= nil then
+    return
+  end
+  gIntro = PushModal("introscreen")
+  MakeDialog
+  {
+    TheoraMovieWindow
+    {
+      name = "intromovie", x = 0, y = 0, w = kMax, h = kMax, size = 160000,
+      moviename = "movies/intro.mkv", sound = "audio/intro.ogg", soundFadeTime = 1, soloSound = true,
+      OnComplete = "EndIntro()",
+    },
+    Button { name = "introskip", cancel = true, x = 0, y = 0, w = 0, h = 0, command = CloseIntro },
+  }
+end
+
 -- The title's entries ---------------------------------------------------------
 
 -- Hidden buttons of the title screen, pressed by their keys.
@@ -174,4 +205,5 @@ function RegisterFrontEndKeys()
   RegisterHotkey("p", "players")
   RegisterHotkey("o", "options")
   RegisterHotkey("c", "creditsentry")
+  RegisterHotkey("i", "intro")
 end

@@ -3,7 +3,7 @@
 -- all from the string table. Escape presses the hidden cancel button, which
 -- ends the program; the close box asks first (scripts/base/quitverify.lua).
 -- The title screen is the main menu: it greets the current player, and its
--- keys open the player choice, the options and the credits
+-- keys open the player choice, the options, the credits and the intro movie
 -- (scripts/base/frontend.lua).
 
 dofile("scripts/base/frontend.lua")
@@ -61,6 +61,7 @@ MakeDialog
     Button { name = "players", x = 0, y = 0, w = 0, h = 0, command = function() OpenPlayerChoice() end },
     Button { name = "options", x = 0, y = 0, w = 0, h = 0, command = function() OpenOptions() end },
     Button { name = "creditsentry", x = 0, y = 0, w = 0, h = 0, command = function() OpenCredits() end },
+    Button { name = "intro", x = 0, y = 0, w = 0, h = 0, command = function() OpenIntro() end },
   },
 }
 RegisterFrontEndKeys()

@@ -73,8 +73,8 @@ namespace {
 // The front end played by keys on the demo's data: P opens the player
 // choice, N makes a player, Enter takes it (the main menu then greets it), O
 // opens the options and Escape closes them, C runs the credits until a pass
-// has ended, Escape closes them and Escape ends the program. A flow that
-// stalls is closed after a pass limit.
+// has ended and Escape closes them, I plays the intro movie to its end, and
+// Escape ends the program. A flow that stalls is closed after a pass limit.
 class TPlayFrontEnd : public TTask {
  public:
   struct TSeen {
@@ -83,6 +83,7 @@ class TPlayFrontEnd : public TTask {
     std::string welcome;
     std::string optionsClass;
     std::string creditsClass;
+    std::string movieClass;
     int creditsPasses = 0;
     bool stalled = false;
   };
@@ -150,8 +151,18 @@ class TPlayFrontEnd : public TTask {
         break;
       case 5:
         if (find("credits") == nullptr) {
-          headless::Keystroke(hwnd, VK_ESCAPE);
+          headless::Keystroke(hwnd, 'I');
           mStep = 6;
+        }
+        break;
+      case 6:
+        // The intro plays to its end and closes itself.
+        if (TWindow* movie = find("intromovie")) {
+          mSeen.movieClass = movie->GetClassName().Data();
+          platform_test::AdvanceFakeClock(100);
+        } else if (!mSeen.movieClass.empty() && find("introscreen") == nullptr) {
+          headless::Keystroke(hwnd, VK_ESCAPE);
+          mStep = 7;
         }
         break;
       default:
@@ -166,7 +177,7 @@ class TPlayFrontEnd : public TTask {
   int mPasses = 0;
 };
 
-TEST_F(GameDemoTest, ThePlayerChoiceTheMainMenuAndTheCreditsPlayByKeys) {
+TEST_F(GameDemoTest, ThePlayerChoiceTheMainMenuOptionsCreditsAndIntroPlayByKeys) {
   TPlayFrontEnd::TSeen seen;
   RecordEvents([&seen](const TInputEvent& event) {
     if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new TPlayFrontEnd(seen));
@@ -182,6 +193,7 @@ TEST_F(GameDemoTest, ThePlayerChoiceTheMainMenuAndTheCreditsPlayByKeys) {
   EXPECT_EQ(seen.optionsClass, "TOptions");
   EXPECT_EQ(seen.creditsClass, "TCredits");
   EXPECT_GE(seen.creditsPasses, 1);
+  EXPECT_EQ(seen.movieClass, "TTheoraMovieWindow");
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(log.find("#####"), std::string::npos) << log;
 }
