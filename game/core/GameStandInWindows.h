@@ -18,6 +18,7 @@
 #include "core/gui/TWindowSpider.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TWindowRGBA.h"
+// The progress bar, which the dialogs and window functions reach through here.
 #include "game/ui/TProgress.h"
 
 class TFxEmitter : public TWindowRGBA {
