@@ -12,11 +12,9 @@
 #include "ItemApiTestSupport.h"
 #include "core/foundation/FormatString.h"
 #include "game/core/GameAniFunctions.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/TAni.h"
 #include "game/core/TAniList.h"
 #include "game/core/TGameThread.h"
-#include "game/items/ItemSeams.h"
 
 using VK50::TWindow;
 
@@ -26,8 +24,6 @@ class AniApiTest : public ItemApiTest {
  protected:
   void SetUp() override {
     ItemApiTest::SetUp();
-    ResetItemSeams();
-    mScript->RegisterWindowType("Progress", &Progress);
     Build(mField,
           "Window { name = 'level', w = 1024, h = 768,"
           "  ImageWindow { name = 'scene', show = true, x = 100, y = 50, w = 400, h = 300,"
@@ -42,7 +38,6 @@ class AniApiTest : public ItemApiTest {
   void TearDown() override {
     mActive.DeleteAll();
     mMain.DeleteAll();
-    ResetItemSeams();
     ItemApiTest::TearDown();
   }
 
@@ -88,11 +83,7 @@ class AniApiTest : public ItemApiTest {
 
 TEST_F(AniApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) {
   RunLua("function Spin() return true end gPath = { { x = 0, y = 0, time = 1 }, { x = 5, y = 5, time = 0 } }");
-  struct Row {
-    const char* chunk;
-    const char* expected;
-  };
-  const Row rows[] = {
+  const TLuaCase rows[] = {
       // Window starters: screen lookup (no prefix), the scene list.
       {"return StartAniMove('door', 10, 0, 1)", "true"},
       {"return StartAniMove('scene:door', 10, 0, 1)", "false"},
@@ -146,12 +137,10 @@ TEST_F(AniApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) {
       {"return StopAction('gAct')", "false"},
       {"return StartAniQuake('door', 10, 20, 1.5)", "true"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.chunk);
-    EXPECT_EQ(Eval(row.chunk), row.expected);
+  CheckCases(rows, [this] {
     mSceneList->DeleteAll();
     Global().DeleteAll();
-  }
+  });
 }
 
 TEST_F(AniApiTest, RefuseKeepsARunningCommandAndReplaceDeletesIt) {

@@ -91,11 +91,7 @@ TEST_F(ItemNameApiTest, TextsAndParentNames) {
         "      Window { name = 'tray', x = 5, y = 5, w = 50, h = 50,"
         "        GameItem { name = 'lid', x = 7, y = 9, w = 10, h = 10 } } } },"
         "  Window { name = 'plain' } }");
-  struct Row {
-    const char* chunk;
-    const char* expected;
-  };
-  const Row rows[] = {
+  const TLuaCase rows[] = {
       // "GetItemText": scene-or-game root; the article always comes first.
       {"return GetItemText('it_door_')", "a DOOR"},
       {"return GetItemText('scene:lid')", "a LID"},
@@ -114,10 +110,7 @@ TEST_F(ItemNameApiTest, TextsAndParentNames) {
       {"return GetItemParentNameWithSuffix('chest_open', '')", ""},
       {"return GetItemParentNameWithSuffix('nothing', '')", ""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.chunk);
-    EXPECT_EQ(Eval(row.chunk), row.expected);
-  }
+  CheckCases(rows, [] {});
 }
 
 TEST_F(ItemNameApiTest, ToGlobalItemLiftsToTheGameFieldKeepingTheScreenPlace) {

@@ -11,7 +11,6 @@
 #include "RenderTestSupport.h"
 #include "core/foundation/FormatString.h"
 #include "core/render/TTexture.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/ItemPropertyFunctions.h"
 #include "game/items/ItemSeams.h"
 
@@ -58,46 +57,27 @@ class ItemPropertyApiTest : public ItemApiTest {
  protected:
   void SetUp() override {
     ItemApiTest::SetUp();
-    ResetItemSeams();
-    mScript->RegisterWindowType("Progress", &Progress);
     lua_register(Lua(), "Probe", &Probe);
-  }
-  void TearDown() override {
-    DropLevel();
-    ItemApiTest::TearDown();
   }
 
   // A built scene at (100, 50) with items, a plain window, a plain colour
-  // window ("tint"), a counter pair ("jar" counted by "jars") and an item
-  // on the stage outside the game.
+  // window ("tint") and a counter pair ("jar" counted by "jars").
   void BuildLevel() {
-    DropLevel();
-    Build(mField,
-          "Window { name = 'level', w = 1024, h = 768,"
-          "  ImageWindow { name = 'scene', show = true, x = 100, y = 50, w = 400, h = 300,"
-          "    GameItem { name = 'door', x = 10, y = 20, w = 30, h = 40 },"
-          "    GameItem { name = 'odd', x = 0, y = 0, w = 11, h = 7 },"
-          "    GameItemEx { name = 'wheel', x = 300, y = 100, w = 8, h = 8 } },"
-          "  GameItem { name = 'crate', x = 0, y = 0, w = 20, h = 10 },"
-          "  GameItem { name = 'jar', countableName = 'jars', count = 1, maxcount = 2, x = 0, y = 0, w = 4, h = 4 },"
-          "  GameItem { name = 'jars', count = 3, maxcount = 5, x = 0, y = 0, w = 4, h = 4 },"
-          "  Window { name = 'plain', x = 600, y = 10, w = 20, h = 30 },"
-          "  Progress { name = 'tint', x = 700, y = 0, w = 10, h = 10 } }");
-    if (Find("outside") == nullptr) Build(mStage, "GameItem { name = 'outside', x = 3, y = 700, w = 10, h = 10 }");
-  }
-  void DropLevel() {
-    if (TWindow* level = Find("level")) {
-      level->GetParent()->RemoveChild(level);
-      delete level;
-    }
+    ItemApiTest::BuildLevel(
+        "ImageWindow { name = 'scene', show = true, x = 100, y = 50, w = 400, h = 300,"
+        "  GameItem { name = 'door', x = 10, y = 20, w = 30, h = 40 },"
+        "  GameItem { name = 'odd', x = 0, y = 0, w = 11, h = 7 },"
+        "  GameItemEx { name = 'wheel', x = 300, y = 100, w = 8, h = 8 } },"
+        "GameItem { name = 'crate', x = 0, y = 0, w = 20, h = 10 },"
+        "GameItem { name = 'jar', countableName = 'jars', count = 1, maxcount = 2, x = 0, y = 0, w = 4, h = 4 },"
+        "GameItem { name = 'jars', count = 3, maxcount = 5, x = 0, y = 0, w = 4, h = 4 },"
+        "Window { name = 'plain', x = 600, y = 10, w = 20, h = 30 },"
+        "Progress { name = 'tint', x = 700, y = 0, w = 10, h = 10 }",
+        3);
   }
 };
 
 TEST_F(ItemPropertyApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) {
-  struct Row {
-    const char* chunk;
-    const char* expected;
-  };
   const auto point = [](const char* function, const char* name) {
     return std::string("local p = {x = 9, y = 9} ") + function + "('" + name + "', p) return p.x .. ',' .. p.y";
   };
@@ -113,7 +93,7 @@ TEST_F(ItemPropertyApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswer
       {point("GetItemHintPos", "door"), "125,90"},
       {point("GetItemHintPos", "plain"), "610,25"},
   };
-  const Row rows[] = {
+  const TLuaCase rows[] = {
       // Positions: game lookup; the axis is an integer (0.9 is 0, x).
       {"return GetItemPos('door', 0)", "10"},
       {"return GetItemPos('scene:door', 1.7)", "20"},
@@ -181,11 +161,7 @@ TEST_F(ItemPropertyApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswer
     BuildLevel();
     EXPECT_EQ(Eval(row[0]), row[1]);
   }
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.chunk);
-    BuildLevel();
-    EXPECT_EQ(Eval(row.chunk), row.expected);
-  }
+  CheckCases(rows, [this] { BuildLevel(); });
 }
 
 TEST_F(ItemPropertyApiTest, MaxSizeFitsTheBoxKeepingTheRatioAndCentresTheItem) {

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "ItemApiTestSupport.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/ItemStateFunctions.h"
-#include "game/items/ItemSeams.h"
 
 using VK50::TWindow;
 
@@ -65,51 +63,29 @@ class ItemStateApiTest : public ItemApiTest {
  protected:
   void SetUp() override {
     ItemApiTest::SetUp();
-    ResetItemSeams();
-    mScript->RegisterWindowType("Progress", &Progress);
     lua_register(Lua(), "StateOf", &StateOf);
     lua_register(Lua(), "AlphaOf", &AlphaOf);
     lua_register(Lua(), "VisibleOf", &VisibleOf);
   }
-  void TearDown() override {
-    DropLevel();
-    ResetItemSeams();
-    ItemApiTest::TearDown();
-  }
 
-  // The level: a built scene with items, a scene whose children are not
-  // built ("attic"), a plain window, a plain colour window ("tint"), and an
-  // item on the stage outside the game.
+  // A built scene with items, a scene whose children are not built
+  // ("attic"), a plain window and a plain colour window ("tint").
   void BuildLevel() {
-    DropLevel();
-    Build(mField,
-          "Window { name = 'level', w = 1024, h = 768,"
-          "  ImageWindow { name = 'scene', show = true, x = 100, y = 50, w = 400, h = 300,"
-          "    GameItem { name = 'door', x = 10, y = 20, w = 30, h = 40 },"
-          "    GameItem { name = 'latch', x = 40, y = 60, w = 5, h = 5 },"
-          "    GameItem { name = 'lamp', state = 4, x = 200, y = 20, w = 8, h = 8 },"
-          "    GameItem { name = 'jar', count = 2, maxcount = 3, x = 300, y = 20, w = 8, h = 8 },"
-          "    GameItemEx { name = 'wheel', x = 300, y = 100, w = 8, h = 8 } },"
-          "  ImageWindow { name = 'attic', childrenItems = \"GameItem { name = 'box' }\" },"
-          "  Window { name = 'plain', x = 600, y = 0, w = 10, h = 10 },"
-          "  Progress { name = 'tint', x = 700, y = 0, w = 10, h = 10 } }");
-    if (Find("outside") == nullptr) Build(mStage, "GameItem { name = 'outside', x = 0, y = 700, w = 10, h = 10 }");
-  }
-  void DropLevel() {
-    if (TWindow* level = Find("level")) {
-      level->GetParent()->RemoveChild(level);
-      delete level;
-    }
-    ResetItemSeams();
+    ItemApiTest::BuildLevel(
+        "ImageWindow { name = 'scene', show = true, x = 100, y = 50, w = 400, h = 300,"
+        "  GameItem { name = 'door', x = 10, y = 20, w = 30, h = 40 },"
+        "  GameItem { name = 'latch', x = 40, y = 60, w = 5, h = 5 },"
+        "  GameItem { name = 'lamp', state = 4, x = 200, y = 20, w = 8, h = 8 },"
+        "  GameItem { name = 'jar', count = 2, maxcount = 3, x = 300, y = 20, w = 8, h = 8 },"
+        "  GameItemEx { name = 'wheel', x = 300, y = 100, w = 8, h = 8 } },"
+        "ImageWindow { name = 'attic', childrenItems = \"GameItem { name = 'box' }\" },"
+        "Window { name = 'plain', x = 600, y = 0, w = 10, h = 10 },"
+        "Progress { name = 'tint', x = 700, y = 0, w = 10, h = 10 }");
   }
 };
 
 TEST_F(ItemStateApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) {
-  struct Row {
-    const char* chunk;
-    const char* expected;
-  };
-  const Row rows[] = {
+  const TLuaCase rows[] = {
       // "SetItemState" / "ResetItemState": scene-or-game root; integers
       // truncated toward zero; the prefix chooses the scene.
       {"SetItemState('door', 5.9) return StateOf('door')", "5"},
@@ -179,19 +155,11 @@ TEST_F(ItemStateApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) 
       {"return IsItemCountMax('jar')", "false"},
       {"return IsItemCountMax('plain')", "false"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.chunk);
-    BuildLevel();
-    EXPECT_EQ(Eval(row.chunk), row.expected);
-  }
+  CheckCases(rows, [this] { BuildLevel(); });
 }
 
 TEST_F(ItemStateApiTest, AnUnbuiltSceneRecordsTheChangesAndAnswersFromThem) {
-  struct Row {
-    const char* chunk;
-    const char* expected;
-  };
-  const Row rows[] = {
+  const TLuaCase rows[] = {
       {"SetItemState('attic:box', 16) return IsItemState('attic:box', 16)", "true"},
       {"return IsItemState('attic:box', 16)", "false"},
       {"ShowItem('attic:box', true) return IsItemShown('attic:box')", "true"},
@@ -204,12 +172,12 @@ TEST_F(ItemStateApiTest, AnUnbuiltSceneRecordsTheChangesAndAnswersFromThem) {
       // A built scene answers only from its windows.
       {"return IsItemShown('scene:ghost')", "false"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.chunk);
-    BuildLevel();
-    EXPECT_EQ(Eval(row.chunk), row.expected);
+  // The box is never built meanwhile.
+  CheckCases(rows, [this] {
     EXPECT_EQ(Find("box"), nullptr);
-  }
+    BuildLevel();
+  });
+  EXPECT_EQ(Find("box"), nullptr);
 
   // The trigger availability changes at once, an existing entry only; the
   // state change waits for the children.
