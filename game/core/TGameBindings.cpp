@@ -228,7 +228,7 @@ const TGameFunction kFunctions[] = {
     {"HideGameInfoButton", &Bind<&HideGameInfoButton>},         // game dialogs
     {"ShowGameInfoButton", &Bind<&ShowGameInfoButton>},         // game dialogs
     {"OnGameActivate", &Member<&TGame::OnGameActivate>},        // frame, locks and pause
-    {"Ispy_IsItemInList", &Neutral<kFalse>},                 // item names: hidden-object scene's list
+    {"Ispy_IsItemInList", &Neutral<kFalse>},                    // item names: hidden-object scene's list
     {"ISpy_GetHintItem", &Neutral<kFalse>},                     // hints and effects
     {"ScrollMapping", &Bind<&ScrollMapping>},                   // window manipulation
     {"ShowItem", &Item<kSceneOrGameRoot, &ItemApi::ShowItem>}, // item state
@@ -316,7 +316,7 @@ const TGameFunction kFunctions[] = {
     {"Start3DAnimation", &Neutral<kNone>},                      // frame, locks and pause: nothing
     {"DumpVars", &Neutral<kNone>},                              // Lua-variable saving
     {"SetItemHudFactor", &Item<kGameLookup, &ItemApi::SetItemHudFactor>}, // item properties
-    {"StartAniQuad", &Neutral<kFalse>},                      // animation: 3D quads
+    {"StartAniQuad", &Neutral<kFalse>},                         // animation: 3D quads
     {"SetQuadImage", &Neutral<kFalse>},                         // 3D items, quads and cell grids
     {"RenderItemToQuad", &Neutral<kFalse>},                     // 3D items, quads and cell grids
     {"SetSkyAnim", &Neutral<kNone>},                            // hints and effects
@@ -324,15 +324,15 @@ const TGameFunction kFunctions[] = {
     {"StartItemAnimationName", &Item<kGameLookup, &ItemApi::StartItemAnimationName>}, // item properties
     {"StopItemAnimation", &Item<kScreenLookup, &ItemApi::StopItemAnimation>}, // item properties
     {"SetItemCurrentFrame", &Item<kScreenLookup, &ItemApi::SetItemCurrentFrame>}, // item properties
-    {"GetItemCurrentFrame", &Neutral<kMinusOne>},            // item properties: -1 until spline items have sprites
+    {"GetItemCurrentFrame", &Neutral<kMinusOne>},               // item properties: -1 until spline items have sprites
     {"StartAniZoomFrom", &Item<kScreenLookup, &AniApi::StartAniZoomFrom>}, // animation
     {"StartAniZoomFromAcc", &Item<kScreenLookup, &AniApi::StartAniZoomFromAcc>}, // animation
     {"GetItemAnimationImagePath", &Item<kGameLookup, &ItemApi::GetItemAnimationImagePath>}, // item properties
     {"ThrowItemToEx", &Neutral<kNone>},                         // held item and use
-    {"BeginMoveCenterToEx", &Neutral<kNone>},                // animation: the item's StartMoveToEx
+    {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation: the item's StartMoveToEx
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
-    {"SetItemSpline", &Neutral<kNone>},                      // item properties: spline motion of spline items
+    {"SetItemSpline", &Neutral<kNone>},                         // item properties: spline motion of spline items
     {"GetScenesNames", &Neutral<kEmpty>},                       // scenes
     {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
     {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
@@ -344,9 +344,9 @@ const TGameFunction kFunctions[] = {
     {"ToGlobalItem", &Item<kGameLookup, &ItemApi::ToGlobalItem>}, // item names
     {"SetItemSkew", &Item<kGameLookup, &ItemApi::SetItemSkew>}, // item properties
     {"SetItemZoomXY", &Item<kGameLookup, &ItemApi::SetItemZoomXY>}, // item properties
-    {"StartSplineMove", &Neutral<kNone>},                    // item properties: spline motion of spline items
-    {"GetSplineMaxTime", &Neutral<kZero>},                   // item properties: spline motion of spline items
-    {"GetItemSplineState", &Neutral<kFalse>},                // item properties: spline motion of spline items
+    {"StartSplineMove", &Neutral<kNone>},                       // item properties: spline motion of spline items
+    {"GetSplineMaxTime", &Neutral<kZero>},                      // item properties: spline motion of spline items
+    {"GetItemSplineState", &Neutral<kFalse>},                   // item properties: spline motion of spline items
     {"GetHudWidth", &Bind<&GetHudWidth>},                       // window manipulation
     {"GetHudHeight", &Bind<&GetHudHeight>},                     // window manipulation
     {"SetProgress", &Bind<&SetProgress>},                       // window manipulation
