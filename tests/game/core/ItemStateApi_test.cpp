@@ -74,7 +74,8 @@ class ItemStateApiTest : public ItemApiTest {
     ItemApiTest::BuildLevel(
         "ImageWindow { name = 'scene', show = true, x = 100, y = 50, w = 400, h = 300,"
         "  GameItem { name = 'door', x = 10, y = 20, w = 30, h = 40 },"
-        "  GameItem { name = 'latch', x = 40, y = 60, w = 5, h = 5 },"
+        "  GameItem { name = 'latch', x = 40, y = 30, w = 5, h = 5 },"
+        "  GameItem { name = 'gap', x = 41, y = 30, w = 5, h = 5 },"
         "  GameItem { name = 'lamp', state = 4, x = 200, y = 20, w = 8, h = 8 },"
         "  GameItem { name = 'jar', count = 2, maxcount = 3, x = 300, y = 20, w = 8, h = 8 },"
         "  GameItemEx { name = 'wheel', x = 300, y = 100, w = 8, h = 8 } },"
@@ -143,6 +144,7 @@ TEST_F(ItemStateApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) 
       {"return ItemExists('nothing')", "false"},
       // "IsItemsOverlap": game lookups; touching edges overlap.
       {"return IsItemsOverlap('door', 'latch')", "true"},
+      {"return IsItemsOverlap('gap', 'door')", "false"},
       {"return IsItemsOverlap('door', 'lamp')", "false"},
       {"return IsItemsOverlap('door', 'nothing')", "false"},
       {"return IsItemsOverlap('nothing', 'door')", "false"},
