@@ -263,7 +263,8 @@ void SetItemHudFactor(const TItemRef& item, float factor) {
 }
 
 void SetItemImage(const TItemRef& item, TString image) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetImagePath(BuildImagePath(found->GetImageName(), image));
+  TGameItem* found = TGameItem::Cast(item.window);
+  if (found != nullptr) found->SetImagePath(BuildImagePath(found->GetImageName(), image));
 }
 
 void SetItemImageFullPath(const TItemRef& item, TString path) {

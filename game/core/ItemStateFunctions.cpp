@@ -48,9 +48,8 @@ void Fade(const TItemRef& item, float time, float alpha, int mode) {
 
 // Appear and disappear: recorded for a scene not built yet, else faded.
 void AppearOrDisappear(const TItemRef& item, float time, bool appear) {
-  if (TImageWindow* scene = item.GetScene(); scene != nullptr && scene->QueueDeferredChange(item.name, TBaseDialog::kDeferAppearance, 0, appear)) {
-    return;
-  }
+  TImageWindow* scene = item.GetScene();
+  if (scene != nullptr && scene->QueueDeferredChange(item.name, TBaseDialog::kDeferAppearance, 0, appear)) return;
   Fade(item, time, 0.0f, appear ? AppearItemSpider::kAppear : AppearItemSpider::kDisappear);
 }
 
@@ -70,9 +69,8 @@ void SetItemState(const TItemRef& item, int stateArgument) {
       }
     }
   }
-  if (scene != nullptr && scene->QueueDeferredChange(item.name, TBaseDialog::kDeferState, static_cast<std::int32_t>(state), true)) {
-    return;
-  }
+  const auto bits = static_cast<std::int32_t>(state);
+  if (scene != nullptr && scene->QueueDeferredChange(item.name, TBaseDialog::kDeferState, bits, true)) return;
   if (state == itGoInventory) {
     // One shown, available item flies into the inventory; every window of
     // the name, that item included, is then disabled.
