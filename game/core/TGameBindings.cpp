@@ -19,6 +19,7 @@
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
+#include "game/fx/LightAndSkyFunctions.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ const TGameFunction kFunctions[] = {
     {"GetChapterPagesCount", &Neutral<kZero>},                  // strategy guide
     {"GetChaptersCount", &Neutral<kZero>},                      // strategy guide
     {"CopyPFile", &Neutral<kNone>},                             // 3D items, quads and cell grids
-    {"MoveFlashLightTo", &Neutral<kNone>},                      // hints and effects
+    {"MoveFlashLightTo", &Bind<&MoveFlashLightTo>},             // hints and effects
     {"SetItemState", &Item<kSceneOrGameRoot, &ItemApi::SetItemState>}, // item state
     {"ResetItemState", &Item<kSceneOrGameRoot, &ItemApi::ResetItemState>}, // item state
     {"ResetTimer", &Member<&TGame::ResetTimer>},                // frame, locks and pause
@@ -279,7 +280,7 @@ const TGameFunction kFunctions[] = {
     {"InitISpy", &Neutral<kNone>},                              // hints and effects
     {"RestartISpy", &Neutral<kNone>},                           // scenes
     {"IsISpyContoursInHud", &Neutral<kFalse>},                  // hints and effects
-    {"IncreaseFlashLightAmbient", &Neutral<kNone>},             // hints and effects
+    {"IncreaseFlashLightAmbient", &Bind<&IncreaseFlashLightAmbient>}, // hints and effects
     {"MorphItemTexture", &Item<kScreenLookup, &ItemApi::MorphItemTexture>}, // item properties
     {"PlayVoiceOver", &Neutral<kNone>},                         // sound, music and video
     {"StopVoiceOver", &Neutral<kNone>},                         // sound, music and video
@@ -319,7 +320,7 @@ const TGameFunction kFunctions[] = {
     {"StartAniQuad", &Neutral<kFalse>},                         // animation: 3D quads
     {"SetQuadImage", &Neutral<kFalse>},                         // 3D items, quads and cell grids
     {"RenderItemToQuad", &Neutral<kFalse>},                     // 3D items, quads and cell grids
-    {"SetSkyAnim", &Neutral<kNone>},                            // hints and effects
+    {"SetSkyAnim", &Bind<&SetSkyAnim>},                         // hints and effects
     {"StartItemAnimation", &Item<kGameLookup, &ItemApi::StartItemAnimation>}, // item properties
     {"StartItemAnimationName", &Item<kGameLookup, &ItemApi::StartItemAnimationName>}, // item properties
     {"StopItemAnimation", &Item<kScreenLookup, &ItemApi::StopItemAnimation>}, // item properties
