@@ -274,6 +274,14 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
     mHFlip = h;
     mVFlip = v;
   }
+  void SetSkew(float x, float y) {
+    mSkewX = x;
+    mSkewY = y;
+  }
+  void SetZoomXY(float x, float y) {
+    mZoomX = x;
+    mZoomY = y;
+  }
   int GetBlend() const { return mBlend; }
   int GetClipMode() const { return mClipMode; }
   void SetClipMode(int mode) { mClipMode = mode; }
@@ -297,6 +305,13 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   int GetItemHeight() const { return mItemHeight; }
   int GetHudW() const { return mHudW; }
   int GetHudH() const { return mHudH; }
+  const std::shared_ptr<VK50::TTexture>& GetHudTexture() const { return mHudTexture; }
+  void SetHudDrawSize(int width, int height) {
+    mHudDrawW = width;
+    mHudDrawH = height;
+  }
+  int GetHudDrawW() const { return mHudDrawW; }
+  int GetHudDrawH() const { return mHudDrawH; }
   bool IsFrontmost() const { return mFrontmost; }
   bool IsBackmost() const { return mBackmost; }
   VK50::TWindow* GetDepthNeighbour() const { return mDepthNeighbour; }
@@ -356,6 +371,7 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   int GetMorphMode() const { return mMorphMode; }
   bool IsLooped() const { return mLooped; }
   bool IsStarted() const { return mStarted; }
+  void SetStarted(bool started) { mStarted = started; }
   float GetAge() const { return mAge; }
   void SetAge(float age) { mAge = age; }
   bool IsSparkleOn() const { return mSparkleOn; }
