@@ -9,7 +9,6 @@ using VK50::TypeIdentityOf;
 
 VK50_NO_ICF VK50::TWindow* Scene3D() { return new TScene3D; }
 VK50_NO_ICF VK50::TWindow* Progress() { return new TProgress; }
-VK50_NO_ICF VK50::TWindow* FxEmitter() { return new TFxEmitter; }
 VK50_NO_ICF VK50::TWindow* GameJoinPieces() { return new TGameJoinPieces; }
 VK50_NO_ICF VK50::TWindow* GameWheels() { return new TGameWheels; }
 
@@ -22,14 +21,6 @@ TProgress* TProgress::Cast(VK50::TWindow* window) {
 }
 
 void TProgress::SetProgress(float value) { mProgress = std::clamp(value, 0.0f, 1.0f); }
-
-bool TFxEmitter::IsA(TTypeIdentity identity) const {
-  return identity == TypeIdentityOf(&FxEmitter) || TWindowRGBA::IsA(identity);
-}
-
-TFxEmitter* TFxEmitter::Cast(VK50::TWindow* window) {
-  return CastGameWindow<TFxEmitter>(window, TypeIdentityOf(&FxEmitter));
-}
 
 void TMiniGameDialog::Skip() {
   if (IsSkipHeld()) return;

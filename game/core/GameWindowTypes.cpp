@@ -6,6 +6,7 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
 #include "game/fx/TFlashLight.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
 #include "game/items/TGameInventory.h"
@@ -14,6 +15,7 @@
 #include "game/items/TISpyWindow.h"
 #include "game/ui/GameWidgets.h"
 #include "game/ui/TRolloverWindow.h"
+#include "tools/debug/TDebugWindow.h"
 
 namespace {
 
@@ -30,7 +32,6 @@ namespace {
 GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
-GAME_PENDING_WINDOW(DebugWindow, "TDebugWindow")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
