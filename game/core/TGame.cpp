@@ -21,6 +21,7 @@
 #include "game/core/TGameThread.h"
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
+#include "game/fx/TFxSprite.h"
 #include "game/fx/THintAnimation.h"
 #include "game/items/TGameItem.h"
 
@@ -129,12 +130,13 @@ void TGame::Init(VK50::TWindowStyle& style) {
   if (VK50::TTaskList* tasks = PlatformTasks()) tasks->AddTask(mGameThread);
 
   GameClock() = VK50::TClock::Create();
-  // The effect animation task joins the game clock once effects exist.
   if (VK50::TWindowAnim* anim = GetAnim()) {
     anim->SetClock(GameClock());
     if (IsGameActive()) GameClock()->Start();
     anim->Schedule(20);
   }
+  // The effect task joins the game clock; one made later takes it itself.
+  if (TFxSpriteAnimTask* effects = TFxSpriteAnimTask::Find()) effects->SetClock(GameClock());
   if (VK50::TModalWindow* modal = GetModalWindow()) modal->SetFocusChild(this);
 
   VK50::TWindow::Init(style);

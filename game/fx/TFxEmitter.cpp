@@ -164,7 +164,8 @@ void ShowEmitterFx(TString name) { Switch(name, TBaseDialog::kDeferAppearance, t
 void HideEmitterFx(TString name) { Switch(name, TBaseDialog::kDeferAppearance, false); }
 
 void RotateEmitterFx(TString name, float degrees) {
-  if (TFxEmitter* emitter = TFxEmitter::Find(name)) emitter->GetFxTransform().transform.Rotate(degrees * kDegreesToRadians);
+  TFxEmitter* emitter = TFxEmitter::Find(name);
+  if (emitter != nullptr) emitter->GetFxTransform().transform.Rotate(degrees * kDegreesToRadians);
 }
 
 void SetEmitterFxAngle(TString name, float degrees) {

@@ -96,6 +96,13 @@ void TDebugWindow::Init(VK50::TWindowStyle& style) {
   lua_setglobal(state, "DebugInGameOut");
 }
 
+void TDebugWindow::PostChildrenInit(VK50::TWindowStyle& style) {
+  TWindow::PostChildrenInit(style);
+  SetName("DebugWindow");
+  SetPosition(0, 0);
+  SetSize(1024, 768);
+}
+
 bool TDebugWindow::OnMouseDown(const VK50::TPoint&) {
   TGame* game = TGame::Get();
   if (game == nullptr) return false;

@@ -43,6 +43,9 @@ class TDebugWindow : public VK50::TWindow {
   // Named "DebugWindow" at (0, 0) over 1024 x 768 whatever the description
   // says; defines "DebugInGameOut" in the GUI script for this window.
   void Init(VK50::TWindowStyle& style) override;
+  // The GUI library names and places a made window from its description
+  // after Init: name, place and size are set again here.
+  void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   // Consumed while the game's click lock is held.
   bool OnMouseDown(const VK50::TPoint& point) override;

@@ -35,7 +35,8 @@ class FxEmitterTest : public FxTest {
   // An emitter made by its description under the parent (the game).
   TFxEmitter* Make(const std::string& keys, TWindow* parent = nullptr, const std::string& name = "fx") {
     if (parent == nullptr) parent = mGame;
-    mWindows->manager->RunLuaWithWindow(parent, ("MakeDialog { FxEmitter { name = '" + name + "', " + keys + " } }").c_str());
+    const std::string text = "MakeDialog { FxEmitter { name = '" + name + "', " + keys + " } }";
+    mWindows->manager->RunLuaWithWindow(parent, text.c_str());
     return TFxEmitter::Cast(TWindow::FindChild(parent, name.c_str(), -1));
   }
   double Number(const std::string& expression) {
@@ -120,8 +121,10 @@ TEST_F(FxEmitterTest, LuaFunctionsSwitchShowMoveAndFeedByName) {
   EXPECT_EQ(FxNumber(*emitter->GetFx(), "marked"), 7);
 
   // Index 1 to 3 of the 3-float source; outside it is ignored.
-  RunLuaText(Lua(), "SetEmitterFxUserDataIndexed('fx', 'dWind', 2, 4) SetEmitterFxUserDataIndexed('fx', 'dWind', 0, 9) "
-                    "SetEmitterFxUserDataIndexed('fx', 'dWind', 4, 9) SetEmitterFxUserDataIndexed('fx', 'dNone', 1, 9)");
+  RunLuaText(Lua(), "SetEmitterFxUserDataIndexed('fx', 'dWind', 2, 4) "
+                    "SetEmitterFxUserDataIndexed('fx', 'dWind', 0, 9) "
+                    "SetEmitterFxUserDataIndexed('fx', 'dWind', 4, 9) "
+                    "SetEmitterFxUserDataIndexed('fx', 'dNone', 1, 9)");
   EXPECT_EQ(emitter->GetFx()->FindUserData("dWind")->GetValues(), (std::vector<float>{0.5f, 4, 0.5f}));
 
   // Unknown names change nothing and read 0.

@@ -99,8 +99,8 @@ TEST_F(HintAnimationTest, TwoHintsLeaveInDirectionsDrawnInTurnFromTheSharedGener
     EXPECT_NEAR(hint->GetAwayPoint().x, 512 + 690 * std::cos(angle), 0.05f);
     EXPECT_NEAR(hint->GetAwayPoint().y, 384 + 690 * std::sin(angle), 0.05f);
   }
-  EXPECT_GT(std::hypot(first.GetAwayPoint().x - second.GetAwayPoint().x, first.GetAwayPoint().y - second.GetAwayPoint().y),
-            1.0f);
+  const VK50::TVec3 apart = first.GetAwayPoint() - second.GetAwayPoint();
+  EXPECT_GT(std::hypot(apart.x, apart.y), 1.0f);
 }
 
 TEST_F(HintAnimationTest, StopPauseAndRestart) {

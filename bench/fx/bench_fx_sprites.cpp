@@ -1,0 +1,105 @@
+// The cost of the effect sprite and its shared stepping task over the bare
+// particle systems, in one run:
+// - reference: 100 particle systems of 200 live particles each (position,
+//   velocity, gravity, a colour fade, and the game's data sources and
+//   functions registered), each stepped directly by one 12 ms update;
+// - ours: the same 100 effects as effect sprites, stepped by one run of the
+//   shared task with a 12 ms game-timer delta (one step each).
+// After the table it prints both times per step of all 100 effects and the
+// overhead of the task and sprite layer, from the two medians.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/common/MedianRecorder.h"
+#include "core/sprite/LuaParticleSystem.h"
+#include "game/fx/FxDataSources.h"
+#include "game/fx/TFxSprite.h"
+#include "platform/posix/test_clock.h"
+
+namespace {
+
+constexpr int kEffects = 100;
+constexpr int kRepetitions = 7;
+
+// Lua text (no ".lua"): loaded without files.
+constexpr const char* kEffect =
+    "RequireVelocity()\n"
+    "pAge = Allocate(1)\n"
+    "SetNumParticles(200)\n"
+    "pPosition:Init(dLocus)\n"
+    "pVelocity:Init(f2dRadius(100))\n"
+    "SetUpGravity(50)\n"
+    "pPosition:Anim(pPosition + fTimeScale(pVelocity))\n"
+    "pAge:Anim(pAge + fTimeScale(1))\n"
+    "pColor:Anim(fFade(pAge, Color(1, 1, 1, 1), 2, Color(1, 0.5, fSin(dTotalTime), 0)))\n"
+    "CreateParticles(200)\n";
+
+// A bare system with the same sources and functions an effect sprite has.
+struct TBareEffect {
+  TEmitterLocus locus;
+  TEmitterUp up;
+  TEmitterTime time;
+  VK50::TLuaParticleSystem system;
+  TBareEffect() {
+    system.RegisterDataSource("dLocus", &locus);
+    system.RegisterDataSource("dUp", &up);
+    system.RegisterDataSource("dTotalTime", &time);
+    RegisterGameParticleFunctions(system);
+    system.Load(kEffect);
+  }
+};
+
+void Direct(benchmark::State& state) {
+  std::vector<std::unique_ptr<TBareEffect>> effects;
+  for (int i = 0; i < kEffects; ++i) effects.push_back(std::make_unique<TBareEffect>());
+  for (auto _ : state) {
+    for (auto& effect : effects) {
+      effect->system.Update(TFxSprite::kStepMs);
+      effect->time.seconds += TFxSprite::kStepSeconds;
+    }
+  }
+  state.counters["particles"] = effects.front()->system.GetParticleCount();
+}
+
+void ThroughTheTask(benchmark::State& state) {
+  platform_test::SetFakeClock(1000);
+  std::vector<std::shared_ptr<TFxSprite>> effects;
+  for (int i = 0; i < kEffects; ++i) {
+    effects.push_back(CreateFxSprite(0, kEffect));
+    effects.back()->Draw(VK50::TDrawTransform(), -1);
+  }
+  TFxSpriteAnimTask* task = TFxSpriteAnimTask::Find();
+  task->Animate();  // starts the game timer
+  for (auto _ : state) {
+    platform_test::AdvanceFakeClock(TFxSprite::kStepMs);
+    task->Animate();
+  }
+  state.counters["particles"] = effects.front()->GetParticles().GetParticleCount();
+  effects.clear();
+  delete TFxSpriteAnimTask::Find();
+  platform_test::UseRealClock();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("fx_sprites/direct_100x200", Direct)
+      ->Repetitions(kRepetitions)->ReportAggregatesOnly()->UseRealTime();
+  benchmark::RegisterBenchmark("fx_sprites/task_100x200", ThroughTheTask)
+      ->Repetitions(kRepetitions)->ReportAggregatesOnly()->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  MedianRecorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+  const auto& seconds = recorder.Seconds();
+  const auto direct = seconds.find("fx_sprites/direct_100x200");
+  const auto task = seconds.find("fx_sprites/task_100x200");
+  if (direct != seconds.end() && task != seconds.end() && direct->second > 0) {
+    std::printf("100 effects of 200 particles, one step: direct %.3f ms, through the task %.3f ms (%+.1f%%)\n",
+                direct->second * 1e3, task->second * 1e3, (task->second / direct->second - 1) * 100);
+  }
+  return 0;
+}
