@@ -83,8 +83,9 @@ class TFxSprite : public VK50::TSprite, public TSerializeEntity {
   // first; null when none.
   std::shared_ptr<TExternalEmitterUserData> FindUserData(const VK50::TString& name);
 
-  // Life time to fast-forward at the next step.
-  void AddSkip(std::uint32_t ms) { mSkip += ms; }
+  // Life time to fast-forward at the next step; the sum stops at the
+  // largest count instead of wrapping to a small one.
+  void AddSkip(std::uint32_t ms) { mSkip = ms > UINT32_MAX - mSkip ? UINT32_MAX : mSkip + ms; }
   std::uint32_t GetSkip() const { return mSkip; }
 
   // The user data sources and, after them, each direct effect child's state.

@@ -1,7 +1,7 @@
 // Reads an effect emitter's saved record of arbitrary bytes back the way it
 // comes from the user's folder: the window's colour and fade, the emitter's
-// own items and, with the has-effect byte set, the effect sprite's state.
-// The same bytes also go straight to the sprite reader of a small effect
+// own items and, with the has-effect byte set, the effect sprite's state;
+// or, when the first byte is odd, the sprite reader alone on a small effect
 // tree (a parent with user data sources and two effect children), so that
 // the reader's descent into the children is reached. Every reader must
 // refuse damage without crashing or allocating by a count it read.
@@ -27,18 +27,16 @@ std::shared_ptr<TFxSprite> Tree() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > (1 << 16)) return 0;
-  {
-    VK50::TBuffer buffer;
-    buffer.AppendBytes(data, static_cast<std::int32_t>(size));
-    buffer.SetPosition(0);
+  if (size < 1 || size > (1 << 16)) return 0;
+  // The first byte picks the reader: each makes Lua states, which is slow,
+  // so an input feeds one of them.
+  VK50::TBuffer buffer;
+  buffer.AppendBytes(data + 1, static_cast<std::int32_t>(size - 1));
+  buffer.SetPosition(0);
+  if ((data[0] & 1) == 0) {
     TFxEmitter emitter;
     emitter.Deserialize(buffer);
-  }
-  {
-    VK50::TBuffer buffer;
-    buffer.AppendBytes(data, static_cast<std::int32_t>(size));
-    buffer.SetPosition(0);
+  } else {
     std::shared_ptr<TFxSprite> tree = Tree();
     tree->Deserialize(buffer);
     // What was read must write back.
