@@ -6,9 +6,13 @@
 // - ours: the same 100 effects as effect sprites, stepped by one run of the
 //   shared task with a 12 ms game-timer delta (one step each).
 // After the table it prints both times per step of all 100 effects and the
-// overhead of the task and sprite layer, from the two medians.
+// overhead of the task and sprite layer, measured again with direct and
+// task steps taken in turns on one set of each (the medians), which a busy
+// machine disturbs least.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -23,6 +27,7 @@ namespace {
 
 constexpr int kEffects = 100;
 constexpr int kRepetitions = 7;
+constexpr int kInterleavedPairs = 400;
 
 // Lua text (no ".lua"): loaded without files.
 constexpr const char* kEffect =
@@ -83,6 +88,45 @@ void ThroughTheTask(benchmark::State& state) {
   platform_test::UseRealClock();
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Direct and task steps in turns; the medians of each, in seconds.
+void Interleaved(double& direct, double& task) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::unique_ptr<TBareEffect>> bare;
+  for (int i = 0; i < kEffects; ++i) bare.push_back(std::make_unique<TBareEffect>());
+  platform_test::SetFakeClock(1000);
+  std::vector<std::shared_ptr<TFxSprite>> sprites;
+  for (int i = 0; i < kEffects; ++i) {
+    sprites.push_back(CreateFxSprite(0, kEffect));
+    sprites.back()->Draw(VK50::TDrawTransform(), -1);
+  }
+  TFxSpriteAnimTask* shared = TFxSpriteAnimTask::Find();
+  shared->Animate();
+  std::vector<double> directTimes, taskTimes;
+  for (int pair = 0; pair < kInterleavedPairs; ++pair) {
+    const Clock::time_point start = Clock::now();
+    for (auto& effect : bare) {
+      effect->system.Update(TFxSprite::kStepMs);
+      effect->time.seconds += TFxSprite::kStepSeconds;
+    }
+    const Clock::time_point middle = Clock::now();
+    platform_test::AdvanceFakeClock(TFxSprite::kStepMs);
+    shared->Animate();
+    const Clock::time_point end = Clock::now();
+    directTimes.push_back(std::chrono::duration<double>(middle - start).count());
+    taskTimes.push_back(std::chrono::duration<double>(end - middle).count());
+  }
+  sprites.clear();
+  delete TFxSpriteAnimTask::Find();
+  platform_test::UseRealClock();
+  direct = Median(directTimes);
+  task = Median(taskTimes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,8 +142,12 @@ int main(int argc, char** argv) {
   const auto direct = seconds.find("fx_sprites/direct_100x200");
   const auto task = seconds.find("fx_sprites/task_100x200");
   if (direct != seconds.end() && task != seconds.end() && direct->second > 0) {
-    std::printf("100 effects of 200 particles, one step: direct %.3f ms, through the task %.3f ms (%+.1f%%)\n",
-                direct->second * 1e3, task->second * 1e3, (task->second / direct->second - 1) * 100);
+    std::printf("100 effects of 200 particles, one step: direct %.3f ms, through the task %.3f ms\n",
+                direct->second * 1e3, task->second * 1e3);
   }
+  double directTurn = 0, taskTurn = 0;
+  Interleaved(directTurn, taskTurn);
+  std::printf("in turns (medians of %d): direct %.3f ms, through the task %.3f ms: the task and sprites add %+.1f%%\n",
+              kInterleavedPairs, directTurn * 1e3, taskTurn * 1e3, (taskTurn / directTurn - 1) * 100);
   return 0;
 }
