@@ -57,35 +57,57 @@ struct TBareEffect {
   }
 };
 
-void Direct(benchmark::State& state) {
-  std::vector<std::unique_ptr<TBareEffect>> effects;
+using TBareEffects = std::vector<std::unique_ptr<TBareEffect>>;
+using TSprites = std::vector<std::shared_ptr<TFxSprite>>;
+
+TBareEffects MakeBareEffects() {
+  TBareEffects effects;
   for (int i = 0; i < kEffects; ++i) effects.push_back(std::make_unique<TBareEffect>());
-  for (auto _ : state) {
-    for (auto& effect : effects) {
-      effect->system.Update(TFxSprite::kStepMs);
-      effect->time.seconds += TFxSprite::kStepSeconds;
-    }
+  return effects;
+}
+
+void StepDirectly(TBareEffects& effects) {
+  for (auto& effect : effects) {
+    effect->system.Update(TFxSprite::kStepMs);
+    effect->time.seconds += TFxSprite::kStepSeconds;
   }
+}
+
+// The effect sprites, drawn once so that they step, on the fake clock with
+// the task's timer started.
+TSprites MakeSprites() {
+  platform_test::SetFakeClock(1000);
+  TSprites sprites;
+  for (int i = 0; i < kEffects; ++i) {
+    sprites.push_back(CreateFxSprite(0, kEffect));
+    sprites.back()->Draw(VK50::TDrawTransform(), -1);
+  }
+  TFxSpriteAnimTask::Find()->Animate();
+  return sprites;
+}
+
+void StepThroughTheTask() {
+  platform_test::AdvanceFakeClock(TFxSprite::kStepMs);
+  TFxSpriteAnimTask::Find()->Animate();
+}
+
+void DropSprites(TSprites& sprites) {
+  sprites.clear();
+  delete TFxSpriteAnimTask::Find();
+  platform_test::UseRealClock();
+}
+
+void Direct(benchmark::State& state) {
+  TBareEffects effects = MakeBareEffects();
+  for (auto _ : state) StepDirectly(effects);
   state.counters["particles"] = effects.front()->system.GetParticleCount();
 }
 
 void ThroughTheTask(benchmark::State& state) {
-  platform_test::SetFakeClock(1000);
-  std::vector<std::shared_ptr<TFxSprite>> effects;
-  for (int i = 0; i < kEffects; ++i) {
-    effects.push_back(CreateFxSprite(0, kEffect));
-    effects.back()->Draw(VK50::TDrawTransform(), -1);
-  }
-  TFxSpriteAnimTask* task = TFxSpriteAnimTask::Find();
-  task->Animate();  // starts the game timer
-  for (auto _ : state) {
-    platform_test::AdvanceFakeClock(TFxSprite::kStepMs);
-    task->Animate();
-  }
-  state.counters["particles"] = effects.front()->GetParticles().GetParticleCount();
-  effects.clear();
-  delete TFxSpriteAnimTask::Find();
-  platform_test::UseRealClock();
+  TSprites sprites = MakeSprites();
+  for (auto _ : state) StepThroughTheTask();
+  state.counters["particles"] = sprites.front()->GetParticles().GetParticleCount();
+  DropSprites(sprites);
 }
 
 double Median(std::vector<double> values) {
@@ -96,33 +118,19 @@ double Median(std::vector<double> values) {
 // Direct and task steps in turns; the medians of each, in seconds.
 void Interleaved(double& direct, double& task) {
   using Clock = std::chrono::steady_clock;
-  std::vector<std::unique_ptr<TBareEffect>> bare;
-  for (int i = 0; i < kEffects; ++i) bare.push_back(std::make_unique<TBareEffect>());
-  platform_test::SetFakeClock(1000);
-  std::vector<std::shared_ptr<TFxSprite>> sprites;
-  for (int i = 0; i < kEffects; ++i) {
-    sprites.push_back(CreateFxSprite(0, kEffect));
-    sprites.back()->Draw(VK50::TDrawTransform(), -1);
-  }
-  TFxSpriteAnimTask* shared = TFxSpriteAnimTask::Find();
-  shared->Animate();
+  TBareEffects bare = MakeBareEffects();
+  TSprites sprites = MakeSprites();
   std::vector<double> directTimes, taskTimes;
   for (int pair = 0; pair < kInterleavedPairs; ++pair) {
     const Clock::time_point start = Clock::now();
-    for (auto& effect : bare) {
-      effect->system.Update(TFxSprite::kStepMs);
-      effect->time.seconds += TFxSprite::kStepSeconds;
-    }
+    StepDirectly(bare);
     const Clock::time_point middle = Clock::now();
-    platform_test::AdvanceFakeClock(TFxSprite::kStepMs);
-    shared->Animate();
+    StepThroughTheTask();
     const Clock::time_point end = Clock::now();
     directTimes.push_back(std::chrono::duration<double>(middle - start).count());
     taskTimes.push_back(std::chrono::duration<double>(end - middle).count());
   }
-  sprites.clear();
-  delete TFxSpriteAnimTask::Find();
-  platform_test::UseRealClock();
+  DropSprites(sprites);
   direct = Median(directTimes);
   task = Median(taskTimes);
 }
