@@ -1,6 +1,7 @@
 #include "game/core/GameFrameHooks.h"
 
 #include "game/core/TAniList.h"
+#include "game/fx/THintAnimation.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ TGameFrameHooks Defaults() {
   hooks.activeSceneAniList = []() -> TAniList* { return nullptr; };
   hooks.mainSceneAniList = []() -> TAniList* { return nullptr; };
   hooks.findSparkleItem = [](TGame&, VK50::TWindow*) -> VK50::TWindow* { return nullptr; };
-  hooks.updateHint = [](THintAnimation&, float) {};
+  hooks.updateHint = [](THintAnimation& hint, float delta) { hint.Update(delta); };
   hooks.updateNamedEmitter = [](float) {};
   return hooks;
 }

@@ -10,7 +10,8 @@
 // - findSparkleItem (game, window): searches the window (the active enlarge
 //   window or the active scene) for an item to sparkle, sets its sparkle
 //   request and answers it, or null. Default: null.
-// - updateHint (hint, delta): advances one hint animation. Default: nothing.
+// - updateHint (hint, delta): advances one hint animation. Default:
+//   THintAnimation::Update.
 // - updateNamedEmitter (delta): advances the named effect emitter. Default:
 //   nothing.
 //

@@ -6,17 +6,8 @@ using VK50::TTypeIdentity;
 using VK50::TypeIdentityOf;
 
 VK50_NO_ICF VK50::TWindow* Scene3D() { return new TScene3D; }
-VK50_NO_ICF VK50::TWindow* FxEmitter() { return new TFxEmitter; }
 VK50_NO_ICF VK50::TWindow* GameJoinPieces() { return new TGameJoinPieces; }
 VK50_NO_ICF VK50::TWindow* GameWheels() { return new TGameWheels; }
-
-bool TFxEmitter::IsA(TTypeIdentity identity) const {
-  return identity == TypeIdentityOf(&FxEmitter) || TWindowRGBA::IsA(identity);
-}
-
-TFxEmitter* TFxEmitter::Cast(VK50::TWindow* window) {
-  return CastGameWindow<TFxEmitter>(window, TypeIdentityOf(&FxEmitter));
-}
 
 void TMiniGameDialog::Skip() {
   if (IsSkipHeld()) return;

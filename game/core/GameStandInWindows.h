@@ -1,7 +1,5 @@
 // Stand-in forms of windows whose own subsystems come later, with only the
 // operations the game's dialogs and window functions call on them:
-// - TFxEmitter ("FxEmitter"): an effect emitter whose effect loads on demand
-//   and can be made active or inactive, with its enabled byte;
 // - TGameJoinPieces, TGameWheels ("GameJoinPieces", "GameWheels"): the
 //   mini-games, dialogs that a skip solves at once;
 // - TScene3D ("Scene3D"): a 3D scene window with its object count, and the
@@ -20,27 +18,6 @@
 #include "game/core/TWindowRGBA.h"
 // The progress bar, which the dialogs and window functions reach through here.
 #include "game/ui/TProgress.h"
-
-class TFxEmitter : public TWindowRGBA {
- public:
-  VK50::TString GetClassName() const override { return "TFxEmitter"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
-  static TFxEmitter* Cast(VK50::TWindow* window);
-
-  // Loads the effect script once.
-  void LoadFx() { mFxLoaded = true; }
-  bool IsFxLoaded() const { return mFxLoaded; }
-  void SetFxActive(bool active) { mFxActive = active; }
-  bool IsFxActive() const { return mFxActive; }
-  void SetEnabledByte(bool on) { mEnabled = on; }
-  bool GetEnabledByte() const { return mEnabled; }
-
- private:
-  bool mFxLoaded = false;
-  bool mFxActive = false;
-  bool mEnabled = true;
-};
 
 // A mini-game: Skip solves it at once, holds the skip state and hides the
 // skip windows; a second skip does nothing.

@@ -6,6 +6,7 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
 #include "game/fx/TFlashLight.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
 #include "game/items/TGameInventory.h"
@@ -21,6 +22,7 @@
 #include "game/ui/TProgress.h"
 #include "game/ui/TRolloverWindow.h"
 #include "game/ui/TTheoraMovieWindow.h"
+#include "tools/debug/TDebugWindow.h"
 
 namespace {
 
@@ -37,7 +39,6 @@ namespace {
 GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
-GAME_PENDING_WINDOW(DebugWindow, "TDebugWindow")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")

@@ -57,7 +57,6 @@ VK50::TWindow* Window3D();
 VK50::TWindow* GameItem3D();
 // Creators of the stand-in forms in GameStandInWindows.h.
 VK50::TWindow* Scene3D();
-VK50::TWindow* FxEmitter();
 VK50::TWindow* Progress();
 VK50::TWindow* GameJoinPieces();
 VK50::TWindow* GameWheels();

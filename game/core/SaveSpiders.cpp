@@ -10,6 +10,7 @@
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TAni.h"
 #include "game/core/TImageWindow.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"

@@ -13,6 +13,7 @@
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
 #include "game/core/GameStandInWindows.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
 #include "game/core/WindowFunctions.h"
@@ -306,16 +307,14 @@ void TBaseDialog::ApplyDeferredChanges() {
         break;
       case kDeferVisibility:
         if (TFxEmitter* emitter = TFxEmitter::Cast(window)) {
-          emitter->LoadFx();
-          emitter->SetFxActive(change.flag);
+          change.flag ? emitter->ActivateFx() : emitter->DeactivateFx();
         } else {
           window->SetFlag(VK50::kWindowVisible, change.flag);
         }
         break;
       case kDeferAppearance:
         if (TFxEmitter* emitter = TFxEmitter::Cast(window)) {
-          emitter->SetFlag(VK50::kWindowVisible, change.flag);
-          emitter->SetEnabledByte(change.flag);
+          emitter->SetShown(change.flag);
         } else if (TWindowRGBA* rgba = TWindowRGBA::Cast(window)) {
           rgba->FadeTo(change.flag ? 1.0f : 0.0f, 0);
         } else {

@@ -14,13 +14,15 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
 #include "core/script/TScript.h"
+#include "game/core/DeveloperFlags.h"
 #include "game/core/GameFrameHooks.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameStartup.h"
-#include "game/core/THintAnimation.h"
 #include "game/core/TGameThread.h"
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
+#include "game/fx/TFxSprite.h"
+#include "game/fx/THintAnimation.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
@@ -97,6 +99,7 @@ TGame::TGame() {
   mRandom.SeedByArray(kRandomSeed, 4);
   sGame = this;
   sScreenInputLocked = true;
+  ClearDeveloperFlags();
   if (VK50::TGameState* state = VK50::TGameState::Instance()) state->SetState("++PlayedSimpleGame", 0);
   if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) mGameScript = manager->GetScript();
   if (mGameScript != nullptr) mInventoryHeight = mGameScript->GetGlobalNumber("InventoryHeight");
@@ -127,12 +130,13 @@ void TGame::Init(VK50::TWindowStyle& style) {
   if (VK50::TTaskList* tasks = PlatformTasks()) tasks->AddTask(mGameThread);
 
   GameClock() = VK50::TClock::Create();
-  // The effect animation task joins the game clock once effects exist.
   if (VK50::TWindowAnim* anim = GetAnim()) {
     anim->SetClock(GameClock());
     if (IsGameActive()) GameClock()->Start();
     anim->Schedule(20);
   }
+  // The effect task joins the game clock; one made later takes it itself.
+  if (TFxSpriteAnimTask* effects = TFxSpriteAnimTask::Find()) effects->SetClock(GameClock());
   if (VK50::TModalWindow* modal = GetModalWindow()) modal->SetFocusChild(this);
 
   VK50::TWindow::Init(style);

@@ -195,9 +195,9 @@ void TGameItem::UpdateSparkles() {
   mSparkleRequested = false;
   if (seams.sparkleFx != nullptr) {
     const VK50::TPoint centre = GetScreenCentre(this);
-    seams.sparkleFx->position = {static_cast<float>(centre.x) + mSparkleOffset.x,
-                                 static_cast<float>(centre.y) + mSparkleOffset.y};
-    seams.sparkleFx->active = true;
+    seams.sparkleFx->SetPosition(static_cast<float>(centre.x) + mSparkleOffset.x,
+                                 static_cast<float>(centre.y) + mSparkleOffset.y);
+    SetFxActive(seams.sparkleFx, true);
   }
 }
 

@@ -95,7 +95,7 @@ bool TGameItem::RunOnMouseMove(const TPoint& point) {
 void TGameItem::SetSparkleActive(bool on) {
   mSparkleOn = on;
   if (mSparkleFx == nullptr) mSparkleFx = CreateItemFxSprite("fx/sparkling.lua");
-  mSparkleFx->active = on;
+  SetFxActive(mSparkleFx, on);
 }
 
 // --- hit test ---

@@ -12,6 +12,7 @@
 #include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"

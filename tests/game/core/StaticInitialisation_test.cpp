@@ -25,7 +25,7 @@
 #include "core/script/TScript.h"
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
-#include "game/core/THintAnimation.h"
+#include "game/fx/THintAnimation.h"
 #include "platform/win32.h"
 
 using namespace VK50;

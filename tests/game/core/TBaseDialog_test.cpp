@@ -12,6 +12,7 @@
 #include "core/foundation/TBuffer.h"
 #include "game/core/DialogFunctions.h"
 #include "game/core/GameStandInWindows.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TAni.h"
 #include "game/core/TBaseDialog.h"
@@ -238,8 +239,8 @@ TEST_F(BaseDialogTest, DeferredChangesQueueFindNewestFirstAndApplyInOrder) {
   EXPECT_EQ(key->GetAlpha(), 1.0f);
   EXPECT_TRUE(Visible(key));
   auto* fx = TFxEmitter::Cast(TWindow::FindChild(scene, "fx", 1));
-  EXPECT_TRUE(fx->IsFxLoaded());
-  EXPECT_TRUE(fx->IsFxActive());
+  EXPECT_NE(fx->GetFx(), nullptr);
+  EXPECT_TRUE(fx->IsActive());
   auto* ex = TGameItemEx::Cast(TWindow::FindChild(scene, "ex", 1));
   EXPECT_EQ(ex->GetState(), 0x20u);
 }

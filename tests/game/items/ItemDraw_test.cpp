@@ -200,26 +200,26 @@ TEST_F(ItemDrawTest, ARequestedSparkleIsPlacedUnlessSparklesAreOff) {
   item->SetSparkleRequested(true);
   Draw(item);
   EXPECT_FALSE(item->IsSparkleRequested());
-  EXPECT_FALSE(fx->active);
-  EXPECT_EQ(fx->position.x, 0.0f);
+  EXPECT_FALSE(fx->IsActive());
+  EXPECT_EQ(fx->GetTransform().transform[6], 0.0f);
   EXPECT_EQ(item->GetLastSparkleTime(), 0u);
 
   luaL_dostring(state, "areSparklesNeeded = 1");
   item->SetSparkleRequested(true);
   Draw(item);
-  EXPECT_TRUE(fx->active);
-  EXPECT_EQ(fx->position.x, 113.0f);
-  EXPECT_EQ(fx->position.y, 108.0f);
+  EXPECT_TRUE(fx->IsActive());
+  EXPECT_EQ(fx->GetTransform().transform[6], 113.0f);
+  EXPECT_EQ(fx->GetTransform().transform[7], 108.0f);
   EXPECT_NE(item->GetLastSparkleTime(), 0u);
 
   // The item's own sparkle follows itAvailable on an itIspyEffect item.
   item->SetState(itIspyEffect | itTrigger);
   item->ApplyState(itAvailable, 1);
   ASSERT_NE(item->GetSparkleFx(), nullptr);
-  EXPECT_STREQ(item->GetSparkleFx()->script.Data(), "fx/sparkling.lua");
-  EXPECT_TRUE(item->GetSparkleFx()->active);
+  EXPECT_STREQ(item->GetSparkleFx()->GetFolder().Data(), "fx") << "made from fx/sparkling.lua";
+  EXPECT_TRUE(item->GetSparkleFx()->IsActive());
   item->ApplyState(itAvailable, 0);
-  EXPECT_FALSE(item->GetSparkleFx()->active);
+  EXPECT_FALSE(item->GetSparkleFx()->IsActive());
 }
 
 // A three-frame strip "anim/lamp" (red, green, blue 4 x 4 frames) with a
