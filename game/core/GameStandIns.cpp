@@ -7,7 +7,6 @@
 using VK50::RecordStep;
 
 void RegisterEmitterFxFunctions(lua_State*) { RecordStep("RegisterEmitterFxFunctions"); }
-void RegisterBox2dModule(lua_State*) { RecordStep("RegisterBox2dModule"); }
 void RegisterISpyFunctions(lua_State*) { RecordStep("RegisterISpyFunctions"); }
 
 TGameTaskManager::TGameTaskManager() { RecordStep("TGameTaskManager"); }

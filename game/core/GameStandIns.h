@@ -3,8 +3,7 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - RegisterEmitterFxFunctions, RegisterBox2dModule: effect emitters and the
-//   Lua module "box2d" (effects and physics).
+// - RegisterEmitterFxFunctions: effect emitters (effects).
 // - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
 //   game-task manager (hidden-object scenes).
 // - RegisterCreditsBindings: credits (front-end windows).
@@ -24,7 +23,6 @@ class TBuffer;
 }
 
 void RegisterEmitterFxFunctions(lua_State* state);
-void RegisterBox2dModule(lua_State* state);
 void RegisterISpyFunctions(lua_State* state);
 
 class TGameTaskManager {

@@ -12,6 +12,7 @@
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
+#include "game/physics/TPhysicsField.h"
 #include "game/ui/GameWidgets.h"
 #include "game/ui/TRolloverWindow.h"
 
@@ -48,8 +49,6 @@ GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
 // Hidden-object scenes.
 GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
-// Physics.
-GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
 
 }  // namespace
 
