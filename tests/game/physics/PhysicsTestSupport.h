@@ -4,7 +4,9 @@
 // description text on the stage and found by name.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AniTestSupport.h"
 #include "game/items/TGameItem.h"
@@ -48,4 +50,11 @@ class PhysicsTest : public AniTest {
     for (float t = 0; t < seconds; t += TPhysicsField::kTimeStep) field->Advance(TPhysicsField::kTimeStep * 1.001f);
   }
   std::string LuaText(const std::string& expression) { return LuaTextOf(Lua(), expression); }
+  // Whether the line was logged since the test began.
+  bool Logged(const std::string& line) {
+    for (std::string& taken : mLog.Take()) mLines.push_back(std::move(taken));
+    return std::find(mLines.begin(), mLines.end(), line) != mLines.end();
+  }
+
+  std::vector<std::string> mLines;
 };
