@@ -22,6 +22,9 @@ float Finite(double value) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
+// Masses and inertias below this give inverses that overflow inside a step.
+constexpr float kMinMass = 1.0e-20f;
+
 float NonNegative(float value) { return value > 0 ? value : 0.0f; }
 
 int Truncate(double value) {
@@ -77,16 +80,16 @@ int ReadPoints(const TLuaTable& table, int count, float inverseScale, b2Vec2* po
   for (int i = 0; i < count; ++i) {
     points[i].SetZero();
     if (ReadVec2At(table, i + 1, points[i])) ++tables;
-    points[i] *= inverseScale;
+    points[i] = LimitWorld(inverseScale * points[i]);
   }
   return tables;
 }
 
 b2Shape* ReadCircle(const TLuaTable& table, float inverseScale) {
-  const float radius = ReadFiniteNumber(table, "radius", 0) * inverseScale;
+  const float radius = LimitWorld(ReadFiniteNumber(table, "radius", 0) * inverseScale);
   b2Vec2 center(0, 0);
   ReadVec2Key(table, "center", center);
-  center *= inverseScale;
+  center = LimitWorld(inverseScale * center);
   // A negative radius would give Box2D an inverted bounding box.
   if (!(radius >= 0) || !std::isfinite(radius) || !center.IsValid()) return nullptr;
   auto circle = std::make_unique<b2CircleShape>();
@@ -99,8 +102,8 @@ b2Shape* ReadEdge(const TLuaTable& table, float inverseScale) {
   b2Vec2 v1(0, 0), v2(0, 0);
   ReadVec2At(table, 1, v1);
   ReadVec2At(table, 2, v2);
-  v1 *= inverseScale;
-  v2 *= inverseScale;
+  v1 = LimitWorld(inverseScale * v1);
+  v2 = LimitWorld(inverseScale * v2);
   if (!v1.IsValid() || !v2.IsValid()) return nullptr;
   // "prev" and "next" are ghost vertices, which only one-sided edges use:
   // the edge is two-sided, so they are dropped.
@@ -112,11 +115,11 @@ b2Shape* ReadEdge(const TLuaTable& table, float inverseScale) {
 b2Shape* ReadPolygon(const TLuaTable& table, float inverseScale) {
   const int count = table.GetLength();
   if (count <= 0) {
-    const float hx = ReadFiniteNumber(table, "hx", 0) * inverseScale;
-    const float hy = ReadFiniteNumber(table, "hy", 0) * inverseScale;
+    const float hx = LimitWorld(ReadFiniteNumber(table, "hx", 0) * inverseScale);
+    const float hy = LimitWorld(ReadFiniteNumber(table, "hy", 0) * inverseScale);
     b2Vec2 center(0, 0);
     ReadVec2Key(table, "center", center);
-    center *= inverseScale;
+    center = LimitWorld(inverseScale * center);
     const float angle = ReadFiniteNumber(table, "angle", 0) * kDegrees;
     // The corners in the order SetAsBox makes them: negative or zero
     // extents give no area (or a reversed one) and are refused.
@@ -161,15 +164,58 @@ b2Shape* ReadChain(const TLuaTable& table, float inverseScale) {
   }
   b2Vec2 next = points[count - 1];
   b2Vec2 prev = points[0];
-  if (ReadVec2Key(table, "next", next)) next *= inverseScale;
-  if (ReadVec2Key(table, "prev", prev)) prev *= inverseScale;
-  if (!next.IsValid()) next = points[count - 1];
-  if (!prev.IsValid()) prev = points[0];
+  if (ReadVec2Key(table, "next", next)) next = LimitWorld(inverseScale * next);
+  if (ReadVec2Key(table, "prev", prev)) prev = LimitWorld(inverseScale * prev);
   chain->CreateChain(points.data(), count, prev, next);
   return chain.release();
 }
 
 }  // namespace
+
+float LimitWorld(float value) {
+  if (!(value == value)) return 0;
+  return std::clamp(value, -kMaxWorldValue, kMaxWorldValue);
+}
+
+b2Vec2 LimitWorld(const b2Vec2& vector) { return b2Vec2(LimitWorld(vector.x), LimitWorld(vector.y)); }
+
+float LimitFriction(float friction) {
+  // Box2D mixes frictions by a square root: a negative one gives NaN.
+  return LimitWorld(NonNegative(friction));
+}
+
+float LimitDensity(float density) {
+  if (!(density > 0)) return 0;
+  return std::min(density, kMaxDensity);
+}
+
+bool IsMassUsable(const b2Body* body, const b2Shape* extra, float density, bool fixedRotation) {
+  // Box2D's own sums, in its order (a new fixture heads the list), so that
+  // the values are the ones its asserts will see.
+  float mass = 0;
+  float inertia = 0;
+  b2Vec2 center(0, 0);
+  const auto add = [&](const b2Shape* shape, float d) {
+    if (d == 0.0f) return;
+    b2MassData data;
+    shape->ComputeMass(&data, d);
+    mass += data.mass;
+    center += data.mass * data.center;
+    inertia += data.I;
+  };
+  if (extra != nullptr) add(extra, density);
+  for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) add(f->GetShape(), f->GetDensity());
+  if (!std::isfinite(mass) || !std::isfinite(inertia) || !center.IsValid()) return false;
+  if (mass > 0.0f) {
+    if (mass < kMinMass) return false;
+    center *= 1.0f / mass;
+  }
+  if (inertia > 0.0f && !fixedRotation) {
+    inertia -= mass * b2Dot(center, center);
+    if (!(inertia >= kMinMass) || !std::isfinite(inertia)) return false;
+  }
+  return true;
+}
 
 float ReadFiniteNumber(const TLuaTable& table, const char* key, float defaultValue) {
   return Finite(table.GetNumber(key, defaultValue));
@@ -223,20 +269,16 @@ b2BodyDef ReadBodyDef(const TLuaTable& table, float inverseScale) {
   const int type = ReadTruncatedInt(table, "type", 0);
   def.type = type == b2_kinematicBody ? b2_kinematicBody : type == b2_dynamicBody ? b2_dynamicBody : b2_staticBody;
   ReadVec2Key(table, "position", def.position);
-  def.position *= inverseScale;
-  def.angle = ReadFiniteNumber(table, "angle", 0) * kDegrees;
+  def.position = LimitWorld(inverseScale * def.position);
+  def.angle = LimitWorld(ReadFiniteNumber(table, "angle", 0) * kDegrees);
   def.enabled = table.GetBool("active", true);
   def.bullet = table.GetBool("bullet", false);
   def.fixedRotation = table.GetBool("fixedRotation", false);
-  def.linearDamping = NonNegative(ReadFiniteNumber(table, "linearDamping", 0));
-  def.angularDamping = NonNegative(ReadFiniteNumber(table, "angularDamping", 0));
+  def.linearDamping = LimitWorld(NonNegative(ReadFiniteNumber(table, "linearDamping", 0)));
+  def.angularDamping = LimitWorld(NonNegative(ReadFiniteNumber(table, "angularDamping", 0)));
   ReadVec2Key(table, "linearVelocity", def.linearVelocity);
-  def.linearVelocity *= inverseScale;
-  def.angularVelocity = ReadFiniteNumber(table, "angularVelocity", 0);
-  // A huge scale factor can still overflow what was finite.
-  if (!def.position.IsValid()) def.position.SetZero();
-  if (!def.linearVelocity.IsValid()) def.linearVelocity.SetZero();
-  if (!std::isfinite(def.angle)) def.angle = 0;
+  def.linearVelocity = LimitWorld(inverseScale * def.linearVelocity);
+  def.angularVelocity = LimitWorld(ReadFiniteNumber(table, "angularVelocity", 0));
   def.allowSleep = true;
   def.awake = true;
   def.gravityScale = 1;
@@ -258,9 +300,9 @@ void ReadFixtureDef(const TLuaTable& table, b2FixtureDef& def, float inverseScal
   std::unique_ptr<TLuaTable> shape(table.GetTable("shape"));
   def.shape = shape != nullptr ? ReadShapeDef(*shape, inverseScale) : nullptr;
   def.isSensor = table.GetBool("isSensor", false);
-  def.density = NonNegative(ReadFiniteNumber(table, "density", 1.0f));
-  def.friction = NonNegative(ReadFiniteNumber(table, "friction", 1.0f));
-  def.restitution = ReadFiniteNumber(table, "restitution", 0);
+  def.density = LimitDensity(ReadFiniteNumber(table, "density", 1.0f));
+  def.friction = LimitFriction(ReadFiniteNumber(table, "friction", 1.0f));
+  def.restitution = LimitWorld(ReadFiniteNumber(table, "restitution", 0));
   def.filter = b2Filter();
   std::unique_ptr<TLuaTable> filter(table.GetTable("filter"));
   if (filter != nullptr) ReadFilterDef(def.filter, *filter);
@@ -277,10 +319,12 @@ b2FrictionJointDef ReadFrictionJointDef(const TLuaTable& table) {
   def.type = e_frictionJoint;
   ReadVec2Key(table, "localAnchorA", def.localAnchorA);
   ReadVec2Key(table, "localAnchorB", def.localAnchorB);
+  def.localAnchorA = LimitWorld(def.localAnchorA);
+  def.localAnchorB = LimitWorld(def.localAnchorB);
   def.collideConnected = table.GetBool("collideConnected", false);
   // Box2D asserts both limits are not negative.
-  def.maxForce = NonNegative(ReadFiniteNumber(table, "maxForce", 0));
-  def.maxTorque = NonNegative(ReadFiniteNumber(table, "maxTorque", 0));
+  def.maxForce = LimitWorld(NonNegative(ReadFiniteNumber(table, "maxForce", 0)));
+  def.maxTorque = LimitWorld(NonNegative(ReadFiniteNumber(table, "maxTorque", 0)));
   return def;
 }
 

@@ -13,6 +13,9 @@
 // chain has at least 2 points (3 for a loop) with no two neighbours closer
 // than b2_linearSlop; numbers that are not finite read as 0; damping and
 // density are never negative. A shape outside those limits is not made.
+// World values (lengths, velocities, gravity, forces) are held within
+// kMaxWorldValue and densities within kMaxDensity, so that Box2D's sums stay
+// finite (a NaN inside a step also ends in an assert).
 //
 // Edges are two-sided; their ghost vertices are read and dropped. Chains are
 // made as b2ChainShape; a physics field turns them into two-sided edges
@@ -29,6 +32,22 @@
 namespace VK50 {
 class TLuaTable;
 }
+
+inline constexpr float kMaxWorldValue = 1.0e6f;
+inline constexpr float kMaxDensity = 1.0e6f;
+
+// Finite and within +-kMaxWorldValue (NaN gives 0).
+float LimitWorld(float value);
+b2Vec2 LimitWorld(const b2Vec2& vector);
+// Within 0 .. kMaxDensity, and 0 .. kMaxWorldValue (NaN gives 0).
+float LimitDensity(float density);
+float LimitFriction(float friction);
+// Whether Box2D's mass update of the body as a dynamic body (with the extra
+// shape of the density added first, when given, and the fixed-rotation flag)
+// passes its asserts and leaves a mass and inertia whose inverses are
+// finite. Box2D runs that update when a fixture with density is added to a
+// dynamic body, and on SetType and SetFixedRotation.
+bool IsMassUsable(const b2Body* body, const b2Shape* extra, float density, bool fixedRotation);
 
 // Shape kinds of the "type" key of a shape table.
 enum : int { kShapeCircle = 0, kShapeEdge = 1, kShapePolygon = 2, kShapeChain = 3 };

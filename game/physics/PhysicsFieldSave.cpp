@@ -11,6 +11,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "game/physics/PhysicsDescription.h"
 #include "game/physics/PhysicsUserData.h"
 #include "game/physics/TPhysicsField.h"
 
@@ -30,8 +31,9 @@ std::uint16_t ReadUint16(TBuffer& buffer) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// A value that is not finite keeps the current one.
-float Finite(float value, float current) { return std::isfinite(value) ? value : current; }
+// A value that is not finite keeps the current one; others are held within
+// Box2D's working range.
+float Finite(float value, float current) { return std::isfinite(value) ? LimitWorld(value) : current; }
 
 void WriteFixture(TBuffer& out, const Tb2fixtureUserData& entry) {
   const b2Fixture* fixture = entry.GetFixtures()[0];
@@ -200,7 +202,12 @@ void TPhysicsField::RestoreBody(TBuffer& blob) {
   if (body == nullptr || mWorld->IsLocked()) return;
   const b2Vec2 position(Finite(x, body->GetPosition().x), Finite(y, body->GetPosition().y));
   body->SetTransform(position, Finite(angle, body->GetAngle()));
-  if (type >= b2_staticBody && type <= b2_dynamicBody) body->SetType(static_cast<b2BodyType>(type));
+  // Box2D recomputes the mass of a body turned dynamic: one it would refuse
+  // keeps its type.
+  if (type >= b2_staticBody && type <= b2_dynamicBody &&
+      (type != b2_dynamicBody || IsMassUsable(body, nullptr, 0, body->IsFixedRotation()))) {
+    body->SetType(static_cast<b2BodyType>(type));
+  }
   body->SetAngularDamping(std::fmax(Finite(angularDamping, 0), 0.0f));
   body->SetAngularVelocity(Finite(angularVelocity, 0));
   body->SetLinearDamping(std::fmax(Finite(linearDamping, 0), 0.0f));
@@ -208,7 +215,9 @@ void TPhysicsField::RestoreBody(TBuffer& blob) {
   body->SetEnabled(enabled);
   body->SetAwake(awake);
   body->SetBullet(bullet);
-  body->SetFixedRotation(fixedRotation);
+  if (body->GetType() != b2_dynamicBody || IsMassUsable(body, nullptr, 0, fixedRotation)) {
+    body->SetFixedRotation(fixedRotation);
+  }
   if (fixtureCount == 0) return;
   TBuffer fixtures;
   if (!blob.ReadBlob(fixtures)) {
@@ -245,9 +254,9 @@ void TPhysicsField::RestoreFixture(b2Body* body, TBuffer& blob) {
   if (entry == nullptr) return;
   for (b2Fixture* fixture : entry->GetFixtures()) {
     // The density is stored only: the body's mass is not recomputed.
-    fixture->SetDensity(std::fmax(Finite(density, fixture->GetDensity()), 0.0f));
+    fixture->SetDensity(LimitDensity(Finite(density, fixture->GetDensity())));
     fixture->SetFilterData(filter);
-    fixture->SetFriction(Finite(friction, fixture->GetFriction()));
+    fixture->SetFriction(LimitFriction(Finite(friction, fixture->GetFriction())));
     fixture->SetRestitution(Finite(restitution, fixture->GetRestitution()));
     fixture->SetSensor(sensor);
   }

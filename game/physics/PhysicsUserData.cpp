@@ -19,10 +19,10 @@ constexpr const char* kBodyMethods = "box2d.b2body.index";
 constexpr const char* kFixtureMeta = "box2d.b2fixture";
 constexpr float kDegrees = 3.1415927f / 180.0f;
 
-float NumberArg(lua_State* state, int index) {
-  const float value = static_cast<float>(VK50::LuaNumberAt(state, index));
-  return std::isfinite(value) ? value : 0.0f;
-}
+float NumberArg(lua_State* state, int index) { return LimitWorld(static_cast<float>(VK50::LuaNumberAt(state, index))); }
+
+// A vector argument in pixels as world units.
+b2Vec2 WorldArg(lua_State* state, int index, float inverseScale) { return LimitWorld(inverseScale * ReadVec2(state, index)); }
 
 bool BoolArg(lua_State* state, int index) { return lua_toboolean(state, index) != 0; }
 
@@ -264,7 +264,7 @@ b2Fixture* CheckFixture(lua_State* state) {
 int BodyGetNameOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body*) { return PushText(state, w.GetName()); }
 int BodySetTransformOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
   if (body->GetWorld()->IsLocked()) return 0;
-  body->SetTransform(w.GetInverseScale() * ReadVec2(state, 2), NumberArg(state, 3) * kDegrees);
+  body->SetTransform(WorldArg(state, 2, w.GetInverseScale()), NumberArg(state, 3) * kDegrees);
   return 0;
 }
 int BodyGetPositionOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
@@ -274,7 +274,11 @@ int BodyGetAngleOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
   return PushNumber(state, body->GetAngle() / kDegrees);
 }
 int BodySetFixedRotationOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
-  body->SetFixedRotation(BoolArg(state, 2));
+  // Box2D recomputes the mass here; an inertia it would refuse keeps the
+  // body as it is.
+  const bool fixed = BoolArg(state, 2);
+  if (body->GetType() == b2_dynamicBody && !IsMassUsable(body, nullptr, 0, fixed)) return 0;
+  body->SetFixedRotation(fixed);
   return 0;
 }
 int BodyIsFixedRotationOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
@@ -292,7 +296,7 @@ int BodySetActiveOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
 }
 int BodyIsActiveOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) { return PushBool(state, body->IsEnabled()); }
 int BodySetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  body->SetLinearVelocity(w.GetInverseScale() * ReadVec2(state, 2));
+  body->SetLinearVelocity(WorldArg(state, 2, w.GetInverseScale()));
   return 0;
 }
 int BodyGetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
@@ -322,11 +326,11 @@ int BodyGetAngularDampingOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* 
 }
 int BodyApplyForceOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
   const float s = w.GetInverseScale();
-  body->ApplyForce(s * ReadVec2(state, 2), s * ReadVec2(state, 3), BoolArg(state, 4));
+  body->ApplyForce(WorldArg(state, 2, s), WorldArg(state, 3, s), BoolArg(state, 4));
   return 0;
 }
 int BodyApplyForceToCenterOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  body->ApplyForceToCenter(w.GetInverseScale() * ReadVec2(state, 2), BoolArg(state, 3));
+  body->ApplyForceToCenter(WorldArg(state, 2, w.GetInverseScale()), BoolArg(state, 3));
   return 0;
 }
 int BodyApplyTorqueOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
@@ -335,7 +339,7 @@ int BodyApplyTorqueOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) 
 }
 int BodyApplyLinearImpulseOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
   const float s = w.GetInverseScale();
-  body->ApplyLinearImpulse(s * ReadVec2(state, 2), s * ReadVec2(state, 3), BoolArg(state, 4));
+  body->ApplyLinearImpulse(WorldArg(state, 2, s), WorldArg(state, 3, s), BoolArg(state, 4));
   return 0;
 }
 int BodyApplyAngularImpulseOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
@@ -431,7 +435,7 @@ int FixtureGetDensity(lua_State* state) {
 
 int FixtureSetDensity(lua_State* state) {
   // Box2D asserts a density that is finite and not negative.
-  const float density = std::fmax(NumberArg(state, 2), 0.0f);
+  const float density = LimitDensity(NumberArg(state, 2));
   return ChangeFixtures(state, [density](b2Fixture* f) { f->SetDensity(density); });
 }
 
@@ -441,7 +445,7 @@ int FixtureGetFriction(lua_State* state) {
 }
 
 int FixtureSetFriction(lua_State* state) {
-  const float friction = NumberArg(state, 2);
+  const float friction = LimitFriction(NumberArg(state, 2));
   return ChangeFixtures(state, [friction](b2Fixture* f) { f->SetFriction(friction); });
 }
 

@@ -7,6 +7,7 @@
 #include "game/core/TGame.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
+#include "game/physics/PhysicsDescription.h"
 
 VK50::TWindow* FindBodyItemWindow(const VK50::TString& name) {
   VK50::TWindow* root = TGame::Get();
@@ -15,7 +16,7 @@ VK50::TWindow* FindBodyItemWindow(const VK50::TString& name) {
 }
 
 TAbstractBodyEntity::TAbstractBodyEntity(TWindowRGBA* item, const b2Vec2& offset)
-    : mOffset(offset), mItem(item->GetLiveHandle()) {}
+    : mOffset(LimitWorld(offset)), mItem(item->GetLiveHandle()) {}
 
 std::unique_ptr<TAbstractBodyEntity> TAbstractBodyEntity::Create(VK50::TWindow* window, const b2Vec2& offset) {
   if (TGameItem* item = TGameItem::Cast(window)) return std::make_unique<TBodyEntity<TGameItem>>(item, offset);
@@ -33,7 +34,7 @@ bool TAbstractBodyEntity::Deserialize(VK50::TBuffer& buffer) {
   const float y = buffer.ReadFloat();
   if (buffer.Failed()) return false;
   // A damaged record must not place items at infinity.
-  mOffset.Set(std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f);
+  mOffset = LimitWorld(b2Vec2(x, y));
   return true;
 }
 

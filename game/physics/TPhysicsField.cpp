@@ -105,7 +105,7 @@ void TPhysicsField::PostChildrenInit(VK50::TWindowStyle& style) {
 
   if (std::unique_ptr<TLuaTable> world = TableOf(style.GetTable("world"))) {
     if (std::unique_ptr<TLuaTable> gravity = TableOf(world->GetTable("gravity"))) {
-      mWorld->SetGravity(inverse * ReadVec2Table(*gravity));
+      mWorld->SetGravity(LimitWorld(inverse * ReadVec2Table(*gravity)));
     }
     if (std::unique_ptr<TLuaTable> bodies = TableOf(world->GetTable("bodies"))) {
       ReadBodies(*bodies, inverse);
@@ -156,6 +156,15 @@ void TPhysicsField::RegisterBody(b2Body* body, const TString& name) {
 std::vector<b2Fixture*> TPhysicsField::CreateFixtures(b2Body* body, b2FixtureDef& def) {
   std::vector<b2Fixture*> fixtures;
   if (def.shape == nullptr || mWorld->IsLocked()) return fixtures;
+  // Box2D recomputes a dynamic body's mass as the fixture joins; one it
+  // would refuse (a tiny shape far from the origin) leaves the fixture out.
+  if (body->GetType() == b2_dynamicBody && def.density > 0 &&
+      !IsMassUsable(body, def.shape, def.density, body->IsFixedRotation())) {
+    const Tb2bodyUserData* data = GetBodyUserData(body);
+    VK50::Log(VK50::FormatString("ERROR: TPhysicsField %s: body %s: a fixture gives a mass Box2D cannot take", GetName(),
+                                 BodyLabel(data != nullptr ? data->GetName() : TString())));
+    return fixtures;
+  }
   if (def.shape->GetType() != b2Shape::e_chain) {
     fixtures.push_back(body->CreateFixture(&def));
     return fixtures;
@@ -298,9 +307,7 @@ void TPhysicsField::Advance(float seconds) {
   }
 }
 
-void TPhysicsField::SetGravity(const b2Vec2& gravity) {
-  if (gravity.IsValid()) mWorld->SetGravity(gravity);
-}
+void TPhysicsField::SetGravity(const b2Vec2& gravity) { mWorld->SetGravity(LimitWorld(gravity)); }
 
 void TPhysicsField::WakeAllBodies() {
   for (b2Body* body = mWorld->GetBodyList(); body != nullptr; body = body->GetNext()) {

@@ -39,9 +39,11 @@ inline VK50::TWindow* Holder() {
         "MakeDialog { Window { name = 'holder', w = 1024, h = 768, "
         "  GameItem { name = 'crate', w = 20, h = 20 }, GameItemEx { name = 'spline', w = 20, h = 20 } } } "
         "function FuzzCallback(a, b) "
-        "  if a then a:GetName(); a:SetFriction(0.5); local body = a:GetBody() "
-        "    if body then body:SetTransform({ x = 1, y = 2 }, 3); body:SetActive(true); body:GetPosition() end end "
-        "  if b then b:SetFilterData({ maskBits = 3 }); b:IsSensor() end "
+        "  if a then a:GetName(); a:SetFriction(-0.5); a:SetDensity(1e30); local body = a:GetBody() "
+        "    if body then body:SetTransform({ x = 1e30, y = 2 }, 3); body:SetActive(true); body:GetPosition() "
+        "      body:SetFixedRotation(false); body:ApplyForce({ x = 1e38, y = -1e38 }, { x = 1e30 }, true) "
+        "      body:ApplyTorque(1e38, true); body:SetLinearVelocity({ x = 0/0 }) end end "
+        "  if b then b:SetFilterData({ maskBits = 3 }); b:IsSensor(); b:SetRestitution(1e30) end "
         "end");
     return VK50::TWindow::FindChild(root, "holder", -1);
   }();
