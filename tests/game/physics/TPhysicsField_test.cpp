@@ -224,3 +224,21 @@ TEST_F(DebugDrawTest, TheWorldIsDrawnAtTheScaleWithTheWindowOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tiny circle far from its body's origin: Box2D's inertia about the
+// centre of mass rounds to 0, which its assert refuses.
+TEST_F(FieldTest, AMassBox2dWouldRefuseLeavesTheFixtureOutOrTheFlagAsItWas) {
+  const char* shapes = "shapes = { { type = 0, radius = 0.01, center = { x = 100000, y = 0 } } }";
+  TPhysicsField* field = MakeField(std::string("world = { bodies = { { name = 'free', type = 2, ") + shapes +
+                                   " }, { name = 'fixed', type = 2, fixedRotation = true, " + shapes + " } } }");
+  EXPECT_EQ(field->FindBody("free")->GetFixtureList(), nullptr);
+  EXPECT_TRUE(Logged("ERROR: TPhysicsField field: body free: a fixture gives a mass Box2D cannot take"));
+  ASSERT_NE(field->FindBody("fixed")->GetFixtureList(), nullptr);
+  RunLua("box2d.world.field.bodies.fixed:SetFixedRotation(false)");
+  EXPECT_TRUE(field->FindBody("fixed")->IsFixedRotation());
+  Run(field, 0.1f);
+}
+
+}  // namespace
