@@ -44,6 +44,15 @@ void Place(int i, float& x, float& y, float& vx, float& vy) {
   vy = static_cast<float>((i * 91) % 400 - 200);
 }
 
+void AddElasticFixture(b2Body* body, const b2Shape& shape) {
+  b2FixtureDef def;
+  def.shape = &shape;
+  def.density = 1;
+  def.friction = 0;
+  def.restitution = 1;
+  body->CreateFixture(&def);
+}
+
 std::unique_ptr<b2World> ReferenceWorld() {
   auto world = std::make_unique<b2World>(b2Vec2(0, 0));
   world->SetAllowSleeping(false);
@@ -53,12 +62,7 @@ std::unique_ptr<b2World> ReferenceWorld() {
   for (int i = 0; i < 4; ++i) {
     b2EdgeShape edge;
     edge.SetTwoSided(corners[i], corners[(i + 1) % 4]);
-    b2FixtureDef def;
-    def.shape = &edge;
-    def.density = 1;
-    def.friction = 0;
-    def.restitution = 1;
-    walls->CreateFixture(&def);
+    AddElasticFixture(walls, edge);
   }
   for (int i = 0; i < kBodies; ++i) {
     float x, y, vx, vy;
@@ -70,12 +74,7 @@ std::unique_ptr<b2World> ReferenceWorld() {
     b2Body* body = world->CreateBody(&def);
     b2CircleShape circle;
     circle.m_radius = 10 / kScale;
-    b2FixtureDef fixture;
-    fixture.shape = &circle;
-    fixture.density = 1;
-    fixture.friction = 0;
-    fixture.restitution = 1;
-    body->CreateFixture(&fixture);
+    AddElasticFixture(body, circle);
   }
   return world;
 }

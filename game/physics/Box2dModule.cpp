@@ -5,6 +5,7 @@
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/physics/PhysicsDescription.h"
+#include "game/physics/PhysicsLua.h"
 #include "game/physics/PhysicsUserData.h"
 #include "game/physics/TPhysicsField.h"
 
@@ -79,12 +80,7 @@ int FieldGetGravity(lua_State* state) {
   TPhysicsField* field = CheckField(state);
   if (field == nullptr) return 0;
   const b2Vec2 gravity = field->GetGravity();
-  lua_createtable(state, 0, 2);
-  lua_pushnumber(state, gravity.x);
-  lua_setfield(state, -2, "x");
-  lua_pushnumber(state, gravity.y);
-  lua_setfield(state, -2, "y");
-  return 1;
+  return PushVec2Table(state, gravity);
 }
 
 int FieldSetGravity(lua_State* state) {
@@ -137,30 +133,6 @@ const luaL_Reg kFieldMethodTable[] = {
     {nullptr, nullptr},
 };
 
-void RegisterFieldMetatable(lua_State* state) {
-  TLuaStackGuard guard(state);
-  luaL_newmetatable(state, kFieldMeta);
-  lua_newtable(state);
-  for (const luaL_Reg* method = kFieldMethodTable; method->name != nullptr; ++method) {
-    lua_pushcfunction(state, method->func);
-    lua_setfield(state, -2, method->name);
-  }
-  lua_pushvalue(state, -1);
-  lua_setfield(state, LUA_REGISTRYINDEX, kFieldMethods);
-  lua_pushcclosure(state, VK50::LuaUtils::IndexWithMethods, 1);
-  lua_setfield(state, -2, "__index");
-  lua_pushvalue(state, -1);
-  lua_setfield(state, -2, "__metatable");
-}
-
-// Pushes registry[key]; false (nothing pushed) when it is not a table.
-bool PushRegistryTable(lua_State* state, const char* key) {
-  lua_getfield(state, LUA_REGISTRYINDEX, key);
-  if (lua_istable(state, -1)) return true;
-  lua_pop(state, 1);
-  return false;
-}
-
 }  // namespace
 
 void RegisterBox2dModule(lua_State* state) {
@@ -170,10 +142,7 @@ void RegisterBox2dModule(lua_State* state) {
   // The read-only metatable and weak shadow tables come from here.
   VK50::LuaUtils::RegisterWeakValuesMeta(state);
   lua_newtable(state);
-  for (const luaL_Reg* function = kModuleFunctions; function->name != nullptr; ++function) {
-    lua_pushcfunction(state, function->func);
-    lua_setfield(state, -2, function->name);
-  }
+  SetFunctions(state, kModuleFunctions);
   VK50::LuaUtils::MakeReadOnly(state);
   lua_pushvalue(state, -1);
   lua_setglobal(state, kModuleName);
@@ -184,7 +153,7 @@ void RegisterBox2dModule(lua_State* state) {
   lua_pushvalue(state, -1);
   lua_setfield(state, LUA_REGISTRYINDEX, kWorldTable);
   VK50::LuaUtils::SetObjectField(state);
-  RegisterFieldMetatable(state);
+  RegisterMethodsMetatable(state, kFieldMeta, kFieldMethods, kFieldMethodTable, false);
   b2Lua::RegisterBodyMetatable(state);
   b2Lua::RegisterFixtureMetatable(state);
 }

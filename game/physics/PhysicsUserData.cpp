@@ -6,6 +6,7 @@
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/physics/PhysicsDescription.h"
+#include "game/physics/PhysicsLua.h"
 
 using VK50::TLuaObjectWrapper;
 using VK50::TLuaStackGuard;
@@ -36,26 +37,9 @@ int PushBool(lua_State* state, bool value) {
   return 1;
 }
 
-int PushVec2(lua_State* state, const b2Vec2& vector) {
-  lua_createtable(state, 0, 2);
-  lua_pushnumber(state, static_cast<lua_Number>(vector.x));
-  lua_setfield(state, -2, "x");
-  lua_pushnumber(state, static_cast<lua_Number>(vector.y));
-  lua_setfield(state, -2, "y");
-  return 1;
-}
-
 int PushText(lua_State* state, const TString& text) {
   lua_pushlstring(state, text.Data(), static_cast<std::size_t>(text.ByteLength()));
   return 1;
-}
-
-// Pushes registry[key]; false (and nothing pushed) when it is not a table.
-bool PushRegistryTable(lua_State* state, const char* key) {
-  lua_getfield(state, LUA_REGISTRYINDEX, key);
-  if (lua_istable(state, -1)) return true;
-  lua_pop(state, 1);
-  return false;
 }
 
 }  // namespace
@@ -268,7 +252,7 @@ int BodySetTransformOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* bod
   return 0;
 }
 int BodyGetPositionOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  return PushVec2(state, w.GetScale() * body->GetPosition());
+  return PushVec2Table(state, w.GetScale() * body->GetPosition());
 }
 int BodyGetAngleOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
   return PushNumber(state, body->GetAngle() / kDegrees);
@@ -300,7 +284,7 @@ int BodySetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body
   return 0;
 }
 int BodyGetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  return PushVec2(state, w.GetScale() * body->GetLinearVelocity());
+  return PushVec2Table(state, w.GetScale() * body->GetLinearVelocity());
 }
 int BodySetAngularVelocityOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
   body->SetAngularVelocity(NumberArg(state, 2));
@@ -428,9 +412,15 @@ int FixtureGetBody(lua_State* state) {
   return 1;
 }
 
-int FixtureGetDensity(lua_State* state) {
+// A value of the fixture argument 1 stands for, pushed; nothing when detached.
+template <typename TRead>
+int ReadFixture(lua_State* state, TRead read) {
   b2Fixture* fixture = CheckFixture(state);
-  return fixture != nullptr ? PushNumber(state, fixture->GetDensity()) : 0;
+  return fixture != nullptr ? read(fixture) : 0;
+}
+
+int FixtureGetDensity(lua_State* state) {
+  return ReadFixture(state, [state](b2Fixture* f) { return PushNumber(state, f->GetDensity()); });
 }
 
 int FixtureSetDensity(lua_State* state) {
@@ -440,8 +430,7 @@ int FixtureSetDensity(lua_State* state) {
 }
 
 int FixtureGetFriction(lua_State* state) {
-  b2Fixture* fixture = CheckFixture(state);
-  return fixture != nullptr ? PushNumber(state, fixture->GetFriction()) : 0;
+  return ReadFixture(state, [state](b2Fixture* f) { return PushNumber(state, f->GetFriction()); });
 }
 
 int FixtureSetFriction(lua_State* state) {
@@ -450,8 +439,7 @@ int FixtureSetFriction(lua_State* state) {
 }
 
 int FixtureGetRestitution(lua_State* state) {
-  b2Fixture* fixture = CheckFixture(state);
-  return fixture != nullptr ? PushNumber(state, fixture->GetRestitution()) : 0;
+  return ReadFixture(state, [state](b2Fixture* f) { return PushNumber(state, f->GetRestitution()); });
 }
 
 int FixtureSetRestitution(lua_State* state) {
@@ -460,8 +448,7 @@ int FixtureSetRestitution(lua_State* state) {
 }
 
 int FixtureIsSensor(lua_State* state) {
-  b2Fixture* fixture = CheckFixture(state);
-  return fixture != nullptr ? PushBool(state, fixture->IsSensor()) : 0;
+  return ReadFixture(state, [state](b2Fixture* f) { return PushBool(state, f->IsSensor()); });
 }
 
 int FixtureSetSensor(lua_State* state) {
@@ -515,26 +502,10 @@ const luaL_Reg kFixtureMethodTable[] = {
     {nullptr, nullptr},
 };
 
-void SetFunctions(lua_State* state, const luaL_Reg* functions) {
-  for (; functions->name != nullptr; ++functions) {
-    lua_pushcfunction(state, functions->func);
-    lua_setfield(state, -2, functions->name);
-  }
-}
-
 }  // namespace
 
 void RegisterBodyMetatable(lua_State* state) {
-  TLuaStackGuard guard(state);
-  luaL_newmetatable(state, kBodyMeta);
-  lua_newtable(state);
-  SetFunctions(state, kBodyMethodTable);
-  lua_pushvalue(state, -1);
-  lua_setfield(state, LUA_REGISTRYINDEX, kBodyMethods);
-  lua_pushcclosure(state, VK50::LuaUtils::IndexWithMethods, 1);
-  lua_setfield(state, -2, "__index");
-  lua_pushboolean(state, 1);
-  lua_setfield(state, -2, "__metatable");
+  RegisterMethodsMetatable(state, kBodyMeta, kBodyMethods, kBodyMethodTable, true);
 }
 
 void RegisterFixtureMetatable(lua_State* state) {

@@ -1,48 +1,22 @@
 // Builds a physics field from a fuzzed description: the input is Lua table
-// text, evaluated in a state of its own (no libraries, memory capped,
-// instructions budgeted), copied as plain data into the GUI script's state
-// (functions become a stock callback that calls body and fixture methods),
-// then the field is stepped, saved and restored. Every reader must hand
+// text, evaluated in a state of its own (no libraries; memory capped and
+// instructions budgeted as for the achievements' tables), copied as plain
+// data into the GUI script's state (functions become a stock callback that
+// calls body and fixture methods), then the field is stepped, saved and
+// restored. Every reader must hand
 // Box2D only what its asserts accept.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "quiet_log.h"
 
+#include "achievement_fuzz_support.h"
 #include "physics_fuzz_support.h"
 
 namespace {
 
-constexpr std::size_t kMemoryCap = 8u << 20;
-constexpr int kHookEvery = 1000;
-constexpr int kHookBudget = 200;  // two hundred thousand instructions
 constexpr int kMaxDepth = 12;
-
-struct TLimits {
-  std::size_t used = 0;
-  int hooks = 0;
-};
-
-TLimits* gLimits = nullptr;
-
-void* CappedAlloc(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
-  auto* limits = static_cast<TLimits*>(ud);
-  if (newSize == 0) {
-    std::free(block);
-    limits->used -= oldSize;
-    return nullptr;
-  }
-  if (newSize > oldSize && limits->used + (newSize - oldSize) > kMemoryCap) return nullptr;
-  void* grown = std::realloc(block, newSize);
-  if (grown != nullptr) limits->used = limits->used - oldSize + newSize;
-  return grown;
-}
-
-void CountHook(lua_State* state, lua_Debug*) {
-  if (++gLimits->hooks > kHookBudget) luaL_error(state, "instruction budget spent");
-}
 
 // Pushes onto `to` a copy of the value at `index` of `from`: numbers,
 // strings, booleans and tables (to a depth, within a budget of entries);
@@ -82,11 +56,12 @@ void Copy(lua_State* from, int index, lua_State* to, int depth, int& budget) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1 << 12)) return 0;
-  TLimits limits;
-  gLimits = &limits;
-  lua_State* own = lua_newstate(&CappedAlloc, &limits);
+  // The achievements' capped allocator and instruction budget.
+  achievement_fuzz::TLimits limits;
+  achievement_fuzz::HookLimits() = &limits;
+  lua_State* own = lua_newstate(&achievement_fuzz::CappedAlloc, &limits);
   if (own == nullptr) return 0;
-  lua_sethook(own, &CountHook, LUA_MASKCOUNT, kHookEvery);
+  lua_sethook(own, &achievement_fuzz::CountHook, LUA_MASKCOUNT, achievement_fuzz::kHookEvery);
   const std::string text = "return " + std::string(reinterpret_cast<const char*>(data), size);
   if (luaL_loadbuffer(own, text.data(), text.size(), "description") == 0 && lua_pcall(own, 0, 1, 0) == 0 &&
       lua_istable(own, -1)) {
@@ -98,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lua_settop(gui, top);
   }
   lua_close(own);
-  gLimits = nullptr;
+  achievement_fuzz::HookLimits() = nullptr;
   return 0;
 }
