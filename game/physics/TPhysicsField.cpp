@@ -382,14 +382,23 @@ void TPhysicsField::Draw() {
   if (!mDebugDraw) return;
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   if (renderer == nullptr) return;
+  // World points are screen pixels times the scale: the window's own
+  // position, which the window tree puts into the projection, is taken out.
+  const VK50::TVec3 offset = renderer->GetProjectionOffset();
+  renderer->SetProjectionOffset(VK50::TVec3(0, 0, 0));
   {
-    VK50::T2dDrawScope scope;
+    // Inside an open 2D block the world joins it; otherwise it gets its own.
+    std::unique_ptr<VK50::T2dDrawScope> scope;
+    if (!renderer->IsIn2d()) scope = std::make_unique<VK50::T2dDrawScope>();
+    const VK50::TMat4 previous = renderer->GetWorldMatrix();
     VK50::TMat4 world;
     world.Scale(mScale, mScale, 1);
     renderer->SetWorldMatrix(world);
     mWorld->DebugDraw();
+    renderer->SetWorldMatrix(previous);
   }
   VK50::TDraw2d::GetInstance().DrawRect(VK50::TColor(0.75f, 0.6f, 0, GetAlpha()), GetScreenRect());
+  renderer->SetProjectionOffset(offset);
 }
 
 std::uint32_t TPhysicsField::ColorOf(const b2Color& color) const {

@@ -206,7 +206,9 @@ TEST_F(DebugDrawTest, TheWorldIsDrawnAtTheScaleWithTheWindowOutline) {
              "  { type = 2, position = { x = 300, y = 100 }, shapes = { { type = 0, radius = 20 } } } } } } }");
   auto* field = TPhysicsField::Cast(VK50::TWindow::FindChild(mWindows->screen, "field", -1));
   ASSERT_NE(field, nullptr);
-  auto pixels = DrawFrame([&] { field->Draw(); });
+  // Drawn through the window tree, which puts the window's place (10, 10)
+  // into the projection: the world ignores it.
+  auto pixels = DrawFrame([&] { field->DrawTree(); });
   // Static bodies fill in (0.5, 0.9, 0.5), awake dynamic ones in
   // (0.9, 0.7, 0.7), opaque with the window's alpha. Exact: solid fills.
   EXPECT_EQ(pixels.At(100, 100), 0xff80e680u);
