@@ -6,7 +6,6 @@
 
 using VK50::RecordStep;
 
-void RegisterBox2dModule(lua_State*) { RecordStep("RegisterBox2dModule"); }
 void RegisterISpyFunctions(lua_State*) { RecordStep("RegisterISpyFunctions"); }
 
 TGameTaskManager::TGameTaskManager() { RecordStep("TGameTaskManager"); }

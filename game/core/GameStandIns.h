@@ -3,7 +3,6 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - RegisterBox2dModule: the Lua module "box2d" (physics).
 // - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
 //   game-task manager (hidden-object scenes).
 // - The developer generators bound by the start-up (developer tools), the
@@ -23,7 +22,6 @@ namespace VK50 {
 class TBuffer;
 }
 
-void RegisterBox2dModule(lua_State* state);
 void RegisterISpyFunctions(lua_State* state);
 
 class TGameTaskManager {

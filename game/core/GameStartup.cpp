@@ -24,6 +24,7 @@
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
 #include "game/fx/TFxEmitter.h"
+#include "game/physics/Box2dModule.h"
 #include "platform/win32.h"
 
 using VK50::RecordStep;

@@ -13,6 +13,7 @@
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
+#include "game/physics/TPhysicsField.h"
 #include "game/ui/GameWidgets.h"
 #include "game/ui/TChoosePlayer.h"
 #include "game/ui/TCredits.h"
@@ -49,8 +50,6 @@ GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
 // Hidden-object scenes.
 GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
-// Physics.
-GAME_PENDING_WINDOW(PhysicsField, "TPhysicsField")
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/ShapeDefReader.h"
+#include "game/physics/PhysicsDescription.h"
 #include "game/core/TWindowRGBA.h"
 
 namespace {

@@ -1,6 +1,7 @@
-// The hit shapes of a game window: Box2D circles and polygons read from the
-// window's description ("shapes", a list of shape tables, ShapeDefReader.h)
-// in the window's local pixel frame (origin at its top-left corner), and the
+// The hit shapes of a game window: Box2D shapes read from the window's
+// description ("shapes", a list of shape tables read by ReadShapeDef,
+// game/physics/PhysicsDescription.h; edges and chains never hit) in the
+// window's local pixel frame (origin at its top-left corner), and the
 // test whether a point lies in any of them. Mixed into the game items after
 // TWindowRGBA. The entity owns its shapes. Main thread only.
 #pragma once

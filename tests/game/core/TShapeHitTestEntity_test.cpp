@@ -72,8 +72,10 @@ TEST_F(ShapeTest, EntriesThatMakeNoShapeAreSkipped) {
       "{ type = 2, { x = 0, y = 0 }, { x = 5, y = 5 } }, "
       "{ type = 2, {x=0,y=0},{x=1,y=0},{x=2,y=0},{x=3,y=1},{x=3,y=2},{x=2,y=3},{x=1,y=3},{x=0,y=2},{x=0,y=1} }, "
       "{ type = 2 }, { type = 0, radius = 3 } }");
-  EXPECT_EQ(item->GetShapeCount(), 1);
+  // The circle and the edge: an edge is kept but never holds a point.
+  EXPECT_EQ(item->GetShapeCount(), 2);
   EXPECT_TRUE(item->HitTest(1, 1));
+  EXPECT_FALSE(item->HitTest(9, 9));
   EXPECT_FALSE(item->HitTest(5, 5));  // not the 1 x 1 box a flat polygon would give
 
   item->DeleteShapes();

@@ -1,0 +1,17 @@
+{ scale = 100, debugDraw = true, world = { gravity = { x = 0, y = 980 }, bodies = {
+  { name = "ball", type = 2, position = { x = 100, y = 50 }, bullet = true, angle = 30,
+    shapes = { { type = 0, radius = 10, center = { x = 1, y = 2 } }, { type = 2, hx = 5, hy = 5, angle = 45 } },
+    fixtures = { { name = "rim", density = 2, friction = 0.5, restitution = 0.3, isSensor = false,
+                   filter = { categoryBits = 2, maskBits = 65533, groupIndex = -1 }, shape = { type = 0, radius = 12 } } },
+    attachedEntities = { { name = "crate", offset = { x = -10, y = -10 } } } },
+  { name = "floor", position = { x = 0, y = 300 },
+    shapes = { { type = 3, loop = false, { x = 0, y = 0 }, { x = 500, y = 0 }, { x = 500, y = -100 }, prev = { x = -1, y = 0 }, next = { x = 501, y = -101 } },
+               { type = 1, { x = 0, y = 0 }, { x = 0, y = -300 } },
+               { type = 2, { x = 10, y = 10 }, { x = 60, y = 10 }, { x = 30, y = 40 } } } },
+  { name = "cup", type = 1, position = { x = 250, y = 250 }, linearVelocity = { x = 10 }, angularVelocity = 1,
+    shapes = { { type = 3, loop = true, { x = 0, y = 0 }, { x = 40, y = 0 }, { x = 40, y = 40 } } } } } },
+  joints = { { type = 9, bodyA = "ball", bodyB = "floor", localAnchorA = { x = 0, y = 0 }, maxForce = 1, maxTorque = 1 },
+             { type = 3, bodyA = "ball", bodyB = "cup" } },
+  onBeginContact = { { call = function() end }, { call = function() end, { body = "ball" }, { body = "floor", fixture = "" } } },
+  onEndContact = { { call = function() end, { body = "ball", fixture = "rim" }, { body = "cup" } } },
+  preUpdateCallback = function() end, postUpdateCallback = function() end }
