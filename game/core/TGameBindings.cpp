@@ -14,6 +14,7 @@
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
+#include "game/scene3d/Scene3DFunctions.h"
 
 namespace {
 
@@ -306,8 +307,8 @@ const TGameFunction kFunctions[] = {
     {"DumpVars", &Neutral<kNone>},                              // Lua-variable saving
     {"SetItemHudFactor", &Neutral<kNone>},                      // item properties
     {"StartAniQuad", &Neutral<kFalse>},                         // animation
-    {"SetQuadImage", &Neutral<kFalse>},                         // 3D items, quads and cell grids
-    {"RenderItemToQuad", &Neutral<kFalse>},                     // 3D items, quads and cell grids
+    {"SetQuadImage", &Bind<&SetQuadImage>},                     // 3D items, quads and cell grids
+    {"RenderItemToQuad", &Bind<&RenderItemToQuad>},             // 3D items, quads and cell grids
     {"SetSkyAnim", &Neutral<kNone>},                            // hints and effects
     {"StartItemAnimation", &Neutral<kNone>},                    // item properties
     {"StartItemAnimationName", &Neutral<kNone>},                // item properties
@@ -356,19 +357,19 @@ const TGameFunction kFunctions[] = {
     {"HideHintFx", &Neutral<kNone>},                            // hints and effects
     {"Hint_SetFxCount", &Member<&TGame::SetHintFxCount>},       // hints and effects
     {"Hint_MoveFx", &Neutral<kNone>},                           // hints and effects
-    {"GameItem3D_SetRotationAxis", &Neutral<kNone>},            // 3D items, quads and cell grids
-    {"GameItem3D_SetRotationX", &Neutral<kNone>},               // 3D items, quads and cell grids
-    {"GameItem3D_SetRotationY", &Neutral<kNone>},               // 3D items, quads and cell grids
-    {"GameItem3D_SetRotationZ", &Neutral<kNone>},               // 3D items, quads and cell grids
-    {"GameItem3D_RotateAxis", &Neutral<kNone>},                 // 3D items, quads and cell grids
-    {"GameItem3D_RotateX", &Neutral<kNone>},                    // 3D items, quads and cell grids
-    {"GameItem3D_RotateY", &Neutral<kNone>},                    // 3D items, quads and cell grids
-    {"GameItem3D_RotateZ", &Neutral<kNone>},                    // 3D items, quads and cell grids
-    {"GameItem3D_SetModelPosition", &Neutral<kNone>},           // 3D items, quads and cell grids
-    {"GameItem3D_GetModelPosition", &Neutral<kZeroVector>},     // 3D items, quads and cell grids
-    {"GameItem3D_GetScale", &Neutral<kZeroVector>},             // 3D items, quads and cell grids
-    {"GameItem3D_SetScale", &Neutral<kNone>},                   // 3D items, quads and cell grids
-    {"GameItem3D_SetScaleVector", &Neutral<kNone>},             // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationAxis", &Bind<&GameItem3D_SetRotationAxis>}, // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationX", &Bind<&GameItem3D_SetRotationX>}, // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationY", &Bind<&GameItem3D_SetRotationY>}, // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationZ", &Bind<&GameItem3D_SetRotationZ>}, // 3D items, quads and cell grids
+    {"GameItem3D_RotateAxis", &Bind<&GameItem3D_RotateAxis>},   // 3D items, quads and cell grids
+    {"GameItem3D_RotateX", &Bind<&GameItem3D_RotateX>},         // 3D items, quads and cell grids
+    {"GameItem3D_RotateY", &Bind<&GameItem3D_RotateY>},         // 3D items, quads and cell grids
+    {"GameItem3D_RotateZ", &Bind<&GameItem3D_RotateZ>},         // 3D items, quads and cell grids
+    {"GameItem3D_SetModelPosition", &Bind<&GameItem3D_SetModelPosition>}, // 3D items, quads and cell grids
+    {"GameItem3D_GetModelPosition", &Bind<&GameItem3D_GetModelPosition>}, // 3D items, quads and cell grids
+    {"GameItem3D_GetScale", &Bind<&GameItem3D_GetScale>},       // 3D items, quads and cell grids
+    {"GameItem3D_SetScale", &Bind<&GameItem3D_SetScale>},       // 3D items, quads and cell grids
+    {"GameItem3D_SetScaleVector", &Bind<&GameItem3D_SetScaleVector>}, // 3D items, quads and cell grids
 };
 
 }  // namespace
