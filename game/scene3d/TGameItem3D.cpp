@@ -1,5 +1,7 @@
 #include "game/scene3d/TGameItem3D.h"
 
+#include <cmath>
+
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/model3d/TModel.h"
@@ -29,6 +31,15 @@ TMat4 ReadMatrix(VK50::TBuffer& buffer) {
   TMat4 m;
   for (int i = 0; i < 16; ++i) m[i] = buffer.ReadFloat();
   return m;
+}
+
+bool IsFinite(const TVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool IsFinite(const TMat4& m) {
+  for (int i = 0; i < 16; ++i) {
+    if (!std::isfinite(m[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -170,7 +181,11 @@ bool TGameItem3D::Deserialize(VK50::TBuffer& buffer) {
   const TMat4 rotation = ReadMatrix(buffer);
   const TMat4 view = ReadMatrix(buffer);
   const TMat4 projection = ReadMatrix(buffer);
-  if (buffer.Failed()) return false;
+  // Saved transforms that are not numbers are damage, as a cut record is.
+  if (buffer.Failed() || !IsFinite(position) || !IsFinite(scale) || !IsFinite(rotation) || !IsFinite(view) ||
+      !IsFinite(projection)) {
+    return false;
+  }
   mPosition = position;
   mScale = scale;
   mRotation = rotation;

@@ -8,18 +8,16 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/scene3d/InputCodes.h"
 
 using VK50::TString;
 using VK50::TVec3;
 
 namespace {
 
-constexpr std::uint8_t kKeyTab = 9;
-constexpr std::uint8_t kKeyShift = 0x10;
-constexpr std::uint8_t kKeyAlt = 0x12;
+using namespace scene3d_input;
+
 constexpr std::uint8_t kKeyC = 'C';
-constexpr int kModShift = 1;
-constexpr int kModAlt = 4;
 
 constexpr std::uint32_t kGridColour = 0x32C8C8C8u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;

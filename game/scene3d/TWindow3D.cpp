@@ -1,5 +1,8 @@
 #include "game/scene3d/TWindow3D.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
@@ -12,20 +15,15 @@
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/scene3d/EditModeFlag.h"
+#include "game/scene3d/InputCodes.h"
 
 using VK50::TString;
 using VK50::TVec3;
 
 namespace {
 
-constexpr std::uint8_t kKeyEnter = 0x0D;
-constexpr std::uint8_t kKeyShift = 0x10;
-constexpr std::uint8_t kKeyLeft = 0x25;
-constexpr std::uint8_t kKeyUp = 0x26;
-constexpr std::uint8_t kKeyRight = 0x27;
-constexpr std::uint8_t kKeyDown = 0x28;
-constexpr int kWheelUp = 6;
-constexpr int kWheelDown = 7;
+using namespace scene3d_input;
+
 constexpr int kTriangleFan = 6;
 constexpr std::uint32_t kWhiteNoAlpha = 0x00FFFFFFu;
 
@@ -203,8 +201,8 @@ void TWindow3D::Advance(float dt) {
 }
 
 void TWindow3D::Draw() {
-  float alpha = GetEffectiveAlpha();
-  if (mTexture != nullptr && alpha != 0) DrawQuad(alpha);
+  const float alpha = std::clamp(GetEffectiveAlpha(), 0.0f, 1.0f);
+  if (mTexture != nullptr && alpha > 0) DrawQuad(alpha);
   if (IsScene3DEditMode()) DrawEditOverlay();
 }
 
@@ -343,7 +341,8 @@ bool TWindow3D::Deserialize(VK50::TBuffer& buffer) {
   if (!TWindowRGBA::Deserialize(buffer)) return false;
   const bool playing = buffer.ReadByte() != 0;
   const float elapsed = buffer.ReadFloat();
-  if (buffer.Failed()) return false;
+  // A time that is not a number would keep the quad playing for ever.
+  if (buffer.Failed() || !std::isfinite(elapsed)) return false;
   mPlaying = playing;
   mElapsed = elapsed;
   return true;

@@ -8,6 +8,7 @@
 #include "core/gui/TText.h"
 #include "core/gui/TTextEdit.h"
 #include "core/gui/TWindowStyle.h"
+#include "game/scene3d/InputCodes.h"
 #include "game/scene3d/TWindow3D.h"
 
 using VK50::TString;
@@ -15,9 +16,7 @@ using VK50::TVec3;
 
 namespace {
 
-constexpr std::uint8_t kKeyControl = 0x11;
-constexpr int kWheelUp = 6;
-constexpr int kWheelDown = 7;
+using namespace scene3d_input;
 
 const char* const kLabelTexts[TWindow3DEditor::kLabels] = {"TopLeft:",    "TopRight:", "BottomRight:",
                                                             "BottomLeft:", "Rotate:",   "3D mode:"};

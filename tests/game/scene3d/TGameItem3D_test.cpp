@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Scene3DFixture.h"
 #include "core/foundation/TBuffer.h"
 #include "core/model3d/TModel.h"
@@ -236,14 +238,20 @@ TEST_F(GameItem3DTest, ASavedAndRestoredItemKeepsItsFiveTransforms) {
   EXPECT_TRUE(restored.GetViewMatrix() == item->GetViewMatrix());
   EXPECT_TRUE(restored.GetProjectionMatrix() == item->GetProjectionMatrix());
 
-  // A record cut short changes nothing.
+  // A record cut short, or with a matrix element that is not a number,
+  // changes nothing.
   VK50::TBuffer cut;
   cut.AppendBytes(buffer.GetData(), buffer.GetSize() - 4);
-  cut.SetPosition(0);
-  TGameItem3D other;
-  EXPECT_FALSE(other.Deserialize(cut));
-  ExpectVec(other.GetScale(), TVec3(1, 1, 1), "untouched");
-  EXPECT_TRUE(other.GetProjectionMatrix() == TMat4());
+  VK50::TBuffer nan;
+  nan.AppendBytes(buffer.GetData(), buffer.GetSize() - 4);
+  nan.AppendFloat(std::numeric_limits<float>::infinity());
+  for (VK50::TBuffer* damaged : {&cut, &nan}) {
+    damaged->SetPosition(0);
+    TGameItem3D other;
+    EXPECT_FALSE(other.Deserialize(*damaged));
+    ExpectVec(other.GetScale(), TVec3(1, 1, 1), "untouched");
+    EXPECT_TRUE(other.GetProjectionMatrix() == TMat4());
+  }
 }
 
 }  // namespace

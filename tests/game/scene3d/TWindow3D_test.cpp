@@ -285,6 +285,13 @@ TEST_F(Window3DTest, ThePlayingFlagAndTimeAreSavedAndRestored) {
   TWindow3D* third = Make("", "third");
   EXPECT_FALSE(third->Deserialize(cut));
   EXPECT_FALSE(third->IsPlaying());
+  // A time that is not a number is damage as well.
+  VK50::TBuffer nan;
+  nan.AppendBytes(buffer.GetData(), buffer.GetSize() - 4);
+  nan.AppendFloat(std::nanf(""));
+  nan.SetPosition(0);
+  EXPECT_FALSE(third->Deserialize(nan));
+  EXPECT_FALSE(third->IsPlaying());
 }
 
 }  // namespace
