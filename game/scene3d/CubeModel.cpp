@@ -16,7 +16,8 @@ namespace {
 constexpr int kTriangleList = 4;
 
 std::shared_ptr<VK50::TMeshImpl> CubeMesh() {
-  // Per face: its normal and two edge directions spanning it.
+  // Per face: its normal and the directions in which the texture's u and v
+  // run across it (v downwards as seen from outside, for the sides).
   struct TFace {
     TVec3 normal, u, v;
   };
@@ -31,7 +32,7 @@ std::shared_ptr<VK50::TMeshImpl> CubeMesh() {
     const auto first = static_cast<std::uint16_t>(vertices.size());
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (const auto& c : corners) {
-      const TVec3 p = face.normal + face.u * (2 * c[0] - 1) - face.v * (2 * c[1] - 1);
+      const TVec3 p = face.normal + face.u * (2 * c[0] - 1) + face.v * (2 * c[1] - 1);
       vertices.push_back({p.x, p.y, p.z, face.normal.x, face.normal.y, face.normal.z, c[0], c[1]});
     }
     for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(first + k));
