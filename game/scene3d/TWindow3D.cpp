@@ -274,30 +274,32 @@ void TWindow3D::DrawEditOverlay() {
   if (began) renderer->End2d();
 }
 
-bool TWindow3D::OnKeyDown(std::uint8_t key, int) {
+bool* TWindow3D::HeldFlag(std::uint8_t key) {
   switch (key) {
-    case kKeyLeft: mLeftHeld = true; return true;
-    case kKeyRight: mRightHeld = true; return true;
-    case kKeyUp: mUpHeld = true; return true;
-    case kKeyDown: mDownHeld = true; return true;
-    case kKeyShift: mShiftHeld = true; return true;
-    default: return false;
+    case kKeyLeft: return &mLeftHeld;
+    case kKeyRight: return &mRightHeld;
+    case kKeyUp: return &mUpHeld;
+    case kKeyDown: return &mDownHeld;
+    case kKeyShift: return &mShiftHeld;
+    default: return nullptr;
   }
 }
 
+bool TWindow3D::OnKeyDown(std::uint8_t key, int) {
+  bool* held = HeldFlag(key);
+  if (held != nullptr) *held = true;
+  return held != nullptr;
+}
+
 bool TWindow3D::OnKeyUp(std::uint8_t key) {
-  switch (key) {
-    case kKeyLeft: mLeftHeld = false; return true;
-    case kKeyRight: mRightHeld = false; return true;
-    case kKeyUp: mUpHeld = false; return true;
-    case kKeyDown: mDownHeld = false; return true;
-    case kKeyShift: mShiftHeld = false; return true;
-    case kKeyEnter:
-      // 0, 1, 2, 3, all, 0 ...
-      mSelected = mSelected == kLeftDown ? kAllCorners : mSelected + 1;
-      return true;
-    default: return false;
+  if (bool* held = HeldFlag(key)) {
+    *held = false;
+    return true;
   }
+  if (key != kKeyEnter) return false;
+  // 0, 1, 2, 3, all, 0 ...
+  mSelected = mSelected == kLeftDown ? kAllCorners : mSelected + 1;
+  return true;
 }
 
 bool TWindow3D::OnMouseButton(const VK50::TPoint&, int button) {

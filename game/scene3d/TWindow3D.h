@@ -116,6 +116,8 @@ class TWindow3D : public TWindowRGBA {
   void DrawEditOverlay();
   void Advance(float dt);
   void MoveByArrows();
+  // The held flag of an arrow or Shift key, else null.
+  bool* HeldFlag(std::uint8_t key);
 
   VK50::TString mImagePath;
   std::shared_ptr<VK50::TTexture> mTexture;
