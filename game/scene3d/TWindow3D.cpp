@@ -74,7 +74,6 @@ void TWindow3D::PostChildrenInit(VK50::TWindowStyle& style) {
   mMode3d = style.GetBool("mode3d", false);
   mSceneName = style.GetString("renderSceneName", TString());
   mOnFinished.reset(style.GetFunction("onAniFinished"));
-  if (mImagePath.HasText()) mTexture = VK50::TTexture::GetTexture(mImagePath);
   UpdateQuad(false);
   ProjectCorners();
   SetPosition(0, 0);
