@@ -17,7 +17,14 @@
 #include "game/scene3d/TWindow3D.h"
 #include "game/scene3d/TWindow3DEditor.h"
 #include "game/ui/GameWidgets.h"
+#include "game/ui/TChoosePlayer.h"
+#include "game/ui/TCredits.h"
+#include "game/ui/TLockScreen.h"
+#include "game/ui/TMainMenu.h"
+#include "game/ui/TOptions.h"
+#include "game/ui/TProgress.h"
 #include "game/ui/TRolloverWindow.h"
+#include "game/ui/TTheoraMovieWindow.h"
 
 namespace {
 
@@ -37,13 +44,6 @@ GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
-// Front end.
-GAME_PENDING_WINDOW(MainMenu, "TMainMenu")
-GAME_PENDING_WINDOW(OptionsWindow, "TOptions")
-GAME_PENDING_WINDOW(ChoosePlayerWindow, "TChoosePlayer")
-GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
-GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
-GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
 // Game items.
 GAME_PENDING_WINDOW(GameFetchWindow, "TGameFetchWindow")
 GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")

@@ -14,6 +14,7 @@
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
+#include "game/fx/LightAndSkyFunctions.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 namespace {
@@ -111,7 +112,7 @@ const TGameFunction kFunctions[] = {
     {"GetChapterPagesCount", &Neutral<kZero>},                  // strategy guide
     {"GetChaptersCount", &Neutral<kZero>},                      // strategy guide
     {"CopyPFile", &Neutral<kNone>},                             // 3D items, quads and cell grids
-    {"MoveFlashLightTo", &Neutral<kNone>},                      // hints and effects
+    {"MoveFlashLightTo", &Bind<&MoveFlashLightTo>},             // hints and effects
     {"SetItemState", &Neutral<kNone>},                          // item state
     {"ResetItemState", &Neutral<kNone>},                        // item state
     {"ResetTimer", &Member<&TGame::ResetTimer>},                // frame, locks and pause
@@ -269,7 +270,7 @@ const TGameFunction kFunctions[] = {
     {"InitISpy", &Neutral<kNone>},                              // hints and effects
     {"RestartISpy", &Neutral<kNone>},                           // scenes
     {"IsISpyContoursInHud", &Neutral<kFalse>},                  // hints and effects
-    {"IncreaseFlashLightAmbient", &Neutral<kNone>},             // hints and effects
+    {"IncreaseFlashLightAmbient", &Bind<&IncreaseFlashLightAmbient>}, // hints and effects
     {"MorphItemTexture", &Neutral<kNone>},                      // item properties
     {"PlayVoiceOver", &Neutral<kNone>},                         // sound, music and video
     {"StopVoiceOver", &Neutral<kNone>},                         // sound, music and video
@@ -309,7 +310,7 @@ const TGameFunction kFunctions[] = {
     {"StartAniQuad", &Neutral<kFalse>},                         // animation
     {"SetQuadImage", &Bind<&SetQuadImage>},                     // 3D items, quads and cell grids
     {"RenderItemToQuad", &Bind<&RenderItemToQuad>},             // 3D items, quads and cell grids
-    {"SetSkyAnim", &Neutral<kNone>},                            // hints and effects
+    {"SetSkyAnim", &Bind<&SetSkyAnim>},                         // hints and effects
     {"StartItemAnimation", &Neutral<kNone>},                    // item properties
     {"StartItemAnimationName", &Neutral<kNone>},                // item properties
     {"StopItemAnimation", &Neutral<kNone>},                     // item properties

@@ -152,6 +152,11 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void LoadImage();
   int GetImageLoadCount() const { return mImageLoads; }
   void SetImagePath(const VK50::TString& path);
+  // The screen grab: one picture for the whole process, shown by every item
+  // whose image path is "screenshot"; the owner is the last such item's name.
+  static void SetScreenGrab(std::shared_ptr<VK50::TTexture> texture);
+  static const std::shared_ptr<VK50::TTexture>& GetScreenGrab();
+  static const VK50::TString& GetScreenGrabOwner();
   bool HasTexture() const { return mTexture != nullptr; }
   const std::shared_ptr<VK50::TTexture>& GetTexture() const { return mTexture; }
   // Frame animation of the file; nothing when it cannot be found.
@@ -364,6 +369,9 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   const std::shared_ptr<TItemFxSprite>& GetSparkleFx() const { return mSparkleFx; }
 
  private:
+  // The texture of an image path: the screen grab for "screenshot" (the item
+  // becomes its owner), else the named texture.
+  std::shared_ptr<VK50::TTexture> RequestImage(const VK50::TString& path);
   void ReadDescriptionKeys(VK50::TWindowStyle& style);
   void ReadLayoutKeys(VK50::TWindowStyle& style);
   void PlaceByCentreCodes(VK50::TWindowStyle& style);
