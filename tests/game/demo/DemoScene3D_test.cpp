@@ -1,5 +1,5 @@
-// The demo's 3D scene played in the whole program: opened over the title
-// screen, it shows the generated cube with its texture's four quarters where
+// The demo's 3D scene played in the whole program: opened by its key (3)
+// over the title screen, it shows the generated cube with its texture's four quarters where
 // the item's matrices put them, and the page, started, swings to its finish
 // rectangle; Escape closes the scene and a second Escape ends the program.
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ struct TPlay {
   std::uint32_t paper = 0, frame = 0, outside = 0;
 };
 
-// Opens the scene on the first pass and starts the page; then moves the fake
-// clock 20 ms a pass. Once the page has arrived it reads the presented
+// Presses 3 on the first pass and, once the scene is there, starts the
+// page; every pass moves the fake clock 20 ms. Once the page has arrived it reads the presented
 // picture and presses Escape twice. A flow that never gets there closes the
 // window after a bound only a real hang reaches.
 class TPlayScene : public TTask {
@@ -55,13 +55,15 @@ class TPlayScene : public TTask {
     TWindow* screen = TWindowManager::Get()->GetScreen();
     ++mPasses;
     if (mPasses == 1) {
-      TWindowManager::Get()->GetScript()->RunFile("scripts/levels/scene3d/scene3d.lua");
+      headless::Keystroke(hwnd, '3');
+    } else if (!mPlay.opened) {
       mPage = TWindow3D::Cast(TWindow::FindChild(screen, "demo_page", -1));
       mCube = TGameItem3D::Cast(TWindow::FindChild(screen, "demo_cube", -1));
       mPlay.opened = mPage != nullptr && mCube != nullptr;
+      mOpenedAt = mPasses;
       // Until the game's quad functions start it from the scene.
       if (mPage != nullptr && !mPage->IsPlaying()) mPage->StartAnimation();
-    } else if (mPlay.opened && !mPlay.arrived && !mPage->IsPlaying() && mPasses > 3) {
+    } else if (!mPlay.arrived && !mPage->IsPlaying() && mPasses > mOpenedAt + 2) {
       // One more frame draws the finish.
       if (++mFramesAfter == 2) Look(hwnd);
     } else if (mPlay.arrived && !mPlay.leftScene && TWindow::FindChild(screen, "demo_page", -1) == nullptr) {
@@ -95,6 +97,7 @@ class TPlayScene : public TTask {
   TGameItem3D* mCube = nullptr;
   int mPasses = 0;
   int mFramesAfter = 0;
+  int mOpenedAt = 0;
 };
 
 class DemoScene3DTest : public EngineTest {
