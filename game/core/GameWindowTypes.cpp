@@ -14,6 +14,10 @@
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
 #include "game/physics/TPhysicsField.h"
+#include "game/scene3d/TGameItem3D.h"
+#include "game/scene3d/TScene3D.h"
+#include "game/scene3d/TWindow3D.h"
+#include "game/scene3d/TWindow3DEditor.h"
 #include "game/ui/GameWidgets.h"
 #include "game/ui/TChoosePlayer.h"
 #include "game/ui/TCredits.h"
@@ -36,8 +40,6 @@ namespace {
 // A plain window.
 #define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
 
-// 3D scenes.
-GAME_PENDING_WINDOW(Window3DEditor, "TWindow3DEditor")
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
@@ -53,14 +55,6 @@ GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
 
 }  // namespace
 
-// Game windows still to come that the game core already tests for: game
-// window bases (alpha, saved state).
-#define GAME_PENDING_GAME_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingGameWindow)
-
-GAME_PENDING_GAME_WINDOW(Window3D, "TWindow3D")
-GAME_PENDING_GAME_WINDOW(GameItem3D, "TGameItem3D")
-
-#undef GAME_PENDING_GAME_WINDOW
 #undef GAME_PENDING_WINDOW
 #undef GAME_PENDING
 

@@ -10,6 +10,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
+#include "game/scene3d/TGameItem3D.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -205,6 +206,8 @@ void SetItemAngle(const TItemRef& item, float degrees) {
     found->SetAngle(radians);
   } else if (TGameItemEx* spline = TGameItemEx::Cast(item.window)) {
     spline->SetAngle(radians);
+  } else if (TGameItem3D* model = TGameItem3D::Cast(item.window)) {
+    model->SetAngle(radians);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
 #include "game/fx/LightAndSkyFunctions.h"
+#include "game/scene3d/Scene3DFunctions.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ const TGameFunction kFunctions[] = {
     {"SetItemZoom", &Item<kGameLookup, &ItemApi::SetItemZoom>}, // item properties
     {"SetItemPosDelta", &Item<kGameLookup, &ItemApi::SetItemPosDelta>}, // item properties
     {"SetItemCenter", &Item<kGameLookup, &ItemApi::SetItemCenter>}, // item properties
-    {"SetItemAngle", &Item<kGameLookup, &ItemApi::SetItemAngle>}, // item properties; 3D items later
+    {"SetItemAngle", &Item<kGameLookup, &ItemApi::SetItemAngle>}, // item properties
     {"GetItemAngle", &Item<kGameLookup, &ItemApi::GetItemAngle>}, // item properties
     {"GetItemPos", &Item<kGameLookup, &ItemApi::GetItemPos>}, // item properties
     {"GetItemPosPoint", &Item<kGameLookup, &ItemApi::GetItemPosPoint>}, // item properties
@@ -317,9 +318,9 @@ const TGameFunction kFunctions[] = {
     {"Start3DAnimation", &Neutral<kNone>},                      // frame, locks and pause: nothing
     {"DumpVars", &Neutral<kNone>},                              // Lua-variable saving
     {"SetItemHudFactor", &Item<kGameLookup, &ItemApi::SetItemHudFactor>}, // item properties
-    {"StartAniQuad", &Neutral<kFalse>},                         // animation: 3D quads
-    {"SetQuadImage", &Neutral<kFalse>},                         // 3D items, quads and cell grids
-    {"RenderItemToQuad", &Neutral<kFalse>},                     // 3D items, quads and cell grids
+    {"StartAniQuad", &Bind<&StartAniQuad>},                     // animation: 3D quads
+    {"SetQuadImage", &Bind<&SetQuadImage>},                     // 3D items, quads and cell grids
+    {"RenderItemToQuad", &Bind<&RenderItemToQuad>},             // 3D items, quads and cell grids
     {"SetSkyAnim", &Bind<&SetSkyAnim>},                         // hints and effects
     {"StartItemAnimation", &Item<kGameLookup, &ItemApi::StartItemAnimation>}, // item properties
     {"StartItemAnimationName", &Item<kGameLookup, &ItemApi::StartItemAnimationName>}, // item properties
@@ -368,19 +369,19 @@ const TGameFunction kFunctions[] = {
     {"HideHintFx", &Neutral<kNone>},                            // hints and effects
     {"Hint_SetFxCount", &Member<&TGame::SetHintFxCount>},       // hints and effects
     {"Hint_MoveFx", &Neutral<kNone>},                           // hints and effects
-    {"GameItem3D_SetRotationAxis", &Neutral<kNone>},            // 3D items, quads and cell grids
-    {"GameItem3D_SetRotationX", &Neutral<kNone>},               // 3D items, quads and cell grids
-    {"GameItem3D_SetRotationY", &Neutral<kNone>},               // 3D items, quads and cell grids
-    {"GameItem3D_SetRotationZ", &Neutral<kNone>},               // 3D items, quads and cell grids
-    {"GameItem3D_RotateAxis", &Neutral<kNone>},                 // 3D items, quads and cell grids
-    {"GameItem3D_RotateX", &Neutral<kNone>},                    // 3D items, quads and cell grids
-    {"GameItem3D_RotateY", &Neutral<kNone>},                    // 3D items, quads and cell grids
-    {"GameItem3D_RotateZ", &Neutral<kNone>},                    // 3D items, quads and cell grids
-    {"GameItem3D_SetModelPosition", &Neutral<kNone>},           // 3D items, quads and cell grids
-    {"GameItem3D_GetModelPosition", &Neutral<kZeroVector>},     // 3D items, quads and cell grids
-    {"GameItem3D_GetScale", &Neutral<kZeroVector>},             // 3D items, quads and cell grids
-    {"GameItem3D_SetScale", &Neutral<kNone>},                   // 3D items, quads and cell grids
-    {"GameItem3D_SetScaleVector", &Neutral<kNone>},             // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationAxis", &Bind<&GameItem3D_SetRotationAxis>}, // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationX", &Bind<&GameItem3D_SetRotationX>}, // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationY", &Bind<&GameItem3D_SetRotationY>}, // 3D items, quads and cell grids
+    {"GameItem3D_SetRotationZ", &Bind<&GameItem3D_SetRotationZ>}, // 3D items, quads and cell grids
+    {"GameItem3D_RotateAxis", &Bind<&GameItem3D_RotateAxis>},   // 3D items, quads and cell grids
+    {"GameItem3D_RotateX", &Bind<&GameItem3D_RotateX>},         // 3D items, quads and cell grids
+    {"GameItem3D_RotateY", &Bind<&GameItem3D_RotateY>},         // 3D items, quads and cell grids
+    {"GameItem3D_RotateZ", &Bind<&GameItem3D_RotateZ>},         // 3D items, quads and cell grids
+    {"GameItem3D_SetModelPosition", &Bind<&GameItem3D_SetModelPosition>}, // 3D items, quads and cell grids
+    {"GameItem3D_GetModelPosition", &Bind<&GameItem3D_GetModelPosition>}, // 3D items, quads and cell grids
+    {"GameItem3D_GetScale", &Bind<&GameItem3D_GetScale>},       // 3D items, quads and cell grids
+    {"GameItem3D_SetScale", &Bind<&GameItem3D_SetScale>},       // 3D items, quads and cell grids
+    {"GameItem3D_SetScaleVector", &Bind<&GameItem3D_SetScaleVector>}, // 3D items, quads and cell grids
 };
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
+#include "game/scene3d/TGameItem3D.h"
+#include "game/scene3d/TWindow3D.h"
 
 namespace {
 
@@ -119,6 +121,16 @@ VK50::TWindow* BuildTree() {
     item("dragged", itOnlyDrag | itAvailable)->SetDragImage("images/drag.png");
     item("hidden", itHidden)->SetImageName("images/changed.png");
     item("sparkling", itIspyEffect | itAvailable | itTrigger);
+  }
+
+  // 3D windows: an item with its transforms and a quad in mid-animation;
+  // their records carry floats of positions, matrices and times.
+  {
+    auto* item3d = Add<TGameItem3D>(scene, "model");
+    item3d->SetModelPosition(VK50::TVec3(1, 2, 3));
+    item3d->SetAngle(0.5f);
+    auto* quad = Add<TWindow3D>(scene, "page");
+    quad->StartAnimation();
   }
   return scene;
 }

@@ -62,9 +62,13 @@ MakeDialog
     Button { name = "options", x = 0, y = 0, w = 0, h = 0, command = function() OpenOptions() end },
     Button { name = "creditsentry", x = 0, y = 0, w = 0, h = 0, command = function() OpenCredits() end },
     Button { name = "intro", x = 0, y = 0, w = 0, h = 0, command = function() OpenIntro() end },
+    Button { name = "scene3d", x = 0, y = 0, w = 0, h = 0,
+             command = function() dofile("scripts/levels/scene3d/scene3d.lua") end },
   },
 }
 RegisterFrontEndKeys()
+-- 3 opens the 3D scene: the generated cube and a page swinging in.
+RegisterHotkey("3", "scene3d")
 RefreshGreeting()
 
 -- The flow waits here for the window system's messages and button commands.

@@ -118,7 +118,8 @@ TEST_F(BaseDialogTest, Scenes3DCountTheirObjectsAgainOnceTheChildrenAreBuilt) {
   outside->SetObjectCount(5);
   scene->LoadChildren();
   EXPECT_EQ(outside->GetObjectCount(), 5) << "not below the dialog";
-  auto* s3d = TScene3D::Cast(TWindow::FindChild(scene, "s3d", -1));
+  // The scene window names itself "Scene3D" whatever its description says.
+  auto* s3d = TScene3D::Cast(TWindow::FindChild(scene, "Scene3D", -1));
   ASSERT_NE(s3d, nullptr);
   s3d->SetObjectCount(3);
   CollectScene3DObjects(scene);

@@ -1,0 +1,266 @@
+// The 3D game item: its description keys, its drawing over the 2D scene in
+// read-back pixels, the "GameItem3D_" functions and its saved transforms.
+#include "game/scene3d/TGameItem3D.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "Scene3DFixture.h"
+#include "core/foundation/TBuffer.h"
+#include "core/model3d/TModel.h"
+#include "core/render/TDraw2d.h"
+#include "core/render/TTexture.h"
+#include "core/script/LuaBinding.h"
+#include "game/scene3d/Scene3DFunctions.h"
+
+using VK50::TMat4;
+using VK50::TVec3;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+float Rad(float degrees) { return degrees * kPi / 180; }
+
+class GameItem3DTest : public Scene3DTest {
+ protected:
+  TGameItem3D* Make(const std::string& keys, int w = 200, int h = 100) {
+    return TGameItem3D::Cast(MakeDialog("GameItem3D { name = 'item', x = 0, y = 0, w = " + std::to_string(w) +
+                                            ", h = " + std::to_string(h) + ", " + keys + " }",
+                                        "item"));
+  }
+};
+
+TEST_F(GameItem3DTest, ProjectionKeysGiveAPerspectiveOrAnOrthographicProjectionOverTheWindow) {
+  TGameItem3D* perspective = Make("projection = { nearPlane = 1, farPlane = 100 }, perspective = true");
+  ASSERT_NE(perspective, nullptr);
+  TMat4 expected;
+  expected.SetPerspective(1, 100, 1.5707963705062866f, 2.0f);  // a quarter turn, 200 / 100
+  ExpectMatrix(perspective->GetProjectionMatrix(), expected, "perspective");
+
+  // Without "projection": one unit per window pixel, y down.
+  TGameItem3D* plain = Make("");
+  ASSERT_NE(plain, nullptr);
+  const TVec3 corner = plain->GetProjectionMatrix().TransformPoint(TVec3(200, 100, 0));
+  ExpectVec(corner, TVec3(1, -1, 0), "lower right");
+  ExpectVec(plain->GetProjectionMatrix().TransformPoint(TVec3(0, 0, 1)), TVec3(-1, 1, 1), "upper left, far");
+
+  // "projection" without "perspective": orthographic with its planes.
+  TGameItem3D* ortho = Make("projection = { nearPlane = 2, farPlane = 4, fov = 1 }");
+  expected.SetOrtho(0, 200, 100, 0, 2, 4);
+  ExpectMatrix(ortho->GetProjectionMatrix(), expected, "ortho");
+}
+
+TEST_F(GameItem3DTest, CameraPositionAndScaleKeys) {
+  TGameItem3D* item = Make("camera = { pos = { z = -5 }, at = { x = 1 }, up = { y = 1 } }, modelPos = { x = 3, z = 2 },"
+                           " scaleXYZ = { x = 2 }, scale = 7");
+  ASSERT_NE(item, nullptr);
+  TMat4 view;
+  view.SetLookAt(TVec3(0, 0, -5), TVec3(1, 0, 0), TVec3(0, 1, 0));
+  ExpectMatrix(item->GetViewMatrix(), view, "view");
+  ExpectVec(item->GetModelPosition(), TVec3(3, 0, 2), "position");
+  ExpectVec(item->GetScale(), TVec3(2, 1, 1), "scaleXYZ wins over scale");
+
+  TGameItem3D* plain = Make("scale = 3");
+  ExpectVec(plain->GetScale(), TVec3(3, 3, 3), "scale");
+  ExpectMatrix(plain->GetViewMatrix(), TMat4(), "no camera");
+  ExpectVec(plain->GetModelPosition(), TVec3(0, 0, 0), "no position");
+}
+
+TEST_F(GameItem3DTest, RotationAsAListAsOneAxisOrAsAnAngle) {
+  TMat4 list;
+  list.Rotate(TVec3(0, 0, 1), Rad(90));
+  list.Rotate(TVec3(1, 0, 0), Rad(45));
+  TMat4 axis;
+  axis.Rotate(TVec3(0, 1, 0), Rad(30));
+  TMat4 angle;
+  angle.Rotate(TVec3(0, 0, 1), Rad(20));
+  const struct {
+    const char* keys;
+    TMat4 expected;
+  } cases[] = {
+      {"rotation = { 90, { x = 1, y = 0, z = 0, angle = 45 } }", list},
+      // The axis is normalised.
+      {"rotation = { 90, { x = 3, angle = 45 } }", list},
+      {"rotation = { y = 2, angle = 30 }", axis},
+      {"angle = 20", angle},
+      {"rotation = { y = 2, angle = 30 }, angle = 20", axis},
+      {"", TMat4()},
+  };
+  for (const auto& c : cases) {
+    TGameItem3D* item = Make(c.keys);
+    ASSERT_NE(item, nullptr) << c.keys;
+    ExpectMatrix(item->GetRotation(), c.expected, c.keys);
+  }
+}
+
+TEST_F(GameItem3DTest, TheWorldTransformRotatesScalesThenMoves) {
+  TGameItem3D* item = Make("modelPos = { x = 10, y = 20, z = 0.5 }, scaleXYZ = { x = 2, y = 3, z = 4 }, angle = 90");
+  ASSERT_NE(item, nullptr);
+  TMat4 expected;
+  expected.Rotate(TVec3(0, 0, 1), Rad(90));
+  expected.Scale(2, 3, 4);
+  expected[12] += 10;
+  expected[13] += 20;
+  expected[14] += 0.5f;
+  ExpectMatrix(item->GetWorldTransform(), expected, "world");
+}
+
+TEST_F(GameItem3DTest, AnUnusableModelNameGivesAnItemThatDrawsNothing) {
+  for (const char* model : {"models/cube.p3d", "models/cube.p3d<none>", "models/missing.p3d<cube>"}) {
+    TGameItem3D* item = Make(std::string("model = '") + model + "'", 1024, 768);
+    ASSERT_NE(item, nullptr) << model;
+    const d3d9test::Pixels pixels = DrawFrame([&] { item->Draw(); });
+    EXPECT_EQ(pixels.At(512, 384), 0xff000000u) << model;
+  }
+}
+
+// A cube drawn near the viewer first, a grey 2D background over everything,
+// then the item's cube further back: the depth clear lets it show whole.
+// After it, a 2D image lands at its pixel rectangle: the 2D projection is
+// back. The item projects one unit per pixel; the cube's front face spans
+// 412..612 x 284..484.
+TEST_F(GameItem3DTest, TheModelDrawsWholeOverThe2dSceneAndThe2dProjectionComesBack) {
+  TGameItem3D* nearer = Make("model = 'models/cube.p3d<cube>', modelPos = { x = 512, y = 384, z = 0.1 },"
+                             " scaleXYZ = { x = 150, y = 150, z = 0.05 }",
+                             1024, 768);
+  ASSERT_NE(nearer, nullptr);
+  ASSERT_NE(nearer->GetModelInstance(), nullptr);
+  ASSERT_TRUE(nearer->GetModelInstance()->GetName().HasText());
+  RunLua("MakeDialog { GameItem3D { name = 'cube', x = 0, y = 0, w = 1024, h = 768, model = 'models/cube.p3d<cube>',"
+         " modelPos = { x = 512, y = 384, z = 0.5 }, scaleXYZ = { x = 100, y = 100, z = 0.2 } } }");
+  auto* cube = TGameItem3D::Cast(VK50::TWindow::FindChild(mWindows->screen, "cube", -1));
+  ASSERT_NE(cube, nullptr);
+  std::shared_ptr<VK50::TTexture> red = VK50::TTexture::GetTexture("images/red.png");
+  VK50::TDraw2d& draw = VK50::TDraw2d::GetInstance();
+  const d3d9test::Pixels pixels = DrawFrame([&] {
+    nearer->Draw();
+    draw.FillRect(VK50::TColor(0.5f, 0.5f, 0.5f, 1), VK50::TRect(0, 0, 1024, 768));
+    cube->Draw();
+    draw.SetRelative(false);
+    draw.DrawImage(VK50::TRect(40, 50, 80, 90), red, VK50::TColor(1, 1, 1, 1));
+    draw.SetRelative(true);
+  });
+  // Exact: flat texture colour well inside the face, grey around it.
+  for (auto [x, y] : {std::pair{416, 288}, {512, 384}, {608, 480}, {416, 480}, {608, 288}})
+    EXPECT_EQ(pixels.At(x, y), kCubeColour) << x << "," << y;
+  for (auto [x, y] : {std::pair{405, 384}, {620, 384}, {512, 278}, {512, 490}})
+    EXPECT_EQ(pixels.At(x, y) & 0xff000000u, 0xff000000u);
+  EXPECT_NE(pixels.At(405, 384), kCubeColour);
+  EXPECT_NE(pixels.At(512, 490), kCubeColour);
+  // The image at its rectangle; one pixel of tolerance at its edges for the
+  // linear filter.
+  EXPECT_EQ(pixels.At(60, 70), kRedColour);
+  EXPECT_EQ(pixels.At(42, 52), kRedColour);
+  EXPECT_NE(pixels.At(36, 70), kRedColour);
+  EXPECT_NE(pixels.At(84, 70), kRedColour);
+}
+
+class GameItem3DFunctionsTest : public GameItem3DTest {
+ protected:
+  void SetUp() override {
+    GameItem3DTest::SetUp();
+    mItem = new TGameItem3D;
+    mItem->SetName("cube");
+    mGame->AddChild(mItem, false);
+    const struct {
+      const char* name;
+      void (*push)(lua_State*);
+    } functions[] = {
+        {"GameItem3D_GetModelPosition", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_GetModelPosition); }},
+        {"GameItem3D_GetScale", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_GetScale); }},
+        {"GameItem3D_SetModelPosition", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_SetModelPosition); }},
+        {"GameItem3D_SetScale", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_SetScale); }},
+        {"GameItem3D_SetScaleVector", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_SetScaleVector); }},
+        {"GameItem3D_RotateZ", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_RotateZ); }},
+        {"GameItem3D_RotateX", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_RotateX); }},
+        {"GameItem3D_RotateAxis", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_RotateAxis); }},
+        {"GameItem3D_SetRotationZ", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_SetRotationZ); }},
+        {"GameItem3D_SetRotationY", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_SetRotationY); }},
+        {"GameItem3D_SetRotationAxis", [](lua_State* s) { VK50::LuaPushClosure(s, &GameItem3D_SetRotationAxis); }},
+    };
+    for (const auto& f : functions) {
+      f.push(Lua());
+      lua_setglobal(Lua(), f.name);
+    }
+  }
+  std::string Text(const std::string& expression) { return LuaTextOf(Lua(), expression); }
+
+  TGameItem3D* mItem = nullptr;
+};
+
+TEST_F(GameItem3DFunctionsTest, SetFormsStartFromTheIdentityAndRotateFormsAddUp) {
+  TMat4 thirty, sixty;
+  thirty.Rotate(TVec3(0, 0, 1), Rad(30));
+  sixty.Rotate(TVec3(0, 0, 1), Rad(60));
+  RunLua("GameItem3D_SetRotationZ('cube', 30) GameItem3D_SetRotationZ('cube', 30)");
+  ExpectMatrix(mItem->GetRotation(), thirty, "set twice");
+  RunLua("GameItem3D_RotateZ('cube', 30)");
+  ExpectMatrix(mItem->GetRotation(), sixty, "set, then rotate");
+  // Axes are normalised; the Set form forgets what came before.
+  RunLua("GameItem3D_SetRotationAxis('cube', { z = 5 }, 30) GameItem3D_RotateAxis('cube', { z = 0.5 }, 30)");
+  ExpectMatrix(mItem->GetRotation(), sixty, "axis forms");
+  TMat4 yx;
+  yx.Rotate(TVec3(0, 1, 0), Rad(10));
+  yx.Rotate(TVec3(1, 0, 0), Rad(20));
+  RunLua("GameItem3D_SetRotationY('cube', 10) GameItem3D_RotateX('cube', 20)");
+  ExpectMatrix(mItem->GetRotation(), yx, "y then x");
+}
+
+TEST_F(GameItem3DFunctionsTest, TheGameControllersItemAngleTurnsA3dItemAboutZ) {
+  mGame->RegisterBindings(Lua());
+  TMat4 thirty;
+  thirty.Rotate(TVec3(0, 0, 1), Rad(30));
+  RunLua("SetItemAngle('cube', 30)");
+  ExpectMatrix(mItem->GetRotation(), thirty, "SetItemAngle");
+  EXPECT_EQ(Text("StartAniQuad('cube')"), "false");
+}
+
+TEST_F(GameItem3DFunctionsTest, PositionAndScaleAreReadAndWrittenAsTables) {
+  mItem->SetModelPosition(TVec3(1, 2, 3));
+  RunLua("GameItem3D_SetModelPosition('cube', { y = 7 })");
+  ExpectVec(mItem->GetModelPosition(), TVec3(1, 7, 3), "absent fields kept");
+  EXPECT_EQ(Text("GameItem3D_GetModelPosition('cube').y"), "7");
+  RunLua("GameItem3D_SetScale('cube', 4)");
+  ExpectVec(mItem->GetScale(), TVec3(4, 4, 4), "uniform");
+  RunLua("GameItem3D_SetScaleVector('cube', { x = 1, y = 2, z = 3 })");
+  EXPECT_EQ(Text("GameItem3D_GetScale('cube').z"), "3");
+  // Unknown names and other windows: nothing changes, getters answer zeros.
+  RunLua("GameItem3D_SetScale('nobody', 9) GameItem3D_RotateZ('GameField', 9) GameItem3D_SetModelPosition('cube', 5)");
+  ExpectVec(mItem->GetScale(), TVec3(1, 2, 3), "after misses");
+  EXPECT_EQ(Text("GameItem3D_GetScale('nobody').x + GameItem3D_GetModelPosition(nil).z"), "0");
+}
+
+TEST_F(GameItem3DTest, ASavedAndRestoredItemKeepsItsFiveTransforms) {
+  TGameItem3D* item = Make("projection = { nearPlane = 1, farPlane = 50 }, perspective = true,"
+                           " camera = { pos = { z = -4 }, up = { y = 1 } }, modelPos = { x = 1, y = 2, z = 3 },"
+                           " scaleXYZ = { x = 4, y = 5, z = 6 }, rotation = { 10, { x = 1, angle = 20 } }");
+  ASSERT_NE(item, nullptr);
+  VK50::TBuffer buffer;
+  item->Serialize(buffer);
+  TGameItem3D restored;
+  buffer.SetPosition(0);
+  ASSERT_TRUE(restored.Deserialize(buffer));
+  ExpectVec(restored.GetModelPosition(), item->GetModelPosition(), "position", 0);
+  ExpectVec(restored.GetScale(), item->GetScale(), "scale", 0);
+  EXPECT_TRUE(restored.GetRotation() == item->GetRotation());
+  EXPECT_TRUE(restored.GetViewMatrix() == item->GetViewMatrix());
+  EXPECT_TRUE(restored.GetProjectionMatrix() == item->GetProjectionMatrix());
+
+  // A record cut short, or with a matrix element that is not a number,
+  // changes nothing.
+  VK50::TBuffer cut;
+  cut.AppendBytes(buffer.GetData(), buffer.GetSize() - 4);
+  VK50::TBuffer nan;
+  nan.AppendBytes(buffer.GetData(), buffer.GetSize() - 4);
+  nan.AppendFloat(std::numeric_limits<float>::infinity());
+  for (VK50::TBuffer* damaged : {&cut, &nan}) {
+    damaged->SetPosition(0);
+    TGameItem3D other;
+    EXPECT_FALSE(other.Deserialize(*damaged));
+    ExpectVec(other.GetScale(), TVec3(1, 1, 1), "untouched");
+    EXPECT_TRUE(other.GetProjectionMatrix() == TMat4());
+  }
+}
+
+}  // namespace
