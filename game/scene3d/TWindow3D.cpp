@@ -10,11 +10,11 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/core/DeveloperFlags.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
-#include "game/scene3d/EditModeFlag.h"
 #include "game/scene3d/InputCodes.h"
 
 using VK50::TString;
@@ -167,7 +167,7 @@ void TWindow3D::MoveAllDepth(float dz) {
 bool TWindow3D::Update() {
   TWindowRGBA::Update();
   if (std::shared_ptr<VK50::TTexture> scene = SceneTexture()) mTexture = std::move(scene);
-  if (IsScene3DEditMode()) MoveByArrows();
+  if (IsEditMode()) MoveByArrows();
   if (mPlaying) Advance(HasOwnTimer() ? GetLastElapsed() : GetGameFrameDelta());
   return true;
 }
@@ -202,7 +202,7 @@ void TWindow3D::Advance(float dt) {
 void TWindow3D::Draw() {
   const float alpha = std::clamp(GetEffectiveAlpha(), 0.0f, 1.0f);
   if (mTexture != nullptr && alpha > 0) DrawQuad(alpha);
-  if (IsScene3DEditMode()) DrawEditOverlay();
+  if (IsEditMode()) DrawEditOverlay();
 }
 
 void TWindow3D::DrawQuad(float alpha) {
@@ -302,7 +302,7 @@ bool TWindow3D::OnKeyUp(std::uint8_t key) {
 }
 
 bool TWindow3D::OnMouseButton(const VK50::TPoint&, int button) {
-  if (!IsScene3DEditMode() || !mMode3d || (button != kWheelUp && button != kWheelDown)) return false;
+  if (!IsEditMode() || !mMode3d || (button != kWheelUp && button != kWheelDown)) return false;
   const bool up = button == kWheelUp;
   if (mShiftHeld) {
     mEye.z += up ? 384.0f : -384.0f;

@@ -16,7 +16,7 @@
 // "onAniFinished" (a Lua function called once at each arrival).
 //
 // Corner keys (arrows, Shift, Enter) and the wheel move corners only in the
-// developer edit mode (IsScene3DEditMode), which also draws an overlay with
+// developer edit mode (game/core/DeveloperFlags.h), which also draws an overlay with
 // the corner values. The saved state is the playing flag and the elapsed
 // time. Main thread only.
 #pragma once

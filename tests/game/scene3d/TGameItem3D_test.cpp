@@ -12,6 +12,8 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
 #include "core/script/LuaBinding.h"
+#include "game/core/ItemLookups.h"
+#include "game/core/ItemPropertyFunctions.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 using VK50::TMat4;
@@ -208,12 +210,14 @@ TEST_F(GameItem3DFunctionsTest, SetFormsStartFromTheIdentityAndRotateFormsAddUp)
 }
 
 TEST_F(GameItem3DFunctionsTest, TheGameControllersItemAngleTurnsA3dItemAboutZ) {
-  mGame->RegisterBindings(Lua());
   TMat4 thirty;
   thirty.Rotate(TVec3(0, 0, 1), Rad(30));
-  RunLua("SetItemAngle('cube', 30)");
+  TItemRef ref;
+  ref.window = mItem;
+  ItemApi::SetItemAngle(ref, 30);
   ExpectMatrix(mItem->GetRotation(), thirty, "SetItemAngle");
-  EXPECT_EQ(Text("StartAniQuad('cube')"), "false");
+  // A 3D item is no quad.
+  EXPECT_FALSE(StartAniQuad("cube"));
 }
 
 TEST_F(GameItem3DFunctionsTest, PositionAndScaleAreReadAndWrittenAsTables) {

@@ -11,7 +11,7 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
 #include "core/script/LuaBinding.h"
-#include "game/scene3d/EditModeFlag.h"
+#include "game/core/DeveloperFlags.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 using VK50::TVec3;
@@ -23,7 +23,7 @@ constexpr std::uint8_t kEnter = 0x0D, kShift = 0x10, kRight = 0x27, kDown = 0x28
 class Window3DTest : public Scene3DTest {
  protected:
   void TearDown() override {
-    SetScene3DEditMode(false);
+    SetEditMode(false);
     Scene3DTest::TearDown();
   }
   TWindow3D* Make(const std::string& keys, const char* name = "quad") {
@@ -195,7 +195,7 @@ TEST_F(Window3DTest, EnterCyclesTheCornersThroughAllAndArrowsMoveThemInEditMode)
   EXPECT_TRUE(quad->OnKeyDown(kDown, 0));
   Step(quad, 0);
   ExpectVec(quad->GetVertex(0), TVec3(0, 0, 0), "edit mode off");
-  SetScene3DEditMode(true);
+  SetEditMode(true);
   Step(quad, 0, 2);
   ExpectVec(quad->GetVertex(0), TVec3(2, 2, 0), "corner 0");
   ExpectVec(quad->GetVertex(1), TVec3(1024, 0, 0), "others stay");
@@ -208,7 +208,7 @@ TEST_F(Window3DTest, TheWheelPushesCornersInDepthOnlyInEditAnd3dMode) {
   TWindow3D* quad = Make("image = 'images/red.png', mode3d = true");
   ASSERT_NE(quad, nullptr);
   EXPECT_FALSE(quad->OnMouseButton({0, 0}, 6)) << "edit mode off";
-  SetScene3DEditMode(true);
+  SetEditMode(true);
   EXPECT_FALSE(quad->OnMouseButton({0, 0}, 1)) << "not a wheel";
   // Wheel down: corner 0 one unit nearer the eye, on the same screen point.
   EXPECT_TRUE(quad->OnMouseButton({0, 0}, 7));
@@ -233,7 +233,7 @@ TEST_F(Window3DTest, TheEditOverlayShowsTheNameModeAndCorners) {
   quad->Set3dMode(false);
   EXPECT_EQ(quad->GetEditText(0), VK50::TString("Quad3D: quad "));
   // In edit mode the outline joins the projected corners in yellow.
-  SetScene3DEditMode(true);
+  SetEditMode(true);
   TWindow3D* framed = Make("image = 'images/red.png', startLUX = 100, startLUY = 100, startRUX = 900, startRUY = 100,"
                            " startRDX = 900, startRDY = 700, startLDX = 100, startLDY = 700", "framed");
   const d3d9test::Pixels pixels = DrawFrame([&] { framed->Draw(); });
