@@ -220,7 +220,6 @@ TEST_F(ItemDrawTest, TheCountTextOnlyInTheInventoryAndItsOutline) {
   EXPECT_STREQ(style.WrapWithOutline("3/5").Data(), "<outline color=\"ff7f00ff\" size='2'>3/5");
   // Drawn in the inventory: the frame still shows the picture beneath.
   coin->SetState(itUsable);
-  ItemSeams().countFont = style;
   EXPECT_EQ(Draw(coin).At(12, 12), 0xffffffffu);
 }
 
