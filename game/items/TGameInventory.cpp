@@ -106,6 +106,8 @@ void TGameInventory::Init(VK50::TWindowStyle& style) {
 
 void TGameInventory::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindow::PostChildrenInit(style);
+  // The description's name is applied again after Init.
+  SetName("GameInventory");
   RegisterLuaFunctions();
   mColor = style.GetColor("color", mColor);
   const TString image = style.GetString("image", TString());
@@ -397,7 +399,11 @@ void TGameInventory::LayoutItems() {
     TGameItem* item = slot.item;
     if (slot.lifted || item == nullptr) continue;
     const TPoint reference = item->IsMoving() ? item->GetMoveTarget() : item->GetCenter();
-    const std::int32_t x = SlotCentreX(i);
+    // The slot centre where the item's own coordinates are: an item still
+    // flying in belongs to another parent than the bar.
+    std::int32_t x = SlotCentreX(i);
+    const TWindow* parent = item->GetParent();
+    if (parent != nullptr && parent != this) x += mScreenRect.left - parent->GetScreenRect().left;
     if (std::abs(reference.x - x) > mItemInterval / 2) {
       const TPoint point{x, reference.y};
       item->StartMoveTo(point, item->FlightTime(point, 1.0f), false);
@@ -408,14 +414,17 @@ void TGameInventory::LayoutItems() {
 
 void TGameInventory::UpdateItemVisibility() {
   for (int i = 0; i < GetCount(); ++i) {
-    TGameItem* item = mSlots[static_cast<std::size_t>(i)].item;
+    const TSlot& slot = mSlots[static_cast<std::size_t>(i)];
+    TGameItem* item = slot.item;
     if (item == nullptr) continue;
     if (i >= mFirstVisible && i < mFirstVisible + mNumVisibleItems) {
-      if (item->GetAlpha() != 1 || (item->GetFlags() & VK50::kWindowVisible) == 0) {
+      // A lifted item is on the cursor (or hidden after a load), not in the
+      // row: the row does not fade it in.
+      if (!slot.lifted && (item->GetAlpha() != 1 || (item->GetFlags() & VK50::kWindowVisible) == 0)) {
         item->SetAlpha(1.0f, kVisibilityFadeSeconds);
       }
       mLastVisible = i;
-    } else if (item->GetAlpha() != 0) {
+    } else if (!slot.lifted && item->GetAlpha() != 0) {
       item->SetAlpha(0.0f, kVisibilityFadeSeconds);
     }
   }
