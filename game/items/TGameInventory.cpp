@@ -194,7 +194,7 @@ int TGameInventory::IndexOf(const TGameItem* item) const {
 
 bool TGameInventory::AppendSlot(TGameItem* item) {
   if (item == nullptr || GetCount() >= kMaxSlots || item->HasState(itJoinStack) || item->HasState(itTemporal) ||
-      !HasShownBits(item)) {
+      !HasShownBits(item) || IndexOf(item) >= 0) {
     return false;
   }
   mSlots.push_back({item, false, 0, 0});
@@ -260,10 +260,9 @@ TPoint TGameInventory::GetSlotPoint(const TGameItem* item, int mode) const {
 TGameInventory::TTargetPoint TGameInventory::GetTargetPoint(TGameItem* item) {
   TTargetPoint result;
   TGameItem* target = FindItem(item);
-  if (target == nullptr) {
-    const int index = IndexOf(item);
-    if (index >= 0 && mSlots[static_cast<std::size_t>(index)].lifted) target = item;
-  }
+  // An item that has a slot goes back to it (lifted or not), so that it
+  // never gets a second one.
+  if (target == nullptr && IndexOf(item) >= 0) target = item;
   if (target != nullptr) {
     ScrollToItem(target);
     const TPoint point = GetSlotPoint(target, 0);
@@ -291,7 +290,7 @@ bool TGameInventory::Fly(TGameItem* item) {
   TTargetPoint target = GetTargetPoint(item);
   if (target.found) {
     const int index = IndexOf(item);
-    if (index >= 0) {
+    if (index >= 0 && mSlots[static_cast<std::size_t>(index)].lifted) {
       TSlot& slot = mSlots[static_cast<std::size_t>(index)];
       item->SetOffset(slot.savedOffsetX, slot.savedOffsetY);
       slot = {item, false, 0, 0};

@@ -323,6 +323,8 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   const VK50::TString& GetOnUse() const { return mOnUse; }
   const VK50::TString& GetOnBeginDrag() const { return mOnBeginDrag; }
   const VK50::TString& GetOnEndDrag() const { return mOnEndDrag; }
+  void SetOnUse(const VK50::TString& text) { mOnUse = text; }
+  void SetOnEndDrag(const VK50::TString& text) { mOnEndDrag = text; }
   const VK50::TString& GetOnMouseUp() const { return mOnMouseUp; }
   const VK50::TString& GetOnOnceAppear() const { return mOnOnceAppear; }
   bool HasOnMouseMove() const { return mOnMouseMove != nullptr; }
