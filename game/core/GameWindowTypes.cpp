@@ -8,6 +8,7 @@
 #include "game/fx/TFlashLight.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
+#include "game/items/TGameFetchWindow.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -43,7 +44,6 @@ GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
 GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
 GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
 // Game items.
-GAME_PENDING_WINDOW(GameFetchWindow, "TGameFetchWindow")
 GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
 // Hidden-object scenes.
