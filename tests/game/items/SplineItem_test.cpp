@@ -12,6 +12,7 @@
 #include "GameWindowFixture.h"
 #include "LogCapture.h"
 #include "RenderTestSupport.h"
+#include "SolidTexture.h"
 #include "TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TRenderer.h"
@@ -215,15 +216,7 @@ class SplineItemTest : public VK50::testing::RenderTest {
     mFolder->Write("assets/splines/walk.xml", kTwoSegments);
     mWindows = std::make_unique<TestWindows>();
     mWindows->script->RegisterWindowType("GameItemEx", &GameItemEx);
-    std::shared_ptr<TTexture> texture = TTexture::CreateTexture(8, 8, true, 0);
-    std::uint32_t* pixels = nullptr;
-    int pitch = 0;
-    ASSERT_TRUE(texture->Lock(pixels, pitch, 2));
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) pixels[y * pitch + x] = 0xffffffffu;
-    texture->Unlock();
-    mImage = texture;
-    mAssets->RegisterAsset("img/white", false, texture);
+    mImage = RegisterSolidTexture(*mAssets, "img/white", 8, 8, 0xffffffffu);
   }
   void TearDown() override {
     mWindows.reset();
