@@ -5,10 +5,15 @@
 //   Bézier segment (the reference: almost no steps);
 // - "spline/end": an evaluation at the end of the same segment (about
 //   20,000 steps);
+// - "spline/end_stepped": the same at the end, stepped from the segment's
+//   start every time (the walk table emptied before each evaluation): the
+//   cost of the plain 0.1-pixel stepping;
 // - "spline/frame50": one frame of 50 items moving along such segments, at
 //   times spread evenly over the segment (the evaluations alone: the render
-//   targets are drawn by the renderer, measured by its own benchmarks).
-// After the table it prints both per-evaluation times, their ratio and the
+//   targets are drawn by the renderer, measured by its own benchmarks), with
+//   the walk table the evaluations keep;
+// - "spline/frame50_stepped": the same frame stepped from the start.
+// After the table it prints the per-evaluation times, their ratios and the
 // frame's cost in milliseconds against the 2 ms budget.
 #include <benchmark/benchmark.h>
 
@@ -58,10 +63,20 @@ void Evaluate(benchmark::State& state, float t) {
   }
 }
 
-void Frame(benchmark::State& state) {
+void Stepped(benchmark::State& state, float t) {
+  TSplineState result;
+  for (auto _ : state) {
+    Spline().walks.clear();
+    EvaluateSpline(Spline(), t, result);
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+void Frame(benchmark::State& state, bool stepped) {
   TSplineState result;
   for (auto _ : state) {
     for (int i = 0; i < kItems; ++i) {
+      if (stepped) Spline().walks.clear();
       EvaluateSpline(Spline(), 20.0f * static_cast<float>(i + 1) / kItems, result);
       benchmark::DoNotOptimize(result);
     }
@@ -75,16 +90,26 @@ int main(int argc, char** argv) {
       ->Repetitions(5)->ReportAggregatesOnly()->UseRealTime();
   benchmark::RegisterBenchmark("spline/end", [](benchmark::State& s) { Evaluate(s, 20.0f); })
       ->Repetitions(5)->ReportAggregatesOnly()->UseRealTime();
-  benchmark::RegisterBenchmark("spline/frame50", &Frame)->Repetitions(5)->ReportAggregatesOnly()->UseRealTime();
+  benchmark::RegisterBenchmark("spline/end_stepped", [](benchmark::State& s) { Stepped(s, 20.0f); })
+      ->Repetitions(5)->ReportAggregatesOnly()->UseRealTime();
+  benchmark::RegisterBenchmark("spline/frame50", [](benchmark::State& s) { Frame(s, false); })
+      ->Repetitions(5)->ReportAggregatesOnly()->UseRealTime();
+  benchmark::RegisterBenchmark("spline/frame50_stepped", [](benchmark::State& s) { Frame(s, true); })
+      ->Repetitions(5)->ReportAggregatesOnly()->UseRealTime();
   benchmark::Initialize(&argc, argv);
   MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
   const auto& s = recorder.Seconds();
-  if (s.count("spline/start") && s.count("spline/end") && s.count("spline/frame50")) {
-    const double start = s.at("spline/start"), end = s.at("spline/end"), frame = s.at("spline/frame50");
-    std::printf("spline evaluation: start %.3f us, end %.3f us (%.0fx); a frame of %d items %.3f ms (budget 2 ms)\n",
-                start * 1e6, end * 1e6, end / start, kItems, frame * 1e3);
+  const char* names[] = {"spline/start", "spline/end", "spline/end_stepped", "spline/frame50",
+                         "spline/frame50_stepped"};
+  for (const char* name : names) {
+    if (!s.count(name)) return 0;
   }
+  const double start = s.at(names[0]), end = s.at(names[1]), stepped = s.at(names[2]);
+  std::printf("spline evaluation: start %.3f us, end %.3f us with the walk table, %.3f us stepped (%.0fx start)\n",
+              start * 1e6, end * 1e6, stepped * 1e6, stepped / start);
+  std::printf("a frame of %d items: %.3f ms with the walk table, %.3f ms stepped (budget 2 ms)\n", kItems,
+              s.at(names[3]) * 1e3, s.at(names[4]) * 1e3);
   return 0;
 }

@@ -237,7 +237,7 @@ class TGame : public VK50::TWindow {
   // "ItemUse" (target, held item), after resetting the lock screen's clicks;
   // false at once with nothing held.
   bool CallItemUse(const VK50::TString& target);
-  // Gives the held item back: an drag-only item is dropped where it is,
+  // Gives the held item back: a drag-only item is dropped where it is,
   // any other is sent by the script's "GoInventory". Nothing under
   // "LockItemDrop".
   void ReturnCapturedItem();

@@ -1,5 +1,6 @@
 #include "game/items/SplinePath.h"
 
+#include <algorithm>
 #include <cmath>
 
 using VK50::TVec2;
@@ -63,8 +64,20 @@ float SplineParameterAt(const TSpline& spline, int segment, float distance) {
   // long distances, and a step too small to change u ends the walk.
   const double wanted = std::isfinite(distance) && distance > 0 ? std::ceil(distance / kStepPixels) : 0;
   const std::int64_t steps = wanted < static_cast<double>(kMaxSteps) ? static_cast<std::int64_t>(wanted) : kMaxSteps;
-  float u = 0;
-  for (std::int64_t k = 0; k < steps && u < 1; ++k) {
+
+  if (spline.walks.size() < spline.points.size() - 1) spline.walks.resize(spline.points.size() - 1);
+  TSplineWalk& walk = spline.walks[static_cast<std::size_t>(segment)];
+  const float controls[8] = {c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, c.p3.x, c.p3.y};
+  if (walk.u.empty() || !std::equal(controls, controls + 8, walk.controls)) {
+    std::copy(controls, controls + 8, walk.controls);
+    walk.u.assign(1, 0.0f);
+  }
+  // Resume from the furthest entry not past the wanted step count: the walk
+  // from there is the very walk from the start.
+  const std::int64_t entry =
+      std::min<std::int64_t>(steps / TSplineWalk::kStride, static_cast<std::int64_t>(walk.u.size()) - 1);
+  float u = walk.u[static_cast<std::size_t>(entry)];
+  for (std::int64_t k = entry * TSplineWalk::kStride; k < steps && u < 1; ++k) {
     const float v = 1 - u;
     const float dx = v * v * a.x + 2 * u * v * b.x + u * u * d.x;
     const float dy = v * v * a.y + 2 * u * v * b.y + u * u * d.y;
@@ -74,6 +87,10 @@ float SplineParameterAt(const TSpline& spline, int segment, float distance) {
     const float next = u + (speed2 > 1e-12f ? std::sqrt(kStepPixels * kStepPixels / speed2) : 1e-3f);
     if (next == u) break;
     u = next;
+    if ((k + 1) % TSplineWalk::kStride == 0 &&
+        static_cast<std::int64_t>(walk.u.size()) == (k + 1) / TSplineWalk::kStride) {
+      walk.u.push_back(u);
+    }
   }
   return u < 1 ? u : 1;
 }

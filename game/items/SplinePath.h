@@ -1,7 +1,8 @@
 // A spline path of the spline-moving item: base points with their handles,
 // timing and turning, the cubic Bézier segments between them, the walk along
 // a segment at a speed with an acceleration, the path angle, and the frame a
-// point chooses. Plain values and functions; any thread.
+// point chooses. Plain values and functions; a spline is used by one thread
+// at a time (its walk tables fill as it is evaluated).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,14 @@ struct TSplinePoint {
   float time = 0;
 };
 
+// What the walk along one segment has passed: the curve parameter after
+// every kStride steps of 0.1 pixel, for the control points it was made for.
+struct TSplineWalk {
+  static constexpr std::int64_t kStride = 32;
+  float controls[8] = {};
+  std::vector<float> u;
+};
+
 struct TSpline {
   static constexpr std::int32_t kMoveDefault = 1;
   static constexpr std::int32_t kMoveTangentDirection = 2;
@@ -34,6 +43,11 @@ struct TSpline {
   std::int32_t moveType = kMoveDefault;
   float length = 0;
   float maxTime = 0;
+  // Filled by the evaluations as they walk (one per segment), so that a
+  // later evaluation starts from the nearest point already passed instead
+  // of the segment's start; checked against the segment's control points on
+  // every use. A spline is evaluated by one thread at a time.
+  mutable std::vector<TSplineWalk> walks;
 };
 
 // Where the item is at a time along the path.
@@ -60,7 +74,9 @@ struct TSplineFrame {
 VK50::TVec2 SplineCurvePoint(const TSpline& spline, int segment, float u);
 VK50::TVec2 SplineCurveDerivative(const TSpline& spline, int segment, float u);
 // The curve parameter after covering the distance from the segment's start
-// in steps of 0.1 pixel of curve length (the last step may pass it).
+// in steps of 0.1 pixel of curve length (the last step may pass it). The
+// walk resumes from the segment's table, which gives the same parameter as
+// stepping from the start.
 float SplineParameterAt(const TSpline& spline, int segment, float distance);
 // The tangent direction turned by the point's angle factor (blended from the
 // previous point's over its angleMorphTime after it is passed, measured with

@@ -54,7 +54,7 @@ bool IsItemInInventory(TString name) {
 }
 
 void InventoryScroll(bool left) {
-  if (TGameInventory* inventory = TGameInventory::Get()) inventory->Scroll(left);
+  if (TGameInventory* inventory = TGameInventory::Get()) inventory->ScrollOneSlot(left);
 }
 
 TString GetInventoryItems() {
@@ -365,7 +365,7 @@ void TGameInventory::Clear() {
 
 // --- scrolling and layout ---
 
-void TGameInventory::Scroll(bool left) {
+void TGameInventory::ScrollOneSlot(bool left) {
   if (left) {
     if (mFirstVisible > 0) --mFirstVisible;
   } else if (GetCount() - mFirstVisible > mNumVisibleItems) {
@@ -512,8 +512,7 @@ bool TGameInventory::OnMouseDown(const TPoint& point) {
   TGame* game = TGame::Get();
   if (TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr) {
     // Unhandled, so that the press goes on to the windows behind.
-    if (held->HasState(itTemporal) || !HasShownBits(held)) return false;
-    Fly(held);
+    if (held->HasState(itTemporal) || !HasShownBits(held) || !Fly(held)) return false;
     UpdateItemVisibility();
     UpdateScrollButtons();
     OnMouseMove(point);

@@ -106,7 +106,7 @@ class TGameInventory : public VK50::TWindow {
   void StopItemAnimations();
   void RestoreScrollFromPositions();
   // "InventoryScroll".
-  void Scroll(bool left);
+  void ScrollOneSlot(bool left);
 
   // Save and load: SaveItems writes the slots' constructor text, the count
   // and each slot's name and lift; LoadItem reads them back (the save code

@@ -189,6 +189,34 @@ TEST(SplinePathTest, TheTangentDirectionWithAngleFactorsZeroAndOne) {
   EXPECT_NEAR(SplinePathAngle(spline, 1, 0.5f, 21), full * 0.5f, 1e-4);
 }
 
+TEST(SplinePathTest, TheWalkTableGivesTheSteppedParameter) {
+  TSpline spline = Read(kTwoSegments);
+  spline.points[0].speed = 9.7f;
+  spline.points[1].acceleration = 3;
+  // In any order, resumed from the table or walked from the start: the very
+  // same place.
+  for (const float t : {19.5f, 3.3f, 12.1f, 0.7f, 19.9f, 5.0f, 21.0f, 24.9f, 20.5f}) {
+    SCOPED_TRACE(t);
+    TSplineState cached;
+    ASSERT_TRUE(EvaluateSpline(spline, t, cached));
+    TSpline fresh = spline;
+    fresh.walks.clear();
+    TSplineState stepped;
+    ASSERT_TRUE(EvaluateSpline(fresh, t, stepped));
+    EXPECT_EQ(cached.position, stepped.position);
+  }
+  EXPECT_FALSE(spline.walks[0].u.empty());
+  // Moved control points make the table start again.
+  spline.points[1].vx1 = 200;
+  TSplineState moved;
+  ASSERT_TRUE(EvaluateSpline(spline, 10, moved));
+  TSpline fresh = spline;
+  fresh.walks.clear();
+  TSplineState stepped;
+  ASSERT_TRUE(EvaluateSpline(fresh, 10, stepped));
+  EXPECT_EQ(moved.position, stepped.position);
+}
+
 TEST(SplinePathTest, TheFrameATimeChooses) {
   const TSpline spline = Read(kTwoSegments);
   struct Case {
