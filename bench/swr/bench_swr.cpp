@@ -326,6 +326,20 @@ void SwrBenchmark(benchmark::State& state, const char* name, const FrameRecipe* 
   Report(state, *recipe);
 }
 
+// The machine's own ceiling for the all-core figure: every thread draws the
+// frame on a one-thread rasterizer of its own, into its own target, so that
+// nothing is shared but the textures, the caches and the memory bus. Its
+// throughput over one thread's is the most any division of one frame can
+// reach here.
+void IndependentBenchmark(benchmark::State& state, const FrameRecipe* recipe, swr::Filter filter) {
+  SwrFrame f(*recipe, filter, 1);
+  for (auto _ : state) {
+    f.Frame();
+    benchmark::DoNotOptimize(f.target.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // The same frame through SDL_RenderGeometry on an ARGB8888 software surface,
 // nearest sampling throughout.
 void Sdl2Benchmark(benchmark::State& state, const FrameRecipe* recipe) {
@@ -405,6 +419,13 @@ int main(int argc, char** argv) {
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly()
         ->UseRealTime();
+  benchmark::RegisterBenchmark("frame/point/independent", IndependentBenchmark, bench, swr::Filter::Point)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
+      ->UseRealTime()
+      ->Threads(cores);
   benchmark::RegisterBenchmark("frame/SDL2", Sdl2Benchmark, bench)
       ->Unit(benchmark::kMillisecond)
       ->MinTime(kMinSeconds)
@@ -448,6 +469,10 @@ int main(int argc, char** argv) {
               ratio("frame/point/all_cores", "frame/point/1_thread"),
               ratio("frame/bilinear/all_cores", "frame/bilinear/1_thread"),
               ratio("scene/all_cores", "scene/1_thread"));
+  // The library reports a threaded benchmark's wall time over the frames
+  // of all its threads: the ratio is the throughput gain.
+  std::printf("machine ceiling: %d independent one-thread frames at once give %.2fx one thread's point throughput\n",
+              cores, ratio("frame/point/independent", "frame/point/1_thread"));
   std::printf("rasterizer/SDL2 %.1fx\n", ratio("frame/point/1_thread", "frame/SDL2"));
   return 0;
 }

@@ -1,27 +1,14 @@
 #include "game/core/GameStandInWindows.h"
 
-#include <algorithm>
-
 #include "game/core/GameWindowTypes.h"
 
 using VK50::TTypeIdentity;
 using VK50::TypeIdentityOf;
 
 VK50_NO_ICF VK50::TWindow* Scene3D() { return new TScene3D; }
-VK50_NO_ICF VK50::TWindow* Progress() { return new TProgress; }
 VK50_NO_ICF VK50::TWindow* FxEmitter() { return new TFxEmitter; }
 VK50_NO_ICF VK50::TWindow* GameJoinPieces() { return new TGameJoinPieces; }
 VK50_NO_ICF VK50::TWindow* GameWheels() { return new TGameWheels; }
-
-bool TProgress::IsA(TTypeIdentity identity) const {
-  return identity == TypeIdentityOf(&Progress) || TWindowRGBA::IsA(identity);
-}
-
-TProgress* TProgress::Cast(VK50::TWindow* window) {
-  return CastGameWindow<TProgress>(window, TypeIdentityOf(&Progress));
-}
-
-void TProgress::SetProgress(float value) { mProgress = std::clamp(value, 0.0f, 1.0f); }
 
 bool TFxEmitter::IsA(TTypeIdentity identity) const {
   return identity == TypeIdentityOf(&FxEmitter) || TWindowRGBA::IsA(identity);

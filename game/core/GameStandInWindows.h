@@ -1,6 +1,5 @@
 // Stand-in forms of windows whose own subsystems come later, with only the
 // operations the game's dialogs and window functions call on them:
-// - TProgress ("Progress"): a progress bar holding a value in 0..1;
 // - TFxEmitter ("FxEmitter"): an effect emitter whose effect loads on demand
 //   and can be made active or inactive, with its enabled byte;
 // - TGameJoinPieces, TGameWheels ("GameJoinPieces", "GameWheels"): the
@@ -19,21 +18,8 @@
 #include "core/gui/TWindowSpider.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TWindowRGBA.h"
-
-class TProgress : public TWindowRGBA {
- public:
-  VK50::TString GetClassName() const override { return "TProgress"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
-  static TProgress* Cast(VK50::TWindow* window);
-
-  // Clamped to 0..1.
-  void SetProgress(float value);
-  float GetProgress() const { return mProgress; }
-
- private:
-  float mProgress = 0;
-};
+// The progress bar, which the dialogs and window functions reach through here.
+#include "game/ui/TProgress.h"
 
 class TFxEmitter : public TWindowRGBA {
  public:

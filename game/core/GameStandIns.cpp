@@ -18,8 +18,6 @@ TGameTaskManager& TGameTaskManager::Get() {
   return *manager;
 }
 
-void RegisterCreditsBindings(lua_State*) { RecordStep("RegisterCreditsBindings"); }
-
 void UpdateISpyStrings() { RecordStep("UpdateISpyStrings"); }
 void CreateItemStrings() { RecordStep("CreateItemStrings"); }
 void CreateImages() { RecordStep("CreateImages"); }

@@ -7,7 +7,6 @@
 //   Lua module "box2d" (effects and physics).
 // - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
 //   game-task manager (hidden-object scenes).
-// - RegisterCreditsBindings: credits (front-end windows).
 // - The developer generators bound by the start-up (developer tools), the
 //   saved-globals exclusion fill (Lua-variable saving) and the strategy
 //   guide reader.
@@ -18,6 +17,8 @@
 #include <lua.hpp>
 
 #include "core/foundation/TString.h"
+// RegisterCreditsBindings, run by the start-up beside these.
+#include "game/ui/TCredits.h"
 
 namespace VK50 {
 class TBuffer;
@@ -36,8 +37,6 @@ class TGameTaskManager {
  private:
   TGameTaskManager();
 };
-
-void RegisterCreditsBindings(lua_State* state);
 
 // Developer generators and readers bound as Lua functions by the start-up.
 void UpdateISpyStrings();

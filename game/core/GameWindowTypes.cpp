@@ -14,7 +14,14 @@
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
 #include "game/ui/GameWidgets.h"
+#include "game/ui/TChoosePlayer.h"
+#include "game/ui/TCredits.h"
+#include "game/ui/TLockScreen.h"
+#include "game/ui/TMainMenu.h"
+#include "game/ui/TOptions.h"
+#include "game/ui/TProgress.h"
 #include "game/ui/TRolloverWindow.h"
+#include "game/ui/TTheoraMovieWindow.h"
 
 namespace {
 
@@ -36,13 +43,6 @@ GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
-// Front end.
-GAME_PENDING_WINDOW(MainMenu, "TMainMenu")
-GAME_PENDING_WINDOW(OptionsWindow, "TOptions")
-GAME_PENDING_WINDOW(ChoosePlayerWindow, "TChoosePlayer")
-GAME_PENDING_WINDOW(CreditsWindow, "TCredits")
-GAME_PENDING_WINDOW(TheoraMovieWindow, "TTheoraMovieWindow")
-GAME_PENDING_WINDOW(LockScreen, "TLockScreen")
 // Game items.
 GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")

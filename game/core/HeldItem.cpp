@@ -18,10 +18,10 @@
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
+#include "game/ui/TLockScreen.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -104,9 +104,8 @@ void SetHeldItem(TGameItem* item) {
 
 void ResetLockScreenClicks() {
   TWindow* root = GetRootWindow();
-  if (TWindow* lock = root != nullptr ? TWindow::FindChild(root, "LockScreen", -1) : nullptr) {
-    // The lock screen's click counter comes with its window.
-    RecordSeamCall("ResetLockScreenClicks", lock->GetName());
+  if (TLockScreen* lock = TLockScreen::Cast(root != nullptr ? TWindow::FindChild(root, "LockScreen", -1) : nullptr)) {
+    lock->ResetClickCount();
   }
 }
 

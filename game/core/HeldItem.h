@@ -1,9 +1,9 @@
-// The item on the cursor, as the game items and the inventory see it, and
-// the least forms of two neighbours the held-item road talks to: the lock
-// screen's click counter and the in-game debug overlay's lines (both come
-// with their windows), and the developer edit mode (always off until the
-// debug overlay brings it). The controller's side of the held item and of
-// item use is TGame's (HeldItem.cpp). Main thread only.
+// The item on the cursor, as the game items and the inventory see it; the
+// reset of the lock screen's click counter; and the least forms of what the
+// held-item road tells the developer tools: the in-game debug overlay's
+// lines (they come with its window) and the developer edit mode (always off
+// until the debug overlay brings it). The controller's side of the held item
+// and of item use is TGame's (HeldItem.cpp). Main thread only.
 #pragma once
 
 #include <vector>

@@ -174,6 +174,8 @@ class TAniZoom : public TAniTransform {
   bool Deserialize(VK50::TBuffer& buffer) override;
   void Start(VK50::TWindow* window, float zoom, float seconds);
   void SetAcc(float acc) { mAcc = acc; }
+  // The zoom the command starts from, in place of the target's own.
+  void SetSource(float zoom) { mSource = zoom; }
   float GetCurrent() const { return mCurrent; }
 
  private:

@@ -2,7 +2,8 @@
 // script, in registration order, in one table. Functions whose subsystems
 // have not landed yet answer their neutral value (nothing, false, 0, -1, ""
 // or a zero vector) and change nothing; the comment beside each names the
-// area that builds it.
+// area that builds it. An item function's row names the lookup of its first
+// argument (Item<lookup, function>, ItemLookups.h).
 #include <iterator>
 
 #include "core/script/LuaBinding.h"
@@ -10,10 +11,15 @@
 #include "game/core/DialogFunctions.h"
 #include "game/core/GameAniFunctions.h"
 #include "game/core/GameLuaText.h"
+#include "game/core/ItemLookups.h"
+#include "game/core/ItemNameFunctions.h"
+#include "game/core/ItemPropertyFunctions.h"
+#include "game/core/ItemStateFunctions.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
+#include "game/fx/LightAndSkyFunctions.h"
 
 namespace {
 
@@ -59,6 +65,12 @@ void Bind(lua_State* state, TGame*) {
   VK50::LuaPushClosure(state, Function);
 }
 
+// An item function: the first Lua argument is a name, looked up by L.
+template <TItemLookup L, auto Function>
+void Item(lua_State* state, TGame*) {
+  lua_pushcfunction(state, (&ItemFunctionBody<L, Function>));
+}
+
 template <auto Method>
 void Member(lua_State* state, TGame* game) {
   VK50::LuaPushClosure(state, game, Method);
@@ -96,12 +108,12 @@ const TGameFunction kFunctions[] = {
     {"GetSwitchScenesTriggerAvailibility", &Bind<&GetSwitchScenesTriggerAvailibility>}, // window manipulation
     {"SetActionApplied", &Member<&TGame::SetActionApplied>},     // held item and use
     {"LoadTables", &Member<&TGame::LoadTables>},                 // held item and use
-    {"IsItemCountMax", &Neutral<kFalse>},                       // item state
+    {"IsItemCountMax", &Item<kGameLookup, &ItemApi::IsItemCountMax>}, // item state
     {"EnableWindow", &Bind<&EnableWindow>},                     // window manipulation
     {"CalculatePassedTime", &Neutral<kZero>},                   // frame, locks and pause: always 0
     {"DebugOutPassedTime", &Neutral<kNone>},                    // frame, locks and pause: nothing
-    {"GetItemParentName", &Neutral<kEmpty>},                    // item names
-    {"GetItemParentNameWithSuffix", &Neutral<kEmpty>},          // item names
+    {"GetItemParentName", &Item<kGameWindowLookup, &ItemApi::GetItemParentName>}, // item names
+    {"GetItemParentNameWithSuffix", &Item<kGameWindowLookup, &ItemApi::GetItemParentNameWithSuffix>}, // item names
     {"SaveBeforeSwitchingScenes", &Neutral<kNone>},             // progress save and load
     {"SaveCommon", &Neutral<kNone>},                            // progress save and load
     {"ClearDelayedCommands", &Neutral<kNone>},                  // frame, locks and pause: nothing
@@ -110,45 +122,45 @@ const TGameFunction kFunctions[] = {
     {"GetChapterPagesCount", &Neutral<kZero>},                  // strategy guide
     {"GetChaptersCount", &Neutral<kZero>},                      // strategy guide
     {"CopyPFile", &Neutral<kNone>},                             // 3D items, quads and cell grids
-    {"MoveFlashLightTo", &Neutral<kNone>},                      // hints and effects
-    {"SetItemState", &Neutral<kNone>},                          // item state
-    {"ResetItemState", &Neutral<kNone>},                        // item state
+    {"MoveFlashLightTo", &Bind<&MoveFlashLightTo>},             // hints and effects
+    {"SetItemState", &Item<kSceneOrGameRoot, &ItemApi::SetItemState>}, // item state
+    {"ResetItemState", &Item<kSceneOrGameRoot, &ItemApi::ResetItemState>}, // item state
     {"ResetTimer", &Member<&TGame::ResetTimer>},                // frame, locks and pause
     {"UpdateSparklesDelay", &Member<&TGame::UpdateSparklesDelay>}, // frame, locks and pause
-    {"SetItemAlpha", &Neutral<kNone>},                          // item state
-    {"SetItemColor", &Neutral<kNone>},                          // item properties
-    {"GetItemAlpha", &Neutral<kZero>},                          // item state
-    {"SetItemShift", &Neutral<kNone>},                          // item properties
-    {"SetItemPos", &Neutral<kNone>},                            // item properties
-    {"SetItemScale", &Neutral<kNone>},                          // item properties
-    {"SetItemScaleXY", &Neutral<kNone>},                        // item properties
-    {"GetItemScale", &Neutral<kZero>},                          // item properties
-    {"SetItemZoom", &Neutral<kNone>},                           // item properties
-    {"SetItemPosDelta", &Neutral<kNone>},                       // item properties
-    {"SetItemCenter", &Neutral<kNone>},                         // item properties
-    {"SetItemAngle", &Neutral<kNone>},                          // item properties
-    {"GetItemAngle", &Neutral<kZero>},                          // item properties
-    {"GetItemPos", &Neutral<kZero>},                            // item properties
-    {"GetItemPosPoint", &Neutral<kNone>},                       // item properties
-    {"GetItemOriginalPos", &Neutral<kNone>},                    // item properties
-    {"GetItemSize", &Neutral<kZero>},                           // item properties
-    {"GetItemSizePoint", &Neutral<kNone>},                      // item properties
-    {"GetItemCenter", &Neutral<kZero>},                         // item properties
-    {"GetItemCenterPoint", &Neutral<kNone>},                    // item properties
-    {"GetItemHintPos", &Neutral<kNone>},                        // item properties
-    {"MoveItemOrigin", &Neutral<kNone>},                        // item properties
-    {"SetItemOrigin", &Neutral<kNone>},                         // item properties
-    {"SetItemImage", &Neutral<kNone>},                          // item properties
-    {"SetItemImageFullPath", &Neutral<kNone>},                  // item properties
-    {"SetItemImagePath", &Neutral<kNone>},                      // item properties
-    {"GetItemImagePath", &Neutral<kEmpty>},                     // item properties
-    {"GetItemImageName", &Neutral<kEmpty>},                     // item properties
-    {"IsItemsOverlap", &Neutral<kFalse>},                       // item state
+    {"SetItemAlpha", &Item<kSceneOrScreenRoot, &ItemApi::SetItemAlpha>}, // item state
+    {"SetItemColor", &Item<kGameLookup, &ItemApi::SetItemColor>}, // item properties
+    {"GetItemAlpha", &Item<kGameLookup, &ItemApi::GetItemAlpha>}, // item state
+    {"SetItemShift", &Item<kGameLookup, &ItemApi::SetItemShift>}, // item properties
+    {"SetItemPos", &Item<kGameLookup, &ItemApi::SetItemPos>}, // item properties
+    {"SetItemScale", &Item<kGameLookup, &ItemApi::SetItemScale>}, // item properties
+    {"SetItemScaleXY", &Item<kGameLookup, &ItemApi::SetItemScaleXY>}, // item properties
+    {"GetItemScale", &Item<kGameLookup, &ItemApi::GetItemScale>}, // item properties
+    {"SetItemZoom", &Item<kGameLookup, &ItemApi::SetItemZoom>}, // item properties
+    {"SetItemPosDelta", &Item<kGameLookup, &ItemApi::SetItemPosDelta>}, // item properties
+    {"SetItemCenter", &Item<kGameLookup, &ItemApi::SetItemCenter>}, // item properties
+    {"SetItemAngle", &Item<kGameLookup, &ItemApi::SetItemAngle>}, // item properties; 3D items later
+    {"GetItemAngle", &Item<kGameLookup, &ItemApi::GetItemAngle>}, // item properties
+    {"GetItemPos", &Item<kGameLookup, &ItemApi::GetItemPos>}, // item properties
+    {"GetItemPosPoint", &Item<kGameLookup, &ItemApi::GetItemPosPoint>}, // item properties
+    {"GetItemOriginalPos", &Item<kGameLookup, &ItemApi::GetItemOriginalPos>}, // item properties
+    {"GetItemSize", &Item<kGameLookup, &ItemApi::GetItemSize>}, // item properties
+    {"GetItemSizePoint", &Item<kGameLookup, &ItemApi::GetItemSizePoint>}, // item properties
+    {"GetItemCenter", &Item<kGameLookup, &ItemApi::GetItemCenter>}, // item properties
+    {"GetItemCenterPoint", &Item<kGameLookup, &ItemApi::GetItemCenterPoint>}, // item properties
+    {"GetItemHintPos", &Item<kGameLookup, &ItemApi::GetItemHintPos>}, // item properties
+    {"MoveItemOrigin", &Item<kGameWindowLookup, &ItemApi::MoveItemOrigin>}, // item properties
+    {"SetItemOrigin", &Item<kGameWindowLookup, &ItemApi::SetItemOrigin>}, // item properties
+    {"SetItemImage", &Item<kScreenLookup, &ItemApi::SetItemImage>}, // item properties; 3D quads later
+    {"SetItemImageFullPath", &Item<kScreenLookup, &ItemApi::SetItemImageFullPath>}, // item properties; 3D quads later
+    {"SetItemImagePath", &Item<kGameLookup, &ItemApi::SetItemImagePath>}, // item properties
+    {"GetItemImagePath", &Item<kScreenLookup, &ItemApi::GetItemImagePath>}, // item properties
+    {"GetItemImageName", &Item<kScreenLookup, &ItemApi::GetItemImageName>}, // item properties
+    {"IsItemsOverlap", &Item<kGameLookup, &ItemApi::IsItemsOverlap>}, // item state
     {"UpdateMouseListener", &Bind<&UpdateMouseListener>},       // window manipulation
     {"UpdateMouseChildListener", &Bind<&UpdateMouseChildListener>}, // window manipulation
     {"UpdateMouseListenerPos", &Neutral<kNone>},                // frame, locks and pause: nothing
     {"EnableChildWindow", &Bind<&EnableChildWindow>},           // window manipulation
-    {"SetItemAnimation", &Neutral<kNone>},                      // item properties
+    {"SetItemAnimation", &Item<kGameLookup, &ItemApi::SetItemAnimation>}, // item properties
     {"SetTextColor", &Bind<&SetTextColor>},                     // window manipulation
     {"SetTextLabel", &Bind<&SetTextLabel>},                     // window manipulation
     {"SetTextScale", &Bind<&SetTextScale>},                     // window manipulation
@@ -158,7 +170,7 @@ const TGameFunction kFunctions[] = {
     {"SetWindowDepth", &Bind<&SetWindowDepth>},                 // window manipulation
     {"SetForeDepth", &Bind<&SetForeDepth>},                     // window manipulation
     {"SetWindowParent", &Bind<&SetWindowParent>},               // window manipulation
-    {"SetWindowPosition", &Neutral<kNone>},                     // item properties
+    {"SetWindowPosition", &Item<kGameLookup, &ItemApi::SetItemPos>}, // item properties
     {"SetWindowRect", &Bind<&SetWindowRect>},                   // window manipulation
     {"ShowCursor", &Member<&TGame::ShowSystemCursor>},          // cursors and tips
     {"HideCursor", &Member<&TGame::HideSystemCursor>},          // cursors and tips
@@ -166,24 +178,24 @@ const TGameFunction kFunctions[] = {
     {"ChangeCursorTipShift", &Member<&TGame::ChangeCursorTipShift>}, // cursors and tips
     {"GetWindowParent", &Bind<&GetWindowParent>},               // window manipulation
     {"SetCursor", &Member<&TGame::SetCursor>},                  // cursors and tips
-    {"IsItemState", &Neutral<kFalse>},                          // item state
-    {"IsItemEnabled", &Neutral<kFalse>},                        // item state
+    {"IsItemState", &Item<kSceneOrGameRoot, &ItemApi::IsItemState>}, // item state
+    {"IsItemEnabled", &Item<kSceneOrGameRoot, &ItemApi::IsItemEnabled>}, // item state
     {"GetWindowCenter", &Bind<&GetWindowCenter>},               // window manipulation
     {"GetWindowSize", &Bind<&GetWindowSize>},                   // window manipulation
     {"GetSkyAlpha", &Neutral<kZero>},                           // hints and effects
-    {"GetItemCount", &Neutral<kZero>},                          // item properties
-    {"SetItemCount", &Neutral<kFalse>},                         // item properties
-    {"GetItemMaxCount", &Neutral<kZero>},                       // item properties
-    {"SetItemMaxCount", &Neutral<kFalse>},                      // item properties
-    {"GetItemCountableName", &Neutral<kEmpty>},                 // item properties
-    {"GetItemHudImage", &Neutral<kEmpty>},                      // item properties
-    {"GetItemHudImagePath", &Neutral<kEmpty>},                  // item properties
+    {"GetItemCount", &Item<kGameLookup, &ItemApi::GetItemCount>}, // item properties
+    {"SetItemCount", &Item<kGameLookup, &ItemApi::SetItemCount>}, // item properties
+    {"GetItemMaxCount", &Item<kGameLookup, &ItemApi::GetItemMaxCount>}, // item properties
+    {"SetItemMaxCount", &Item<kGameLookup, &ItemApi::SetItemMaxCount>}, // item properties
+    {"GetItemCountableName", &Item<kGameLookup, &ItemApi::GetItemCountableName>}, // item properties
+    {"GetItemHudImage", &Item<kSceneOrGameRoot, &ItemApi::GetItemHudImage>}, // item properties
+    {"GetItemHudImagePath", &Item<kSceneOrGameRoot, &ItemApi::GetItemHudImage>}, // item properties
     {"GetCapturedItem", &Member<&TGame::GetCapturedItemName>},  // held item and use
     {"GetISpyHint", &Neutral<kZero>},                           // hints and effects
     {"GetCursorPos", &Member<&TGame::GetCursorPos>},            // cursors and tips
     {"GetCursorPosPoint", &Bind<&GetCursorPosPoint>},           // cursors and tips
-    {"GetItemString", &Neutral<kEmpty>},                        // item names
-    {"GetItemText", &Neutral<kEmpty>},                          // item names
+    {"GetItemString", &Bind<&ItemApi::GetItemString>},       // item names: no lookup
+    {"GetItemText", &Item<kSceneOrGameRoot, &ItemApi::GetItemText>}, // item names
     {"SerializeVectorTable", &Neutral<kNone>},                  // Lua-variable saving
     {"SerializeStringTable", &Neutral<kNone>},                  // Lua-variable saving
     {"SerializeNumberTable", &Neutral<kNone>},                  // Lua-variable saving
@@ -217,59 +229,59 @@ const TGameFunction kFunctions[] = {
     {"HideGameInfoButton", &Bind<&HideGameInfoButton>},         // game dialogs
     {"ShowGameInfoButton", &Bind<&ShowGameInfoButton>},         // game dialogs
     {"OnGameActivate", &Member<&TGame::OnGameActivate>},        // frame, locks and pause
-    {"Ispy_IsItemInList", &Neutral<kFalse>},                    // item names
+    {"Ispy_IsItemInList", &Neutral<kFalse>},                    // item names: hidden-object scene's list
     {"ISpy_GetHintItem", &Neutral<kFalse>},                     // hints and effects
     {"ScrollMapping", &Bind<&ScrollMapping>},                   // window manipulation
-    {"ShowItem", &Neutral<kNone>},                              // item state
-    {"AppearItem", &Neutral<kNone>},                            // item state
-    {"DisappearItem", &Neutral<kNone>},                         // item state
-    {"MorphAlpha", &Neutral<kNone>},                            // item state
+    {"ShowItem", &Item<kSceneOrGameRoot, &ItemApi::ShowItem>}, // item state
+    {"AppearItem", &Item<kSceneOrGameRoot, &ItemApi::AppearItem>}, // item state
+    {"DisappearItem", &Item<kSceneOrGameRoot, &ItemApi::DisappearItem>}, // item state
+    {"MorphAlpha", &Item<kSceneOrGameRoot, &ItemApi::MorphAlpha>}, // item state
     {"DoApplyItem", &Member<&TGame::DoApplyItem>},               // held item and use
-    {"GetItemUseCount", &Neutral<kZero>},                       // item properties
-    {"SetItemUseCount", &Neutral<kNone>},                       // item properties
-    {"ItemExists", &Neutral<kFalse>},                           // item state
-    {"IsItemShown", &Neutral<kFalse>},                          // item state
-    {"IsItemHidden", &Neutral<kFalse>},                         // item state
-    {"DelayedCommand", &Bind<&DelayedCommand>},                 // animation list
-    {"RemoveDelayedCommand", &Bind<&RemoveDelayedCommand>},     // animation list
-    {"SceneDelayedCommand", &Neutral<kNone>},                   // animation
-    {"RemoveSceneDelayedCommand", &Neutral<kFalse>},            // animation
+    {"GetItemUseCount", &Item<kGameLookup, &ItemApi::GetItemUseCount>}, // item properties
+    {"SetItemUseCount", &Item<kGameLookup, &ItemApi::SetItemUseCount>}, // item properties
+    {"ItemExists", &Item<kGameLookup, &ItemApi::ItemExists>}, // item state
+    {"IsItemShown", &Item<kSceneOrGameRoot, &ItemApi::IsItemShown>}, // item state
+    {"IsItemHidden", &Item<kSceneOrGameRoot, &ItemApi::IsItemHidden>}, // item state
+    {"DelayedCommand", &Bind<&AniApi::DelayedCommand>},      // animation: main scene list
+    {"RemoveDelayedCommand", &Bind<&AniApi::RemoveDelayedCommand>}, // animation: main scene list
+    {"SceneDelayedCommand", &Bind<&AniApi::SceneDelayedCommand>}, // animation: active scene list
+    {"RemoveSceneDelayedCommand", &Bind<&AniApi::RemoveSceneDelayedCommand>}, // animation: active scene list
     {"IsMiniGameDone", &Neutral<kFalse>},                       // hints and effects
-    {"StartAction", &Neutral<kFalse>},                          // animation
-    {"StartGlobalAction", &Bind<&StartGlobalAction>},           // animation list
-    {"StopAction", &Neutral<kFalse>},                           // animation
+    {"StartAction", &Bind<&AniApi::StartAction>},            // animation: active, else main scene list
+    {"StartGlobalAction", &Bind<&AniApi::StartGlobalAction>}, // animation: global list
+    {"StopAction", &Bind<&AniApi::StopAction>},              // animation: active, else main scene list
     {"StopGlobalAction", &Neutral<kFalse>},                     // hints and effects
     {"SkipSection", &Bind<&SkipSection>},                       // game dialogs
-    {"StartAni", &Neutral<kFalse>},                             // animation
-    {"StopAni", &Bind<&StopAni>},                               // animation list
-    {"RemoveAni", &Bind<&RemoveAni>},                           // animation list
-    {"IsAniActive", &Bind<&IsAniActive>},                       // animation list
-    {"StopAniTransform", &Neutral<kNone>},                      // animation
-    {"IsItemAniTransform", &Neutral<kFalse>},                   // animation
-    {"StartAniFunction", &Neutral<kFalse>},                     // animation
-    {"StopAniFunction", &Neutral<kFalse>},                      // animation
-    {"StartAniMove", &Neutral<kFalse>},                         // animation
-    {"StartAniMoveTo", &Neutral<kNone>},                        // animation
-    {"StartAniAccMove", &Neutral<kFalse>},                      // animation
-    {"StartAniAccMoveTo", &Neutral<kNone>},                     // animation
-    {"StartAniShake", &Neutral<kFalse>},                        // animation
-    {"StartAniRotate", &Neutral<kFalse>},                       // animation
-    {"StartAniAccRotate", &Neutral<kFalse>},                    // animation
-    {"StartAniZoom", &Neutral<kFalse>},                         // animation
-    {"StartAniZoomAcc", &Neutral<kFalse>},                      // animation
-    {"StartAniSize", &Neutral<kFalse>},                         // animation
-    {"StartAniItemFound", &Neutral<kFalse>},                    // animation
-    {"StartAniAlpha", &Neutral<kNone>},                         // animation
-    {"StartAniColor", &Neutral<kNone>},                         // animation
-    {"StartAniQuake", &Neutral<kFalse>},                        // animation
-    {"StartAniQuakeMove", &Neutral<kNone>},                     // animation
-    {"StartAniPathMove", &Neutral<kFalse>},                     // animation
+    {"StartAni", &Bind<&AniApi::StartAni>},                  // animation: the table's owner list
+    {"StopAni", &Bind<&AniApi::StopAni>},                    // animation: the table's owner list
+    {"RemoveAni", &Bind<&AniApi::RemoveAni>},                // animation: the table's owner list
+    {"IsAniActive", &Bind<&AniApi::IsAniActive>},            // animation: the table's owner list
+    {"StopAniTransform", &Item<kScreenLookup, &AniApi::StopAniTransform>}, // animation
+    {"IsItemAniTransform", &Item<kScreenLookup, &AniApi::IsItemAniTransform>}, // animation
+    {"StartAniFunction", &Item<kGameLookup, &AniApi::StartAniFunction>}, // animation
+    {"StopAniFunction", &Item<kGameLookup, &AniApi::StopAniFunction>}, // animation
+    {"StartAniMove", &Item<kScreenLookup, &AniApi::StartAniMove>}, // animation
+    {"StartAniMoveTo", &Item<kScreenLookup, &AniApi::StartAniMoveTo>}, // animation
+    {"StartAniAccMove", &Item<kScreenLookup, &AniApi::StartAniAccMove>}, // animation
+    {"StartAniAccMoveTo", &Item<kScreenLookup, &AniApi::StartAniAccMoveTo>}, // animation
+    {"StartAniShake", &Item<kScreenLookup, &AniApi::StartAniShake>}, // animation
+    {"StartAniRotate", &Item<kScreenLookup, &AniApi::StartAniRotate>}, // animation
+    {"StartAniAccRotate", &Item<kScreenLookup, &AniApi::StartAniAccRotate>}, // animation
+    {"StartAniZoom", &Item<kScreenLookup, &AniApi::StartAniZoom>}, // animation
+    {"StartAniZoomAcc", &Item<kScreenLookup, &AniApi::StartAniZoomAcc>}, // animation
+    {"StartAniSize", &Item<kScreenLookup, &AniApi::StartAniSize>}, // animation
+    {"StartAniItemFound", &Item<kScreenLookup, &AniApi::StartAniItemFound>}, // animation
+    {"StartAniAlpha", &Item<kScreenLookup, &AniApi::StartAniAlpha>}, // animation
+    {"StartAniColor", &Item<kScreenLookup, &AniApi::StartAniColor>}, // animation
+    {"StartAniQuake", &Bind<&AniApi::StartAniQuake>},        // animation: by name, main scene list
+    {"StartAniQuakeMove", &Bind<&AniApi::StartAniQuakeMove>}, // animation: by name, main scene list
+    {"StartAniPathMove", &Item<kGameLookup, &AniApi::StartAniPathMove>}, // animation
     {"ThrowItemTo", &Member<&TGame::ThrowItemTo>},               // held item and use
     {"InitISpy", &Neutral<kNone>},                              // hints and effects
     {"RestartISpy", &Neutral<kNone>},                           // scenes
     {"IsISpyContoursInHud", &Neutral<kFalse>},                  // hints and effects
-    {"IncreaseFlashLightAmbient", &Neutral<kNone>},             // hints and effects
-    {"MorphItemTexture", &Neutral<kNone>},                      // item properties
+    {"IncreaseFlashLightAmbient", &Bind<&IncreaseFlashLightAmbient>}, // hints and effects
+    {"MorphItemTexture", &Item<kScreenLookup, &ItemApi::MorphItemTexture>}, // item properties
     {"PlayVoiceOver", &Neutral<kNone>},                         // sound, music and video
     {"StopVoiceOver", &Neutral<kNone>},                         // sound, music and video
     {"PlaySound", &Neutral<kNone>},                             // sound, music and video
@@ -304,46 +316,46 @@ const TGameFunction kFunctions[] = {
     {"IsQuitLocked", &Member<&TGame::IsQuitLocked>},            // frame, locks and pause
     {"Start3DAnimation", &Neutral<kNone>},                      // frame, locks and pause: nothing
     {"DumpVars", &Neutral<kNone>},                              // Lua-variable saving
-    {"SetItemHudFactor", &Neutral<kNone>},                      // item properties
-    {"StartAniQuad", &Neutral<kFalse>},                         // animation
+    {"SetItemHudFactor", &Item<kGameLookup, &ItemApi::SetItemHudFactor>}, // item properties
+    {"StartAniQuad", &Neutral<kFalse>},                         // animation: 3D quads
     {"SetQuadImage", &Neutral<kFalse>},                         // 3D items, quads and cell grids
     {"RenderItemToQuad", &Neutral<kFalse>},                     // 3D items, quads and cell grids
-    {"SetSkyAnim", &Neutral<kNone>},                            // hints and effects
-    {"StartItemAnimation", &Neutral<kNone>},                    // item properties
-    {"StartItemAnimationName", &Neutral<kNone>},                // item properties
-    {"StopItemAnimation", &Neutral<kNone>},                     // item properties
-    {"SetItemCurrentFrame", &Neutral<kNone>},                   // item properties
-    {"GetItemCurrentFrame", &Neutral<kMinusOne>},               // item properties
-    {"StartAniZoomFrom", &Neutral<kFalse>},                     // animation
-    {"StartAniZoomFromAcc", &Neutral<kFalse>},                  // animation
-    {"GetItemAnimationImagePath", &Neutral<kEmpty>},            // item properties
+    {"SetSkyAnim", &Bind<&SetSkyAnim>},                         // hints and effects
+    {"StartItemAnimation", &Item<kGameLookup, &ItemApi::StartItemAnimation>}, // item properties
+    {"StartItemAnimationName", &Item<kGameLookup, &ItemApi::StartItemAnimationName>}, // item properties
+    {"StopItemAnimation", &Item<kScreenLookup, &ItemApi::StopItemAnimation>}, // item properties
+    {"SetItemCurrentFrame", &Item<kScreenLookup, &ItemApi::SetItemCurrentFrame>}, // item properties
+    {"GetItemCurrentFrame", &Neutral<kMinusOne>},               // item properties: -1 until spline items have sprites
+    {"StartAniZoomFrom", &Item<kScreenLookup, &AniApi::StartAniZoomFrom>}, // animation
+    {"StartAniZoomFromAcc", &Item<kScreenLookup, &AniApi::StartAniZoomFromAcc>}, // animation
+    {"GetItemAnimationImagePath", &Item<kGameLookup, &ItemApi::GetItemAnimationImagePath>}, // item properties
     {"ThrowItemToEx", &Member<&TGame::ThrowItemToEx>},           // held item and use
-    {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation
+    {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation: the item's StartMoveToEx
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
-    {"SetItemSpline", &Neutral<kNone>},                         // item properties
+    {"SetItemSpline", &Neutral<kNone>},                         // item properties: spline motion of spline items
     {"GetScenesNames", &Neutral<kEmpty>},                       // scenes
     {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
     {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
     {"SetSliderValue", &Bind<&SetSliderValue>},                 // window manipulation
     {"AnimateFxOpaque", &Neutral<kNone>},                       // hints and effects
-    {"SetItemMaxSize", &Neutral<kNone>},                        // item properties
+    {"SetItemMaxSize", &Item<kGameLookup, &ItemApi::SetItemMaxSize>}, // item properties
     {"SetWindowVisible", &Bind<&SetWindowVisible>},             // window manipulation
     {"SetTextEditClearInit", &Bind<&SetTextEditClearInit>},     // window manipulation
-    {"ToGlobalItem", &Neutral<kNone>},                          // item names
-    {"SetItemSkew", &Neutral<kNone>},                           // item properties
-    {"SetItemZoomXY", &Neutral<kNone>},                         // item properties
-    {"StartSplineMove", &Neutral<kNone>},                       // item properties
-    {"GetSplineMaxTime", &Neutral<kZero>},                      // item properties
-    {"GetItemSplineState", &Neutral<kFalse>},                   // item properties
+    {"ToGlobalItem", &Item<kGameLookup, &ItemApi::ToGlobalItem>}, // item names
+    {"SetItemSkew", &Item<kGameLookup, &ItemApi::SetItemSkew>}, // item properties
+    {"SetItemZoomXY", &Item<kGameLookup, &ItemApi::SetItemZoomXY>}, // item properties
+    {"StartSplineMove", &Neutral<kNone>},                       // item properties: spline motion of spline items
+    {"GetSplineMaxTime", &Neutral<kZero>},                      // item properties: spline motion of spline items
+    {"GetItemSplineState", &Neutral<kFalse>},                   // item properties: spline motion of spline items
     {"GetHudWidth", &Bind<&GetHudWidth>},                       // window manipulation
     {"GetHudHeight", &Bind<&GetHudHeight>},                     // window manipulation
     {"SetProgress", &Bind<&SetProgress>},                       // window manipulation
     {"DisableRenderScene", &Neutral<kNone>},                    // scenes
     {"LoadGameSceneChildren", &Neutral<kNone>},                 // scenes
     {"RemoveGameSceneChildren", &Neutral<kNone>},               // scenes
-    {"SetItemHFlip", &Neutral<kNone>},                          // item properties
-    {"SetItemVFlip", &Neutral<kNone>},                          // item properties
+    {"SetItemHFlip", &Item<kGameLookup, &ItemApi::SetItemHFlip>}, // item properties
+    {"SetItemVFlip", &Item<kGameLookup, &ItemApi::SetItemVFlip>}, // item properties
     {"CellGrid_Reset", &Neutral<kNone>},                        // 3D items, quads and cell grids
     {"CellGrid_SetCellColorRGB", &Neutral<kNone>},              // 3D items, quads and cell grids
     {"CellGrid_SetCellAlpha", &Neutral<kNone>},                 // 3D items, quads and cell grids

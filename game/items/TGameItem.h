@@ -152,6 +152,11 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void LoadImage();
   int GetImageLoadCount() const { return mImageLoads; }
   void SetImagePath(const VK50::TString& path);
+  // The screen grab: one picture for the whole process, shown by every item
+  // whose image path is "screenshot"; the owner is the last such item's name.
+  static void SetScreenGrab(std::shared_ptr<VK50::TTexture> texture);
+  static const std::shared_ptr<VK50::TTexture>& GetScreenGrab();
+  static const VK50::TString& GetScreenGrabOwner();
   bool HasTexture() const { return mTexture != nullptr; }
   const std::shared_ptr<VK50::TTexture>& GetTexture() const { return mTexture; }
   // Frame animation of the file; nothing when it cannot be found.
@@ -280,6 +285,14 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
     mHFlip = h;
     mVFlip = v;
   }
+  void SetSkew(float x, float y) {
+    mSkewX = x;
+    mSkewY = y;
+  }
+  void SetZoomXY(float x, float y) {
+    mZoomX = x;
+    mZoomY = y;
+  }
   int GetBlend() const { return mBlend; }
   int GetClipMode() const { return mClipMode; }
   void SetClipMode(int mode) { mClipMode = mode; }
@@ -303,6 +316,13 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   int GetItemHeight() const { return mItemHeight; }
   int GetHudW() const { return mHudW; }
   int GetHudH() const { return mHudH; }
+  const std::shared_ptr<VK50::TTexture>& GetHudTexture() const { return mHudTexture; }
+  void SetHudDrawSize(int width, int height) {
+    mHudDrawW = width;
+    mHudDrawH = height;
+  }
+  int GetHudDrawW() const { return mHudDrawW; }
+  int GetHudDrawH() const { return mHudDrawH; }
   bool IsFrontmost() const { return mFrontmost; }
   bool IsBackmost() const { return mBackmost; }
   VK50::TWindow* GetDepthNeighbour() const { return mDepthNeighbour; }
@@ -366,6 +386,7 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   int GetMorphMode() const { return mMorphMode; }
   bool IsLooped() const { return mLooped; }
   bool IsStarted() const { return mStarted; }
+  void SetStarted(bool started) { mStarted = started; }
   float GetAge() const { return mAge; }
   void SetAge(float age) { mAge = age; }
   bool IsSparkleOn() const { return mSparkleOn; }
@@ -379,6 +400,9 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   const std::shared_ptr<TItemFxSprite>& GetSparkleFx() const { return mSparkleFx; }
 
  private:
+  // The texture of an image path: the screen grab for "screenshot" (the item
+  // becomes its owner), else the named texture.
+  std::shared_ptr<VK50::TTexture> RequestImage(const VK50::TString& path);
   void ReadDescriptionKeys(VK50::TWindowStyle& style);
   void ReadLayoutKeys(VK50::TWindowStyle& style);
   void PlaceByCentreCodes(VK50::TWindowStyle& style);

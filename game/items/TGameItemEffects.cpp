@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "core/foundation/TClock.h"
+#include "core/gui/TWindowManager.h"
 #include "core/render/TTexture.h"
+#include "core/sound/TSoundManager.h"
 #include "game/core/TAni.h"
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
@@ -105,8 +107,16 @@ bool TGameItem::Update() {
   }
   if (mAnimUseCount == 0) return false;
   if (GetName() == TString("ForcedFadeScreen")) {
+    // The screen fading to opaque takes the sound down with it.
+    if (GetFade() != nullptr && GetFade()->GetTargetAlpha() >= 1) {
+      if (VK50::TSoundManager* sound = VK50::TSoundManager::GetInstance()) {
+        sound->SetMasterVolume(std::min(1.0f, 1 - GetAlpha()));
+        sound->UpdateVolumes();
+      }
+    }
     const float dt = HasOwnTimer() ? GetLastElapsed() : frameTime;
     UpdateAnimations(dt);
+    if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->SetLayoutChanged();
     return true;
   }
   std::shared_ptr<VK50::TClock> clock = GetWindowAnimClock(TGame::Get());

@@ -156,13 +156,39 @@ float TGameItem::FlightTime(TPoint point, float speed) const {
 
 // --- images ---
 
+namespace {
+
+struct TScreenGrab {
+  std::shared_ptr<VK50::TTexture> texture;
+  TString owner;
+};
+
+TScreenGrab& ScreenGrab() {
+  static TScreenGrab grab;
+  return grab;
+}
+
+}  // namespace
+
+void TGameItem::SetScreenGrab(std::shared_ptr<VK50::TTexture> texture) { ScreenGrab().texture = std::move(texture); }
+const std::shared_ptr<VK50::TTexture>& TGameItem::GetScreenGrab() { return ScreenGrab().texture; }
+const TString& TGameItem::GetScreenGrabOwner() { return ScreenGrab().owner; }
+
+std::shared_ptr<VK50::TTexture> TGameItem::RequestImage(const TString& path) {
+  if (path == TString("screenshot")) {
+    ScreenGrab().owner = GetName();
+    return ScreenGrab().texture;
+  }
+  return VK50::TTexture::GetTexture(path);
+}
+
 void TGameItem::LoadImage() {
   ++mImageLoads;
   if (mTexture != nullptr && !(mHudW == -1 && mHudH == -1)) {
     if (mHudTexture == nullptr && mHudImageFactor == 1.0f) mHudImageFactor = 0;
     return;
   }
-  if (mImagePath.HasText() && mTexture == nullptr) mTexture = VK50::TTexture::GetTexture(mImagePath);
+  if (mImagePath.HasText() && mTexture == nullptr) mTexture = RequestImage(mImagePath);
   if (mItemWidth == 1 && mItemHeight == 1) {
     if (mTexture == nullptr) {
       mTexture = VK50::TTexture::GetTexture(kPlaceholderImage);
@@ -195,7 +221,7 @@ void TGameItem::LoadImage() {
 
 void TGameItem::SetImagePath(const TString& path) {
   mImagePath = path;
-  mTexture = path.HasText() ? VK50::TTexture::GetTexture(path) : nullptr;
+  mTexture = path.HasText() ? RequestImage(path) : nullptr;
   if (mTexture != nullptr) {
     mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
     mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
@@ -330,7 +356,7 @@ void TGameItem::RestoreInitialState() {
   mScale = mInitialScale;
   mState = mInitialState;
   mImagePath = mInitialImage;
-  mTexture = mImagePath.HasText() ? VK50::TTexture::GetTexture(mImagePath) : nullptr;
+  mTexture = mImagePath.HasText() ? RequestImage(mImagePath) : nullptr;
   SetColor(mInitialColour);
   SetPosition(mInitialX, mInitialY);
   SetSize(mItemWidth, mItemHeight);

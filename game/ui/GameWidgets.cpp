@@ -113,7 +113,7 @@ bool TExButton::OnMouseMove(const TPoint& point) {
       game->SetTipIsButton(true);
       game->SetTip(TipString(mTipText), 0, 0, 0, 0);
       const VK50::TRect place = GetRect();
-      game->SetTipPosition(TPoint(place.left + point.x + 44, place.top + point.y - 44));
+      game->SetTipPosition(TPoint{place.left + point.x + 44, place.top + point.y - 44});
     }
   }
   return VK50::TButton::OnMouseMove(point);

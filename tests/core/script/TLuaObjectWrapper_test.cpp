@@ -129,6 +129,37 @@ TEST_F(WrapperTest, SettersAssignThroughNewIndex) {
   EXPECT_STREQ(t->GetStringAt(4, "").Data(), "via other");
 }
 
+TEST_F(WrapperTest, MetamethodsThatRaiseEndOnlyTheirReadOrAssignment) {
+  auto t = Table("setmetatable({ kept = 7, [1] = 'one' }, { __index = function() error('no read') end, "
+                 "__newindex = function() error('no write') end })");
+  auto other = Table("'other'");
+  const int depth = lua_gettop(L());
+  // Raw entries are still read; missing ones raise in the metamethod and
+  // answer the default.
+  EXPECT_EQ(t->GetNumber("kept", 0), 7);
+  EXPECT_EQ(t->GetNumber("missing", 3), 3);
+  EXPECT_STREQ(t->GetStringAt(2, "d").Data(), "d");
+  EXPECT_STREQ(t->GetStringAt(1, "d").Data(), "one");
+  EXPECT_EQ(t->GetTable("missing"), nullptr);
+  EXPECT_EQ(t->GetFunction("missing"), nullptr);
+  t->SetNumber("n", 1);
+  t->SetString("s", "x");
+  t->SetStringAt(5, "x");
+  t->SetObject("o", *other);
+  t->SetIndexObject(6, *other);
+  EXPECT_EQ(lua_gettop(L()), depth);
+  // Nothing was assigned.
+  t->Push();
+  lua_pushnil(L());
+  int entries = 0;
+  while (lua_next(L(), -2) != 0) {
+    lua_pop(L(), 1);
+    ++entries;
+  }
+  lua_settop(L(), depth);
+  EXPECT_EQ(entries, 2);
+}
+
 TEST_F(WrapperTest, TableOperationsOnOtherValuesNeitherRaiseNorChangeAnything) {
   for (const char* expression : {"5", "nil", "true", "newproxy(false)"}) {
     auto t = Table(expression);

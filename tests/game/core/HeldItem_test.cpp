@@ -16,6 +16,7 @@
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
+#include "game/ui/TLockScreen.h"
 
 using namespace VK50;
 
@@ -83,8 +84,14 @@ TEST_F(HeldItemTest, AUseAcceptedOrRefused) {
   TGameItem* door = Trigger("door", 100, 100, itAvailable | itTrigger);
   door->SetOnClick("gLog[#gLog + 1] = 'OnClick:' .. thisItem .. '/' .. capturedItem");
   RunLua("gAccept.door = true");
+  // The use resets the lock screen's count of missed clicks.
+  auto* lockScreen = Add<TLockScreen>(mScreen, "LockScreen");
+  lockScreen->SetFlag(kWindowVisible, false);
+  lockScreen->OnClick({1, 1});
+  ASSERT_EQ(lockScreen->GetClickCount(), 1);
   EXPECT_TRUE(door->OnMouseDown({5, 5}));
   EXPECT_EQ(Log(), "OnClick:door/held ItemUse(door,held)");
+  EXPECT_EQ(lockScreen->GetClickCount(), 0);
 
   // Refused without a use-table entry: nothing more.
   RunLua("gAccept.door = false");

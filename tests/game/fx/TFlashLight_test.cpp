@@ -2,6 +2,7 @@
 // spot drawn centred on its position (read back in pixels), the ambient rise
 // on a private copy of the overlay, and the end of its animation task.
 #include "game/fx/TFlashLight.h"
+#include "game/fx/LightAndSkyFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,23 @@ TEST_F(FlashLightTest, AMoveWithoutLockOnlyReleasesTheSpot) {
   EXPECT_EQ(mLight->GetSpot(), (TPoint{400, 100}));
   mLight->SetSpotFromMouse({5, 6});
   EXPECT_EQ(mLight->GetSpot(), (TPoint{5, 6}));
+}
+
+TEST_F(FlashLightTest, TheGameFunctionsReachTheScreensSpotAndTruncateTheirPoint) {
+  mLight->SetSpot({100, 100});
+  MoveFlashLightTo(400.9f, -20.7f, true);
+  EXPECT_TRUE(mLight->IsLocked());
+  Tick(3000);
+  EXPECT_EQ(mLight->GetSpot(), (TPoint{400, -20}));
+  IncreaseFlashLightAmbient(1.0f);
+  EXPECT_TRUE(mLight->IsFading());
+
+  // Under another name the window is no spot: the functions change nothing.
+  mLight->SetName("other");
+  MoveFlashLightTo(5, 5, false);
+  IncreaseFlashLightAmbient(2.0f);
+  EXPECT_TRUE(mLight->IsLocked());
+  EXPECT_EQ(mLight->GetSpot(), (TPoint{400, -20}));
 }
 
 TEST_F(FlashLightTest, TheOverlaysCentreIsDrawnOnTheSpotAtEveryScale) {

@@ -1,6 +1,7 @@
 // The sky window: scrolling, the splash cycle on a seeded generator, the
 // hole mesh's alphas and its limits.
 #include "game/fx/TSky.h"
+#include "game/fx/LightAndSkyFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,18 @@ TEST_F(SkyTest, ScrollingAdvancesBySpeedTimesDtAndWrapsKeepingTheSign) {
   sky->SetAnimActive(false);
   sky->Modify(0.02f);
   EXPECT_NEAR(sky->GetOffsetX(), 0.02f, 1e-4);
+}
+
+TEST_F(SkyTest, SetSkyAnimSetsTheFlagOfASkyAndLeavesOtherWindowsAlone) {
+  TSky* sky = MakeSky();
+  SetSkyAnim("sky", false);
+  EXPECT_FALSE(sky->IsAnimActive());
+  SetSkyAnim("sky", true);
+  EXPECT_TRUE(sky->IsAnimActive());
+  Add<VK50::TWindow>(mScreen, "plain", 0, 0, 10, 10);
+  SetSkyAnim("plain", false);
+  SetSkyAnim("missing", false);
+  EXPECT_TRUE(sky->IsAnimActive());
 }
 
 TEST_F(SkyTest, WithoutSplashOrWithTooLowAFrequencyTheAlphaIsLeftAlone) {

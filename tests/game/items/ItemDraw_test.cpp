@@ -10,6 +10,10 @@
 #include "GameWindowFixture.h"
 #include "RenderTestSupport.h"
 #include "SolidTexture.h"
+#include "SpriteTestSupport.h"
+#include "core/foundation/TBuffer.h"
+#include "core/sprite/TAnimatedSprite.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "game/items/ItemSeams.h"
@@ -79,6 +83,26 @@ TEST_F(ItemDrawTest, AMissingImageShowsTheRedPlaceholderAtItsSizeTimesScale) {
   EXPECT_EQ(pixels.At(108, 104), 0xff000000u);
 }
 
+TEST_F(ItemDrawTest, TheImageScreenshotShowsTheScreenGrabAndRecordsItsOwner) {
+  std::shared_ptr<TTexture> grab = TTexture::CreateTexture(12, 6, true, 0);
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(grab->Lock(pixels, pitch, 2));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 12; ++x) pixels[y * pitch + x] = 0xff00ff00u;
+  grab->Unlock();
+  TGameItem::SetScreenGrab(grab);
+  TGameItem* item = Make("x = 100, y = 100, image = 'screenshot'");
+  ASSERT_NE(item, nullptr);
+  const auto frame = Draw(item);
+  EXPECT_EQ(item->GetTexture(), grab);
+  EXPECT_EQ(item->GetWidth(), 12);
+  EXPECT_FALSE(item->HasState(itNoPixelMap));
+  EXPECT_EQ(frame.At(111, 105), 0xff00ff00u);
+  EXPECT_EQ(TGameItem::GetScreenGrabOwner(), item->GetName());
+  TGameItem::SetScreenGrab(nullptr);
+}
+
 TEST_F(ItemDrawTest, TheSwapCrossFadeAtHalfTime) {
   TGameItem* item = Make("x = 100, y = 100, image = 'img/white', swapimage = 'img/blue'");
   item->LoadImage();
@@ -117,6 +141,20 @@ TEST_F(ItemDrawTest, ClippingOfAPlainAndOfARotatedItem) {
   pixels = Draw(turned);
   EXPECT_EQ(pixels.At(97, 110), 0xffffffffu);
   EXPECT_EQ(pixels.At(101, 101), 0xff000000u);
+  // Clipping off but by the parent: the zoomed picture stops at the
+  // parent's sides (100..115 across).
+  lua_State* state = mWindows->script->GetState();
+  ASSERT_EQ(luaL_dostring(state, "MakeDialog { Window { name = 'frame', x = 100, y = 100, w = 15, h = 40, "
+                                 "GameItem { name = 'inner', image = 'img/white', clip = false, "
+                                 "clipByParent = true, morphPhase = 0 } } }"),
+            0);
+  TGameItem* inner = TGameItem::Cast(TWindow::FindChild(mWindows->screen, "inner", -1));
+  ASSERT_NE(inner, nullptr);
+  inner->SetZoom(2);
+  pixels = Draw(inner);
+  EXPECT_EQ(pixels.At(112, 110), 0xffffffffu);
+  EXPECT_EQ(pixels.At(97, 110), 0xff000000u);
+  EXPECT_EQ(pixels.At(118, 110), 0xff000000u);
 }
 
 TEST_F(ItemDrawTest, PixelHitTestOnATurnedItem) {
@@ -175,6 +213,54 @@ TEST_F(ItemDrawTest, ARequestedSparkleIsPlacedUnlessSparklesAreOff) {
   EXPECT_TRUE(item->GetSparkleFx()->active);
   item->ApplyState(itAvailable, 0);
   EXPECT_FALSE(item->GetSparkleFx()->active);
+}
+
+// A three-frame strip "anim/lamp" (red, green, blue 4 x 4 frames) with a
+// looping timeline "glow".
+class AnimatedItemTest : public ItemDrawTest {
+ protected:
+  void SetUp() override {
+    ItemDrawTest::SetUp();
+    mFiles.Add("anim/lamp.xml", R"(<lamp><img name="lamp.png" w="12" h="4"/><framelist>
+        <frame x="0" y="0" w="4" h="4"/><frame x="4" y="0" w="4" h="4"/><frame x="8" y="0" w="4" h="4"/>
+        </framelist><timeline name="glow" frametime="50"><keyframe frame="0"/><keyframe frame="2"/></timeline>
+        </lamp>)");
+    mFiles.Add("anim/lamp.png", "image bytes are not read here");
+    Register("anim/lamp.png?noqueue", 12, 4, 0xffff0000u);
+  }
+  sprite_test::MemoryFiles mFiles;
+};
+
+TEST_F(AnimatedItemTest, AnAnimatedItemComesBackWithItsTimelineFrameAndMorph) {
+  struct Case {
+    int morphTime;
+    bool looped, started;
+  } cases[] = {{0, true, true}, {500, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.morphTime);
+    TGameItem* item = Make("x = 10, y = 10, image = 'img/white'");
+    item->SetAnimationAsset("anim/lamp", c.morphTime, c.looped, "glow");
+    ASSERT_NE(item->GetSprite(), nullptr);
+    if (c.started) item->StartAnimation("glow");
+    item->GetSprite()->SetFrame(2);
+    item->SetAge(0.75f);
+    TBuffer saved;
+    item->Serialize(saved);
+
+    TGameItem* fresh = Make("x = 10, y = 10, image = 'img/white'");
+    saved.SetPosition(0);
+    ASSERT_TRUE(fresh->Deserialize(saved));
+    EXPECT_EQ(saved.GetPosition(), saved.GetSize());
+    ASSERT_NE(fresh->GetSprite(), nullptr);
+    EXPECT_STREQ(fresh->GetSprite()->GetAnimatedTexture()->GetFileName().Data(),
+                 item->GetSprite()->GetAnimatedTexture()->GetFileName().Data());
+    EXPECT_EQ(fresh->GetSprite()->GetFrame(), 2);
+    EXPECT_EQ(fresh->GetMorphTime(), c.morphTime);
+    EXPECT_EQ(fresh->IsLooped(), c.looped);
+    EXPECT_EQ(fresh->IsStarted(), c.started);
+    EXPECT_FLOAT_EQ(fresh->GetAge(), 0.75f);
+    EXPECT_TRUE(fresh->HasState(itNoPixelMap));
+  }
 }
 
 TEST_F(ItemDrawTest, MorphFrameWeights) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "core/sound/TSoundManager.h"
 #include "game/items/TISpyWindow.h"
 
 using namespace VK50;
@@ -54,6 +55,24 @@ TEST_F(ItemEffectsTest, EliminationGrowsFadesAndDriftsThenHides) {
   EXPECT_FALSE(item->HasState(itGoEliminate));
   EXPECT_FALSE(item->IsEliminating());
   ExpectTaskEnded(item);
+}
+
+TEST_F(ItemEffectsTest, AForcedFadeScreenTakesTheMasterVolumeDownAsItDarkens) {
+  StartField();
+  TSoundManager sound;
+  RunLua("MakeDialog { Window { name = 'q', w = 600, h = 400, GameItem { name = 'ForcedFadeScreen', x = 0, y = 0, "
+         "w = 600, h = 400, alpha = 0 } } }");
+  TGameItem* screen = TGameItem::Cast(TWindow::FindChild(mScreen, "ForcedFadeScreen", -1));
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->HasOwnTimer());
+  screen->FadeTo(1, 1.0f);
+  ASSERT_TRUE(RunUntil(screen, [&] { return screen->GetAlpha() >= 0.5f; }));
+  EXPECT_NEAR(sound.GetMasterVolume(), 1 - screen->GetAlpha(), 0.05f);
+  // Fading out again leaves the volume where the darkening left it.
+  const float held = sound.GetMasterVolume();
+  screen->FadeTo(0, 1.0f);
+  ASSERT_TRUE(RunUntil(screen, [&] { return screen->GetAlpha() <= 0.1f; }));
+  EXPECT_FLOAT_EQ(sound.GetMasterVolume(), held);
 }
 
 TEST_F(ItemEffectsTest, AnEasedMoveCoversAQuarterAtHalfTime) {

@@ -1,0 +1,209 @@
+-- The demo's front end around the title screen, which is the main menu
+-- (scripts/base/mainloop.lua): the player choice (P, or the player-change
+-- entry once a player exists; N makes a new player), the options (O), the
+-- credits (C) and the intro movie with its sound (I), each a modal dialog
+-- over the title. Escape closes each of them.
+
+local kFont = "fonts/default.ttf"
+local kHeading = { kFont, 40, Color(250, 228, 168) }
+local kEntry = { kFont, 26, Color(214, 206, 232) }
+local kChoices = 4
+
+local function Label(name, label, x, y, w, h, font)
+  return Text { name = name, label = label, x = x, y = y, w = w, h = h, font = font or kEntry,
+                flags = kHAlignCenter + kVAlignCenter }
+end
+
+-- The title's greeting and player-change entry once a player is current:
+-- the main menu fills the greeting only when it is made. (The engine's own
+-- checks run the flow without the game's player functions.)
+function RefreshGreeting()
+  if GetNumUsers == nil or GetNumUsers() < 1 then
+    return
+  end
+  SetLabel("welcome", GetString("welcome", GetPropertyStr("name")))
+  SetWindowVisible("welcome", true)
+  SetWindowVisible("changeplayer", true)
+end
+
+-- Player choice ----------------------------------------------------------
+
+-- Called by the player choice window with the current player's index (-1
+-- for none), the number of players and the first ten names.
+function UpdatePlayerChoices(current, count, names)
+  for i = 0, kChoices - 1 do
+    local name = names[i + 1]
+    SetWindowVisible("button" .. i, name ~= nil)
+    SetLabel("playername" .. i, name or "")
+    SetButtonToggleState("button" .. i, i == current)
+  end
+end
+
+local function NewPlayer()
+  if GetNumUsers() >= kChoices then
+    return
+  end
+  CreateNewUser(GetString("players_default", tostring(GetNumUsers() + 1)))
+  SetPlayerChoices()
+end
+
+local function ClosePlayerChoice()
+  local chosen = GetCurrentSelectedUser()
+  if chosen >= 0 then
+    SetCurrentUser(chosen)
+  end
+  DoPopModal(gPlayerChoice)
+  gPlayerChoice = nil
+  RefreshGreeting()
+end
+
+function OpenPlayerChoice()
+  if gPlayerChoice ~= nil then
+    return
+  end
+  gPlayerChoice = PushModal("playerchoice")
+  local entries = {
+    name = "chooseplayer", x = 0, y = 0, w = kMax, h = kMax,
+    Label("playerstitle", "players_title", kCenter, 150, 600, 60, kHeading),
+  }
+  for i = 0, kChoices - 1 do
+    table.insert(entries, Button
+    {
+      name = "button" .. i, type = 2, beginGroup = (i == 0), x = 362, y = 240 + i * 50, w = 300, h = 44,
+      Label("playername" .. i, "#", 0, 0, 300, 44),
+    })
+  end
+  table.insert(entries, Button
+  {
+    name = "newplayer", x = 262, y = 470, w = 240, h = 50, command = NewPlayer,
+    Label("newplayerlabel", "players_new", 0, 0, 240, 50),
+  })
+  table.insert(entries, Button
+  {
+    name = "playersdone", default = true, cancel = true, x = 522, y = 470, w = 240, h = 50,
+    command = ClosePlayerChoice,
+    Label("playersdonelabel", "players_done", 0, 0, 240, 50),
+  })
+  MakeDialog { ChoosePlayerWindow(entries) }
+  RegisterHotkey("n", "newplayer")
+end
+
+-- Options ------------------------------------------------------------------
+
+local function CloseOptions()
+  SaveVolumes()
+  DoPopModal(gOptions)
+  gOptions = nil
+end
+
+function OpenOptions()
+  if gOptions ~= nil then
+    return
+  end
+  gOptions = PushModal("optionsscreen")
+  local function Toggle(name, label, y, command)
+    return Button
+    {
+      name = name, type = 1, x = 362, y = y, w = 300, h = 44,
+      command = function() command() ApplyUserSettings() end,
+      Label(name .. "label", label, 0, 0, 300, 44),
+    }
+  end
+  MakeDialog
+  {
+    OptionsWindow
+    {
+      name = "optionsdialog", x = 0, y = 0, w = kMax, h = kMax,
+      Label("optionstitle", "options_title", kCenter, 150, 600, 60, kHeading),
+      Toggle("fullscreen", "options_fullscreen", 240, ToggleFullScreen),
+      Toggle("letterbox", "options_letterbox", 290, ToggleLetterbox),
+      Toggle("mutebox", "options_mute", 340, ToggleSoundMute),
+      Toggle("customcursor", "options_cursor", 390, ToggleCustomCursor),
+      Button
+      {
+        name = "optionsdone", default = true, cancel = true, x = 392, y = 470, w = 240, h = 50,
+        command = CloseOptions,
+        Label("optionsdonelabel", "options_done", 0, 0, 240, 50),
+      },
+    }
+  }
+end
+
+-- Credits ------------------------------------------------------------------
+
+gCreditsPasses = 0
+
+local function CloseCredits()
+  DoPopModal(gCredits)
+  gCredits = nil
+end
+
+function OpenCredits()
+  if gCredits ~= nil then
+    return
+  end
+  gCredits = PushModal("creditsscreen")
+  MakeDialog
+  {
+    CreditsWindow
+    {
+      name = "credits", x = 0, y = 0, w = kMax, h = kMax,
+      speed = 80, startOffset = 768, padding = 16,
+      defaults = { font = kEntry },
+      -- Each pass ends with the last line above the top; the stack comes
+      -- round again until Escape.
+      onEnd = function() gCreditsPasses = gCreditsPasses + 1 end,
+      items =
+      {
+        CreditsText { label = "title", font = kHeading },
+        CreditsPadding { h = 40 },
+        CreditsText { label = "credits_made" },
+        CreditsText { label = "credits_fonts" },
+        CreditsPadding { h = 40 },
+        CreditsText { label = "credits_thanks" },
+      },
+    },
+    Button { name = "creditsdone", cancel = true, x = 0, y = 0, w = 0, h = 0, command = CloseCredits },
+  }
+end
+
+-- Intro ----------------------------------------------------------------------
+
+local function CloseIntro()
+  DoPopModal(gIntro)
+  gIntro = nil
+end
+
+-- Run by the movie window as its movie ends, from inside the dialog's own
+-- step: the dialog closes through a message, at the next safe point.
+function EndIntro()
+  PostMessage(CreateNamedMessage(kCloseWindow, "introscreen"))
+  gIntro = nil
+end
+
+function OpenIntro()
+  if gIntro ~= nil then
+    return
+  end
+  gIntro = PushModal("introscreen")
+  MakeDialog
+  {
+    TheoraMovieWindow
+    {
+      name = "intromovie", x = 0, y = 0, w = kMax, h = kMax, size = 160000,
+      moviename = "movies/intro.mkv", sound = "audio/intro.ogg", soundFadeTime = 1, soloSound = true,
+      OnComplete = "EndIntro()",
+    },
+    Button { name = "introskip", cancel = true, x = 0, y = 0, w = 0, h = 0, command = CloseIntro },
+  }
+end
+
+-- The title's entries ---------------------------------------------------------
+
+-- Hidden buttons of the title screen, pressed by their keys.
+function RegisterFrontEndKeys()
+  RegisterHotkey("p", "players")
+  RegisterHotkey("o", "options")
+  RegisterHotkey("c", "creditsentry")
+  RegisterHotkey("i", "intro")
+end
