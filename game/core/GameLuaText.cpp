@@ -70,6 +70,8 @@ bool HasAction(const TString& name) { return Actions().count(name) != 0; }
 
 void SetActionAvailable(const TString& name, bool available) { Actions()[name] = available; }
 
+void ClearActions() { Actions().clear(); }
+
 void SetActionAvailableBinding(TString name) { SetActionAvailable(name, true); }
 
 void SetActionUnavailableBinding(TString name) { SetActionAvailable(name, false); }

@@ -25,6 +25,8 @@ bool GetActionAvailable(const VK50::TString& name);
 // Whether the action was ever set.
 bool HasAction(const VK50::TString& name);
 void SetActionAvailable(const VK50::TString& name, bool available);
+// Empties the action table.
+void ClearActions();
 // "SetActionAvailable" and "SetActionUnavailable".
 void SetActionAvailableBinding(VK50::TString name);
 void SetActionUnavailableBinding(VK50::TString name);

@@ -9,6 +9,7 @@
 #include "game/fx/TFxEmitter.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
+#include "game/items/TGameFetchWindow.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -47,7 +48,6 @@ GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
 // Game items.
-GAME_PENDING_WINDOW(GameFetchWindow, "TGameFetchWindow")
 GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
 GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
 // Hidden-object scenes.

@@ -103,7 +103,9 @@ bool ItemsSerializePrepare::Visit(TWindow* window) {
     if (item->HasState(itInInventory)) {
       item->SetMoving(false);
       TGameInventory* inventory = TGameInventory::Get();
-      if (TGameInventory::TEntry* entry = inventory != nullptr ? inventory->FindItem(item) : nullptr) ++entry->count;
+      if (TGameItem* entry = inventory != nullptr ? inventory->FindItem(item) : nullptr) {
+        entry->SetCount(entry->GetCount() + 1);
+      }
       item->SetFlag(VK50::kWindowVisible, false);
     }
     if (item->HasTexture() && !item->HasState(itInInventory) && !item->HasState(itIspyEliminate) &&

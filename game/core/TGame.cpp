@@ -298,12 +298,13 @@ void TGame::SetCovered(bool covered) {
 }
 
 bool TGame::OnMouseDown(const VK50::TPoint&) {
-  if (sScreenInputLocked) return true;
+  if (sScreenInputLocked || CheckItemOverlap(nullptr)) return true;
   if (mOnClickText.HasText() && mGameScript != nullptr) {
     SetLuaString("thisItem", GetName());
     VK50::DoLuaString(mGameScript, mOnClickText.Data());
   }
-  // Held items and the lock screen take the press here once they exist.
+  if (mCapturedItem != nullptr) ReturnCapturedItem();
+  // The lock screen takes the press here once it exists.
   return true;
 }
 
@@ -449,8 +450,6 @@ THintAnimation* TGame::GetHintAnimation(int index) const {
   if (index < 0 || index >= GetHintAnimationCount()) return nullptr;
   return mHintAnimations[static_cast<std::size_t>(index)].get();
 }
-
-bool TGame::TryUseCapturedItem(VK50::TWindow*) { return false; }
 
 bool TGame::CallItemInUseTable(VK50::TWindow* item) {
   if (mGameScript == nullptr || item == nullptr) return false;

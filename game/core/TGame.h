@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -217,12 +218,59 @@ class TGame : public VK50::TWindow {
   // Lua source is built from it); always true.
   bool SetLuaString(const VK50::TString& name, const VK50::TString& value);
 
-  // Uses the item held by the cursor on the item; false while no item is
-  // held (the held item has no form yet).
-  bool TryUseCapturedItem(VK50::TWindow* item);
   // The Lua function "Common_ItemInUseTable" with the item's name; its
   // boolean answer, false without the function.
   bool CallItemInUseTable(VK50::TWindow* item);
+
+  // The held item and its use (HeldItem.cpp). The held item is the game
+  // item on the cursor ("capturedItem" in Lua), or null; an item that is
+  // deleted is forgotten (ForgetItem).
+  TGameItem* GetCapturedItem() const { return mCapturedItem; }
+  void SetCapturedItem(TGameItem* item) { mCapturedItem = item; }
+  void ForgetItem(const TGameItem* item);
+  // The use of the held item on the target: false with nothing held or a
+  // target on its way out; the target's "OnUse" text when set (true), else
+  // "ItemUse".
+  bool TryUseCapturedItem(VK50::TWindow* item);
+  // "ItemWrongUse" ().
+  void CallItemWrongUse();
+  // "ItemUse" (target, held item), after resetting the lock screen's clicks;
+  // false at once with nothing held.
+  bool CallItemUse(const VK50::TString& target);
+  // Gives the held item back: a drag-only item is dropped where it is,
+  // any other is sent by the script's "GoInventory". Nothing under
+  // "LockItemDrop".
+  void ReturnCapturedItem();
+  // Hands the item to a drop-target window ("PutItemToWindow" decides
+  // whether the window keeps it); false when it is the window's already.
+  bool PutCapturedItemToWindow(TGameItem* item, VK50::TWindow* window);
+  // Drops the held item on the trigger items it overlaps below the root (the
+  // whole game window for null); true when one accepted the use.
+  bool CheckItemOverlap(VK50::TWindow* root);
+  // The right button returns the held item.
+  bool OnMouseButton(const VK50::TPoint& point, int button) override;
+  void SetInventoryFxActive(bool on) { mInventoryFxActive = on; }
+  // Items flying into the inventory, in order; a busy list is being landed
+  // and is not changed by the items meanwhile.
+  std::vector<TGameItem*>& GetMovingToInventory() { return mMovingToInventory; }
+  bool IsMovingToInventoryBusy() const { return mMovingToInventoryBusy; }
+  // The actions map from "UseTable" and "DisabledUsesTable"; without both
+  // as tables it stays empty.
+  void LoadTables();
+  // The action "<scene>:<Item>" of the Lua global "Item" becomes
+  // unavailable; nothing when the item, its scene or the action is missing.
+  void SetActionApplied();
+  VK50::TString GetCapturedItemName() const;
+  void EndDrag();
+  void DoApplyItem(VK50::TString name);
+  void ThrowItemTo(VK50::TString name, float x, float y, float time);
+  void ThrowItemToEx(VK50::TString name, float x, float y, float time, float angle, float w, float h);
+  bool ThrowItemToInventory(VK50::TString name);
+  bool PutItemToInventory(VK50::TString name);
+  void ProcessMovingToInventoryItems();
+  void ExecuteItemOnLocate(VK50::TString scene, VK50::TString item);
+  // The trigger item to hint for a close-up view of the active scene, or "".
+  VK50::TString GetEnlargeToHint();
 
   // "Hint_SetFxCount": count clamped to 1..8 (a negative count reads as very
   // large); animations are appended or deleted from the end.
@@ -292,6 +340,10 @@ class TGame : public VK50::TWindow {
 
   VK50::TWindow* mSparkleItem = nullptr;
   TGameItem* mInventoryFlyItem = nullptr;
+  TGameItem* mCapturedItem = nullptr;
+  std::vector<TGameItem*> mMovingToInventory;
+  bool mMovingToInventoryBusy = false;
+  std::vector<std::pair<VK50::TString, VK50::TString>> mEnlargeList;
   TGameFx mInventoryFx;
   TGameFx mOpaqueFx;
   VK50::TWindow* mOpaqueFxWindow = nullptr;

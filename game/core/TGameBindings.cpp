@@ -99,7 +99,7 @@ struct TGameFunction {
 const TGameFunction kFunctions[] = {
     {"LockItemDrop", &Member<&TGame::LockItemDrop>},            // frame, locks and pause
     {"GetScreenShot", &Neutral<kNone>},                         // 3D items, quads and cell grids
-    {"GetEnlargeToHint", &Neutral<kEmpty>},                     // held item and use
+    {"GetEnlargeToHint", &Member<&TGame::GetEnlargeToHint>},     // held item and use
     {"SetActionAvailable", &Member<&TGame::SetActionAvailable>}, // frame, locks and pause
     {"SetActionUnavailable", &Member<&TGame::SetActionUnavailable>}, // frame, locks and pause
     {"GetActionAvailable", &Member<&TGame::GetActionAvailable>}, // frame, locks and pause
@@ -107,8 +107,8 @@ const TGameFunction kFunctions[] = {
     {"AddSwitchScenesTriggerAvailibility", &Bind<&AddSwitchScenesTriggerAvailibility>}, // window manipulation
     {"SetSwitchScenesTriggerAvailibility", &Bind<&SetSwitchScenesTriggerAvailibility>}, // window manipulation
     {"GetSwitchScenesTriggerAvailibility", &Bind<&GetSwitchScenesTriggerAvailibility>}, // window manipulation
-    {"SetActionApplied", &Neutral<kNone>},                      // held item and use
-    {"LoadTables", &Neutral<kNone>},                            // held item and use
+    {"SetActionApplied", &Member<&TGame::SetActionApplied>},     // held item and use
+    {"LoadTables", &Member<&TGame::LoadTables>},                 // held item and use
     {"IsItemCountMax", &Item<kGameLookup, &ItemApi::IsItemCountMax>}, // item state
     {"EnableWindow", &Bind<&EnableWindow>},                     // window manipulation
     {"CalculatePassedTime", &Neutral<kZero>},                   // frame, locks and pause: always 0
@@ -191,7 +191,7 @@ const TGameFunction kFunctions[] = {
     {"GetItemCountableName", &Item<kGameLookup, &ItemApi::GetItemCountableName>}, // item properties
     {"GetItemHudImage", &Item<kSceneOrGameRoot, &ItemApi::GetItemHudImage>}, // item properties
     {"GetItemHudImagePath", &Item<kSceneOrGameRoot, &ItemApi::GetItemHudImage>}, // item properties
-    {"GetCapturedItem", &Neutral<kEmpty>},                      // held item and use
+    {"GetCapturedItem", &Member<&TGame::GetCapturedItemName>},  // held item and use
     {"GetISpyHint", &Neutral<kZero>},                           // hints and effects
     {"GetCursorPos", &Member<&TGame::GetCursorPos>},            // cursors and tips
     {"GetCursorPosPoint", &Bind<&GetCursorPosPoint>},           // cursors and tips
@@ -213,12 +213,12 @@ const TGameFunction kFunctions[] = {
     {"IsSceneSaved", &Neutral<kFalse>},                         // progress save and load
     {"LoadVariables", &Neutral<kNone>},                         // Lua-variable saving
     {"CaptureScreenMouse", &Bind<&SetScreenInputLocked>},       // frame, locks and pause
-    {"ProcessMovingToInventoryItems", &Neutral<kNone>},         // held item and use
-    {"PutItemToInventory", &Neutral<kFalse>},                   // held item and use
-    {"ThrowItemToInventory", &Neutral<kFalse>},                 // held item and use
+    {"ProcessMovingToInventoryItems", &Member<&TGame::ProcessMovingToInventoryItems>}, // held item and use
+    {"PutItemToInventory", &Member<&TGame::PutItemToInventory>}, // held item and use
+    {"ThrowItemToInventory", &Member<&TGame::ThrowItemToInventory>}, // held item and use
     {"GetGameProgress", &Bind<&GetGameProgress>},               // window manipulation
     {"GetLoadingProgress", &Bind<&GetLoadingProgress>},         // window manipulation
-    {"EndDrag", &Neutral<kNone>},                               // held item and use
+    {"EndDrag", &Member<&TGame::EndDrag>},                       // held item and use
     {"ShowWindow", &Neutral<kNone>},                            // scenes
     {"SkipGame", &Bind<&SkipGame>},                             // game dialogs
     {"EnableSkipButton", &Bind<&EnableSkipButton>},             // game dialogs
@@ -237,7 +237,7 @@ const TGameFunction kFunctions[] = {
     {"AppearItem", &Item<kSceneOrGameRoot, &ItemApi::AppearItem>}, // item state
     {"DisappearItem", &Item<kSceneOrGameRoot, &ItemApi::DisappearItem>}, // item state
     {"MorphAlpha", &Item<kSceneOrGameRoot, &ItemApi::MorphAlpha>}, // item state
-    {"DoApplyItem", &Neutral<kNone>},                           // held item and use
+    {"DoApplyItem", &Member<&TGame::DoApplyItem>},               // held item and use
     {"GetItemUseCount", &Item<kGameLookup, &ItemApi::GetItemUseCount>}, // item properties
     {"SetItemUseCount", &Item<kGameLookup, &ItemApi::SetItemUseCount>}, // item properties
     {"ItemExists", &Item<kGameLookup, &ItemApi::ItemExists>}, // item state
@@ -277,7 +277,7 @@ const TGameFunction kFunctions[] = {
     {"StartAniQuake", &Bind<&AniApi::StartAniQuake>},        // animation: by name, main scene list
     {"StartAniQuakeMove", &Bind<&AniApi::StartAniQuakeMove>}, // animation: by name, main scene list
     {"StartAniPathMove", &Item<kGameLookup, &AniApi::StartAniPathMove>}, // animation
-    {"ThrowItemTo", &Neutral<kNone>},                           // held item and use
+    {"ThrowItemTo", &Member<&TGame::ThrowItemTo>},               // held item and use
     {"InitISpy", &Neutral<kNone>},                              // hints and effects
     {"RestartISpy", &Neutral<kNone>},                           // scenes
     {"IsISpyContoursInHud", &Neutral<kFalse>},                  // hints and effects
@@ -305,7 +305,7 @@ const TGameFunction kFunctions[] = {
     {"Audio_IsDeviceAvailable", &Bind<&Audio_IsDeviceAvailable>}, // sound controller
     {"SetGamePause", &Member<&TGame::SetGamePause>},            // frame, locks and pause
     {"PressButton", &Bind<&PressButton>},                       // window manipulation
-    {"ExecuteItemOnLocate", &Neutral<kNone>},                   // held item and use
+    {"ExecuteItemOnLocate", &Member<&TGame::ExecuteItemOnLocate>}, // held item and use
     {"ReleaseResources", &Neutral<kNone>},                      // 3D items, quads and cell grids
     {"PurgeResources", &Neutral<kNone>},                        // frame, locks and pause: nothing
     {"LockMouseClick", &Member<&TGame::LockMouseClick>},        // frame, locks and pause
@@ -330,7 +330,7 @@ const TGameFunction kFunctions[] = {
     {"StartAniZoomFrom", &Item<kScreenLookup, &AniApi::StartAniZoomFrom>}, // animation
     {"StartAniZoomFromAcc", &Item<kScreenLookup, &AniApi::StartAniZoomFromAcc>}, // animation
     {"GetItemAnimationImagePath", &Item<kGameLookup, &ItemApi::GetItemAnimationImagePath>}, // item properties
-    {"ThrowItemToEx", &Neutral<kNone>},                         // held item and use
+    {"ThrowItemToEx", &Member<&TGame::ThrowItemToEx>},           // held item and use
     {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation: the item's StartMoveToEx
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause

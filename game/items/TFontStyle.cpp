@@ -1,10 +1,27 @@
 #include "game/items/TFontStyle.h"
 
+#include "core/foundation/TVec.h"
+#include "core/script/TLuaObjectWrapper.h"
+
 namespace {
 
 unsigned Byte(float component) { return static_cast<unsigned>(static_cast<int>(component * 255.0f)) & 0xffu; }
 
+VK50::TColor ColorAt(const VK50::TLuaTable& table, int index, const VK50::TColor& present) {
+  const VK50::TVec4 v = table.GetVec4At(index, VK50::TVec4(present.r, present.g, present.b, present.a));
+  return VK50::TColor(v.x, v.y, v.z, v.w);
+}
+
 }  // namespace
+
+void TFontStyle::ReadFromTable(const VK50::TLuaTable* table) {
+  if (table == nullptr) return;
+  font = table->GetStringAt(1, font);
+  size = static_cast<std::int32_t>(table->GetNumberAt(2, size));
+  color = ColorAt(*table, 3, color);
+  outlineSize = static_cast<std::int32_t>(table->GetNumberAt(4, outlineSize));
+  outlineColor = ColorAt(*table, 5, outlineColor);
+}
 
 VK50::TString TFontStyle::WrapWithOutline(const VK50::TString& text) const {
   if (outlineSize < 1) return text;

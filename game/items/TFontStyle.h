@@ -9,9 +9,19 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
 
+namespace VK50 {
+class TLuaTable;
+}
+
 class TFontStyle {
  public:
   virtual ~TFontStyle() = default;
+
+  // The array entries of a description table: [1] font name, [2] size, [3]
+  // colour {r, g, b, a}, [4] outline size, [5] outline colour. A missing
+  // entry or colour component keeps the present value; a null table changes
+  // nothing. Sizes are truncated.
+  void ReadFromTable(const VK50::TLuaTable* table);
 
   // Without an outline (size below 1) the text itself; otherwise
   // "<outline color=\"rrggbbaa\" size='n'>" followed by the text (the

@@ -14,7 +14,9 @@
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
+#include "game/core/HeldItem.h"
 #include "game/items/ItemSeams.h"
+#include "game/items/TGameInventory.h"
 #include "platform/win32_system.h"
 
 using VK50::TPoint;
@@ -39,10 +41,8 @@ TGameItem::TGameItem() = default;
 
 TGameItem::~TGameItem() {
   if (mAnimUseCount > 0 && HasAnim()) DetachAnim();
-  TItemSeams& seams = ItemSeams();
-  if (seams.heldItem == this) seams.heldItem = nullptr;
-  if (seams.lastInventoryItem == this) seams.lastInventoryItem = nullptr;
-  std::erase(seams.movingToInventory, static_cast<TWindow*>(this));
+  if (TGame* game = TGame::Get()) game->ForgetItem(this);
+  if (TGameInventory* inventory = TGameInventory::Get()) inventory->ForgetItem(this);
 }
 
 bool TGameItem::IsA(TTypeIdentity identity) const {
@@ -60,12 +60,12 @@ bool TGameItem::IsClickTrigger() const {
 // --- state ---
 
 bool TGameItem::ApplyState(std::uint32_t flags, int mode) {
-  TItemSeams& seams = ItemSeams();
+  TGame* game = TGame::Get();
   if (mode == 0) {
     if ((flags & itAvailable) != 0 && HasState(itIspyEffect)) SetSparkleActive(false);
     if ((flags & itDisabled) != 0) SetFlag(VK50::kWindowVisible, true);
-    if ((flags & itGoInventory) != 0 && !seams.processingInventoryList) {
-      std::erase(seams.movingToInventory, static_cast<TWindow*>(this));
+    if ((flags & itGoInventory) != 0 && game != nullptr && !game->IsMovingToInventoryBusy()) {
+      std::erase(game->GetMovingToInventory(), this);
     }
     mState &= ~flags;
     return true;
@@ -77,11 +77,10 @@ bool TGameItem::ApplyState(std::uint32_t flags, int mode) {
     }
     if (HasState(flags)) return true;
     if (HasState(itTrigger) && (flags & (itUsable | itGoInventory)) != 0) return false;
-    if ((flags & itGoInventory) != 0) {
+    if ((flags & itGoInventory) != 0 && game != nullptr) {
       // Equal neighbours in the list are one entry.
-      if (seams.movingToInventory.empty() || seams.movingToInventory.back() != this) {
-        seams.movingToInventory.push_back(this);
-      }
+      std::vector<TGameItem*>& moving = game->GetMovingToInventory();
+      if (moving.empty() || moving.back() != this) moving.push_back(this);
     }
     mState |= flags;
     if ((flags & itAvailable) != 0 && HasState(itIspyEffect)) SetSparkleActive(true);
@@ -124,10 +123,18 @@ bool TGameItem::PerformState(std::uint32_t flags) {
 }
 
 bool TGameItem::PerformGoInventoryOrEliminate(std::uint32_t flags) {
-  TItemSeams& seams = ItemSeams();
+  TGame* game = TGame::Get();
+  TGameInventory* inventory = TGameInventory::Get();
+  // A full inventory refuses an item that needs a new slot before anything
+  // changes: the item stays where it is instead of flying to no slot.
+  if ((flags & itGoInventory) != 0 && inventory != nullptr && !inventory->CanTake(this)) {
+    mState &= ~itGoInventory;
+    if (game != nullptr) std::erase(game->GetMovingToInventory(), this);
+    return false;
+  }
   const bool wasShown = IsShown();
   LiftToGameField();
-  if (seams.heldItem == this) CancelDrag();
+  if (GetHeldItem() == this) CancelDrag();
 
   if ((flags & itGoInventory) != 0) {
     if (HasState(itGoEliminate)) {
@@ -142,8 +149,7 @@ bool TGameItem::PerformGoInventoryOrEliminate(std::uint32_t flags) {
     mState &= ~(itAvailable | itHidden | itDisabled | itInactive);
     BringItemToFront();
     SetFlag(VK50::kWindowVisible, true);
-    RecordSeamCall("FindItem", GetName());
-    TWindow* entry = seams.findStackEntry ? seams.findStackEntry(this) : nullptr;
+    TWindow* entry = inventory != nullptr ? inventory->FindItem(this) : nullptr;
     TWindow* flier = nullptr;
     if (entry != nullptr) {
       mState |= itJoinStack;
@@ -156,23 +162,20 @@ bool TGameItem::PerformGoInventoryOrEliminate(std::uint32_t flags) {
     if (flier != nullptr) {
       TGameItem* flying = Cast(flier);
       const bool temporal = flying != nullptr && flying->HasState(itTemporal);
-      if (!temporal && wasShown) {
-        RecordSeamCall("AddItemFlight", flier->GetName());
-        if (seams.flyToInventory) seams.flyToInventory(flier);
+      if (!temporal && wasShown && flying != nullptr && inventory != nullptr) inventory->AddItem(flying, true);
+      if (inventory != nullptr) {
+        inventory->UpdateItemVisibility();
+        inventory->UpdateScrollButtons();
       }
-      RecordSeamCall("UpdateItemVisibility");
-      RecordSeamCall("UpdateScrollButtons");
     }
-    seams.lastInventoryItem = flier != nullptr ? flier : this;
-    RecordSeamCall("UpdateInventoryFx");
+    if (game != nullptr) {
+      game->SetInventoryFlyItem(Cast(flier != nullptr ? flier : this));
+      game->UpdateInventoryFx();
+    }
     return true;
   }
 
-  RecordSeamCall("IsInInventorySlot", GetName());
-  if (seams.isInInventorySlot && seams.isInInventorySlot(this)) {
-    RecordSeamCall("RemoveItem", GetName());
-    if (seams.removeFromInventory) seams.removeFromInventory(this);
-  }
+  if (inventory != nullptr && inventory->HoldsItem(this)) inventory->RemoveItem(this);
   mState &= ~itAvailable;
   UpdateCenter();
   if (wasShown) {
@@ -197,11 +200,12 @@ TWindow* TGameItem::MakeStackEntry() {
     if (TGameItem* made = Cast(entry)) made->LoadImage();
   }
   if (entry == this) return entry;
-  TItemSeams& seams = ItemSeams();
   SetFlag(VK50::kWindowVisible, false);
-  std::erase(seams.movingToInventory, static_cast<TWindow*>(this));
-  seams.movingToInventory.push_back(entry);
   TGameItem* stack = Cast(entry);
+  if (TGame* game = TGame::Get(); game != nullptr && stack != nullptr) {
+    std::erase(game->GetMovingToInventory(), this);
+    game->GetMovingToInventory().push_back(stack);
+  }
   if (stack == nullptr) return entry;
   stack->StandInFor(*this);
   if (mTexture != nullptr) {

@@ -223,6 +223,17 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void StartSwapBack(float time);
   // Puts the item into its inventory slot at once.
   void PlaceInInventory();
+  // The inventory's hold on the flight (TGameItemInventory.cpp): a time of 0
+  // lands the move and the size morph at once; a positive time shortens
+  // both (and the scale animation) to it and advances them by it.
+  void FinishInventoryFlight(float time);
+  // Turns the move, size morph, scale animation and elimination off.
+  void StopInventoryEffects();
+  VK50::TPoint GetMoveTarget() const { return mMoveTo; }
+  void SetOffset(int x, int y) {
+    mOffsetX = x;
+    mOffsetY = y;
+  }
   // The process-wide freeze: starting and ending effects neither schedule
   // nor release animation tasks.
   static void SetAnimationFreeze(bool on);
@@ -330,6 +341,10 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   const VK50::TString& GetOnSetCursor() const { return mOnSetCursor; }
   void SetOnSetCursor(const VK50::TString& text) { mOnSetCursor = text; }
   const VK50::TString& GetOnUse() const { return mOnUse; }
+  const VK50::TString& GetOnBeginDrag() const { return mOnBeginDrag; }
+  const VK50::TString& GetOnEndDrag() const { return mOnEndDrag; }
+  void SetOnUse(const VK50::TString& text) { mOnUse = text; }
+  void SetOnEndDrag(const VK50::TString& text) { mOnEndDrag = text; }
   const VK50::TString& GetOnMouseUp() const { return mOnMouseUp; }
   const VK50::TString& GetOnOnceAppear() const { return mOnOnceAppear; }
   bool HasOnMouseMove() const { return mOnMouseMove != nullptr; }

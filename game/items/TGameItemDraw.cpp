@@ -15,6 +15,7 @@
 #include "core/script/TScript.h"
 #include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
+#include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "platform/win32_system.h"
 
@@ -156,10 +157,13 @@ void TGameItem::Draw() {
     }
     const TString count = GetCountText();
     if (count.HasText()) {
-      const TItemSeams& seams = ItemSeams();
-      const TFontStyle& font = seams.countFont;
-      TRect box(std::max(0, seams.countTextOffset.x), std::max(0, seams.countTextOffset.y),
-                std::max(0, local.right + seams.countTextOffset.x), std::max(0, local.bottom + seams.countTextOffset.y));
+      // The inventory's count style; the default one without an inventory.
+      static const TFontStyle kDefaultFont;
+      const TGameInventory* inventory = TGameInventory::Get();
+      const TFontStyle& font = inventory != nullptr ? inventory->GetCountFont() : kDefaultFont;
+      const VK50::TPoint offset = inventory != nullptr ? inventory->GetCountTextOffset() : VK50::TPoint();
+      TRect box(std::max(0, offset.x), std::max(0, offset.y), std::max(0, local.right + offset.x),
+                std::max(0, local.bottom + offset.y));
       std::shared_ptr<VK50::TTextGraphic> text = VK50::TTextGraphic::Create(
           font.WrapWithOutline(count), box.right - box.left, box.bottom - box.top, kCountTextFlags, font.font,
           font.size, font.color);

@@ -13,6 +13,7 @@
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
+#include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 
@@ -179,8 +180,10 @@ bool TGameItem::UpdateAnimations(float dt) {
       StartSizeMorph(mHudW, mHudH, mMoveDuration);
       StartSpinTurn(mMoveDuration);
       ReleaseAnimTask();
-      ItemSeams().lastInventoryItem = this;
-      RecordSeamCall("UpdateInventoryFx");
+      if (TGame* game = TGame::Get()) {
+        game->SetInventoryFlyItem(this);
+        game->UpdateInventoryFx();
+      }
     }
     return true;
   }
@@ -262,7 +265,10 @@ bool TGameItem::MoveStep(float dt) {
     ApplyState(itGoInventory | itAvailable, 0);
     ReleaseAnimTask();
     if (HasState(itJoinStack)) {
-      RecordSeamCall("JoinStack", GetName());
+      TGameInventory* inventory = TGameInventory::Get();
+      if (TGameItem* entry = inventory != nullptr ? inventory->FindItem(this) : nullptr) {
+        entry->SetCount(entry->GetCount() + 1);
+      }
       SetFlag(VK50::kWindowVisible, false);
     } else if (HasState(itIspyEliminate)) {
       FadeTo(0, 1.0f);
@@ -415,11 +421,14 @@ void TGameItem::BrightenTexture(int amount) {
 }
 
 void TGameItem::PlaceInInventory() {
-  RecordSeamCall("PlaceInInventory", GetName());
-  TItemSeams& seams = ItemSeams();
-  if (!seams.getSlotPoint) return;
-  const TPoint slot = seams.getSlotPoint(this);
+  TGameInventory* inventory = TGameInventory::Get();
+  if (inventory == nullptr || GetParent() == inventory) return;
+  if (TGame* game = TGame::Get()) game->SetInventoryFxActive(false);
+  const TPoint slot = inventory->GetSlotPoint(this, 2);
   mState &= ~itGoInventory;
-  SetPosition(slot.x - GetWidth() / 2, slot.y - GetHeight() / 2);
+  // The slot point is on the screen; the item is placed in its parent.
+  const VK50::TRect parent = GetParent() != nullptr ? GetParent()->GetScreenRect() : VK50::TRect();
+  SetPosition(slot.x - parent.left - GetWidth() / 2, slot.y - parent.top - GetHeight() / 2);
   UpdateCenter();
+  ReparentKeepPosition(inventory);
 }

@@ -1,25 +1,59 @@
 // The spline-moving game item (script type "GameItemEx"). It is a game
 // window but not a TGameItem: the game's visitors change its state word
-// directly. This is the form the game core needs: the state word, the
-// rotation angle and the zoom; its spline motion belongs to the game items
-// and grows here. Main thread only.
+// directly. The window covers the whole screen; the item is a sprite drawn
+// at a point inside it, which a spline read from "assets/splines/<name>"
+// can carry along a path over time, turning with it (SplinePath.h).
+//
+// While it follows a spline the sprite is drawn into the item's own render
+// target (a square of the picture's diagonal, so that any turn fits), which
+// the frame draws in its place. That drawing happens outside the frame's
+// drawing pass, under the renderer lock (BeginRenderTarget); after the
+// display device is restored the item's task in the application's
+// device-restore list draws the target again.
+//
+// Rules: main thread only. The restore task lives in the item and leaves the
+// list with it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/foundation/TDrawTransform.h"
+#include "core/foundation/TTask.h"
 #include "core/foundation/TVec.h"
 #include "game/core/TShapeHitTestEntity.h"
 #include "game/core/TWindowRGBA.h"
+#include "game/items/SplinePath.h"
+
+namespace VK50 {
+class TSprite;
+class TTexture;
+}  // namespace VK50
 
 VK50::TWindow* GameItemEx();
 
 class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
  public:
+  TGameItemEx();
+  ~TGameItemEx() override;
+
   // "shapes".
   void Init(VK50::TWindowStyle& style) override;
-  // The hit shapes under the developer switch (IsHitShapeDebugOn).
+  // The item's keys (see the class comment), the spline and its first
+  // place; the window becomes the whole screen.
+  void PostChildrenInit(VK50::TWindowStyle& style) override;
+  // The render target while the spline plays, else the sprite; the hit
+  // shapes under the developer switch (IsHitShapeDebugOn).
   void Draw() override;
+  // Advances the spline time by the game's frame time and places the item.
+  bool Update() override;
+  // A hit on an available trigger runs the click hooks and "OnLocate".
+  bool OnMouseDown(const VK50::TPoint& point) override;
+  bool OnMouseMove(const VK50::TPoint& point) override;
+  void FadeTo(float alpha, float seconds) override;
+  void OnFadeFinished() override;
+  void Serialize(VK50::TBuffer& buffer) override;
+  bool Deserialize(VK50::TBuffer& buffer) override;
   VK50::TString GetClassName() const override { return "TGameItemEx"; }
   bool IsA(VK50::TTypeIdentity identity) const override;
   bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
@@ -28,6 +62,9 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
 
   std::uint32_t GetState() const { return mState; }
   void SetState(std::uint32_t state) { mState = state; }
+  // 0 clears the word; other bits are added.
+  void AddState(std::uint32_t bits) { mState = bits == 0 ? 0 : mState | bits; }
+  bool HasState(std::uint32_t bits) const { return (mState & bits) != 0; }
   float GetAngle() const { return mAngle; }
   void SetAngle(float radians) { mAngle = radians; }
   float GetZoom() const { return mZoom; }
@@ -40,14 +77,85 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   // The position, the drawing transform's translation and, plus the
   // sprite's offset, the target transform's translation.
   void PlaceAt(float x, float y);
+  void SetHFlip(bool on);
+  void SetVFlip(bool on);
+
+  // --- spline ---
+  // Names the spline ("" removes it) and reads its file; the time restarts.
+  void SetSpline(const VK50::TString& name);
+  const VK50::TString& GetSplineName() const { return mSplineName; }
+  bool HasSpline() const { return mHasSpline; }
+  // Reads "assets/splines/<name>" into the spline, then places the item.
+  void LoadSpline();
+  void StartSplineMove();
+  bool IsSplinePlaying() const { return mSplinePlaying; }
+  float GetSplineTime() const { return mSplineTime; }
+  void SetSplineTime(float seconds) { mSplineTime = seconds; }
+  // MaxTime of the spline; 0 without one.
+  float GetMaxTime() const { return mHasSpline ? mSpline.maxTime : 0; }
+  void ClearSpline() { mSpline.points.clear(); }
+  void AddSplinePoint(const TSplinePoint& point) { mSpline.points.push_back(point); }
+  const TSpline& GetSpline() const { return mSpline; }
+  // The place at the time, without moving the item; false without a spline
+  // or points. With a render target the picture for the time is drawn.
+  bool EvaluateAt(float t, TSplineState& state);
+  // The place at the time, for the scripts ("GetItemSplineState"): false
+  // without a spline or points; changes nothing.
+  bool GetSplineState(float t, TSplineState& state) const;
+  // Places the item at the spline time and redraws its render target.
+  void UpdateSplinePosition();
+  float GetTangentAngle() const { return mTangentAngle; }
+
+  // --- picture ---
+  const std::shared_ptr<VK50::TTexture>& GetRenderTarget() const { return mRenderTarget; }
+  const std::shared_ptr<VK50::TSprite>& GetSprite() const { return mSprite; }
+  // Draws the sprite into the render target, centred and turned.
+  void RenderToTarget();
+  int GetRenderCount() const { return mRenderCount; }
+  // The task the device-restore list runs, and whether it is in that list.
+  VK50::TTask& GetRestoreTask() { return mRestoreTask; }
+  bool IsRestoreTaskRegistered() const { return mRestoreRegistered; }
 
  private:
+  // Redraws the target after a device restore; never leaves the list.
+  class TAdoptTextureTask : public VK50::TTask {
+   public:
+    explicit TAdoptTextureTask(TGameItemEx& item) : mItem(item) {}
+    bool Run() override;
+
+   private:
+    TGameItemEx& mItem;
+  };
+
+  void MakeRenderTarget();
+  void RegisterRestoreTask();
+  void UnregisterRestoreTask();
+
   std::uint32_t mState = 0;
   float mAngle = 0;
   float mZoom = 1;
   VK50::TVec2 mPosition;
+  VK50::TVec2 mFrameSize;
+  bool mHFlip = false;
+  bool mVFlip = false;
+  std::shared_ptr<VK50::TSprite> mSprite;
   VK50::TDrawTransform mDrawTransform;
   VK50::TDrawTransform mTargetTransform;
-  // The sprite's drawing offset; the sprite comes with the spline item.
+  TSpline mSpline;
+  std::shared_ptr<VK50::TTexture> mRenderTarget;
+  float mHalfDiagonal = 0;
+  VK50::TString mSplineName;
+  float mSplineTime = 0;
+  bool mSplinePlaying = false;
+  float mTangentAngle = 0;
+  std::int32_t mBlend = 0;
+  TAdoptTextureTask mRestoreTask{*this};
+  bool mRestoreRegistered = false;
+  bool mHasSpline = false;
+  // The sprite's offset in the target: the anchor's negative.
   VK50::TVec2 mSpriteOffset;
+  VK50::TVec2 mGlobalOrigin;
+  VK50::TString mOnLocate;
+  VK50::TString mOnSetCursor;
+  int mRenderCount = 0;
 };

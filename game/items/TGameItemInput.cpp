@@ -10,6 +10,7 @@
 #include "core/script/TScript.h"
 #include "core/sprite/TSprite.h"
 #include "game/core/GameWindowLookup.h"
+#include "game/core/HeldItem.h"
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
@@ -47,7 +48,7 @@ bool SceneOfSwitch(const TString& text, TString& scene) {
 
 void TGameItem::SetScriptItems() {
   SetItemLuaString("thisItem", GetName());
-  TWindow* held = ItemSeams().heldItem;
+  TWindow* held = GetHeldItem();
   SetItemLuaString("capturedItem", held != nullptr ? held->GetName() : TString());
 }
 
@@ -134,9 +135,8 @@ bool TGameItem::HitTest(const TPoint& point) {
 
 bool TGameItem::OnMouseDown(const TPoint& point) {
   if (IsScreenInputLocked()) return true;
-  TItemSeams& seams = ItemSeams();
-  if (seams.heldItem != nullptr) {
-    if (!seams.itemDropAllowed) return true;
+  if (TGame* game = TGame::Get(); game != nullptr && game->GetCapturedItem() != nullptr) {
+    if (!game->IsItemDropEnabled()) return true;
     if (!HasState(itGoEliminate)) return UseHeldItemOn(point);
   }
   if (!HitTest(point)) return false;
@@ -171,33 +171,19 @@ bool TGameItem::Locate() {
   RunOnLocate();
   RunPostClickHook();
   CallLuaWithItemName(script, "ItemFound", GetName());
-  if (TWindow* lock = TWindow::FindChild(GetRootWindow(), "LockScreen", -1)) {
-    RecordSeamCall("ResetLockScreenClicks", lock->GetName());
-  }
+  ResetLockScreenClicks();
   return true;
 }
 
 bool TGameItem::UseHeldItemOn(const TPoint&) {
-  TItemSeams& seams = ItemSeams();
-  if (seams.heldItem == this) return false;
+  TGame* game = TGame::Get();
+  if (game == nullptr || game->GetCapturedItem() == this) return false;
   if (HasState(itAvailable | itTrigger) && RunOnClick()) {
-    RecordSeamCall("TryUseCapturedItem", GetName());
-    const bool used = seams.tryUseCapturedItem && seams.tryUseCapturedItem(this);
-    if (!used) {
-      RecordSeamCall("CallItemInUseTable", GetName());
-      if (seams.callItemInUseTable && seams.callItemInUseTable(this)) {
-        RecordSeamCall("CallItemWrongUse", GetName());
-        if (seams.callItemWrongUse) seams.callItemWrongUse(this);
-      }
-    }
+    if (!game->TryUseCapturedItem(this) && game->CallItemInUseTable(this)) game->CallItemWrongUse();
     return true;
   }
   if (HasState(itReturnZone)) {
-    RecordSeamCall("CheckItemOverlap");
-    if (!(seams.checkItemOverlap && seams.checkItemOverlap(seams.heldItem))) {
-      RecordSeamCall("ReturnCapturedItem");
-      if (seams.returnCapturedItem) seams.returnCapturedItem();
-    }
+    if (!game->CheckItemOverlap(this)) game->ReturnCapturedItem();
     return true;
   }
   return false;
@@ -208,7 +194,7 @@ bool TGameItem::OnMouseMove(const TPoint& point) {
   if (TGame::Get() != nullptr) {
     RecordSeamCall("ApplyCursor");
     if (UpdateTip()) seams.tipPosition = LocalToScreen(point);
-    if (seams.heldItem == this) {
+    if (GetHeldItem() == this) {
       DragMove(point);
       return true;
     }
@@ -267,8 +253,7 @@ bool TGameItem::UpdateTip() {
 }
 
 bool TGameItem::OnMouseUp(const TPoint& point) {
-  TItemSeams& seams = ItemSeams();
-  if (TGameItem* held = Cast(seams.heldItem); held != nullptr && held->HasState(itOnlyDrag)) {
+  if (TGameItem* held = GetHeldItem(); held != nullptr && held->HasState(itOnlyDrag)) {
     const TWindow* parent = held->GetParent();
     if (parent != nullptr && (parent->GetClassName() == TString("GameJoinPieces") ||
                               parent->GetClassName() == TString("GameWheels"))) {
@@ -345,7 +330,7 @@ bool TGameItem::StartDrag(const TPoint& point) {
   }
   dragged->mDragBaseAngle = dragged->mAngle;
   dragged->mAttachLookedUp = false;
-  ItemSeams().heldItem = dragged;
+  SetHeldItem(dragged);
   dragged->SetMouseTracking(true);
   return dragged == this;
 }
@@ -400,5 +385,5 @@ void TGameItem::DragMove(const TPoint& point) {
 void TGameItem::CancelDrag() {
   RunOnEndDrag();
   SetMouseTracking(false);
-  ItemSeams().heldItem = nullptr;
+  SetHeldItem(nullptr);
 }

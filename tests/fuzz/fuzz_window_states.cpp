@@ -9,6 +9,8 @@
 
 #include "quiet_log.h"
 
+#include "game_window_fuzz_support.h"
+
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
@@ -27,18 +29,7 @@
 
 namespace {
 
-VK50::TScreen* Screen() {
-  static VK50::TScreen* screen = [] {
-    auto* manager = new VK50::TWindowManager;
-    auto* root = new VK50::TScreen;
-    root->SetSize(1024, 768);
-    manager->SetScreen(root);
-    auto* script = new VK50::TWindowScript;
-    manager->RegisterBindings(script);
-    return root;
-  }();
-  return screen;
-}
+using game_window_fuzz::Screen;
 
 template <typename W>
 W* Add(VK50::TWindow* parent, const char* name) {

@@ -216,14 +216,14 @@ TEST_F(ItemStateApiTest, State16SendsTheShownItemAndDisablesEveryWindowOfTheName
   TGameItem* shown = Item("key", Find("cellar"));
   TGameItem* hidden = Item("key", Find("scene"));
   RunLua("SetItemState('key', 16)");
-  ASSERT_EQ(ItemSeams().movingToInventory.size(), 1u);
-  EXPECT_EQ(ItemSeams().movingToInventory[0], shown);
+  ASSERT_EQ(mField->GetMovingToInventory().size(), 1u);
+  EXPECT_EQ(mField->GetMovingToInventory()[0], shown);
   EXPECT_TRUE(shown->HasState(itGoInventory | itDisabled));
   EXPECT_EQ(hidden->GetState(), itAvailable | itDisabled);
 
   // Items on their way to the inventory are lifted to the game field.
   EXPECT_EQ(shown->GetParent(), mField);
-  ItemSeams().movingToInventory.clear();
+  mField->GetMovingToInventory().clear();
   mField->RemoveChild(shown);
   delete shown;
 
@@ -234,7 +234,7 @@ TEST_F(ItemStateApiTest, State16SendsTheShownItemAndDisablesEveryWindowOfTheName
   RunLua("SetItemState('key', 16)");
   EXPECT_TRUE(hidden->HasState(itGoInventory));
   EXPECT_FALSE(hidden->HasState(itDisabled));
-  ItemSeams().movingToInventory.clear();
+  mField->GetMovingToInventory().clear();
   hidden->GetParent()->RemoveChild(hidden);
   delete hidden;
 
@@ -243,13 +243,12 @@ TEST_F(ItemStateApiTest, State16SendsTheShownItemAndDisablesEveryWindowOfTheName
   Build(Find("level"), "ImageWindow { name = 'cellar', show = true, GameItem { name = 'key' } }");
   Build(Find("scene"), "GameItem { name = 'key', visible = false }");
   RunLua("SetItemState('key', 17)");
-  ASSERT_EQ(ItemSeams().movingToInventory.size(), 2u);
-  for (TWindow* window : ItemSeams().movingToInventory) {
-    TGameItem* key = TGameItem::Cast(window);
+  ASSERT_EQ(mField->GetMovingToInventory().size(), 2u);
+  for (TGameItem* key : mField->GetMovingToInventory()) {
     EXPECT_TRUE(key->HasState(itGoInventory));
     EXPECT_FALSE(key->HasState(itDisabled));
   }
-  for (TWindow* window : std::vector<TWindow*>(ItemSeams().movingToInventory)) {
+  for (TGameItem* window : std::vector<TGameItem*>(mField->GetMovingToInventory())) {
     window->GetParent()->RemoveChild(window);
     delete window;
   }

@@ -135,7 +135,7 @@ TEST_F(SaveSpiderTest, RecordsFindTheirWindowsByNameAndKey) {
   auto* inventory = Add<TGameInventory>(mScreen, "inventory");
   TGameItem* coin = Add<TGameItem>(inventory, "coin", 3, 3);
   coin->ApplyState(itUsable, 1);
-  inventory->AddItem(coin);
+  inventory->AppendSlot(coin);
   TBuffer buffer;
   SaveTree(mScreen, buffer);
 
@@ -229,10 +229,15 @@ TEST_F(SaveSpiderTest, ItemsSettleTheirTransitionsBeforeASave) {
   TGameItem* eliminated = Add<TGameItem>(scene, "eliminated");
   eliminated->ApplyState(itGoEliminate, 1);
   auto* inventory = Add<TGameInventory>(mScreen, "inventory");
+  // A piece flying to its stack entry in the inventory.
+  TGameItem* coins = Add<TGameItem>(inventory, "coins");
+  coins->SetMaxCount(5);
+  coins->SetCount(1);
+  inventory->AppendSlot(coins);
   TGameItem* flying = Add<TGameItem>(scene, "flying");
+  flying->SetCountableName("coins");
   flying->ApplyState(itInInventory, 1);
   flying->SetMoving(true);
-  inventory->AddItem(flying);
   TGameItem* swapping = Add<TGameItem>(scene, "swapping");
   swapping->SetSwappingImages(true);
   swapping->SetHudImageFactor(0.5f);
@@ -246,7 +251,7 @@ TEST_F(SaveSpiderTest, ItemsSettleTheirTransitionsBeforeASave) {
   EXPECT_FALSE((eliminated->GetFlags() & kWindowVisible) != 0);
   EXPECT_FALSE(eliminated->HasState(itGoEliminate));
   EXPECT_FALSE(flying->IsMoving());
-  EXPECT_EQ(inventory->FindItem(flying)->count, 2);
+  EXPECT_EQ(coins->GetCount(), 2);
   EXPECT_FALSE((flying->GetFlags() & kWindowVisible) != 0);
   EXPECT_FALSE(swapping->IsSwappingImages());
   EXPECT_EQ(swapping->GetHudImageFactor(), 1.0f);

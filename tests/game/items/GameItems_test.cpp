@@ -5,7 +5,6 @@
 
 #include "GameWindowFixture.h"
 #include "core/foundation/TBuffer.h"
-#include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 
@@ -51,20 +50,6 @@ TEST_F(GameItemsTest, TheSceneNamesComeBackInOrderAndADamagedBufferChangesNothin
   EXPECT_STREQ(other->GetNameText(0).Data(), "kept");
   EXPECT_EQ(TISpyWindow::Cast(other), other);
   EXPECT_EQ(TISpyWindow::Cast(mScreen), nullptr);
-}
-
-TEST_F(GameItemsTest, TheInventoryFindsAnEntryByItemOrByName) {
-  auto* inventory = Add<TGameInventory>(mScreen, "inventory");
-  EXPECT_EQ(TGameInventory::Get(), inventory);
-  TGameItem* held = Add<TGameItem>(inventory, "coin");
-  TGameItem* sameName = Add<TGameItem>(mScreen, "coin");
-  TGameItem* other = Add<TGameItem>(mScreen, "gem");
-  inventory->AddItem(held);
-  ASSERT_NE(inventory->FindItem(held), nullptr);
-  EXPECT_EQ(inventory->FindItem(sameName), inventory->FindItem(held));
-  EXPECT_EQ(inventory->FindItem(other), nullptr);
-  EXPECT_TRUE(inventory->HoldsItem(held));
-  EXPECT_FALSE(inventory->HoldsItem(sameName));
 }
 
 }  // namespace

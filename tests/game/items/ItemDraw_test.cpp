@@ -9,6 +9,7 @@
 
 #include "GameWindowFixture.h"
 #include "RenderTestSupport.h"
+#include "SolidTexture.h"
 #include "SpriteTestSupport.h"
 #include "core/foundation/TBuffer.h"
 #include "core/sprite/TAnimatedSprite.h"
@@ -42,15 +43,7 @@ class ItemDrawTest : public VK50::testing::RenderTest {
     RenderTest::TearDown();
   }
   void Register(const char* name, int w, int h, std::uint32_t argb) {
-    std::shared_ptr<TTexture> texture = TTexture::CreateTexture(w, h, true, 0);
-    std::uint32_t* pixels = nullptr;
-    int pitch = 0;
-    ASSERT_TRUE(texture->Lock(pixels, pitch, 2));
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) pixels[y * pitch + x] = argb;
-    texture->Unlock();
-    mImages.push_back(texture);
-    mAssets->RegisterAsset(name, false, texture);
+    mImages.push_back(RegisterSolidTexture(*mAssets, name, w, h, argb));
   }
   TGameItem* Make(const std::string& keys) {
     const std::string name = "item" + std::to_string(++mCount);
@@ -306,7 +299,6 @@ TEST_F(ItemDrawTest, TheCountTextOnlyInTheInventoryAndItsOutline) {
   EXPECT_STREQ(style.WrapWithOutline("3/5").Data(), "<outline color=\"ff7f00ff\" size='2'>3/5");
   // Drawn in the inventory: the frame still shows the picture beneath.
   coin->SetState(itUsable);
-  ItemSeams().countFont = style;
   EXPECT_EQ(Draw(coin).At(12, 12), 0xffffffffu);
 }
 

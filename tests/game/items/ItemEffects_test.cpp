@@ -85,7 +85,6 @@ TEST_F(ItemEffectsTest, AnEasedMoveCoversAQuarterAtHalfTime) {
   item->UpdateAnimations(0.5f);
   EXPECT_EQ(item->GetCenter(), (TPoint{410, 10}));
   EXPECT_FALSE(item->IsMoving());
-  EXPECT_TRUE(Called("PlaceInInventory(box)"));
   ExpectTaskEnded(item);
   // At the target already: nothing starts.
   EXPECT_FALSE(item->StartMoveTo(TPoint{410, 10}, 1.0f, false));

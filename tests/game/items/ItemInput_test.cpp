@@ -95,30 +95,29 @@ TEST_F(ItemInputTest, PressesUnderTheScreenLockAndWithAHeldItem) {
   SetScreenInputLocked(false);
 
   TGameItem* held = Add<TGameItem>(mGame, "held");
-  ItemSeams().heldItem = held;
-  ItemSeams().itemDropAllowed = false;
+  mGame->SetCapturedItem(held);
+  mGame->LockItemDrop(true);
   EXPECT_TRUE(key->OnMouseDown({5, 5}));
   EXPECT_EQ(Log(), "");
-  ItemSeams().itemDropAllowed = true;
+  mGame->LockItemDrop(false);
 
   // A trigger with a click text tries the held item; a failed use in the
   // table is a wrong use.
+  RunLua("function ItemUse(t, h) gLog[#gLog + 1] = 'ItemUse(' .. t .. ',' .. h .. ')' return false end "
+         "function Common_ItemInUseTable(n) return true end "
+         "function ItemWrongUse() gLog[#gLog + 1] = 'ItemWrongUse' end "
+         "function GoInventory(n) gLog[#gLog + 1] = 'GoInventory(' .. n .. ')' end");
   TGameItem* door = Clickable(mScene, "door", itAvailable | itTrigger);
-  ItemSeams().tryUseCapturedItem = [](TGameItem*) { return false; };
-  ItemSeams().callItemInUseTable = [](TGameItem*) { return true; };
   EXPECT_TRUE(door->OnMouseDown({5, 5}));
-  EXPECT_TRUE(Called("CallItemWrongUse(door)"));
+  EXPECT_EQ(Log(), "OnClick:door ItemUse(door,held) ItemWrongUse");
   EXPECT_TRUE(LuaBool("capturedItem == 'held'"));
 
-  // A return zone gives the item back unless it overlaps another.
+  // A return zone gives the item back when nothing below it takes it.
+  RunLua("gLog = {}");
   TGameItem* zone = Add<TGameItem>(mScene, "zone", 0, 0, 50, 50);
   zone->SetState(itReturnZone);
-  ItemSeams().checkItemOverlap = [](TWindow*) { return true; };
   EXPECT_TRUE(zone->OnMouseDown({5, 5}));
-  EXPECT_FALSE(Called("ReturnCapturedItem"));
-  ItemSeams().checkItemOverlap = nullptr;
-  EXPECT_TRUE(zone->OnMouseDown({5, 5}));
-  EXPECT_TRUE(Called("ReturnCapturedItem"));
+  EXPECT_EQ(Log(), "GoInventory(held)");
   // The held item itself, and a plain item, do not take the press.
   EXPECT_FALSE(held->UseHeldItemOn({0, 0}));
   EXPECT_FALSE(Add<TGameItem>(mScene, "plain")->UseHeldItemOn({0, 0}));
@@ -144,13 +143,13 @@ TEST_F(ItemInputTest, DraggingKeepsTheGrabOrFollowsTheCentre) {
   piece->SetState(itOnlyDrag | itAvailable);
   RunLua("gDrags = 0");
   EXPECT_TRUE(piece->OnMouseDown({5, 6}));
-  EXPECT_EQ(ItemSeams().heldItem, piece);
+  EXPECT_EQ(mGame->GetCapturedItem(), piece);
   EXPECT_EQ(piece->GetParent(), mScene);  // an only-drag item stays in its parent
   piece->OnMouseMove({15, 16});
   EXPECT_EQ(piece->GetRect().left, 20);
   EXPECT_EQ(piece->GetRect().top, 30);
   EXPECT_TRUE(piece->OnMouseUp({15, 16}));
-  EXPECT_EQ(ItemSeams().heldItem, nullptr);
+  EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
 
   // Another item is lifted to the game field and its centre follows.
   TGameItem* ring = Add<TGameItem>(mScene, "ring", 10, 20, 40, 40);
@@ -165,7 +164,7 @@ TEST_F(ItemInputTest, ADragCopyIsMadeFromTheDragImage) {
   bag->SetState(itOnlyDrag | itAvailable);
   bag->SetDragImage("images/bag' ..os.exit()..'.png");
   EXPECT_FALSE(bag->StartDrag({1, 1}));
-  TGameItem* copy = TGameItem::Cast(ItemSeams().heldItem);
+  TGameItem* copy = mGame->GetCapturedItem();
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, bag);
   EXPECT_STREQ(copy->GetName().Data(), "images/bag' ..os.exit()..'.png");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "game/items/TGameInventory.h"
 #include "platform/win32_system.h"
 
 using namespace VK50;
@@ -101,6 +102,7 @@ TEST_F(ItemStateTest, SideEffectsOfTheStateOperation) {
 
 TEST_F(ItemStateTest, ToTheInventoryAloneOrIntoAStack) {
   StartField();
+  auto* inventory = Add<TGameInventory>(mGame, "GameInventory", 0, 668, 1024, 100);
   TWindow* scene = Add<TWindow>(mGame, "scene", 0, 0, 500, 400);
   TGameItem* key = Add<TGameItem>(scene, "key");
   key->SetCountableName("key");
@@ -108,23 +110,27 @@ TEST_F(ItemStateTest, ToTheInventoryAloneOrIntoAStack) {
   EXPECT_TRUE(key->ApplyState(itGoInventory, 1));
   EXPECT_TRUE(key->HasState(itUsable | itGoInventory));
   EXPECT_FALSE(key->HasAnyFlag(itAvailable | itDisabled));
-  EXPECT_EQ(ItemSeams().lastInventoryItem, key);
-  EXPECT_TRUE(Called("AddItemFlight(key)"));
-  ASSERT_EQ(ItemSeams().movingToInventory.size(), 1u);
+  EXPECT_EQ(mGame->GetInventoryFlyItem(), key);
+  EXPECT_EQ(inventory->IndexOf(key), 0);
+  EXPECT_TRUE(key->IsMoving());
+  ASSERT_EQ(mGame->GetMovingToInventory().size(), 1u);
 
   // An existing entry: the item joins its stack and the entry is usable.
-  TGameItem* stack = Add<TGameItem>(mGame, "coins");
+  TGameItem* stack = Add<TGameItem>(inventory, "coins");
+  stack->SetMaxCount(5);
+  ASSERT_TRUE(inventory->AppendSlot(stack));
   TGameItem* coin = Add<TGameItem>(scene, "coin");
-  ItemSeams().findStackEntry = [&](TGameItem*) -> TWindow* { return stack; };
+  coin->SetCountableName("coins");
   EXPECT_TRUE(coin->ApplyState(itGoInventory, 1));
   EXPECT_TRUE(coin->HasState(itJoinStack));
   EXPECT_FALSE(coin->HasState(itUsable));
   EXPECT_TRUE(stack->HasState(itUsable));
+  EXPECT_EQ(inventory->GetCount(), 2);
 
   // Clearing takes the item off the list unless the game is processing it.
   key->ApplyState(itGoInventory, 0);
-  EXPECT_EQ(ItemSeams().movingToInventory.size(), 1u);
-  EXPECT_EQ(ItemSeams().movingToInventory.front(), coin);
+  EXPECT_EQ(mGame->GetMovingToInventory().size(), 1u);
+  EXPECT_EQ(mGame->GetMovingToInventory().front(), coin);
 }
 
 TEST_F(ItemStateTest, AStackEntryIsMadeThroughTheScriptWithQuotedValues) {
@@ -141,7 +147,9 @@ TEST_F(ItemStateTest, AStackEntryIsMadeThroughTheScriptWithQuotedValues) {
   EXPECT_EQ(entry->GetCount(), 1);
   EXPECT_EQ(entry->GetParent(), mGame);
   EXPECT_EQ(gem->GetFlags() & kWindowVisible, 0u);
-  EXPECT_EQ(ItemSeams().lastInventoryItem, entry);
+  // The entry flies in the item's place.
+  ASSERT_EQ(mGame->GetMovingToInventory().size(), 1u);
+  EXPECT_EQ(mGame->GetMovingToInventory().front(), entry);
 }
 
 struct KeyCase {

@@ -1,0 +1,376 @@
+// The spline item: its file reader with hostile documents and unsafe names,
+// the evaluation (one point, corner and Bézier points, the turning factors,
+// a time past the last point), the frame a time chooses, and the item
+// itself from fixture files: its state at chosen times, its render target in
+// read-back pixels, its saved record and the redraw after a device reset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "GameWindowFixture.h"
+#include "LogCapture.h"
+#include "RenderTestSupport.h"
+#include "SolidTexture.h"
+#include "TempGameFolder.h"
+#include "core/foundation/TBuffer.h"
+#include "core/render/TRenderer.h"
+#include "core/render/TTexture.h"
+#include "game/items/SplineFile.h"
+#include "game/items/SplinePath.h"
+#include "game/items/TGameItemEx.h"
+
+using namespace VK50;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// A straight path right from (100, 200) to (300, 200) (handles on the line),
+// then down to (300, 400); 10 px/s on the first segment.
+const char* const kTwoSegments =
+    "<Spline><AnchorPoint x='4' y='6'/><MoveType type='TangentDirection'/>"
+    "<SplineLenght value='400'/><MaxTime value='30'/><Basepoints>"
+    "<P type='Corner' x='100' y='200' vx1='150' vy1='200' vx2='150' vy2='200' Speed='10' Time='0' "
+    "AngleFactor='1' NextFrame='2' MorphTime='500'/>"
+    "<P type='BezierCorner' x='300' y='200' vx1='250' vy1='200' vx2='300' vy2='250' Speed='20' Time='20' "
+    "AngleFactor='1' NextFrame='-1'/>"
+    "<P x='300' y='400' vx1='300' vy1='350' Time='25'/>"
+    "</Basepoints></Spline>";
+
+TSpline Read(const std::string& xml) {
+  TSpline spline;
+  EXPECT_TRUE(ReadSplineXml(xml.data(), xml.size(), "test", spline));
+  return spline;
+}
+
+TEST(SplineFileTest, ReadsEveryValueAndKeepsWhatIsLeftOut) {
+  const TSpline spline = Read(kTwoSegments);
+  EXPECT_EQ(spline.anchorX, 4);
+  EXPECT_EQ(spline.anchorY, 6);
+  EXPECT_EQ(spline.moveType, TSpline::kMoveTangentDirection);
+  EXPECT_EQ(spline.length, 400);
+  EXPECT_EQ(spline.maxTime, 30);
+  ASSERT_EQ(spline.points.size(), 3u);
+  EXPECT_EQ(spline.points[0].type, 1);
+  EXPECT_EQ(spline.points[1].type, 2);
+  EXPECT_EQ(spline.points[2].type, 3);  // no type: a Bézier point
+  EXPECT_EQ(spline.points[1].vy2, 250);
+  EXPECT_EQ(spline.points[1].nextFrame, -1);
+  EXPECT_EQ(spline.points[0].morphTime, 500);
+  EXPECT_EQ(spline.points[1].speed, 20);
+
+  // Left out: the anchor and times keep their values; the move type falls
+  // back to "Default"; the points are replaced.
+  TSpline kept = spline;
+  const std::string partial = "<Spline><MoveType type='Spin'/><Basepoints><A x='1'/></Basepoints></Spline>";
+  ASSERT_TRUE(ReadSplineXml(partial.data(), partial.size(), "test", kept));
+  EXPECT_EQ(kept.anchorX, 4);
+  EXPECT_EQ(kept.maxTime, 30);
+  EXPECT_EQ(kept.moveType, TSpline::kMoveDefault);
+  ASSERT_EQ(kept.points.size(), 1u);
+  EXPECT_EQ(kept.points[0].x, 1);
+}
+
+TEST(SplineFileTest, HostileDocumentsLeaveTheSplineAsItWas) {
+  LogCapture log;
+  std::string manyPoints = "<Spline><Basepoints>";
+  for (std::size_t i = 0; i <= kMaxSplinePoints; ++i) manyPoints += "<P/>";
+  manyPoints += "</Basepoints></Spline>";
+  const std::string cases[] = {
+      "",
+      "<Spline>",
+      "<NotASpline/>",
+      "not xml at all",
+      manyPoints,
+  };
+  for (const std::string& xml : cases) {
+    SCOPED_TRACE(xml.substr(0, 30));
+    TSpline spline = Read(kTwoSegments);
+    EXPECT_FALSE(ReadSplineXml(xml.data(), xml.size(), "test", spline));
+    EXPECT_EQ(spline.points.size(), 3u);
+  }
+  // Huge and odd numbers are clamped or ignored, never undefined.
+  const std::string odd = "<Spline><MaxTime value='nan'/><Basepoints><P x='99999999999' y='-4e12' Speed='inf' "
+                          "Time='1e300'/></Basepoints></Spline>";
+  TSpline spline;
+  ASSERT_TRUE(ReadSplineXml(odd.data(), odd.size(), "test", spline));
+  EXPECT_EQ(spline.maxTime, 0);
+  EXPECT_EQ(spline.points[0].x, kMaxSplineCoordinate);
+  EXPECT_EQ(spline.points[0].y, -4);
+  EXPECT_EQ(spline.points[0].speed, 0);
+  EXPECT_TRUE(std::isfinite(spline.points[0].time));
+}
+
+TEST(SplineFileTest, UnsafeNamesAreRefusedBeforeAnyFileIsOpened) {
+  LogCapture log;
+  TempGameFolder folder;
+  folder.Write("assets/splines/walk.xml", kTwoSegments);
+  folder.Write("secret.xml", kTwoSegments);
+  TSpline spline;
+  EXPECT_TRUE(LoadSplineFile("walk.xml", spline));
+  EXPECT_EQ(spline.points.size(), 3u);
+  for (const char* name : {"../../secret.xml", "/etc/passwd", "\\x.xml", "::secret.xml", "c:x", ""}) {
+    SCOPED_TRACE(name);
+    TSpline other;
+    EXPECT_FALSE(LoadSplineFile(name, other));
+    EXPECT_TRUE(other.points.empty());
+  }
+  bool logged = false;
+  for (const std::string& line : log.Take()) logged = logged || line.find("leaves the splines folder") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(LoadSplineFile("missing.xml", spline));
+}
+
+TEST(SplinePathTest, OnePointCornersBeziersAndTheTimePastTheLastPoint) {
+  TSpline one;
+  one.anchorX = 3;
+  one.anchorY = 5;
+  one.points.push_back({});
+  one.points[0].x = 40;
+  one.points[0].y = 50;
+  TSplineState state;
+  ASSERT_TRUE(EvaluateSpline(one, 7, state));
+  EXPECT_EQ(state.position, TVec2(40, 50));
+  EXPECT_EQ(state.offset, TVec2(-3, -5));
+  EXPECT_FALSE(EvaluateSpline(TSpline(), 0, state));
+
+  const TSpline spline = Read(kTwoSegments);
+  struct Case {
+    float t;
+    float x, y;
+    int segment;
+  } cases[] = {
+      {0, 100, 200, 0},
+      // 10 px/s along a straight first segment; the walk steps 0.1 px.
+      {5, 150, 200, 0},
+      {20, 300, 200, 0},
+      // The second segment turns down through its Bézier handles.
+      {30, 300, 400, 2},
+      // Past the last point's time, below MaxTime: no segment holds it.
+      {27, 100, 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    ASSERT_TRUE(EvaluateSpline(spline, c.t, state));
+    EXPECT_NEAR(state.position.x, c.x, 0.2f);
+    EXPECT_NEAR(state.position.y, c.y, 0.2f);
+    EXPECT_EQ(state.segment, c.segment);
+  }
+  ASSERT_TRUE(EvaluateSpline(spline, 22, state));
+  EXPECT_EQ(state.segment, 1);
+  EXPECT_GT(state.position.y, 200);
+  EXPECT_LT(state.position.y, 400);
+}
+
+TEST(SplinePathTest, TheTangentDirectionWithAngleFactorsZeroAndOne) {
+  TSpline spline = Read(kTwoSegments);
+  TSplineState state;
+  // Along the first segment the path goes right: angle 0 either way.
+  ASSERT_TRUE(EvaluateSpline(spline, 5, state));
+  EXPECT_NEAR(state.angle, 0, 1e-5);
+  // At the end the path points down: a quarter turn with factor 1.
+  ASSERT_TRUE(EvaluateSpline(spline, 30, state));
+  EXPECT_NEAR(state.angle, kPi / 2, 1e-4);
+  for (TSplinePoint& point : spline.points) point.angleFactor = 0;
+  ASSERT_TRUE(EvaluateSpline(spline, 30, state));
+  EXPECT_NEAR(state.angle, 0, 1e-6);
+  // "Default" never turns.
+  spline = Read(kTwoSegments);
+  spline.moveType = TSpline::kMoveDefault;
+  ASSERT_TRUE(EvaluateSpline(spline, 30, state));
+  EXPECT_EQ(state.angle, 0);
+  // The factor blends from the previous point's over AngleMorphTime.
+  spline = Read(kTwoSegments);
+  spline.points[0].angleFactor = 0;
+  spline.points[1].angleMorphTime = 2000;
+  const float full = SplinePathAngle(Read(kTwoSegments), 1, 0.5f, 25);
+  EXPECT_NEAR(SplinePathAngle(spline, 1, 0.5f, 21), full * 0.5f, 1e-4);
+}
+
+TEST(SplinePathTest, TheWalkTableGivesTheSteppedParameter) {
+  TSpline spline = Read(kTwoSegments);
+  spline.points[0].speed = 9.7f;
+  spline.points[1].acceleration = 3;
+  // In any order, resumed from the table or walked from the start: the very
+  // same place.
+  for (const float t : {19.5f, 3.3f, 12.1f, 0.7f, 19.9f, 5.0f, 21.0f, 24.9f, 20.5f}) {
+    SCOPED_TRACE(t);
+    TSplineState cached;
+    ASSERT_TRUE(EvaluateSpline(spline, t, cached));
+    TSpline fresh = spline;
+    fresh.walks.clear();
+    TSplineState stepped;
+    ASSERT_TRUE(EvaluateSpline(fresh, t, stepped));
+    EXPECT_EQ(cached.position, stepped.position);
+  }
+  EXPECT_FALSE(spline.walks[0].u.empty());
+  // Moved control points make the table start again.
+  spline.points[1].vx1 = 200;
+  TSplineState moved;
+  ASSERT_TRUE(EvaluateSpline(spline, 10, moved));
+  TSpline fresh = spline;
+  fresh.walks.clear();
+  TSplineState stepped;
+  ASSERT_TRUE(EvaluateSpline(fresh, 10, stepped));
+  EXPECT_EQ(moved.position, stepped.position);
+}
+
+TEST(SplinePathTest, TheFrameATimeChooses) {
+  const TSpline spline = Read(kTwoSegments);
+  struct Case {
+    float t;
+    int frame, previous;
+    float progress;
+  } cases[] = {{5, 2, -1, 5}, {22, 2, 2, 2}, {27, 0, -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    TSplineState state;
+    EvaluateSpline(spline, c.t, state);
+    const TSplineFrame frame = ChooseSplineFrame(spline, c.t, state.segment);
+    EXPECT_EQ(frame.frame, c.frame);
+    EXPECT_EQ(frame.previous, c.previous);
+    EXPECT_FLOAT_EQ(frame.progress, c.progress);
+  }
+  EXPECT_FLOAT_EQ(ChooseSplineFrame(spline, 5, 0).morphTime, 0.5f);
+}
+
+class SplineItemTest : public VK50::testing::RenderTest {
+ protected:
+  void SetUp() override {
+    Start();
+    mFolder = std::make_unique<TempGameFolder>();
+    mFolder->Write("assets/splines/walk.xml", kTwoSegments);
+    mWindows = std::make_unique<TestWindows>();
+    mWindows->script->RegisterWindowType("GameItemEx", &GameItemEx);
+    mImage = RegisterSolidTexture(*mAssets, "img/white", 8, 8, 0xffffffffu);
+  }
+  void TearDown() override {
+    mWindows.reset();
+    mFolder.reset();
+    mImage.reset();
+    RenderTest::TearDown();
+  }
+  TGameItemEx* Make(const std::string& keys, const char* name = "walker") {
+    lua_State* state = mWindows->script->GetState();
+    const std::string text = std::string("MakeDialog { GameItemEx { name = '") + name + "', " + keys + " } }";
+    EXPECT_EQ(luaL_dostring(state, text.c_str()), 0) << lua_tostring(state, -1);
+    return TGameItemEx::Cast(TWindow::FindChild(mWindows->screen, name, -1));
+  }
+  // The render target's pixels read back, row by row.
+  std::vector<std::uint32_t> TargetPixels(TGameItemEx* item) {
+    const std::shared_ptr<TTexture>& target = item->GetRenderTarget();
+    std::vector<std::uint32_t> out;
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    if (!target->Lock(pixels, pitch, 1)) return out;
+    for (int y = 0; y < target->GetHeight(); ++y)
+      for (int x = 0; x < target->GetWidth(); ++x) out.push_back(pixels[y * pitch + x]);
+    target->Unlock();
+    return out;
+  }
+  std::unique_ptr<TempGameFolder> mFolder;
+  std::unique_ptr<TestWindows> mWindows;
+  std::shared_ptr<TTexture> mImage;
+};
+
+TEST_F(SplineItemTest, TheStateAtChosenTimesAndTheMoveToMaxTime) {
+  TGameItemEx* item = Make("image = 'img/white', spline = 'walk.xml'");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetRect().right, 1024);
+  ASSERT_TRUE(item->HasSpline());
+  EXPECT_EQ(item->GetMaxTime(), 30);
+  // Placed at the start, the anchor taken off.
+  EXPECT_EQ(item->GetPosition(), TVec2(100, 200));
+  EXPECT_EQ(item->GetTargetTransform().transform[6], 96);
+  EXPECT_EQ(item->GetTargetTransform().transform[7], 194);
+  TSplineState state;
+  ASSERT_TRUE(item->GetSplineState(5, state));
+  EXPECT_NEAR(state.position.x, 150, 0.2f);
+  EXPECT_EQ(item->GetPosition(), TVec2(100, 200));  // asking moves nothing
+
+  item->StartSplineMove();
+  item->SetSplineTime(31);
+  item->Update();
+  EXPECT_FALSE(item->IsSplinePlaying());
+  EXPECT_EQ(item->GetSplineTime(), 30);
+  EXPECT_EQ(item->GetPosition(), TVec2(300, 400));
+  EXPECT_NEAR(item->GetTangentAngle(), kPi / 2, 1e-4);
+
+  // Without a spline there is no state.
+  item->SetSpline("");
+  EXPECT_FALSE(item->GetSplineState(5, state));
+  EXPECT_EQ(item->GetMaxTime(), 0);
+}
+
+TEST_F(SplineItemTest, TheRenderTargetInPixelsAndItsRedrawAfterADeviceReset) {
+  TGameItemEx* item = Make("image = 'img/white', spline = 'walk.xml'");
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->GetRenderTarget(), nullptr);
+  // The square of the picture's diagonal: 8 * sqrt(2), truncated.
+  EXPECT_EQ(item->GetRenderTarget()->GetWidth(), 11);
+  // The 8x8 white picture centred on the 11x11 target (5.5 - 4 = 1.5, so
+  // pixels 1 to 8); the rest transparent.
+  auto target = TargetPixels(item);
+  EXPECT_EQ(target[5 * 11 + 5], 0xffffffffu);
+  EXPECT_EQ(target[1 * 11 + 1], 0xffffffffu);
+  EXPECT_EQ(target[8 * 11 + 8], 0xffffffffu);
+  EXPECT_EQ(target[0], 0u);
+  EXPECT_EQ(target[9 * 11 + 9], 0u);
+
+  // Turned a quarter along the path the square picture still fills the
+  // middle and leaves the corners.
+  item->SetSplineTime(30);
+  item->UpdateSplinePosition();
+  target = TargetPixels(item);
+  EXPECT_EQ(target[5 * 11 + 5], 0xffffffffu);
+  EXPECT_EQ(target[0], 0u);
+
+  // A device reset loses the target; its task draws it again.
+  TRenderer::GetInstance()->FillRect(TRect(0, 0, 11, 11), TColor(0, 0, 0, 0), item->GetRenderTarget());
+  EXPECT_EQ(TargetPixels(item)[5 * 11 + 5], 0u);
+  const int before = item->GetRenderCount();
+  EXPECT_TRUE(item->GetRestoreTask().Run());
+  EXPECT_EQ(item->GetRenderCount(), before + 1);
+  EXPECT_EQ(TargetPixels(item)[5 * 11 + 5], 0xffffffffu);
+
+  // Not playing, the plain sprite is drawn, centred on its position.
+  const auto pixels = DrawFrame([&] { item->DrawTree(); });
+  EXPECT_EQ(pixels.At(300, 400), 0xffffffffu);
+  EXPECT_EQ(pixels.At(296, 396), 0xffffffffu);
+  EXPECT_EQ(pixels.At(305, 400), 0xff000000u);
+}
+
+TEST_F(SplineItemTest, TheRecordRoundTrip) {
+  TGameItemEx* item = Make("image = 'img/white', spline = 'walk.xml', state = 257, hFlip = true");
+  item->StartSplineMove();
+  item->SetSplineTime(22);
+  item->UpdateSplinePosition();
+  item->SetAngle(0.25f);
+  TBuffer buffer;
+  item->Serialize(buffer);
+
+  TGameItemEx* copy = Make("image = 'img/white'", "copy");
+  buffer.SetPosition(0);
+  ASSERT_TRUE(copy->Deserialize(buffer));
+  EXPECT_EQ(copy->GetState(), 257u);
+  EXPECT_STREQ(copy->GetSplineName().Data(), "walk.xml");
+  EXPECT_TRUE(copy->HasSpline());
+  EXPECT_TRUE(copy->IsSplinePlaying());
+  EXPECT_EQ(copy->GetSplineTime(), 22);
+  EXPECT_EQ(copy->GetAngle(), 0.25f);
+  EXPECT_EQ(copy->GetPosition(), item->GetPosition());
+  EXPECT_EQ(copy->GetDrawTransform().flags & 1, 1);
+
+  // A record cut short changes nothing.
+  TBuffer cut;
+  cut.AppendBytes(buffer.GetData(), 40);
+  cut.SetPosition(0);
+  TGameItemEx* other = Make("image = 'img/white'", "other");
+  EXPECT_FALSE(other->Deserialize(cut));
+  EXPECT_FALSE(other->HasSpline());
+  EXPECT_EQ(other->GetState(), 0u);
+}
+
+}  // namespace
