@@ -15,6 +15,7 @@
 #include "core/script/TScript.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
+#include "game/core/DeveloperFlags.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
@@ -22,6 +23,7 @@
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "game/ui/TLockScreen.h"
+#include "tools/debug/TDebugWindow.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -30,11 +32,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kApplyFadeSeconds = 0.5f;
-
-std::vector<TString>& DebugOverlayLines() {
-  static std::vector<TString> lines;
-  return lines;
-}
 
 // Calls the script's global function with the texts through a protected
 // call (errors go to the script's "_ALERT"); true when its first result is
@@ -109,9 +106,6 @@ void ResetLockScreenClicks() {
   }
 }
 
-void AddDebugOverlayLine(const TString& line) { DebugOverlayLines().push_back(line); }
-const std::vector<TString>& GetDebugOverlayLines() { return DebugOverlayLines(); }
-void ClearDebugOverlayLines() { DebugOverlayLines().clear(); }
 
 // --- TGame: the held item ---
 
@@ -331,7 +325,7 @@ TString TGame::GetEnlargeToHint() {
     GetItemsToHintInEnlargeSpider hints(items, enlarge->GetName());
     enlarge->VisitChildren(hints, false);
     if (items.empty()) continue;
-    AddDebugOverlayLine(VK50::FormatString("Enlarge item: '%s'. Trigger: '%s'", items.front(), trigger));
+    TDebugWindow::AddLine(VK50::FormatString("Enlarge item: '%s'. Trigger: '%s'", items.front(), trigger));
     return trigger;
   }
   return TString();

@@ -24,6 +24,7 @@
 #include "game/fx/TFxSprite.h"
 #include "game/fx/THintAnimation.h"
 #include "game/items/TGameItem.h"
+#include "game/ui/TLockScreen.h"
 
 using VK50::TString;
 using VK50::TTypeIdentity;
@@ -297,14 +298,18 @@ void TGame::SetCovered(bool covered) {
   for (const std::unique_ptr<THintAnimation>& hint : mHintAnimations) hint->SetPaused(covered);
 }
 
-bool TGame::OnMouseDown(const VK50::TPoint&) {
+bool TGame::OnMouseDown(const VK50::TPoint& point) {
   if (sScreenInputLocked || CheckItemOverlap(nullptr)) return true;
   if (mOnClickText.HasText() && mGameScript != nullptr) {
     SetLuaString("thisItem", GetName());
     VK50::DoLuaString(mGameScript, mOnClickText.Data());
   }
-  if (mCapturedItem != nullptr) ReturnCapturedItem();
-  // The lock screen takes the press here once it exists.
+  if (mCapturedItem != nullptr) {
+    ReturnCapturedItem();
+    return true;
+  }
+  // A press on the bare field counts towards the lock screen.
+  if (TLockScreen* lock = TLockScreen::Find()) lock->OnClick(point);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
+#include "game/core/DeveloperFlags.h"
 #include "game/core/HeldItem.h"
 #include "game/core/TGame.h"
 #include "game/core/WindowTreeState.h"

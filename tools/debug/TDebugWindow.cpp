@@ -11,7 +11,6 @@
 #include "game/core/DeveloperFlags.h"
 #include "game/core/TGame.h"
 #include "game/fx/THintAnimation.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
@@ -161,7 +160,7 @@ void TDebugWindow::Draw() {
   DrawOverlayText(MakeMessageText(), 512, 512, 15, VK50::TColor(0.8f, 0.8f, 1, 1));
   if (!IsEditMode()) return;
   DrawOverlayText(MakeFocusText(), 1024, 128, 24, VK50::TColor(1, 1, 1, 1));
-  if (TGameItem* item = TGameItem::Cast(ItemSeams().heldItem)) {
+  if (TGameItem* item = game != nullptr ? game->GetCapturedItem() : nullptr) {
     DrawOverlayText(MakeItemText(*item), 1024, 128, 18, VK50::TColor(0.7f, 1, 0.7f, 1));
   }
 }

@@ -17,6 +17,7 @@
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TLockScreen.h"
+#include "tools/debug/TDebugWindow.h"
 
 using namespace VK50;
 
@@ -54,7 +55,6 @@ class HeldItemTest : public AniTest {
   }
   void TearDown() override {
     ResetItemSeams();
-    ClearDebugOverlayLines();
     ClearActions();
     SetScreenInputLocked(false);
     AniTest::TearDown();
@@ -117,6 +117,17 @@ TEST_F(HeldItemTest, AUseAcceptedOrRefused) {
   EXPECT_FALSE(mGame->CallItemUse("lock"));
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(LuaText("GetCapturedItem()"), "");
+}
+
+TEST_F(HeldItemTest, APressOnTheBareFieldCountsForTheLockScreenOnlyWithEmptyHands) {
+  auto* lockScreen = Add<TLockScreen>(mScreen, "LockScreen");
+  lockScreen->SetFlag(kWindowVisible, false);
+  // Holding an item: the press gives it back and counts nothing.
+  EXPECT_TRUE(mGame->OnMouseDown({300, 700}));
+  EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+  EXPECT_EQ(lockScreen->GetClickCount(), 0);
+  EXPECT_TRUE(mGame->OnMouseDown({300, 700}));
+  EXPECT_EQ(lockScreen->GetClickCount(), 1);
 }
 
 TEST_F(HeldItemTest, DroppingOnOverlappingTriggers) {
@@ -335,10 +346,11 @@ TEST_F(HeldItemTest, TheCloseUpHintOverAScene) {
   Trigger("gone_removed", 0, 0, itAvailable, empty);
   Trigger("coin", 0, 0, itAvailable, full);
   Trigger("it_missing_enlarge", 0, 0, itAvailable | itTrigger)->SetOnClick("Show_Enlarge('nowhere')");
+  TDebugWindow overlay;
   RunLua("ActiveGameScene = 'scene'");
   EXPECT_EQ(LuaText("GetEnlargeToHint()"), "it_far");
-  ASSERT_EQ(GetDebugOverlayLines().size(), 1u);
-  EXPECT_STREQ(GetDebugOverlayLines()[0].Data(), "Enlarge item: 'coin'. Trigger: 'it_far'");
+  EXPECT_STREQ(overlay.GetLine(TDebugWindow::kLineCount - 1).Data(), "Enlarge item: 'coin'. Trigger: 'it_far'");
+  EXPECT_STREQ(overlay.GetLine(TDebugWindow::kLineCount - 2).Data(), "");
   RunLua("ActiveGameScene = 'none'");
   EXPECT_EQ(LuaText("GetEnlargeToHint()"), "");
 }

@@ -12,7 +12,6 @@
 #include "game/core/TGame.h"
 #include "game/fx/TFxSprite.h"
 #include "game/fx/THintAnimation.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
@@ -42,7 +41,6 @@ class DebugWindowTest : public VK50::testing::RenderTest {
   void TearDown() override {
     SetEditMode(false);
     SetDebugTextMode(false);
-    ItemSeams().heldItem = nullptr;
     mWindows.reset();
     delete TFxSpriteAnimTask::Find();
     VK50::TTextGraphic::SetFactory(nullptr);
@@ -140,7 +138,7 @@ TEST_F(DebugWindowTest, TextIsDrawnOnlyInTheDeveloperModes) {
   item->SetSize(30, 40);
   item->SetState(0x1 | 0x100 | 0x800000);
   mWindows->screen->AddChild(item, false);
-  ItemSeams().heldItem = item;
+  TGame::Get()->SetCapturedItem(item);
   const std::vector<std::string> texts = DrawnTexts(*window);
   ASSERT_EQ(texts.size(), 3u);
   const std::string pad(64, ' ');
