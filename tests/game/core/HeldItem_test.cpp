@@ -124,8 +124,9 @@ TEST_F(HeldItemTest, APressOnTheBareFieldCountsForTheLockScreenOnlyWithEmptyHand
   lockScreen->SetFlag(kWindowVisible, false);
   // Holding an item: the press gives it back and counts nothing.
   EXPECT_TRUE(mGame->OnMouseDown({300, 700}));
-  EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
+  EXPECT_EQ(Log(), "GoInventory(held)");
   EXPECT_EQ(lockScreen->GetClickCount(), 0);
+  mGame->SetCapturedItem(nullptr);
   EXPECT_TRUE(mGame->OnMouseDown({300, 700}));
   EXPECT_EQ(lockScreen->GetClickCount(), 1);
 }
