@@ -1,10 +1,9 @@
 // The calls a game item makes into parts of the game that do not have their
 // final form yet: the inventory's stack entries and flight, the held item and
-// its use, the hidden-object scene's list and found report, the game's tip,
-// cursor and sounds, and the effect sprites. Each call is recorded by name
-// (Calls) and answered by the handler a caller installed, else by a neutral
-// answer; the held item and the list of items moving to the inventory are
-// kept here until the game controller keeps them.
+// its use, the game's tip, cursor and sounds, and the effect sprites. Each
+// call is recorded by name (Calls) and answered by the handler a caller
+// installed, else by a neutral answer; the held item and the list of items
+// moving to the inventory are kept here until the game controller keeps them.
 //
 // Rules: main thread only. Reset drops handlers, records and the held item.
 #pragma once
@@ -38,11 +37,6 @@ struct TItemSeams {
   std::function<void(TGameItem*)> callItemWrongUse;
   std::function<bool(VK50::TWindow*)> checkItemOverlap;
   std::function<void()> returnCapturedItem;
-  // The hidden-object scene (TISpyWindow).
-  std::function<bool(VK50::TWindow*, TGameItem*)> isOnList;
-  std::function<void(VK50::TWindow*, TGameItem*)> onItemFound;
-  std::function<VK50::TPoint(VK50::TWindow*, TGameItem*)> getHudSlotCenter;
-  std::function<void(VK50::TWindow*, TGameItem*)> showHudFx;
 
   // The inventory's count font and offset.
   TFontStyle countFont;

@@ -1,0 +1,46 @@
+#include "game/items/ISpySeams.h"
+
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TWindowManager.h"
+#include "game/core/TGame.h"
+#include "game/items/ItemScript.h"
+#include "game/items/ItemSeams.h"
+#include "game/items/ItemVisitors.h"
+#include "game/items/TGameItem.h"
+
+using VK50::TString;
+using VK50::TWindow;
+
+namespace {
+
+TWindow* FindLockScreen() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager == nullptr || manager->GetScreen() == nullptr) return nullptr;
+  return TWindow::FindChild(manager->GetScreen(), "LockScreen", -1);
+}
+
+}  // namespace
+
+void AddISpyDebugLine(const TString& text) { RecordSeamCall("TDebugWindow::AddLine", text); }
+
+void CountLockScreenClick() {
+  if (TWindow* lock = FindLockScreen()) RecordSeamCall("LockScreenClick", lock->GetName());
+}
+
+void ResetLockScreenClicks() {
+  if (TWindow* lock = FindLockScreen()) RecordSeamCall("ResetLockScreenClicks", lock->GetName());
+}
+
+TString GetISpyItemString(const TString& name, const TString&) { return GetStringLabel(name); }
+
+void DisappearISpyItem(TWindow* scene, const TString& name, float seconds) {
+  TWindow* root = TGame::Get() != nullptr ? static_cast<TWindow*>(TGame::Get()) : scene;
+  AppearItemSpider spider(name, seconds, 0.0f, AppearItemSpider::kDisappear);
+  root->VisitChildren(spider, false);
+}
+
+TString GetISpyItemHudImage(const TString& name) {
+  TGameItem* item = TGameItem::Cast(FindBelowGameWindow(name));
+  if (item == nullptr) return TString();
+  return item->GetHudImageName().HasText() ? item->GetHudImageName() : item->GetImageName();
+}
