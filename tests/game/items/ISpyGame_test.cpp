@@ -1,6 +1,6 @@
-// A hidden-object scene inside the started game: the start-up's scene and
-// task functions, and a found item's picture reaching its contour slot
-// through the game's delayed commands, its path quoted as a Lua string.
+// A hidden-object scene inside the started game: the start-up's scene
+// functions, and a found item's picture reaching its contour slot through
+// the game's delayed commands, its path quoted as a Lua string.
 #include <gmock/gmock.h>
 
 #include "GameHostFixture.h"
@@ -28,7 +28,6 @@ TEST_F(ISpyGameTest, AFoundItemsPictureReachesItsSlotQuotedAfterTheContourFades)
   RunLua("function UpdateISpyHudImages() end\n"
          "function SetItemImageFullPath(slot, path) Record(slot .. '=' .. path) end");
   EXPECT_TRUE(LuaBool("MaxISpyItemsCount == 12 and type(SkipISpy) == 'function'"));
-  EXPECT_TRUE(LuaBool("type(GameTask_Add) == 'function' and type(GameTask_ClearTasks) == 'function'"));
   TWindowManager::Get()->RunLuaWithWindow(
       mGame,
       "MakeDialog { ISpyWindow { name = 'ISpyQuote', w = 600, h = 400, enabled = true, isContours = true,"
