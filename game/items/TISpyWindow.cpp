@@ -262,6 +262,8 @@ void TISpyWindow::DestroyItems() {
   std::fill(std::begin(mContourSlots), std::end(mContourSlots), nullptr);
   mLocalItem = nullptr;
   mLastFxItem = nullptr;
+  // Looked up again when the scene is built: they need not outlive it.
+  std::fill(std::begin(mHudFx), std::end(mHudFx), nullptr);
 }
 
 // --- the list ---
