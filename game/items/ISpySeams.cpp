@@ -1,7 +1,5 @@
 #include "game/items/ISpySeams.h"
 
-#include "core/gui/TModalWindow.h"
-#include "core/gui/TWindowManager.h"
 #include "game/core/TGame.h"
 #include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
@@ -11,25 +9,7 @@
 using VK50::TString;
 using VK50::TWindow;
 
-namespace {
-
-TWindow* FindLockScreen() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager == nullptr || manager->GetScreen() == nullptr) return nullptr;
-  return TWindow::FindChild(manager->GetScreen(), "LockScreen", -1);
-}
-
-}  // namespace
-
 void AddISpyDebugLine(const TString& text) { RecordSeamCall("TDebugWindow::AddLine", text); }
-
-void CountLockScreenClick() {
-  if (TWindow* lock = FindLockScreen()) RecordSeamCall("LockScreenClick", lock->GetName());
-}
-
-void ResetLockScreenClicks() {
-  if (TWindow* lock = FindLockScreen()) RecordSeamCall("ResetLockScreenClicks", lock->GetName());
-}
 
 TString GetISpyItemString(const TString& name, const TString&) { return GetStringLabel(name); }
 

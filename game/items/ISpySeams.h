@@ -3,9 +3,6 @@
 // order:
 // - the debug overlay's line (TDebugWindow::AddLine): recorded through the
 //   item seams as "TDebugWindow::AddLine(text)";
-// - the lock screen's click count (TLockScreen): when a window "LockScreen"
-//   exists below the screen, recorded as "LockScreenClick(name)" and
-//   "ResetLockScreenClicks(name)";
 // - the item functions the scene calls directly: the display text of a list
 //   item ("GetItemString": the string table's text of the item's name, the
 //   name itself without a table), the fade of a HUD slot ("DisappearItem":
@@ -21,8 +18,6 @@ class TWindow;
 }
 
 void AddISpyDebugLine(const VK50::TString& text);
-void CountLockScreenClick();
-void ResetLockScreenClicks();
 VK50::TString GetISpyItemString(const VK50::TString& name, const VK50::TString& prefix);
 void DisappearISpyItem(VK50::TWindow* scene, const VK50::TString& name, float seconds);
 VK50::TString GetISpyItemHudImage(const VK50::TString& name);

@@ -26,6 +26,7 @@
 #include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
+#include "game/ui/TLockScreen.h"
 #include "platform/win32.h"
 
 using VK50::FormatString;
@@ -165,13 +166,13 @@ void TISpyWindow::Draw() {
   }
 }
 
-bool TISpyWindow::OnMouseDown(const TPoint&) {
+bool TISpyWindow::OnMouseDown(const TPoint& point) {
   TItemSeams& seams = ItemSeams();
   if (seams.heldItem != nullptr) {
     RecordSeamCall("ReturnCapturedItem");
     if (seams.returnCapturedItem) seams.returnCapturedItem();
   }
-  CountLockScreenClick();
+  if (TLockScreen* lock = TLockScreen::Find()) lock->OnClick(lock->ScreenToLocal(LocalToScreen(point)));
   return true;
 }
 
@@ -549,7 +550,7 @@ void TISpyWindow::OnItemFound(TGameItem* item) {
       mFoundItemFunction->Call(0, 1);
     }
   }
-  ResetLockScreenClicks();
+  if (TLockScreen* lock = TLockScreen::Find()) lock->ResetClickCount();
   SetBackAreaEnabled(true);
   SendEvent(kGameEventISpyItemFound);
   if (mFoundCount >= mListCount) Finish();

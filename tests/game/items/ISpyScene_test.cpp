@@ -10,6 +10,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameStandInWindows.h"
 #include "game/core/GameWindowTypes.h"
+#include "game/ui/TLockScreen.h"
 
 using namespace VK50;
 
@@ -175,8 +176,8 @@ TEST_F(ISpySceneTest, HudEffectsTakeTheEmittersInTurnAndTheSlotCentreIsOnScreen)
   EXPECT_EQ(mScene->GetHudSlotCenter(Child("background_fake")), (TPoint{0, 0}));
 }
 
-TEST_F(ISpySceneTest, AClickOnTheSceneGivesTheHeldItemBackAndIsConsumed) {
-  Add<TWindow>(mScreen, "LockScreen");
+TEST_F(ISpySceneTest, AClickOnTheSceneGivesTheHeldItemBackAndCountsForTheLockScreen) {
+  auto* lock = Add<TLockScreen>(mScreen, "LockScreen", 0, 0, 1024, 768);
   MakeScene(Plain(1) + Slots(false));
   Show();
   bool returned = false;
@@ -184,7 +185,12 @@ TEST_F(ISpySceneTest, AClickOnTheSceneGivesTheHeldItemBackAndIsConsumed) {
   ItemSeams().returnCapturedItem = [&] { returned = true; };
   EXPECT_TRUE(mScene->OnMouseDown({300, 300}));
   EXPECT_TRUE(returned);
-  EXPECT_TRUE(Called("LockScreenClick(LockScreen)"));
+  EXPECT_EQ(lock->GetClickCount(), 1);
+  EXPECT_EQ(lock->GetClickPoint(), (TPoint{300, 300}));
+  // A found item clears the count.
+  ItemSeams().heldItem = nullptr;
+  ASSERT_TRUE(Find(Child("p0")));
+  EXPECT_EQ(lock->GetClickCount(), 0);
   EXPECT_TRUE(mScene->OnMouseUp({300, 300}));
   EXPECT_TRUE(mScene->OnMouseMove({300, 300}));
 }
