@@ -3,7 +3,8 @@
 #include "core/app/StepRecorder.h"
 #include "core/script/LuaBinding.h"
 #include "game/core/WindowFunctions.h"
-#include "game/items/ISpySeams.h"
+#include "game/core/ItemLookups.h"
+#include "game/core/ItemPropertyFunctions.h"
 #include "game/items/TISpyWindow.h"
 
 using VK50::TString;
@@ -48,7 +49,7 @@ TString GetISpyIcon(TString scene) {
   if (window == nullptr) return TString();
   if (window->GetNameText(TISpyWindow::kIconName).HasText()) return window->GetNameText(TISpyWindow::kIconName);
   const TString& local = window->GetNameText(TISpyWindow::kLocalItemName);
-  return local.HasText() ? GetISpyItemHudImage(local) : TString("image");
+  return local.HasText() ? ItemApi::GetItemHudImage(LookUpItem(kSceneOrGameRoot, local)) : TString("image");
 }
 
 int GetFoundISpyItemsCount(TString scene) {

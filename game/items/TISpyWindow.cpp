@@ -21,6 +21,8 @@
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
 #include "game/core/GameStandInWindows.h"
+#include "game/core/ItemNameFunctions.h"
+#include "game/core/ItemStateFunctions.h"
 #include "game/core/TGame.h"
 #include "game/items/ISpySeams.h"
 #include "game/items/ItemScript.h"
@@ -444,7 +446,7 @@ void TISpyWindow::UpdateTextHud() {
       continue;
     }
     const TGameItem* item = mList[k];
-    text->SetText(GetISpyItemString(item->GetName(), GetName()));
+    text->SetText(ItemApi::GetItemString(item->GetName(), GetName()));
     SetTextColour(text, item->HasState(itHidden) ? kHiddenColour : mSlotMap[k] == -1 ? kFoundColour : kWaitingColour);
   }
 }
@@ -528,11 +530,11 @@ void TISpyWindow::OnItemFound(TGameItem* item) {
       // A missing slot window only loses its picture change.
       if (TGameItem* contour = mContourSlots[slot]) {
         const TString slotName = contour->GetName();
-        DisappearISpyItem(this, slotName, kHudStepSeconds);
-        DelayedCommand(FormatString("SetItemImageFullPath(\"%s\", \"%s\")", EscapeLuaString(slotName),
-                                    EscapeLuaString(item->GetImageName())),
-                       kHudStepSeconds);
-        DelayedCommand("UpdateISpyHudImages()", kHudStepSeconds);
+        ItemApi::DisappearItemByName(slotName, kHudStepSeconds);
+        AniApi::DelayedCommand(kHudStepSeconds,
+                               FormatString("SetItemImageFullPath(\"%s\", \"%s\")", EscapeLuaString(slotName),
+                                            EscapeLuaString(item->GetImageName())));
+        AniApi::DelayedCommand(kHudStepSeconds, "UpdateISpyHudImages()");
       }
       mSlotDone[slot] = true;
     } else {

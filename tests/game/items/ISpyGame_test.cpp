@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "GameHostFixture.h"
+#include "game/core/GameAniFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 
@@ -24,6 +25,8 @@ class ISpyGameTest : public GameHostTest {
 
 TEST_F(ISpyGameTest, AFoundItemsPictureReachesItsSlotQuotedAfterTheContourFades) {
   StartGame();
+  // Delayed commands go to the main scene's list; here the frame task's.
+  GetGameFrameHooks().mainSceneAniList = [] { return GetGlobalAniList(); };
   // After the game's own bindings, which it replaces.
   RunLua("function UpdateISpyHudImages() end\n"
          "function SetItemImageFullPath(slot, path) Record(slot .. '=' .. path) end");

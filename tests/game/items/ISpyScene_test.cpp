@@ -10,6 +10,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameStandInWindows.h"
 #include "game/core/GameWindowTypes.h"
+#include "game/core/ItemNameFunctions.h"
 #include "game/ui/TLockScreen.h"
 
 using namespace VK50;
@@ -40,7 +41,7 @@ TEST_F(ISpySceneTest, TheTextHudShowsLabelsInWaitingHiddenAndFoundColours) {
   ASSERT_EQ(mScene->GetListCount(), 3);
   for (int k = 0; k < 3; ++k) {
     const TGameItem* item = mScene->GetListItem(k);
-    EXPECT_STREQ(Slot(k)->GetText().Data(), item->GetName().Data());
+    EXPECT_STREQ(Slot(k)->GetText().Data(), ItemApi::GetItemString(item->GetName(), kSceneName).Data());
     EXPECT_EQ(SlotColour(k), item->HasState(itHidden) ? kHidden : kWaiting) << k;
   }
   EXPECT_STREQ(Slot(3)->GetText().Data(), "");
@@ -49,7 +50,8 @@ TEST_F(ISpySceneTest, TheTextHudShowsLabelsInWaitingHiddenAndFoundColours) {
   ASSERT_TRUE(Find(Child("p0")));
   EXPECT_EQ(mScene->GetSlotOf(p0), -1);
   EXPECT_EQ(SlotColour(p0), kFound);
-  EXPECT_STREQ(Slot(p0)->GetText().Data(), "p0") << "a found item keeps its label";
+  // Without a string table the label is the name's readable form.
+  EXPECT_STREQ(Slot(p0)->GetText().Data(), "P0") << "a found item keeps its label";
 
   // The hidden item shown: its label turns to the waiting colour.
   const int l0 = PositionOf("l0");
