@@ -20,16 +20,16 @@
 #include "game/core/GameAniFunctions.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/ItemNameFunctions.h"
 #include "game/core/ItemStateFunctions.h"
 #include "game/core/TGame.h"
-#include "game/items/ISpySeams.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TLockScreen.h"
 #include "platform/win32.h"
+#include "tools/debug/TDebugWindow.h"
 
 using VK50::FormatString;
 using VK50::TBuffer;
@@ -499,7 +499,7 @@ void TISpyWindow::ShowHudFx(TGameItem* item) {
     const TPoint centre = RectCentre(item->GetRect());
     emitter->SetPosition(centre.x, centre.y);
     emitter->LoadFx();
-    emitter->SetFxActive(true);
+    emitter->ActivateFx();
   }
   mFxIndex = (mFxIndex + 1) % kHudFxCount;
   mLastFxItem = item;
@@ -519,7 +519,7 @@ TPoint TISpyWindow::GetHudSlotCenter(TGameItem* item) const {
 // --- finding ---
 
 void TISpyWindow::OnItemFound(TGameItem* item) {
-  AddISpyDebugLine(TString("Found: ") + item->GetName());
+  TDebugWindow::AddLine(TString("Found: ") + item->GetName());
   int position = -1;
   for (int i = 0; i < mListCount && position < 0; ++i) {
     if (mList[i] == item && mSlotMap[i] >= 0) position = i;
@@ -544,7 +544,7 @@ void TISpyWindow::OnItemFound(TGameItem* item) {
     if (item->HasAnim()) item->DetachAnim();
     item->ResetOwnTimer();
     ++mFoundCount;
-    AddISpyDebugLine(FormatString("Found count: %d", mFoundCount));
+    TDebugWindow::AddLine(FormatString("Found count: %d", mFoundCount));
     if (mFoundItemFunction != nullptr) {
       lua_State* state = mFoundItemFunction->GetLuaState();
       const TString name = item->GetName();

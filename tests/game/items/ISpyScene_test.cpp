@@ -8,10 +8,11 @@
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/GameStandInWindows.h"
+#include "game/fx/TFxEmitter.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/ItemNameFunctions.h"
 #include "game/ui/TLockScreen.h"
+#include "tools/debug/TDebugWindow.h"
 
 using namespace VK50;
 
@@ -87,6 +88,7 @@ TEST_F(ISpySceneTest, TheContourHudShowsContoursAndAFoundItemsPictureAfterTheFad
 
 TEST_F(ISpySceneTest, FindingEveryItemReportsEachThenFinishesWithOnDone) {
   RunLua("gFound = {} function ISpyItemFound(name) gFound[#gFound + 1] = name end");
+  auto* debug = Add<TDebugWindow>(mScreen, "DebugWindow");
   MakeScene(Plain(2) + Slots(false) + "Window { name = 'sceneBackArea', w = 600, h = 400 },",
             "OnDone = 'gDone = true'");
   Show();
@@ -110,8 +112,11 @@ TEST_F(ISpySceneTest, FindingEveryItemReportsEachThenFinishesWithOnDone) {
   EXPECT_EQ(Events(), "ISpyItemFound ISpyItemFound ISpyFinished");
   EXPECT_TRUE(LuaBool("gDone"));
   EXPECT_EQ(mScene->GetFoundCount(), TISpyWindow::kMaxItems);
-  EXPECT_TRUE(ItemSeams().calls.end() != std::find(ItemSeams().calls.begin(), ItemSeams().calls.end(),
-                                                     "TDebugWindow::AddLine(Found: p0)"));
+  // The debug overlay keeps the last lines.
+  std::vector<std::string> lines;
+  for (int i = 0; i < TDebugWindow::kLineCount; ++i) lines.emplace_back(debug->GetLine(i).Data());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Found: p0"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Found count: 2"), lines.end());
 }
 
 TEST_F(ISpySceneTest, WithoutOnDoneTheGameHearsMiniGameDoneAndTheLocalItemHides) {
@@ -168,8 +173,8 @@ TEST_F(ISpySceneTest, HudEffectsTakeTheEmittersInTurnAndTheSlotCentreIsOnScreen)
   auto* fx1 = TFxEmitter::Cast(TWindow::FindChild(mScreen, "ISpyHUDFx_1", -1));
   auto* fx2 = TFxEmitter::Cast(TWindow::FindChild(mScreen, "ISpyHUDFx_2", -1));
   auto* fx3 = TFxEmitter::Cast(TWindow::FindChild(mScreen, "ISpyHUDFx_3", -1));
-  EXPECT_TRUE(fx1->IsFxActive() && fx2->IsFxActive());
-  EXPECT_FALSE(fx3->IsFxActive());
+  EXPECT_TRUE(fx1->IsActive() && fx2->IsActive());
+  EXPECT_FALSE(fx3->IsActive());
   EXPECT_EQ(fx1->GetRect().left, first->GetRect().left + 10);
 
   // Slot 0 lies at (0, 360) in the scene, the scene at the game's origin.
