@@ -6,16 +6,6 @@
 
 using VK50::RecordStep;
 
-void RegisterISpyFunctions(lua_State*) { RecordStep("RegisterISpyFunctions"); }
-
-TGameTaskManager::TGameTaskManager() { RecordStep("TGameTaskManager"); }
-
-TGameTaskManager& TGameTaskManager::Get() {
-  // Never destroyed: nothing of it may run after the program's exit starts.
-  static TGameTaskManager* manager = new TGameTaskManager;
-  return *manager;
-}
-
 void UpdateISpyStrings() { RecordStep("UpdateISpyStrings"); }
 void CreateItemStrings() { RecordStep("CreateItemStrings"); }
 void CreateImages() { RecordStep("CreateImages"); }

@@ -3,8 +3,6 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - RegisterISpyFunctions, TGameTaskManager: hidden-object functions and the
-//   game-task manager (hidden-object scenes).
 // - The developer generators bound by the start-up (developer tools), the
 //   saved-globals exclusion fill (Lua-variable saving) and the strategy
 //   guide reader.
@@ -21,18 +19,6 @@
 namespace VK50 {
 class TBuffer;
 }
-
-void RegisterISpyFunctions(lua_State* state);
-
-class TGameTaskManager {
- public:
-  // Made once per process on first use (it then registers its Lua
-  // functions).
-  static TGameTaskManager& Get();
-
- private:
-  TGameTaskManager();
-};
 
 // Developer generators and readers bound as Lua functions by the start-up.
 void UpdateISpyStrings();

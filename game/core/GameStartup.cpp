@@ -24,6 +24,8 @@
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
 #include "game/fx/TFxEmitter.h"
+#include "game/items/ISpyFunctions.h"
+#include "game/items/TGameTaskManager.h"
 #include "game/physics/Box2dModule.h"
 #include "platform/win32.h"
 

@@ -14,6 +14,8 @@
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
+#include "game/items/TISpyWindowBW.h"
+#include "game/items/TTaskWindows.h"
 #include "game/physics/TPhysicsField.h"
 #include "game/scene3d/TGameItem3D.h"
 #include "game/scene3d/TScene3D.h"
@@ -48,10 +50,6 @@ GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
 // Game items.
-GAME_PENDING_WINDOW(TaskListWindow, "TTaskListWindow")
-GAME_PENDING_WINDOW(TaskWindow, "TTaskWindow")
-// Hidden-object scenes.
-GAME_PENDING_WINDOW(ISpyWindowBW, "TISpyWindowBW")
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 // The calls a game item makes into parts of the game that do not have their
-// final form yet: the hidden-object scene's list and found report, the
-// game's tip, cursor and sounds, and the effect sprites. Each call is
-// recorded by name (Calls) and answered by the handler a caller installed,
-// else by a neutral answer. The held item, the inventory and the list of
-// items moving to the inventory are the game's and the inventory's.
+// final form yet: the game's tip, cursor and sounds, and the effect sprites.
+// Each call is recorded by name (Calls) and answered by the handler a caller
+// installed, else by a neutral answer. The held item, the inventory and the
+// list of items moving to the inventory are the game's and the inventory's.
 //
 // Rules: main thread only. Reset drops handlers and records.
 #pragma once
@@ -24,12 +23,6 @@ class TWindow;
 class TGameItem;
 
 struct TItemSeams {
-  // The hidden-object scene (TISpyWindow).
-  std::function<bool(VK50::TWindow*, TGameItem*)> isOnList;
-  std::function<void(VK50::TWindow*, TGameItem*)> onItemFound;
-  std::function<VK50::TPoint(VK50::TWindow*, TGameItem*)> getHudSlotCenter;
-  std::function<void(VK50::TWindow*, TGameItem*)> showHudFx;
-
   // The game's shared sparkle effect and the item the sparkle search chose.
   std::shared_ptr<TItemFxSprite> sparkleFx;
   VK50::TWindow* sparkleItem = nullptr;

@@ -17,6 +17,7 @@
 #include "game/core/HeldItem.h"
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
+#include "game/items/TISpyWindow.h"
 #include "platform/win32_system.h"
 
 using VK50::TPoint;
@@ -111,9 +112,8 @@ bool TGameItem::PerformState(std::uint32_t flags) {
     mHudFlightTime = 0;
     mHudFlightDuration = 1.0f;
     mHudFlightActive = true;
-    TItemSeams& seams = ItemSeams();
-    RecordSeamCall("GetHudSlotCenter", GetName());
-    mHudFlightTarget = seams.getHudSlotCenter ? seams.getHudSlotCenter(GetParent(), this) : mCenter;
+    TISpyWindow* scene = TISpyWindow::Cast(GetParent());
+    mHudFlightTarget = scene != nullptr ? scene->GetHudSlotCenter(this) : mCenter;
     StartAnimTask();
     PlayItemSound("audio/common/ispy_sound.ogg");
     return true;

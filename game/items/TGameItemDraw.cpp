@@ -17,6 +17,7 @@
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
+#include "game/items/TISpyWindowBW.h"
 #include "platform/win32_system.h"
 
 using VK50::TColor;
@@ -207,7 +208,10 @@ void TGameItem::UpdateSparkles() {
 
 void TGameItem::StartSwapBack(float time) {
   if (!mSwapped && mSwapTexture == nullptr && !mSwapImage.HasText()) return;
-  RecordSeamCall("GetHudSlotCenter", GetName());
+  if (TISpyWindowBW* scene = TISpyWindowBW::Cast(GetParent())) {
+    const VK50::TRect r = GetRect();
+    scene->RevealAt({r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2});
+  }
   mSwapDuration = time;
   mSwapTime = 0;
   if (!mSwapActive) StartAnimTask();

@@ -26,11 +26,6 @@ namespace {
 constexpr float kTwoPi = 2.0f * 3.1415927f;
 bool sAnimationFreeze = false;
 
-bool InHiddenObjectScene(const TWindow* window) {
-  const TWindow* parent = window->GetParent();
-  return parent != nullptr && parent->IsA(VK50::TypeIdentityOf(&ISpyWindow));
-}
-
 float Wobble(float p) { return 1.0f + 0.2f * std::sin(kTwoPi * 1.5f * p); }
 
 }  // namespace
@@ -42,10 +37,8 @@ bool TGameItem::IsAnimationFreeze() { return sAnimationFreeze; }
 
 void TGameItem::FadeTo(float alpha, float seconds) {
   CancelFade();
-  if (alpha > 0 && InHiddenObjectScene(this)) {
-    TItemSeams& seams = ItemSeams();
-    RecordSeamCall("IsOnList", GetName());
-    if (!(seams.isOnList && seams.isOnList(GetParent(), this))) RecordSeamCall("PutBackOnList", GetName());
+  if (TISpyWindow* scene = TISpyWindow::Cast(GetParent()); alpha > 0 && scene != nullptr && !scene->IsOnList(this)) {
+    scene->RevealListItem(this);
   }
   const TWindow* parent = GetParent();
   if (parent != nullptr && !parent->IsShown()) {
@@ -89,8 +82,7 @@ void TGameItem::OnFadeFinished() {
     if (GetAlpha() == 0) mState |= itHidden;
   } else if (!mMoveActive) {
     SetFlag(VK50::kWindowVisible, false);
-    RecordSeamCall("OnItemFound", GetName());
-    if (ItemSeams().onItemFound) ItemSeams().onItemFound(GetParent(), this);
+    if (TISpyWindow* scene = TISpyWindow::Cast(GetParent())) scene->OnItemFound(this);
   }
   RunItemText(mOnOnceAppear);
 }
@@ -290,10 +282,7 @@ bool TGameItem::MoveStep(float dt) {
   if (landed) {
     if (HasState(itIspyEliminate)) {
       PlayItemSound("audio/common/reward.ogg");
-      if (InHiddenObjectScene(this)) {
-        RecordSeamCall("ShowHudFx", GetName());
-        if (ItemSeams().showHudFx) ItemSeams().showHudFx(GetParent(), this);
-      }
+      if (TISpyWindow* scene = TISpyWindow::Cast(GetParent())) scene->ShowHudFx(this);
     } else {
       PlaceInInventory();
     }
@@ -376,8 +365,8 @@ void TGameItem::StartBounce(float time) {
 void TGameItem::StartHudFlight(float time) {
   mHudFlightDuration = time;
   mHudFlightTime = 0;
-  RecordSeamCall("GetHudSlotCenter", GetName());
-  mHudFlightTarget = ItemSeams().getHudSlotCenter ? ItemSeams().getHudSlotCenter(GetParent(), this) : mCenter;
+  TISpyWindow* scene = TISpyWindow::Cast(GetParent());
+  mHudFlightTarget = scene != nullptr ? scene->GetHudSlotCenter(this) : mCenter;
   if (!mHudFlightActive) StartAnimTask();
   mHudFlightActive = true;
 }

@@ -148,12 +148,10 @@ bool TGameItem::OnMouseDown(const TPoint& point) {
 bool TGameItem::Locate() {
   if (!HasState(itAvailable) || HasState(itGoInventory) || HasState(itIspyEliminate)) return false;
   VK50::TScript* script = GetGuiScript();
-  if (InHiddenObjectScene(this) && !HasState(itTrigger)) {
-    TItemSeams& seams = ItemSeams();
-    RecordSeamCall("IsOnList", GetName());
-    if (!seams.isOnList || !seams.isOnList(GetParent(), this)) return false;
+  if (TISpyWindow* scene = TISpyWindow::Cast(GetParent()); scene != nullptr && !HasState(itTrigger)) {
+    if (!scene->IsOnList(this)) return false;
     RunPreClickHook();
-    RecordSeamCall("HideBackArea");
+    scene->SetBackAreaEnabled(false);
     RunOnClick();
     RunOnLocate();
     CallLuaWithItemName(script, "ISpy_ItemLocate", GetName());

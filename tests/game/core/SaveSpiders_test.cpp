@@ -198,7 +198,7 @@ TEST_F(SaveSpiderTest, SceneCommonStateComesBackToImageWindowsAndScenes) {
   image->GetFlagMap()["bridge"] = true;
   image->GetFlagMap()["gate"] = false;
   auto* scene = Add<TISpyWindow>(mScreen, "ispy");
-  scene->SetNameText(TISpyWindow::kListName, "list");
+  scene->SetNameText(TISpyWindow::kItemTextName, "list");
   auto* unsaved = Add<TImageWindow>(mScreen, "unsaved");
   unsaved->SetSerializable(false);
   unsaved->GetFlagMap()["kept"] = true;
@@ -207,12 +207,12 @@ TEST_F(SaveSpiderTest, SceneCommonStateComesBackToImageWindowsAndScenes) {
 
   image->GetFlagMap().clear();
   image->GetFlagMap()["stale"] = true;
-  scene->SetNameText(TISpyWindow::kListName, "");
+  scene->SetNameText(TISpyWindow::kItemTextName, "");
   buffer.SetPosition(0);
   ASSERT_TRUE(SerializeScenesCommonSpider().Load(buffer, mScreen));
   EXPECT_EQ(image->GetFlagMap().size(), 2u);
   EXPECT_TRUE(image->GetFlagMap()["bridge"]);
-  EXPECT_STREQ(scene->GetNameText(TISpyWindow::kListName).Data(), "list");
+  EXPECT_STREQ(scene->GetNameText(TISpyWindow::kItemTextName).Data(), "list");
   EXPECT_EQ(unsaved->GetFlagMap().size(), 1u);
 
   for (int size = 0; size < buffer.GetSize(); ++size) {

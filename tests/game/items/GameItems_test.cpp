@@ -39,7 +39,7 @@ TEST_F(GameItemsTest, TheSceneNamesComeBackInOrderAndADamagedBufferChangesNothin
   TISpyWindow* copy = Add<TISpyWindow>(mScreen, "copy");
   buffer.SetPosition(0);
   ASSERT_TRUE(copy->LoadNames(buffer));
-  EXPECT_STREQ(copy->GetNameText(TISpyWindow::kLocalItemName).Data(), "name4");
+  EXPECT_STREQ(copy->GetNameText(TISpyWindow::kIconName).Data(), "name4");
 
   TBuffer cut;
   cut.AppendBytes(buffer.GetData(), buffer.GetSize() - 1);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "core/gui/TText.h"
 #include "core/sound/TSoundManager.h"
 #include "game/items/TISpyWindow.h"
 
@@ -95,12 +96,11 @@ TEST_F(ItemEffectsTest, AFoundItemWobblesFliesFadesAndIsReported) {
   TISpyWindow* ispy = Add<TISpyWindow>(mGame, "ispy", 0, 0, 600, 400);
   TGameItem* cup = Add<TGameItem>(ispy, "cup", 100, 100, 40, 40);
   cup->SetState(itAvailable);
-  ItemSeams().getHudSlotCenter = [](TWindow*, TGameItem*) { return TPoint{500, 380}; };
-  TGameItem* reported = nullptr;
-  ItemSeams().onItemFound = [&](TWindow* scene, TGameItem* item) {
-    EXPECT_EQ(scene, ispy);
-    reported = item;
-  };
+  // The cup's HUD slot is centred on (500, 380).
+  Add<TText>(ispy, "ITEM0", 480, 370, 40, 20);
+  ispy->InitHud();
+  ASSERT_EQ(ispy->GetListItem(0), cup);
+  auto reported = [&] { return ispy->GetFoundCount() != 0; };
   ASSERT_TRUE(cup->ApplyState(itIspyEliminate, 1));
   // The wobble lasts 2/3 s.
   for (int i = 0; i < 33; ++i) cup->UpdateAnimations(0.02f);
@@ -113,10 +113,10 @@ TEST_F(ItemEffectsTest, AFoundItemWobblesFliesFadesAndIsReported) {
   EXPECT_EQ(cup->GetCenter(), (TPoint{500, 380}));
   EXPECT_NEAR(std::fmod(cup->GetAngle(), 2 * 3.1415927f), 0.0f, 0.2f);
   EXPECT_TRUE(Called("PlaySound(audio/common/reward.ogg)"));
-  EXPECT_TRUE(Called("ShowHudFx(cup)"));
-  EXPECT_EQ(reported, nullptr);
-  ASSERT_TRUE(RunUntil(cup, [&] { return reported != nullptr; }));
-  EXPECT_EQ(reported, cup);
+  EXPECT_FALSE(reported());
+  ASSERT_TRUE(RunUntil(cup, reported));
+  // The only item found: the scene is finished.
+  EXPECT_EQ(ispy->GetFoundCount(), TISpyWindow::kMaxItems);
   EXPECT_EQ(cup->GetFlags() & kWindowVisible, 0u);
   ASSERT_TRUE(RunUntil(cup, [&] { return cup->GetAnimUseCount() == 0; }));
   ExpectTaskEnded(cup);

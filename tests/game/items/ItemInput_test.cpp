@@ -66,20 +66,23 @@ TEST_F(ItemInputTest, TheClickOrderInAMainScene) {
 
 TEST_F(ItemInputTest, TheClickOrderInAHiddenObjectScene) {
   TISpyWindow* ispy = Add<TISpyWindow>(mGame, "ispy", 0, 0, 600, 400);
+  TWindow* backArea = Add<TWindow>(ispy, "sceneBackArea");
   TGameItem* cup = Clickable(ispy, "cup", itAvailable);
+  // The scene's list holds the cup; the vase comes later.
+  ispy->InitHud();
   TGameItem* vase = Clickable(ispy, "vase", itAvailable);
-  ItemSeams().isOnList = [&](TWindow* scene, TGameItem* item) { return scene == ispy && item == cup; };
   RunLua("gState = 0");
   cup->SetOnLocate("gLog[#gLog + 1] = 'OnLocate:' .. clickItem; gState = 'located'");
   // The post-click hook sees the item already found.
   RunLua("GameInfo.gameItemPostClick = function() gLog[#gLog + 1] = 'post:' .. tostring(gFound) end");
-  ItemSeams().getHudSlotCenter = [](TWindow*, TGameItem*) { return TPoint{500, 20}; };
   cup->SetOnClick("gLog[#gLog + 1] = 'OnClick:' .. thisItem");
   EXPECT_TRUE(cup->OnMouseDown({5, 5}));
   EXPECT_EQ(Log(), "pre OnClick:cup OnLocate:cup ISpy_ItemLocate(cup) post:nil");
   EXPECT_TRUE(cup->HasState(itIspyEliminate));
   EXPECT_TRUE(cup->IsHudFlightActive());
-  EXPECT_TRUE(Called("HideBackArea"));
+  // The back area is hidden until the found item has vanished.
+  EXPECT_EQ(backArea->GetFlags() & kWindowVisible, 0u);
+  EXPECT_EQ(ispy->GetPendingEliminations(), 1);
 
   // Not on the scene's list: refused, nothing runs.
   RunLua("gLog = {}");
