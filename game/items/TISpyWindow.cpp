@@ -169,11 +169,8 @@ void TISpyWindow::Draw() {
 }
 
 bool TISpyWindow::OnMouseDown(const TPoint& point) {
-  TItemSeams& seams = ItemSeams();
-  if (seams.heldItem != nullptr) {
-    RecordSeamCall("ReturnCapturedItem");
-    if (seams.returnCapturedItem) seams.returnCapturedItem();
-  }
+  TGame* game = TGame::Get();
+  if (game != nullptr && game->GetCapturedItem() != nullptr) game->ReturnCapturedItem();
   if (TLockScreen* lock = TLockScreen::Find()) lock->OnClick(lock->ScreenToLocal(LocalToScreen(point)));
   return true;
 }

@@ -187,15 +187,15 @@ TEST_F(ISpySceneTest, AClickOnTheSceneGivesTheHeldItemBackAndCountsForTheLockScr
   auto* lock = Add<TLockScreen>(mScreen, "LockScreen", 0, 0, 1024, 768);
   MakeScene(Plain(1) + Slots(false));
   Show();
-  bool returned = false;
-  ItemSeams().heldItem = mStage;
-  ItemSeams().returnCapturedItem = [&] { returned = true; };
+  // A drag-only item in hand is given back by ending its drag.
+  TGameItem* held = Add<TGameItem>(mStage, "held", 0, 0, 10, 10);
+  held->SetState(itOnlyDrag);
+  mGame->SetCapturedItem(held);
   EXPECT_TRUE(mScene->OnMouseDown({300, 300}));
-  EXPECT_TRUE(returned);
+  EXPECT_EQ(mGame->GetCapturedItem(), nullptr);
   EXPECT_EQ(lock->GetClickCount(), 1);
   EXPECT_EQ(lock->GetClickPoint(), (TPoint{300, 300}));
   // A found item clears the count.
-  ItemSeams().heldItem = nullptr;
   ASSERT_TRUE(Find(Child("p0")));
   EXPECT_EQ(lock->GetClickCount(), 0);
   EXPECT_TRUE(mScene->OnMouseUp({300, 300}));
