@@ -211,6 +211,30 @@ void SetItemAngle(const TItemRef& item, float degrees) {
   }
 }
 
+void SetItemSpline(const TItemRef& item, VK50::TString spline) {
+  if (TGameItemEx* found = TGameItemEx::Cast(item.window)) found->SetSpline(spline);
+}
+
+void StartSplineMove(const TItemRef& item) {
+  if (TGameItemEx* found = TGameItemEx::Cast(item.window)) found->StartSplineMove();
+}
+
+float GetSplineMaxTime(const TItemRef& item) {
+  const TGameItemEx* found = TGameItemEx::Cast(item.window);
+  return found != nullptr ? found->GetMaxTime() : 0.0f;
+}
+
+bool GetItemSplineState(const TItemRef& item, float seconds, VK50::TLuaTable* state) {
+  const TGameItemEx* found = TGameItemEx::Cast(item.window);
+  TSplineState at;
+  if (found == nullptr || !found->GetSplineState(seconds, at)) return false;
+  if (state != nullptr) {
+    SetPoint(state, at.position.x, at.position.y);
+    state->SetNumber("angle", RadiansToDegrees(at.angle));
+  }
+  return true;
+}
+
 float GetItemAngle(const TItemRef& item) {
   if (const TGameItem* found = TGameItem::Cast(item.window)) return RadiansToDegrees(found->GetAngle());
   if (const TGameItemEx* spline = TGameItemEx::Cast(item.window)) return RadiansToDegrees(spline->GetAngle());

@@ -103,6 +103,15 @@ void SetItemUseCount(const TItemRef& item, int useCount);
 int GetItemUseCount(const TItemRef& item);
 VK50::TString GetItemCountableName(const TItemRef& item);
 
+// Spline items: their path by name, the move along it, its length in
+// seconds (0 without a path) and where it puts the item at a time (x, y and
+// the angle in degrees into the table; false, the table untouched, when
+// there is no path).
+void SetItemSpline(const TItemRef& item, VK50::TString spline);
+void StartSplineMove(const TItemRef& item);
+float GetSplineMaxTime(const TItemRef& item);
+bool GetItemSplineState(const TItemRef& item, float seconds, VK50::TLuaTable* state);
+
 // By name, with the lookup of the Lua function of the same name.
 float GetItemPosByName(const VK50::TString& name, int axis);
 void SetItemPosByName(const VK50::TString& name, float x, float y);

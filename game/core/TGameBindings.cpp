@@ -334,7 +334,7 @@ const TGameFunction kFunctions[] = {
     {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation: the item's StartMoveToEx
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
-    {"SetItemSpline", &Neutral<kNone>},                         // item properties: spline motion of spline items
+    {"SetItemSpline", &Item<kGameLookup, &ItemApi::SetItemSpline>}, // item properties
     {"GetScenesNames", &Neutral<kEmpty>},                       // scenes
     {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
     {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
@@ -346,9 +346,9 @@ const TGameFunction kFunctions[] = {
     {"ToGlobalItem", &Item<kGameLookup, &ItemApi::ToGlobalItem>}, // item names
     {"SetItemSkew", &Item<kGameLookup, &ItemApi::SetItemSkew>}, // item properties
     {"SetItemZoomXY", &Item<kGameLookup, &ItemApi::SetItemZoomXY>}, // item properties
-    {"StartSplineMove", &Neutral<kNone>},                       // item properties: spline motion of spline items
-    {"GetSplineMaxTime", &Neutral<kZero>},                      // item properties: spline motion of spline items
-    {"GetItemSplineState", &Neutral<kFalse>},                   // item properties: spline motion of spline items
+    {"StartSplineMove", &Item<kSceneOrGameRoot, &ItemApi::StartSplineMove>}, // item properties
+    {"GetSplineMaxTime", &Item<kSceneOrGameRoot, &ItemApi::GetSplineMaxTime>}, // item properties
+    {"GetItemSplineState", &Item<kGameLookup, &ItemApi::GetItemSplineState>}, // item properties
     {"GetHudWidth", &Bind<&GetHudWidth>},                       // window manipulation
     {"GetHudHeight", &Bind<&GetHudHeight>},                     // window manipulation
     {"SetProgress", &Bind<&SetProgress>},                       // window manipulation

@@ -17,6 +17,9 @@
 #include "core/foundation/TBuffer.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "core/script/TLuaObjectWrapper.h"
+#include "game/core/ItemLookups.h"
+#include "game/core/ItemPropertyFunctions.h"
 #include "game/items/SplineFile.h"
 #include "game/items/SplinePath.h"
 #include "game/items/TGameItemEx.h"
@@ -302,6 +305,30 @@ TEST_F(SplineItemTest, TheStateAtChosenTimesAndTheMoveToMaxTime) {
   item->SetSpline("");
   EXPECT_FALSE(item->GetSplineState(5, state));
   EXPECT_EQ(item->GetMaxTime(), 0);
+}
+
+TEST_F(SplineItemTest, TheItemFunctionsReachTheSplineItem) {
+  TGameItemEx* item = Make("image = 'img/white'");
+  ASSERT_NE(item, nullptr);
+  TItemRef ref;
+  ref.window = item;
+  lua_State* state = mWindows->script->GetState();
+  lua_newtable(state);
+  VK50::TLuaTable table(state);
+  EXPECT_EQ(ItemApi::GetSplineMaxTime(ref), 0);
+  EXPECT_FALSE(ItemApi::GetItemSplineState(ref, 5, &table));
+  EXPECT_EQ(table.GetNumber("x", -1), -1);  // untouched
+  ItemApi::SetItemSpline(ref, "walk.xml");
+  EXPECT_EQ(ItemApi::GetSplineMaxTime(ref), 30);
+  ASSERT_TRUE(ItemApi::GetItemSplineState(ref, 5, &table));
+  EXPECT_NEAR(table.GetNumber("x", -1), 150, 0.2);
+  EXPECT_EQ(table.GetNumber("angle", -1), 0);
+  ItemApi::StartSplineMove(ref);
+  EXPECT_TRUE(item->IsSplinePlaying());
+  // Another class: neutral answers.
+  ref.window = mWindows->screen;
+  EXPECT_EQ(ItemApi::GetSplineMaxTime(ref), 0);
+  EXPECT_FALSE(ItemApi::GetItemSplineState(ref, 5, &table));
 }
 
 TEST_F(SplineItemTest, TheRenderTargetInPixelsAndItsRedrawAfterADeviceReset) {
