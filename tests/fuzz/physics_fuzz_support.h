@@ -16,6 +16,7 @@
 #include "core/gui/TWindowScript.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game_window_fuzz_support.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/physics/Box2dModule.h"
@@ -26,12 +27,8 @@ namespace physics_fuzz {
 // The window that holds the fuzzed fields (made once).
 inline VK50::TWindow* Holder() {
   static VK50::TWindow* holder = [] {
-    auto* manager = new VK50::TWindowManager;
-    auto* root = new VK50::TScreen;
-    root->SetSize(1024, 768);
-    manager->SetScreen(root);
-    auto* script = new VK50::TWindowScript;
-    manager->RegisterBindings(script);
+    VK50::TScreen* root = game_window_fuzz::Screen();
+    VK50::TWindowScript* script = VK50::TWindowManager::Get()->GetScript();
     RegisterBox2dModule(script->GetState());
     script->RegisterWindowType("GameItem", &GameItem);
     script->RegisterWindowType("GameItemEx", &GameItemEx);
