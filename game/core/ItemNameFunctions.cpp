@@ -7,7 +7,9 @@
 #include "core/gui/TStringTable.h"
 #include "core/gui/TWindow.h"
 #include "game/core/GameLuaText.h"
+#include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
+#include "game/items/TISpyWindow.h"
 
 using VK50::TString;
 using VK50::TStringTable;
@@ -112,6 +114,11 @@ TString GetItemParentNameWithSuffix(const TItemRef& item, TString suffix) {
 
 void ToGlobalItem(const TItemRef& item) {
   if (TGameItem* found = TGameItem::Cast(item.window)) found->LiftToGameField();
+}
+
+bool Ispy_IsItemInList(TString scene, TString item) {
+  const TISpyWindow* found = TISpyWindow::Cast(FindBelowScreen(scene));
+  return found != nullptr && found->IsItemInList(item);
 }
 
 }  // namespace ItemApi

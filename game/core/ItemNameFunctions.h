@@ -42,4 +42,8 @@ VK50::TString GetItemParentNameWithSuffix(const TItemRef& item, VK50::TString su
 // window "GameField"; without such an ancestor it stops under the root.
 void ToGlobalItem(const TItemRef& item);
 
+// "Ispy_IsItemInList": whether the hidden-object scene found by a screen
+// lookup has the item on its list; false without such a scene.
+bool Ispy_IsItemInList(VK50::TString scene, VK50::TString item);
+
 }  // namespace ItemApi

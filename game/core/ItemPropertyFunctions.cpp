@@ -11,6 +11,7 @@
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/scene3d/TGameItem3D.h"
+#include "game/scene3d/TWindow3D.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -290,15 +291,24 @@ void SetItemHudFactor(const TItemRef& item, float factor) {
 }
 
 void SetItemImage(const TItemRef& item, TString image) {
-  TGameItem* found = TGameItem::Cast(item.window);
-  if (found != nullptr) found->SetImagePath(BuildImagePath(found->GetImageName(), image));
+  if (TGameItem* found = TGameItem::Cast(item.window)) {
+    found->SetImagePath(BuildImagePath(found->GetImageName(), image));
+  } else if (TWindow3D* quad = TWindow3D::Cast(item.window)) {
+    quad->SetImage(image);
+  }
 }
 
 void SetItemImageFullPath(const TItemRef& item, TString path) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetImagePath(path);
+  if (TGameItem* found = TGameItem::Cast(item.window)) {
+    found->SetImagePath(path);
+  } else if (TWindow3D* quad = TWindow3D::Cast(item.window)) {
+    quad->SetImage(path);
+  }
 }
 
-void SetItemImagePath(const TItemRef& item, TString path) { SetItemImageFullPath(item, path); }
+void SetItemImagePath(const TItemRef& item, TString path) {
+  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetImagePath(path);
+}
 
 TString GetItemImagePath(const TItemRef& item) {
   const TGameItem* found = TGameItem::Cast(item.window);

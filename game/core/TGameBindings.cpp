@@ -151,8 +151,8 @@ const TGameFunction kFunctions[] = {
     {"GetItemHintPos", &Item<kGameLookup, &ItemApi::GetItemHintPos>}, // item properties
     {"MoveItemOrigin", &Item<kGameWindowLookup, &ItemApi::MoveItemOrigin>}, // item properties
     {"SetItemOrigin", &Item<kGameWindowLookup, &ItemApi::SetItemOrigin>}, // item properties
-    {"SetItemImage", &Item<kScreenLookup, &ItemApi::SetItemImage>}, // item properties; 3D quads later
-    {"SetItemImageFullPath", &Item<kScreenLookup, &ItemApi::SetItemImageFullPath>}, // item properties; 3D quads later
+    {"SetItemImage", &Item<kScreenLookup, &ItemApi::SetItemImage>}, // item properties
+    {"SetItemImageFullPath", &Item<kScreenLookup, &ItemApi::SetItemImageFullPath>}, // item properties
     {"SetItemImagePath", &Item<kGameLookup, &ItemApi::SetItemImagePath>}, // item properties
     {"GetItemImagePath", &Item<kScreenLookup, &ItemApi::GetItemImagePath>}, // item properties
     {"GetItemImageName", &Item<kScreenLookup, &ItemApi::GetItemImageName>}, // item properties
@@ -230,7 +230,7 @@ const TGameFunction kFunctions[] = {
     {"HideGameInfoButton", &Bind<&HideGameInfoButton>},         // game dialogs
     {"ShowGameInfoButton", &Bind<&ShowGameInfoButton>},         // game dialogs
     {"OnGameActivate", &Member<&TGame::OnGameActivate>},        // frame, locks and pause
-    {"Ispy_IsItemInList", &Neutral<kFalse>},                    // item names: hidden-object scene's list
+    {"Ispy_IsItemInList", &Bind<&ItemApi::Ispy_IsItemInList>}, // item names
     {"ISpy_GetHintItem", &Neutral<kFalse>},                     // hints and effects
     {"ScrollMapping", &Bind<&ScrollMapping>},                   // window manipulation
     {"ShowItem", &Item<kSceneOrGameRoot, &ItemApi::ShowItem>}, // item state

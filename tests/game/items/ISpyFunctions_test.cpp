@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ISpyTestSupport.h"
+#include "game/core/ItemNameFunctions.h"
 
 using namespace VK50;
 
@@ -48,6 +49,18 @@ TEST_F(ISpyFunctionsTest, EachFunctionOnASceneOnAnotherWindowAndOnAMissingName) 
   EXPECT_TRUE(LuaBool("MaxISpyItemsCount == 12"));
   // The texts are kept for the scripts only and saved with the scene.
   EXPECT_STREQ(mScene->GetNameText(TISpyWindow::kIconName).Data(), "icon.png");
+}
+
+TEST_F(ISpyFunctionsTest, TheGameAsksTheSceneOnTheScreenWhetherAnItemIsOnItsList) {
+  MakeScene(Plain(3) + Slots(false));
+  Show();
+  Add<TWindow>(mGame, "plain");
+  ASSERT_NE(mScene->GetListItem(0), nullptr);
+  const TString first = mScene->GetListItem(0)->GetName();
+  EXPECT_TRUE(ItemApi::Ispy_IsItemInList(kSceneName, first));
+  EXPECT_FALSE(ItemApi::Ispy_IsItemInList(kSceneName, "nothing"));
+  EXPECT_FALSE(ItemApi::Ispy_IsItemInList("plain", first));
+  EXPECT_FALSE(ItemApi::Ispy_IsItemInList("missing", first));
 }
 
 TEST_F(ISpyFunctionsTest, TheIconFallsBackToTheLocalItemsHudImage) {

@@ -12,6 +12,8 @@
 #include "core/render/TTexture.h"
 #include "core/script/LuaBinding.h"
 #include "game/core/DeveloperFlags.h"
+#include "game/core/ItemLookups.h"
+#include "game/core/ItemPropertyFunctions.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 using VK50::TVec3;
@@ -179,6 +181,16 @@ TEST_F(Window3DTest, StartAniQuadStartsANamedQuadFromItsStart) {
   EXPECT_TRUE(StartAniQuad("page"));
   EXPECT_EQ(quad->GetElapsed(), 0);
   EXPECT_FALSE(StartAniQuad("missing"));
+}
+
+TEST_F(Window3DTest, TheItemImageFunctionsSetAQuadsImage) {
+  TWindow3D* quad = Make(kPath, "page");
+  TItemRef ref;
+  ref.window = quad;
+  ItemApi::SetItemImage(ref, "images/halves.png");
+  EXPECT_STREQ(quad->GetImagePath().Data(), "images/halves.png");
+  ItemApi::SetItemImageFullPath(ref, "images/other.png");
+  EXPECT_STREQ(quad->GetImagePath().Data(), "images/other.png");
 }
 
 TEST_F(Window3DTest, EnterCyclesTheCornersThroughAllAndArrowsMoveThemInEditMode) {
