@@ -3,6 +3,7 @@
 // when it has none.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,3 +30,11 @@ class MedianRecorder : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> mSeconds;
 };
+
+// The median of the values (the upper middle of an even count), 0 for none.
+inline double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}

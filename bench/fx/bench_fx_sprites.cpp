@@ -110,11 +110,6 @@ void ThroughTheTask(benchmark::State& state) {
   DropSprites(sprites);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Direct and task steps in turns; the medians of each, in seconds.
 void Interleaved(double& direct, double& task) {
   using Clock = std::chrono::steady_clock;
@@ -131,8 +126,8 @@ void Interleaved(double& direct, double& task) {
     taskTimes.push_back(std::chrono::duration<double>(end - middle).count());
   }
   DropSprites(sprites);
-  direct = Median(directTimes);
-  task = Median(taskTimes);
+  direct = MedianOf(directTimes);
+  task = MedianOf(taskTimes);
 }
 
 }  // namespace

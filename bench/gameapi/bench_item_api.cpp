@@ -98,11 +98,6 @@ double Seconds(const char* function) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +139,7 @@ int main(int argc, char** argv) {
     none.push_back(Seconds("CallNothing"));
   }
   const double perCall = 1e9 / kCallsPerLoop;
-  const double s = Median(small) * perCall, l = Median(large) * perCall, n = Median(none) * perCall;
+  const double s = MedianOf(small) * perCall, l = MedianOf(large) * perCall, n = MedianOf(none) * perCall;
   std::printf("per call: GetItemPos by name %.0f ns with 100 items, %.0f ns with 1,000 items; empty binding %.0f ns; "
               "1,000 / 100 = %.2f\n",
               s, l, n, l / s);

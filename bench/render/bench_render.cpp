@@ -311,11 +311,6 @@ void FrameBenchmark(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double ThreadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -351,7 +346,7 @@ TTimes Interleaved(int pairs) {
     rawCpu.push_back(c1 - c0);
     facadeCpu.push_back(c3 - c2);
   }
-  return {Median(raw), Median(facade), Median(rawCpu), Median(facadeCpu)};
+  return {MedianOf(raw), MedianOf(facade), MedianOf(rawCpu), MedianOf(facadeCpu)};
 }
 
 }  // namespace

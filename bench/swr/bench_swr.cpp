@@ -451,12 +451,7 @@ int main(int argc, char** argv) {
   };
   // The median over repetitions; the first run of each (the iteration
   // estimate) is a short one, kept like the others.
-  auto callerMs = [](const std::string& name) {
-    std::vector<double> v = CallerSeconds()[name];
-    if (v.empty()) return 0.0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2] * 1e3;
-  };
+  auto callerMs = [](const std::string& name) { return MedianOf(CallerSeconds()[name]) * 1e3; };
   std::printf("\nall cores = %d threads\n", cores);
   std::printf("%-26s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
   for (const Entry& e : entries) {
