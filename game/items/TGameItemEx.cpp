@@ -22,10 +22,6 @@ using VK50::TVec2;
 
 namespace {
 
-constexpr std::uint32_t kAvailable = 0x1;
-constexpr std::uint32_t kHidden = 0x4;
-constexpr std::uint32_t kTrigger = 0x100;
-constexpr std::uint32_t kDisabled = 0x800;
 constexpr std::int32_t kRenderTargetKind = 1;
 // The transforms' flag bits: mirrored horizontally, vertically, and the bit
 // the item keeps set.
@@ -235,7 +231,7 @@ void TGameItemEx::RenderToTarget() {
 }
 
 void TGameItemEx::Draw() {
-  if ((mState & kHidden) != 0 || !IsShown()) return;
+  if ((mState & itHidden) != 0 || !IsShown()) return;
   const float alpha = GetEffectiveAlpha();
   const VK50::TColor colour = GetColor();
   if (mHasSpline && mSplinePlaying && mRenderTarget != nullptr) {
@@ -269,7 +265,7 @@ void TGameItemEx::Draw() {
 // --- input and alpha ---
 
 bool TGameItemEx::OnMouseDown(const VK50::TPoint& point) {
-  if ((mState & kTrigger) == 0 || (mState & kAvailable) == 0) return false;
+  if ((mState & itTrigger) == 0 || (mState & itAvailable) == 0) return false;
   if (GetShapeCount() > 0 && !TShapeHitTestEntity::HitTest(static_cast<float>(point.x) - mPosition.x,
                                                            static_cast<float>(point.y) - mPosition.y)) {
     return false;
@@ -286,7 +282,7 @@ bool TGameItemEx::OnMouseDown(const VK50::TPoint& point) {
 }
 
 bool TGameItemEx::OnMouseMove(const VK50::TPoint&) {
-  if ((mState & kTrigger) == 0 || (mState & kAvailable) == 0) return false;
+  if ((mState & itTrigger) == 0 || (mState & itAvailable) == 0) return false;
   if (mOnSetCursor.HasText()) {
     SetItemLuaString("thisItem", GetName());
     RunItemText(mOnSetCursor);
@@ -297,23 +293,23 @@ bool TGameItemEx::OnMouseMove(const VK50::TPoint&) {
 }
 
 void TGameItemEx::FadeTo(float alpha, float seconds) {
-  if ((mState & (kHidden | kDisabled)) != 0 || !IsShown()) {
+  if ((mState & (itHidden | itDisabled)) != 0 || !IsShown()) {
     if (alpha <= 0) {
-      mState |= kHidden;
+      mState |= itHidden;
       SetFlag(VK50::kWindowVisible, false);
       SetAlpha(0);
       return;
     }
-    mState &= ~kHidden;
+    mState &= ~itHidden;
     SetFlag(VK50::kWindowVisible, true);
     SetAlpha(0);
   }
-  if (alpha > 0 && seconds == 0) mState &= ~kHidden;
+  if (alpha > 0 && seconds == 0) mState &= ~itHidden;
   TWindowRGBA::FadeTo(alpha, seconds);
 }
 
 void TGameItemEx::OnFadeFinished() {
-  if (GetAlpha() == 0) mState |= kHidden;
+  if (GetAlpha() == 0) mState |= itHidden;
 }
 
 // --- save ---
