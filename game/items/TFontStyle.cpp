@@ -1,11 +1,21 @@
 #include "game/items/TFontStyle.h"
 
+#include <cmath>
+
 #include "core/foundation/TVec.h"
+#include "core/gui/TPoint.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 namespace {
 
 unsigned Byte(float component) { return static_cast<unsigned>(static_cast<int>(component * 255.0f)) & 0xffu; }
+
+// A table number truncated into the 32-bit range; not a number keeps the
+// present value.
+std::int32_t IntAt(const VK50::TLuaTable& table, int index, std::int32_t present) {
+  const double value = table.GetNumberAt(index, present);
+  return std::isnan(value) ? present : VK50::TruncateToInt32(value);
+}
 
 VK50::TColor ColorAt(const VK50::TLuaTable& table, int index, const VK50::TColor& present) {
   const VK50::TVec4 v = table.GetVec4At(index, VK50::TVec4(present.r, present.g, present.b, present.a));
@@ -17,9 +27,9 @@ VK50::TColor ColorAt(const VK50::TLuaTable& table, int index, const VK50::TColor
 void TFontStyle::ReadFromTable(const VK50::TLuaTable* table) {
   if (table == nullptr) return;
   font = table->GetStringAt(1, font);
-  size = static_cast<std::int32_t>(table->GetNumberAt(2, size));
+  size = IntAt(*table, 2, size);
   color = ColorAt(*table, 3, color);
-  outlineSize = static_cast<std::int32_t>(table->GetNumberAt(4, outlineSize));
+  outlineSize = IntAt(*table, 4, outlineSize);
   outlineColor = ColorAt(*table, 5, outlineColor);
 }
 

@@ -22,11 +22,6 @@ namespace {
 constexpr std::int32_t kMaxWrapWidth = 1 << 16;
 constexpr std::int32_t kMaxFontSize = 1024;
 
-VK50::TColor ColourAt(const TLuaTable& table, double index, const VK50::TColor& fallback) {
-  const VK50::TVec4 v = table.GetVec4At(index, VK50::TVec4(fallback.r, fallback.g, fallback.b, fallback.a));
-  return VK50::TColor(v.x, v.y, v.z, v.w);
-}
-
 // Lua numbers to the 32-bit range, truncated toward zero; NaN is 0.
 std::int32_t ToInt32(double value, std::int32_t fallback) {
   if (value != value) return fallback;
@@ -44,19 +39,11 @@ TRect SpriteBounds(const std::shared_ptr<VK50::TSprite>& sprite) {
 
 }  // namespace
 
-void ReadCreditsFont(const TLuaTable& table, TFontStyle& font) {
-  font.font = table.GetStringAt(1, font.font);
-  font.size = ToInt32(table.GetNumberAt(2, font.size), font.size);
-  font.color = ColourAt(table, 3, font.color);
-  font.outlineSize = ToInt32(table.GetNumberAt(4, font.outlineSize), font.outlineSize);
-  font.outlineColor = ColourAt(table, 5, font.outlineColor);
-}
-
 void TCreditsTextStyle::ReadFrom(const TLuaTable& table) {
   w = ToInt32(table.GetNumber("w", w), w);
   align = ToInt32(table.GetNumber("align", align), align);
   std::unique_ptr<TLuaTable> fontTable(table.GetTable("font"));
-  if (fontTable != nullptr) ReadCreditsFont(*fontTable, font);
+  font.ReadFromTable(fontTable.get());
 }
 
 void TCreditsItemText::Load(const TLuaTable& entry, const TCreditsTextStyle& defaults) {

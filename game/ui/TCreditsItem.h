@@ -37,10 +37,6 @@ struct TCreditsTextStyle {
   void ReadFrom(const VK50::TLuaTable& table);
 };
 
-// A font array {name, size, colour, outline width, outline colour}; missing
-// entries keep the style's values.
-void ReadCreditsFont(const VK50::TLuaTable& table, TFontStyle& font);
-
 class TCreditsItem {
  public:
   virtual ~TCreditsItem() = default;
