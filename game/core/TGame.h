@@ -144,7 +144,7 @@ class TGame : public VK50::TWindow {
   void SetGamePause(bool pause);
   // Restarts the game timer's time base.
   void OnGameActivate();
-  void ResetTimer();
+  void ResetTimer() override;
   void UpdateSparklesDelay();
   static float GetSparkleCountdown();
   static void SetSparkleCountdown(float seconds);

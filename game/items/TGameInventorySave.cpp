@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
@@ -28,7 +29,7 @@ constexpr std::size_t kMaxEntries = TGameInventory::kMaxSlots;
 
 class TReader {
  public:
-  TReader(const char* text, std::size_t length) : mText(text), mEnd(text + length), mAt(text) {}
+  TReader(const char* text, std::size_t length) : mEnd(text + length), mAt(text) {}
 
   bool AtEnd() const { return mAt == mEnd; }
 
@@ -105,16 +106,15 @@ class TReader {
       if (mAt < mEnd && (*mAt == '\n' || *mAt == '\r') && *mAt != first) ++mAt;
     }
     const std::string close = "]" + std::string(level, '=') + "]";
-    const std::string rest(mAt, mEnd);
+    const std::string_view rest(mAt, static_cast<std::size_t>(mEnd - mAt));
     const std::size_t at = rest.find(close);
-    if (at == std::string::npos) return false;
-    value = TString(rest.substr(0, at).c_str());
+    if (at == std::string_view::npos) return false;
+    value = TString(std::string(rest.substr(0, at)).c_str());
     mAt += at + close.size();
     return true;
   }
 
  private:
-  const char* mText;
   const char* mEnd;
   const char* mAt;
 };

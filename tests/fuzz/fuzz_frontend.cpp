@@ -16,7 +16,9 @@
 
 #include <lua.hpp>
 
+#include "game_window_fuzz_support.h"
 #include "quiet_log.h"
+#include "render_fuzz_support.h"
 
 #include "core/gui/TButton.h"
 #include "core/gui/TFontManager.h"
@@ -71,21 +73,9 @@ struct TInput {
 };
 
 bool Start() {
-  VK50::TDx9View* view = VK50::TDx9View::GetInstance();
-  view->SetSize(1024, 768);
-  if (!view->Init()) return false;
-  VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
-  renderer->SetOption("initcache", "1");
-  renderer->SetViewport(VK50::TRect(0, 0, 1024, 768));
-  renderer->SetClipRect(VK50::TRect(0, 0, 1024, 768));
-  static VK50::TFontManager fonts;
-  VK50::InstallTextGraphic(&fonts);
-  auto* manager = new VK50::TWindowManager;
-  auto* screen = new VK50::TScreen;
-  screen->SetSize(1024, 768);
-  manager->SetScreen(screen);
-  auto* script = new VK50::TWindowScript;
-  manager->RegisterBindings(script);
+  if (!render_fuzz::StartRendererWithText()) return false;
+  game_window_fuzz::Screen();
+  VK50::TWindowScript* script = VK50::TWindowManager::Get()->GetScript();
   script->RegisterWindowType("CreditsWindow", &CreditsWindow);
   script->RegisterWindowType("OptionsWindow", &OptionsWindow);
   RegisterCreditsBindings(script->GetState());

@@ -12,28 +12,16 @@
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
 #include "quiet_log.h"
+#include "render_fuzz_support.h"
 
 namespace {
 
 const char kFont[] = "::/usr/share/fonts/truetype/dejavu/DejaVuSans";
 
-bool Start() {
-  VK50::TDx9View* view = VK50::TDx9View::GetInstance();
-  view->SetSize(1024, 768);
-  if (!view->Init()) return false;
-  VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
-  renderer->SetOption("initcache", "1");
-  renderer->SetViewport(VK50::TRect(0, 0, 1024, 768));
-  renderer->SetClipRect(VK50::TRect(0, 0, 1024, 768));
-  static VK50::TFontManager fonts;
-  VK50::InstallTextGraphic(&fonts);
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = Start();
+  static const bool started = render_fuzz::StartRendererWithText();
   if (!started || size < 3 || size > 4096) return 0;
   const int fontSize = 4 + data[0] % 60;
   const int wrap = data[1] * 4;
