@@ -10,6 +10,7 @@
 #include "game/core/ItemStateFunctions.h"
 #include "game/core/TGame.h"
 #include "game/items/TGameItem.h"
+#include "game/minigames/MiniGameDrag.h"
 #include "game/minigames/MiniGameSeams.h"
 
 using VK50::FormatString;
@@ -64,13 +65,10 @@ bool TGameJoinPieces::OnMouseDown(const VK50::TPoint&) {
 }
 
 bool TGameJoinPieces::OnMouseUp(const VK50::TPoint&) {
-  TGame* game = TGame::Get();
-  TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr;
-  if (held == nullptr || !held->HasState(itOnlyDrag)) return true;
+  TGameItem* held = GetHeldDragItem();
+  if (held == nullptr) return true;
   TrySnapPiece(held);
-  held->RunOnEndDrag();
-  held->SetMouseTracking(false);
-  game->SetCapturedItem(nullptr);
+  EndHeldDrag(held);
   RunText(mOnDown);
   return true;
 }

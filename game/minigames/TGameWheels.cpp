@@ -8,6 +8,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "game/core/TGame.h"
 #include "game/items/TGameItem.h"
+#include "game/minigames/MiniGameDrag.h"
 #include "game/minigames/MiniGameSeams.h"
 
 using VK50::FormatString;
@@ -121,13 +122,10 @@ bool TGameWheels::OnMouseDown(const VK50::TPoint&) {
 }
 
 bool TGameWheels::OnMouseUp(const VK50::TPoint&) {
-  TGame* game = TGame::Get();
-  TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr;
-  if (held == nullptr || !held->HasState(itOnlyDrag)) return true;
+  TGameItem* held = GetHeldDragItem();
+  if (held == nullptr) return true;
   PlaceOnPeg(held);
-  held->RunOnEndDrag();
-  held->SetMouseTracking(false);
-  game->SetCapturedItem(nullptr);
+  EndHeldDrag(held);
   MiniGameSeams::PlayRandomSound("audio/common/apply_item%d", 1);
   return true;
 }

@@ -8,8 +8,9 @@
 
 #include "quiet_log.h"
 
+#include "game_window_fuzz_support.h"
+
 #include "core/foundation/TBuffer.h"
-#include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "game/items/TGameItem.h"
@@ -36,12 +37,8 @@ struct TFixture {
 
 TFixture& Fixture() {
   static TFixture fixture = [] {
-    auto* manager = new VK50::TWindowManager;
-    auto* root = new VK50::TScreen;
-    root->SetSize(1024, 768);
-    manager->SetScreen(root);
-    auto* script = new VK50::TWindowScript;
-    manager->RegisterBindings(script);
+    VK50::TScreen* root = game_window_fuzz::Screen();
+    VK50::TWindowScript* script = VK50::TWindowManager::Get()->GetScript();
     script->RegisterWindowType("GameItem", &GameItem);
     script->RegisterWindowType("NodeGrid", &NodeGrid);
     script->RegisterWindowType("FillableGrid", &FillableGrid);
