@@ -6,13 +6,14 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/TAni.h"
 #include "game/core/TAniList.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TISpyWindow.h"
+#include "game/minigames/TGameJoinPieces.h"
+#include "game/minigames/TGameWheels.h"
 
 using VK50::TString;
 using VK50::TWindow;

@@ -1,7 +1,6 @@
 #include "game/core/GameWindowTypes.h"
 
 #include "core/gui/TWindowManager.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/TLayerWindow.h"
@@ -16,6 +15,10 @@
 #include "game/items/TISpyWindow.h"
 #include "game/items/TISpyWindowBW.h"
 #include "game/items/TTaskWindows.h"
+#include "game/minigames/TCellGrid.h"
+#include "game/minigames/TFillableGrid.h"
+#include "game/minigames/TGameJoinPieces.h"
+#include "game/minigames/TGameWheels.h"
 #include "game/physics/TPhysicsField.h"
 #include "game/scene3d/TGameItem3D.h"
 #include "game/scene3d/TScene3D.h"
@@ -46,9 +49,6 @@ namespace {
 // Developer tools.
 GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
 GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
-// Effects.
-GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
-GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
 // Game items.
 
 }  // namespace

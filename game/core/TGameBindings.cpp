@@ -20,6 +20,7 @@
 #include "game/core/WindowFunctions.h"
 #include "game/core/WindowTreeState.h"
 #include "game/fx/LightAndSkyFunctions.h"
+#include "game/minigames/MiniGameFunctions.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 namespace {
@@ -247,7 +248,7 @@ const TGameFunction kFunctions[] = {
     {"RemoveDelayedCommand", &Bind<&AniApi::RemoveDelayedCommand>}, // animation: main scene list
     {"SceneDelayedCommand", &Bind<&AniApi::SceneDelayedCommand>}, // animation: active scene list
     {"RemoveSceneDelayedCommand", &Bind<&AniApi::RemoveSceneDelayedCommand>}, // animation: active scene list
-    {"IsMiniGameDone", &Neutral<kFalse>},                       // hints and effects
+    {"IsMiniGameDone", &Bind<&IsMiniGameDone>},                 // mini-games
     {"StartAction", &Bind<&AniApi::StartAction>},            // animation: active, else main scene list
     {"StartGlobalAction", &Bind<&AniApi::StartGlobalAction>}, // animation: global list
     {"StopAction", &Bind<&AniApi::StopAction>},              // animation: active, else main scene list
@@ -357,9 +358,9 @@ const TGameFunction kFunctions[] = {
     {"RemoveGameSceneChildren", &Neutral<kNone>},               // scenes
     {"SetItemHFlip", &Item<kGameLookup, &ItemApi::SetItemHFlip>}, // item properties
     {"SetItemVFlip", &Item<kGameLookup, &ItemApi::SetItemVFlip>}, // item properties
-    {"CellGrid_Reset", &Neutral<kNone>},                        // 3D items, quads and cell grids
-    {"CellGrid_SetCellColorRGB", &Neutral<kNone>},              // 3D items, quads and cell grids
-    {"CellGrid_SetCellAlpha", &Neutral<kNone>},                 // 3D items, quads and cell grids
+    {"CellGrid_Reset", &Bind<&CellGridReset>},                  // cell grid
+    {"CellGrid_SetCellColorRGB", &Bind<&CellGridSetCellColorRGB>}, // cell grid
+    {"CellGrid_SetCellAlpha", &Bind<&CellGridSetCellAlpha>},    // cell grid
     {"Video_Play", &Neutral<kNone>},                            // sound, music and video
     {"Video_SetLoop", &Neutral<kNone>},                         // sound, music and video
     {"Video_Stop", &Neutral<kNone>},                            // sound, music and video

@@ -15,7 +15,6 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/TAniList.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TImageWindow.h"
@@ -24,6 +23,7 @@
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
+#include "game/minigames/TGameJoinPieces.h"
 #include "game/scene3d/TGameItem3D.h"
 #include "game/scene3d/TWindow3D.h"
 

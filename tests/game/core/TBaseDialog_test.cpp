@@ -19,6 +19,7 @@
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
+#include "game/minigames/TGameJoinPieces.h"
 
 using VK50::TBuffer;
 using VK50::TWindow;
@@ -460,7 +461,7 @@ TEST_F(SkipTest, SkipGameSkipsScenesAndSolvesMiniGamesOnce) {
   pieces->SetName("pieces");
   mGame->AddChild(pieces, false);
   SkipGame("pieces");
-  EXPECT_TRUE(pieces->IsSolved());
+  EXPECT_TRUE(pieces->IsDone());
   SkipGame("missing");
   SkipGame("GameInfo_scene");
 }

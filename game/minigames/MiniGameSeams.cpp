@@ -1,0 +1,22 @@
+#include "game/minigames/MiniGameSeams.h"
+
+#include <lua.hpp>
+
+#include "core/gui/TWindowScript.h"
+#include "game/core/WindowFunctions.h"
+#include "game/items/ItemSeams.h"
+
+namespace MiniGameSeams {
+
+void PlayRandomSound(const VK50::TString& pattern, int) { RecordSeamCall("PlayRandomSound", pattern); }
+
+}  // namespace MiniGameSeams
+
+void CallLuaWithName(const char* function, const VK50::TString& name) {
+  VK50::TWindowScript* script = GetGuiScript();
+  if (script == nullptr || script->GetState() == nullptr) return;
+  lua_State* state = script->GetState();
+  lua_getglobal(state, function);
+  lua_pushlstring(state, name.Data(), static_cast<std::size_t>(name.ByteLength()));
+  script->RunFunction(1, 0);
+}
