@@ -51,11 +51,9 @@ class TPendingGameWindow : public TWindowRGBA {
   VK50::TTypeIdentity mIdentity;
 };
 
-// Creators of game windows still to come whose identities the game core
-// tests: the 3D window and the 3D game item.
+// Creators of game windows whose identities the game core tests.
 VK50::TWindow* Window3D();
 VK50::TWindow* GameItem3D();
-// Creators of the stand-in forms in GameStandInWindows.h.
 VK50::TWindow* Scene3D();
 VK50::TWindow* Progress();
 VK50::TWindow* GameJoinPieces();

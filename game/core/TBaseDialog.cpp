@@ -12,13 +12,15 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/fx/TFxEmitter.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
+#include "game/core/TWindowRGBA.h"
+#include "game/scene3d/TScene3D.h"
+#include "game/ui/TProgress.h"
 
 using VK50::TBuffer;
 using VK50::TString;

@@ -6,13 +6,13 @@
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/GameTypeTests.h"
 #include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"
+#include "game/ui/TProgress.h"
 
 using VK50::TString;
 using VK50::TWindow;

@@ -13,7 +13,6 @@
 #include "AniTestSupport.h"
 #include "core/gui/TWindowManager.h"
 #include "game/core/GameFrameHooks.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"

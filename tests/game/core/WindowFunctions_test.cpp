@@ -13,11 +13,11 @@
 #include "core/gui/TSlider.h"
 #include "core/gui/TText.h"
 #include "core/script/LuaBinding.h"
-#include "game/core/GameStandInWindows.h"
 #include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"
+#include "game/ui/TProgress.h"
 
 using VK50::TWindow;
 
