@@ -30,7 +30,9 @@
 #include "game/ui/TProgress.h"
 #include "game/ui/TRolloverWindow.h"
 #include "game/ui/TTheoraMovieWindow.h"
+#include "tools/debug/TDebugSwitch.h"
 #include "tools/debug/TDebugWindow.h"
+#include "tools/splines/TSplineEditor.h"
 
 namespace {
 
@@ -43,9 +45,6 @@ namespace {
 // A plain window.
 #define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
 
-// Developer tools.
-GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
-GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
 // Effects.
 GAME_PENDING_WINDOW(CellGrid, "TCellGrid")
 GAME_PENDING_WINDOW(FillableGrid, "TFillableGrid")
