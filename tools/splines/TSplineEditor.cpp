@@ -72,6 +72,10 @@ TSplineEditor::TSplineEditor()
              TEditBox(this, "AngleFactor", "1.0000"), TEditBox(this, "AngleMorphTime", "0"),
              TEditBox(this, "MorphTime", "0")} {
   mSpline.maxTime = 1.0f;
+  // Started once and paused, so that the time the slider sets is where
+  // playing goes on (a clock's first start would reset it).
+  mClock->Start();
+  mClock->Pause();
   static const char* const kImages[kButtonCount][2] = {
       {"BtnAddOn", "BtnAddOff"},
       {"BtnAddCrossOn", "BtnAddCrossOff"},

@@ -77,9 +77,14 @@ void TSplineEditor::LayoutButtons() {
   for (int i = 0; i < kButtonCount; ++i) {
     const std::size_t at = static_cast<std::size_t>(i);
     VK50::TSprite& sprite = *mButtons[at];
-    sprite.SetTexture(mButtonImages[at][on[i] ? 0 : 1]);
-    sprite.GetTransform().transform[6] = F(mToolbarOrigin.x + kButtonOffsets[i][0]);
-    sprite.GetTransform().transform[7] = F(mToolbarOrigin.y + kButtonOffsets[i][1]);
+    const std::shared_ptr<VK50::TTexture>& texture = mButtonImages[at][on[i] ? 0 : 1];
+    sprite.SetTexture(texture);
+    // A sprite is drawn about its position: the offset is the picture's
+    // top-left corner.
+    const float halfWidth = texture != nullptr ? F(texture->GetWidth()) / 2 : 0;
+    const float halfHeight = texture != nullptr ? F(texture->GetHeight()) / 2 : 0;
+    sprite.GetTransform().transform[6] = F(mToolbarOrigin.x + kButtonOffsets[i][0]) + halfWidth;
+    sprite.GetTransform().transform[7] = F(mToolbarOrigin.y + kButtonOffsets[i][1]) + halfHeight;
   }
   mToolbarRect = VK50::TRect(mToolbarOrigin.x, mToolbarOrigin.y, mToolbarOrigin.x + 300, mToolbarOrigin.y + 100);
   mSliderRect = VK50::TRect(mToolbarOrigin.x + 10, mToolbarOrigin.y + 85, mToolbarOrigin.x + 290, mToolbarOrigin.y + 90);
