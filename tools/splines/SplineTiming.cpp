@@ -81,6 +81,11 @@ void ComputeSplineTimes(TSpline& spline, float dT) {
       spline.maxTime += t;
       v += a * t;
     }
+    // Values beyond float range are as unreachable as a stop.
+    if (!std::isfinite(spline.maxTime) || !std::isfinite(v)) {
+      spline.maxTime = kSplineInfiniteTime;
+      continue;
+    }
     next.speed = v;
     next.time = spline.maxTime;
   }
