@@ -61,6 +61,17 @@ TCustomCursor* CustomCursor() {
   return settings != nullptr ? settings->GetCustomCursor() : nullptr;
 }
 
+// Moves one handle of the point; a Bezier point's other handle mirrors it
+// through the point.
+void SetHandle(const TSplinePoint& point, std::int32_t& hx, std::int32_t& hy, std::int32_t& ox, std::int32_t& oy,
+               int x, int y) {
+  hx = x;
+  hy = y;
+  if (point.type != 3) return;
+  ox = 2 * point.x - x;
+  oy = 2 * point.y - y;
+}
+
 // x - r <= px < x + r, on both axes.
 bool Near(int px, int py, int x, int y, int r) { return x - r <= px && px < x + r && y - r <= py && py < y + r; }
 
@@ -389,22 +400,8 @@ void TSplineEditor::MovePart(int x, int y) {
       point.vy2 += dy;
       break;
     }
-    case kPartHandle1:
-      point.vx1 = x;
-      point.vy1 = y;
-      if (point.type == 3) {
-        point.vx2 = 2 * point.x - x;
-        point.vy2 = 2 * point.y - y;
-      }
-      break;
-    case kPartHandle2:
-      point.vx2 = x;
-      point.vy2 = y;
-      if (point.type == 3) {
-        point.vx1 = 2 * point.x - x;
-        point.vy1 = 2 * point.y - y;
-      }
-      break;
+    case kPartHandle1: SetHandle(point, point.vx1, point.vy1, point.vx2, point.vy2, x, y); break;
+    case kPartHandle2: SetHandle(point, point.vx2, point.vy2, point.vx1, point.vy1, x, y); break;
     default:
       break;
   }
