@@ -60,12 +60,13 @@ constexpr int kButtonOffsets[TSplineEditor::kButtonCount][2] = {
 
 std::shared_ptr<VK50::TTexture> TSplineEditor::LoadImage(const char* name) {
   const TString path = TString("assets/splines/Editor/") + TString(name);
-  // Loaded at once: the toolbar is hit-tested against its pictures.
-  if (VK50::TAssetManager* manager = VK50::GetAssetManager()) {
-    mImages.AddAsset(path, false, manager->LoadAsset(path, true, false));
-  }
-  mImages.mAutoLoad = false;
-  return VK50::GetAssetManager() != nullptr ? mImages.GetTexture(path) : nullptr;
+  // Loaded at once: the toolbar is hit-tested against its pictures. A
+  // missing picture was logged by the asset manager.
+  VK50::TAssetManager* manager = VK50::GetAssetManager();
+  std::shared_ptr<VK50::TAsset> asset = manager != nullptr ? manager->LoadAsset(path, true, false) : nullptr;
+  if (asset == nullptr) return nullptr;
+  mImages.AddAsset(path, false, asset);
+  return mImages.GetTexture(path);
 }
 
 void TSplineEditor::LayoutButtons() {
