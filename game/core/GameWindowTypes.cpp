@@ -33,28 +33,9 @@
 #include "game/ui/TProgress.h"
 #include "game/ui/TRolloverWindow.h"
 #include "game/ui/TTheoraMovieWindow.h"
+#include "tools/debug/TDebugSwitch.h"
 #include "tools/debug/TDebugWindow.h"
-
-namespace {
-
-// Classes still to come: a stand-in of the given class under the class
-// name, whose identity is its creator's address.
-#define GAME_PENDING(Creator, ClassName, StandIn)                                 \
-  VK50_NO_ICF VK50::TWindow* Creator() {                                          \
-    return new StandIn(ClassName, VK50::TypeIdentityOf(&Creator));                \
-  }
-// A plain window.
-#define GAME_PENDING_WINDOW(Creator, ClassName) GAME_PENDING(Creator, ClassName, TPendingWindow)
-
-// Developer tools.
-GAME_PENDING_WINDOW(SplineEditor, "TSplineEditor")
-GAME_PENDING_WINDOW(DebugSwitch, "TDebugSwitch")
-// Game items.
-
-}  // namespace
-
-#undef GAME_PENDING_WINDOW
-#undef GAME_PENDING
+#include "tools/splines/TSplineEditor.h"
 
 const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"GameWindow", &GameWindow},

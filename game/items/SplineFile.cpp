@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -70,8 +71,11 @@ bool ReadSplineXml(const char* data, std::size_t size, const TString& what, TSpl
   if (const TiXmlElement* length = root->FirstChildElement("SplineLenght")) ReadFloat(length, "value", read.length);
   if (const TiXmlElement* maxTime = root->FirstChildElement("MaxTime")) ReadFloat(maxTime, "value", read.maxTime);
   read.points.clear();
-  if (const TiXmlElement* base = root->FirstChildElement("Basepoints")) {
-    for (const TiXmlElement* e = base->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+  const TiXmlElement* base = root->FirstChildElement("Basepoints");
+  // Points are read only when the list starts with an element.
+  const TiXmlNode* first = base != nullptr ? base->FirstChild() : nullptr;
+  if (first != nullptr && first->ToElement() != nullptr) {
+    for (const TiXmlElement* e = first->ToElement(); e != nullptr; e = e->NextSiblingElement()) {
       if (read.points.size() >= kMaxSplinePoints) {
         VK50::Log(VK50::FormatString("ERROR: spline %s has more than %d points", what,
                                      static_cast<int>(kMaxSplinePoints)));
@@ -104,7 +108,10 @@ bool LoadSplineFile(const TString& name, TSpline& spline) {
     VK50::Log(VK50::FormatString("ERROR: spline name '%s' leaves the splines folder", name));
     return false;
   }
-  const TString path = TString("splines/") + name;
+  return ReadSplineFile(TString("splines/") + name, spline);
+}
+
+bool ReadSplineFile(const TString& path, TSpline& spline) {
   VK50::TFile file;
   if (!file.OpenOutside(path, 0)) return false;
   const int length = file.GetLength();
@@ -116,4 +123,82 @@ bool LoadSplineFile(const TString& name, TSpline& spline) {
   const unsigned read = length > 0 ? file.Read(bytes.data(), static_cast<unsigned>(length)) : 0;
   bytes.resize(read);
   return ReadSplineXml(bytes.data(), bytes.size(), path, spline);
+}
+
+namespace {
+
+const char* PointTypeName(std::int32_t type) {
+  switch (type) {
+    case 1: return "Corner";
+    case 2: return "BezierCorner";
+    case 3: return "Bezier";
+    default: return "Unknown";
+  }
+}
+
+const char* MoveTypeName(std::int32_t type) {
+  switch (type) {
+    case TSpline::kMoveDefault: return "Default";
+    case TSpline::kMoveTangentDirection: return "TangentDirection";
+    default: return "Unknown";
+  }
+}
+
+void SetInt(TiXmlElement& element, const char* name, std::int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+  element.SetAttribute(name, text);
+}
+
+void SetFloat(TiXmlElement& element, const char* name, float value) {
+  // "%f" of the largest float needs 47 characters.
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+  element.SetAttribute(name, text);
+}
+
+TiXmlElement* AddElement(TiXmlNode& parent, const char* name) {
+  return parent.LinkEndChild(new TiXmlElement(name))->ToElement();
+}
+
+}  // namespace
+
+std::string WriteSplineXml(const TSpline& spline) {
+  TiXmlDocument document;
+  document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+  TiXmlElement* root = AddElement(document, "Spline");
+  TiXmlElement* anchor = AddElement(*root, "AnchorPoint");
+  SetInt(*anchor, "x", spline.anchorX);
+  SetInt(*anchor, "y", spline.anchorY);
+  AddElement(*root, "MoveType")->SetAttribute("type", MoveTypeName(spline.moveType));
+  SetFloat(*AddElement(*root, "SplineLenght"), "value", spline.length);
+  SetFloat(*AddElement(*root, "MaxTime"), "value", spline.maxTime);
+  TiXmlElement* base = AddElement(*root, "Basepoints");
+  for (const TSplinePoint& point : spline.points) {
+    TiXmlElement* e = AddElement(*base, "Basepoint");
+    e->SetAttribute("type", PointTypeName(point.type));
+    SetInt(*e, "x", point.x);
+    SetInt(*e, "y", point.y);
+    SetInt(*e, "vx1", point.vx1);
+    SetInt(*e, "vy1", point.vy1);
+    SetInt(*e, "vx2", point.vx2);
+    SetInt(*e, "vy2", point.vy2);
+    SetFloat(*e, "Acceleration", point.acceleration);
+    SetInt(*e, "NextFrame", point.nextFrame);
+    SetInt(*e, "MorphTime", point.morphTime);
+    SetFloat(*e, "AngleFactor", point.angleFactor);
+    SetInt(*e, "AngleMorphTime", point.angleMorphTime);
+    SetFloat(*e, "Speed", point.speed);
+    SetFloat(*e, "Time", point.time);
+  }
+  TiXmlPrinter printer;
+  document.Accept(&printer);
+  return printer.Str();
+}
+
+bool SaveSplineFile(const TString& path, const TSpline& spline) {
+  const std::string text = WriteSplineXml(spline);
+  VK50::TFile file;
+  if (!file.OpenOutside(path, 1)) return false;
+  return file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size();
 }

@@ -44,6 +44,16 @@ TVec2 SplineCurvePoint(const TSpline& spline, int segment, float u) {
                b0 * c.p0.y + b1 * c.p1.y + b2 * c.p2.y + b3 * c.p3.y);
 }
 
+bool SplineSegmentControls(const TSpline& spline, int segment, TVec2 (&controls)[4]) {
+  if (!HasSegment(spline, segment)) return false;
+  const TControl c = ControlsOf(spline, segment);
+  controls[0] = c.p0;
+  controls[1] = c.p1;
+  controls[2] = c.p2;
+  controls[3] = c.p3;
+  return true;
+}
+
 TVec2 SplineCurveDerivative(const TSpline& spline, int segment, float u) {
   if (!HasSegment(spline, segment)) return TVec2();
   const TControl c = ControlsOf(spline, segment);

@@ -72,6 +72,9 @@ struct TSplineFrame {
 // Point of segment i (point i to i + 1) at u in [0, 1]; the first segment
 // leaves along its first point's first handle, every other along the second.
 VK50::TVec2 SplineCurvePoint(const TSpline& spline, int segment, float u);
+// The segment's four control points (start, its outgoing handle, the end's
+// incoming handle, end); false when there is no such segment.
+bool SplineSegmentControls(const TSpline& spline, int segment, VK50::TVec2 (&controls)[4]);
 VK50::TVec2 SplineCurveDerivative(const TSpline& spline, int segment, float u);
 // The curve parameter after covering the distance from the segment's start
 // in steps of 0.1 pixel of curve length (the last step may pass it). The

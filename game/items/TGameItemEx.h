@@ -96,6 +96,8 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   void ClearSpline() { mSpline.points.clear(); }
   void AddSplinePoint(const TSplinePoint& point) { mSpline.points.push_back(point); }
   const TSpline& GetSpline() const { return mSpline; }
+  // The spline editor writes the spline-level values directly.
+  TSpline& GetSpline() { return mSpline; }
   // The place at the time, without moving the item; false without a spline
   // or points. With a render target the picture for the time is drawn.
   bool EvaluateAt(float t, TSplineState& state);
