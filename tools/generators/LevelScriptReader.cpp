@@ -1,0 +1,154 @@
+// THintTableGenerator::GetScenesMap: a level's scenes read from its scripts'
+// text.
+#include <cstdint>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "tools/generators/LevelScriptText.h"
+#include "tools/generators/THintTableGenerator.h"
+
+using VK50::TString;
+
+namespace {
+
+const std::vector<TDelimiterPair> kBraceBody = {{"{", "{"}, {"{", "}"}};
+const std::vector<TDelimiterPair> kFirstFolder = {{"\"", "/"}, {"'", "/"}, {"[[", "/"}};
+const std::vector<TDelimiterPair> kStateValue = {{"=", ","}, {"=", "\n"}};
+
+int SkipWhile(const TString& text, int position, bool (*skip)(std::uint32_t)) {
+  const int length = text.Length();
+  while (position < length && skip(text.GetChar(position))) ++position;
+  return position;
+}
+
+bool IsSpaceOrPunctButEquals(std::uint32_t c) { return c != '=' && IsSpaceOrPunct(c); }
+
+// The edition's "if runCE == true" (or "false") in the start script: the
+// position of the "true" or "false", or -1.
+int FindEditionBlock(const TString& text, bool isCE) {
+  const TString edition = isCE ? "true" : "false";
+  int from = 0;
+  for (;;) {
+    const int found = text.Find("if", 0, from);
+    if (found < 0) return -1;
+    int at = SkipWhile(text, found + 2, &IsSpaceOrPunct);
+    from = at;
+    if (!StandsAt(text, "runCE", at)) continue;
+    at = SkipWhile(text, at + 5, &IsSpaceOrPunctButEquals);
+    from = at;
+    if (!StandsAt(text, "==", at)) continue;
+    at = SkipWhile(text, at + 2, &IsSpaceOrPunct);
+    from = at;
+    if (StandsAt(text, edition, at)) return at;
+  }
+}
+
+// The position of the "t" of the first "return Group(t" at or after from,
+// or -1.
+int FindReturnGroup(const TString& text, int from) {
+  for (;;) {
+    const int found = text.Find("return", 0, from);
+    if (found < 0) return -1;
+    int at = SkipWhile(text, found + 6, &IsSpaceOrPunct);
+    from = at;
+    if (!StandsAt(text, "Group", at)) continue;
+    at = SkipWhile(text, at + 5, &IsSpaceOrPunct);
+    from = at;
+    if (StandsAt(text, "t", at)) return at;
+  }
+}
+
+// The table after a word: the text after the next "{" up to the next brace.
+TString TableBody(const TString& text, int word) { return FindDelimited(text, word + 1, -1, kBraceBody); }
+
+void ReadGameItems(const TString& text, SceneInfo& scene) {
+  for (int found = text.Find("GameItem"); found >= 0; found = text.Find("GameItem", 0, found + 1)) {
+    if (!IsWordStart(text, found)) continue;
+    const TString body = TableBody(text, found);
+    const int nameAt = body.Find("name");
+    if (nameAt < 0) continue;
+    const TString name = ExtractLuaString(body, nameAt, -1);
+    if (!name.HasText()) continue;
+    SceneItemInfo item;
+    const int stateAt = body.Find("state");
+    if (stateAt >= 0) item.state = FindDelimited(body, stateAt, -1, kStateValue);
+    item.hasHudImage = Contains(body, "hudimage");
+    scene.items[name] = item;
+  }
+}
+
+void ReadEnlarges(const TString& text, SceneInfo& scene) {
+  const int length = text.Length();
+  for (int found = text.Find("Enlarge"); found >= 0; found = text.Find("Enlarge", 0, found + 1)) {
+    TString name;
+    if (IsWordStart(text, found)) {
+      const int after = found + 7;
+      if (after < length && !IsWordBreak(text.GetChar(after))) continue;
+      const TString body = TableBody(text, found);
+      const int nameAt = body.Find("name");
+      if (nameAt < 0) continue;
+      name = ExtractLuaString(body, nameAt, -1);
+    } else if (found >= 7 && StandsAt(text, "Create_", found - 7)) {
+      name = ExtractLuaString(text, found + 1, -1);
+    }
+    if (name.HasText()) scene.enlarges.push_back(name);
+  }
+}
+
+}  // namespace
+
+bool THintTableGenerator::GetScenesMap(const LevelRequest& request, ScenesMap& scenes) {
+  const TString& folder = request.folder;
+
+  const TString start = StripLuaComments(ReadTextFile(folder + "start.lua"));
+  const int block = FindEditionBlock(start, request.isCE);
+  if (block < 0) {
+    VK50::Log(TString("[GetScenesMap] ") + folder + "start.lua has no 'if\\s*runCE\\s*==\\s*" +
+              (request.isCE ? "true" : "false") + "' string!");
+    return false;
+  }
+  std::vector<TString> folders;
+  const int blockEnd = start.Find("end", 0, block);
+  if (blockEnd < 0) {
+    VK50::Log(TString("[GetScenesMap]") + folder + "start.lua has no 'end' block after 'if\\s*runCE\\s*==' string!");
+  } else {
+    for (int found = start.Find("execute", 0, block); found >= 0 && found < blockEnd;
+         found = start.Find("execute", 0, found + 1)) {
+      const TString first = FindDelimited(start, found, blockEnd, kFirstFolder);
+      if (first.HasText()) folders.push_back(first);
+    }
+  }
+
+  const TString items = StripLuaComments(ReadTextFile(folder + "items.lua"));
+  int key = items.Find(TString("AddGameItems") + (request.isCE ? "CE" : "SE"));
+  // Without the edition's function the search starts at the last character,
+  // so it fails as a missing "return Group(t" does.
+  if (key < 0) key = items.Length() > 0 ? items.Length() - 1 : 0;
+  const int groupEnd = FindReturnGroup(items, key);
+  if (groupEnd < 0) {
+    VK50::Log(TString("[GetScenesMap]") + folder + "items.lua has no 'return\\s*Group\\(\\s*t' string!");
+    return false;
+  }
+  for (int found = items.Find("Create_GameScene", 0, key); found >= 0 && found < groupEnd;
+       found = items.Find("Create_GameScene", 0, found + 1)) {
+    const TString name = ExtractLuaString(items, found, groupEnd);
+    if (name.HasText()) scenes[name] = SceneInfo();
+  }
+
+  for (const TString& sceneFolder : folders) {
+    auto entry = scenes.find(sceneFolder);
+    if (entry == scenes.end()) {
+      SceneInfo info;
+      info.kind = ContainsIgnoringCase(sceneFolder, "ispy") ? SceneInfo::kHiddenObject : SceneInfo::kFolder;
+      entry = scenes.emplace(sceneFolder, info).first;
+    }
+    for (const char* file : {"items.lua", "triggers.lua"}) {
+      const TString text = StripLuaComments(ReadTextFile(folder + sceneFolder + "/" + file, true));
+      ReadGameItems(text, entry->second);
+      ReadEnlarges(text, entry->second);
+    }
+  }
+  return true;
+}
+
+bool IsHintableState(const TString& state) { return Contains(state, "itAvailable") && !Contains(state, "itTrigger"); }
