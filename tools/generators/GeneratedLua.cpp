@@ -28,7 +28,8 @@ std::string QuoteLua(const TString& text) { return std::string("\"") + EscapeLua
 std::string QuoteLuaSingle(const TString& text) {
   // The double-quote escaper leaves single quotes alone; they need one here.
   std::string quoted = "'";
-  for (const char* c = EscapeLuaString(text).Data(); *c != '\0'; ++c) {
+  const TString escaped = EscapeLuaString(text);
+  for (const char* c = escaped.Data(); *c != '\0'; ++c) {
     if (*c == '\'') quoted += '\\';
     quoted += *c;
   }
