@@ -98,9 +98,13 @@ void ReadEnlarges(const TString& text, SceneInfo& scene) {
 }  // namespace
 
 bool THintTableGenerator::GetScenesMap(const LevelRequest& request, ScenesMap& scenes) {
+  return ReadScenesMap(request, &ReadTextFile, scenes);
+}
+
+bool THintTableGenerator::ReadScenesMap(const LevelRequest& request, const TReadText& read, ScenesMap& scenes) {
   const TString& folder = request.folder;
 
-  const TString start = StripLuaComments(ReadTextFile(folder + "start.lua"));
+  const TString start = StripLuaComments(read(folder + "start.lua", false));
   const int block = FindEditionBlock(start, request.isCE);
   if (block < 0) {
     VK50::Log(TString("[GetScenesMap] ") + folder + "start.lua has no 'if\\s*runCE\\s*==\\s*" +
@@ -119,7 +123,7 @@ bool THintTableGenerator::GetScenesMap(const LevelRequest& request, ScenesMap& s
     }
   }
 
-  const TString items = StripLuaComments(ReadTextFile(folder + "items.lua"));
+  const TString items = StripLuaComments(read(folder + "items.lua", false));
   int key = items.Find(TString("AddGameItems") + (request.isCE ? "CE" : "SE"));
   // Without the edition's function the search starts at the last character,
   // so it fails as a missing "return Group(t" does.
@@ -143,7 +147,7 @@ bool THintTableGenerator::GetScenesMap(const LevelRequest& request, ScenesMap& s
       entry = scenes.emplace(sceneFolder, info).first;
     }
     for (const char* file : {"items.lua", "triggers.lua"}) {
-      const TString text = StripLuaComments(ReadTextFile(folder + sceneFolder + "/" + file, true));
+      const TString text = StripLuaComments(read(folder + sceneFolder + "/" + file, true));
       ReadGameItems(text, entry->second);
       ReadEnlarges(text, entry->second);
     }

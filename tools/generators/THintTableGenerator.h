@@ -14,6 +14,7 @@
 // - Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -57,6 +58,10 @@ class THintTableGenerator {
   // updated. False, with a log line, when start.lua has no block for the
   // edition or items.lua no "return Group(t".
   static bool GetScenesMap(const LevelRequest& request, ScenesMap& scenes);
+  // The same over texts the function gives by file name ("outside" tells
+  // that the name holds text read from the scripts).
+  using TReadText = std::function<VK50::TString(const VK50::TString& name, bool outside)>;
+  static bool ReadScenesMap(const LevelRequest& request, const TReadText& read, ScenesMap& scenes);
 
   static bool GenerateHintTable(const LevelRequest& request, const VK50::TString& fileName);
   static bool GenerateDisabledUsesTable(LevelRequest& request, const VK50::TString& fileName);
