@@ -54,3 +54,11 @@ TString LuaValueText(lua_State* state, int index) {
   lua_pop(state, 1);
   return text;
 }
+
+TString LuaIndexText(lua_State* state, int table, int index) {
+  if (!lua_istable(state, table)) return TString();
+  lua_rawgeti(state, table, index);
+  const TString text = LuaValueText(state, -1);
+  lua_pop(state, 1);
+  return text;
+}

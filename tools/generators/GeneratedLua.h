@@ -19,3 +19,6 @@ std::string LuaTableKey(const VK50::TString& text);
 // for every other type. The value on the stack is left as it was (a number
 // is not turned into a string in place, which would upset a traversal).
 VK50::TString LuaValueText(lua_State* state, int index);
+// LuaValueText of table[index] for the table at the stack index; empty when
+// that value is not a table.
+VK50::TString LuaIndexText(lua_State* state, int table, int index);

@@ -28,6 +28,23 @@ void AppendHintableItems(const SceneInfo& scene, std::vector<TString>& names) {
     if (IsHintableState(item.state)) names.push_back(name);
 }
 
+// Runs the file in the script's own state and pushes the named global
+// table: its stack index, or 0 after the matching log line.
+int RunAndPushTable(VK50::TScript& script, const TString& fileName, const char* table, const TString& runFailed,
+                    const char* tableFailed) {
+  if (!script.RunFile(fileName)) {
+    VK50::Log(runFailed);
+    return 0;
+  }
+  lua_State* state = script.GetState();
+  lua_getglobal(state, table);
+  if (!lua_istable(state, -1)) {
+    VK50::Log(tableFailed);
+    return 0;
+  }
+  return lua_gettop(state);
+}
+
 }  // namespace
 
 bool THintTableGenerator::GenerateHintTable(const LevelRequest& request, const TString& fileName) {
@@ -64,18 +81,12 @@ bool THintTableGenerator::GenerateHintTable(const LevelRequest& request, const T
 
 bool THintTableGenerator::GetScenesHierarchy(const TString& fileName, ScenesHierarchyMap& hierarchy) {
   VK50::TScript script;
-  if (!script.RunFile(fileName)) {
-    VK50::Log(FormatString("[GetScenesHierarchy] Unable to run script %s", fileName));
-    return false;
-  }
   lua_State* state = script.GetState();
   const VK50::TLuaStackGuard guard(state);
-  lua_getglobal(state, "ScenesHierarchy");
-  if (!lua_istable(state, -1)) {
-    VK50::Log("[GetScenesHierarchy] Unable to get ScenesHierarchy table!");
-    return false;
-  }
-  const int table = lua_gettop(state);
+  const int table = RunAndPushTable(script, fileName, "ScenesHierarchy",
+                                    FormatString("[GetScenesHierarchy] Unable to run script %s", fileName),
+                                    "[GetScenesHierarchy] Unable to get ScenesHierarchy table!");
+  if (table == 0) return false;
   lua_pushnil(state);
   while (lua_next(state, table) != 0) {
     // Key at -2, value at -1.
@@ -84,13 +95,9 @@ bool THintTableGenerator::GetScenesHierarchy(const TString& fileName, ScenesHier
       const int rows = static_cast<int>(lua_objlen(state, -1));
       for (int j = 1; j <= rows; ++j) {
         lua_rawgeti(state, -1, j);
-        if (lua_istable(state, -1)) {
-          lua_rawgeti(state, -1, 1);
-          const TString item = LuaValueText(state, -1);
-          lua_pop(state, 1);
-          if (item.HasText()) hierarchy[scene].insert(item);
-        }
+        const TString item = LuaIndexText(state, -1, 1);
         lua_pop(state, 1);
+        if (item.HasText()) hierarchy[scene].insert(item);
       }
     }
     lua_pop(state, 1);
@@ -101,18 +108,12 @@ bool THintTableGenerator::GetScenesHierarchy(const TString& fileName, ScenesHier
 bool THintTableGenerator::GenerateDisabledUsesTable(LevelRequest& request, const TString& fileName) {
   const TString useScript = request.folder + "use.lua";
   VK50::TScript script;
-  if (!script.RunFile(useScript)) {
-    VK50::Log(FormatString("[GenerateDisabledUsesTable] Unable to run script %s", useScript + "!"));
-    return false;
-  }
   lua_State* state = script.GetState();
   const VK50::TLuaStackGuard guard(state);
-  lua_getglobal(state, "UseTable");
-  if (!lua_istable(state, -1)) {
-    VK50::Log("[GenerateDisabledUsesTable] Unable to get UseTable!");
-    return false;
-  }
-  const int useTable = lua_gettop(state);
+  const int useTable = RunAndPushTable(script, useScript, "UseTable",
+                                       FormatString("[GenerateDisabledUsesTable] Unable to run script %s", useScript + "!"),
+                                       "[GenerateDisabledUsesTable] Unable to get UseTable!");
+  if (useTable == 0) return false;
 
   ScenesHierarchyMap hierarchy;
   GetScenesHierarchy("assets/scripts/hud/hint_table_SE.lua", hierarchy);
@@ -134,15 +135,8 @@ bool THintTableGenerator::GenerateDisabledUsesTable(LevelRequest& request, const
   const int entries = static_cast<int>(lua_objlen(state, useTable));
   for (int i = 1; i <= entries; ++i) {
     lua_rawgeti(state, useTable, i);
-    TString name;
-    const bool isTable = lua_istable(state, -1);
-    if (isTable) {
-      lua_rawgeti(state, -1, 1);
-      name = LuaValueText(state, -1);
-      lua_pop(state, 1);
-    }
+    TString name = LuaIndexText(state, -1, 1);
     lua_pop(state, 1);
-    if (!isTable) continue;
 
     TString scene;
     if (!SplitNamePrefix(name, scene)) continue;

@@ -211,12 +211,7 @@ bool TItemStringLists::CollectUseTableItems() {
   const int entries = static_cast<int>(lua_objlen(state, useTable));
   for (int i = 1; i <= entries; ++i) {
     lua_rawgeti(state, useTable, i);
-    TString itemName;
-    if (lua_istable(state, -1)) {
-      lua_rawgeti(state, -1, 2);
-      itemName = LuaValueText(state, -1);
-      lua_pop(state, 1);
-    }
+    TString itemName = LuaIndexText(state, -1, 2);
     lua_pop(state, 1);
     TakeNamePrefix(itemName);
     if (Contains(itemName, "it_") && !Contains(itemName, "it_for") && !Contains(itemName, "layer") &&

@@ -1,6 +1,7 @@
 // THintTableGenerator::GetScenesMap: a level's scenes read from its scripts'
 // text.
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
@@ -23,39 +24,43 @@ int SkipWhile(const TString& text, int position, bool (*skip)(std::uint32_t)) {
 
 bool IsSpaceOrPunctButEquals(std::uint32_t c) { return c != '=' && IsSpaceOrPunct(c); }
 
+struct TChainStep {
+  const char* word;
+  // What may stand between this word and the next.
+  bool (*skip)(std::uint32_t);
+};
+
+// The position of the last word of the first chain at or after from: the
+// first word anywhere, each later one standing right after the one before
+// and the characters its step skips. A chain that breaks is searched again
+// from where it broke. -1 when there is none.
+int FindWordChain(const TString& text, int from, std::initializer_list<TChainStep> steps) {
+  const TChainStep* last = steps.end() - 1;
+  for (;;) {
+    int at = text.Find(steps.begin()->word, 0, from);
+    if (at < 0) return -1;
+    for (const TChainStep* step = steps.begin();; ++step) {
+      if (step != steps.begin() && !StandsAt(text, step->word, at)) break;
+      if (step == last) return at;
+      at = SkipWhile(text, at + TString(step->word).Length(), step->skip);
+      from = at;
+    }
+  }
+}
+
 // The edition's "if runCE == true" (or "false") in the start script: the
 // position of the "true" or "false", or -1.
 int FindEditionBlock(const TString& text, bool isCE) {
-  const TString edition = isCE ? "true" : "false";
-  int from = 0;
-  for (;;) {
-    const int found = text.Find("if", 0, from);
-    if (found < 0) return -1;
-    int at = SkipWhile(text, found + 2, &IsSpaceOrPunct);
-    from = at;
-    if (!StandsAt(text, "runCE", at)) continue;
-    at = SkipWhile(text, at + 5, &IsSpaceOrPunctButEquals);
-    from = at;
-    if (!StandsAt(text, "==", at)) continue;
-    at = SkipWhile(text, at + 2, &IsSpaceOrPunct);
-    from = at;
-    if (StandsAt(text, edition, at)) return at;
-  }
+  return FindWordChain(text, 0, {{"if", &IsSpaceOrPunct},
+                                 {"runCE", &IsSpaceOrPunctButEquals},
+                                 {"==", &IsSpaceOrPunct},
+                                 {isCE ? "true" : "false", nullptr}});
 }
 
 // The position of the "t" of the first "return Group(t" at or after from,
 // or -1.
 int FindReturnGroup(const TString& text, int from) {
-  for (;;) {
-    const int found = text.Find("return", 0, from);
-    if (found < 0) return -1;
-    int at = SkipWhile(text, found + 6, &IsSpaceOrPunct);
-    from = at;
-    if (!StandsAt(text, "Group", at)) continue;
-    at = SkipWhile(text, at + 5, &IsSpaceOrPunct);
-    from = at;
-    if (StandsAt(text, "t", at)) return at;
-  }
+  return FindWordChain(text, from, {{"return", &IsSpaceOrPunct}, {"Group", &IsSpaceOrPunct}, {"t", nullptr}});
 }
 
 // The table after a word: the text after the next "{" up to the next brace.

@@ -32,27 +32,29 @@ TString ReadTextFile(const TString& name, bool outside) {
   return TString(bytes.get(), static_cast<int>(got));
 }
 
-TString StripLuaComments(TString text) {
-  // Each erase joins the text around it, which can make a new opener that
-  // ends just after the join: the next search starts a few characters back.
+namespace {
+
+// Erases every span from the opener through the closer, first to last. An
+// erase joins the text around it, which can make a new opener that ends just
+// after the join: the next search starts that far back.
+void EraseSpans(TString& text, const TString& opener, const TString& closer) {
+  const int back = opener.Length() - 1;
   int from = 0;
   for (;;) {
-    const int open = text.Find("--[[", 0, from);
-    if (open < 0) break;
-    const int close = text.Find("]]", 0, open);
-    if (close < 0) break;
-    text.Erase(open, close + 2 - open);
-    from = open > 3 ? open - 3 : 0;
+    const int open = text.Find(opener, 0, from);
+    if (open < 0) return;
+    const int close = text.Find(closer, 0, open);
+    if (close < 0) return;
+    text.Erase(open, close + closer.Length() - open);
+    from = open > back ? open - back : 0;
   }
-  from = 0;
-  for (;;) {
-    const int open = text.Find("--", 0, from);
-    if (open < 0) break;
-    const int close = text.FindChar('\n', 0, open);
-    if (close < 0) break;
-    text.Erase(open, close + 1 - open);
-    from = open > 1 ? open - 1 : 0;
-  }
+}
+
+}  // namespace
+
+TString StripLuaComments(TString text) {
+  EraseSpans(text, "--[[", "]]");
+  EraseSpans(text, "--", "\n");
   return text;
 }
 
