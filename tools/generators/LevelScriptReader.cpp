@@ -64,12 +64,15 @@ int FindReturnGroup(const TString& text, int from) {
 }
 
 // The table after a word: the text after the next "{" up to the next brace.
-TString TableBody(const TString& text, int word) { return FindDelimited(text, word + 1, -1, kBraceBody); }
+TString TableBody(const TString& text, int word, TSearchMemo& memo) {
+  return FindDelimited(text, word + 1, -1, kBraceBody, &memo);
+}
 
 void ReadGameItems(const TString& text, SceneInfo& scene) {
+  TSearchMemo memo;
   for (int found = text.Find("GameItem"); found >= 0; found = text.Find("GameItem", 0, found + 1)) {
     if (!IsWordStart(text, found)) continue;
-    const TString body = TableBody(text, found);
+    const TString body = TableBody(text, found, memo);
     const int nameAt = body.Find("name");
     if (nameAt < 0) continue;
     const TString name = ExtractLuaString(body, nameAt, -1);
@@ -84,17 +87,18 @@ void ReadGameItems(const TString& text, SceneInfo& scene) {
 
 void ReadEnlarges(const TString& text, SceneInfo& scene) {
   const int length = text.Length();
+  TSearchMemo bodies, strings;
   for (int found = text.Find("Enlarge"); found >= 0; found = text.Find("Enlarge", 0, found + 1)) {
     TString name;
     if (IsWordStart(text, found)) {
       const int after = found + 7;
       if (after < length && !IsWordBreak(text.GetChar(after))) continue;
-      const TString body = TableBody(text, found);
+      const TString body = TableBody(text, found, bodies);
       const int nameAt = body.Find("name");
       if (nameAt < 0) continue;
       name = ExtractLuaString(body, nameAt, -1);
     } else if (found >= 7 && StandsAt(text, "Create_", found - 7)) {
-      name = ExtractLuaString(text, found + 1, -1);
+      name = ExtractLuaString(text, found + 1, -1, &strings);
     }
     if (name.HasText()) scene.enlarges.push_back(name);
   }
@@ -121,9 +125,10 @@ bool THintTableGenerator::ReadScenesMap(const LevelRequest& request, const TRead
   if (blockEnd < 0) {
     VK50::Log(TString("[GetScenesMap]") + folder + "start.lua has no 'end' block after 'if\\s*runCE\\s*==' string!");
   } else {
+    TSearchMemo memo;
     for (int found = start.Find("execute", 0, block); found >= 0 && found < blockEnd;
          found = start.Find("execute", 0, found + 1)) {
-      const TString first = FindDelimited(start, found, blockEnd, kFirstFolder);
+      const TString first = FindDelimited(start, found, blockEnd, kFirstFolder, &memo);
       if (first.HasText()) folders.push_back(first);
     }
   }
@@ -138,9 +143,10 @@ bool THintTableGenerator::ReadScenesMap(const LevelRequest& request, const TRead
     VK50::Log(TString("[GetScenesMap]") + folder + "items.lua has no 'return\\s*Group\\(\\s*t' string!");
     return false;
   }
+  TSearchMemo memo;
   for (int found = items.Find("Create_GameScene", 0, key); found >= 0 && found < groupEnd;
        found = items.Find("Create_GameScene", 0, found + 1)) {
-    const TString name = ExtractLuaString(items, found, groupEnd);
+    const TString name = ExtractLuaString(items, found, groupEnd, &memo);
     if (name.HasText()) scenes[name] = SceneInfo();
   }
 

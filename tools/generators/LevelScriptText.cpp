@@ -1,6 +1,9 @@
 #include "tools/generators/LevelScriptText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 
@@ -34,40 +37,64 @@ TString ReadTextFile(const TString& name, bool outside) {
 
 namespace {
 
-// Erases every span from the opener through the closer, first to last. An
-// erase joins the text around it, which can make a new opener that ends just
-// after the join: the next search starts that far back.
-void EraseSpans(TString& text, const TString& opener, const TString& closer) {
-  const int back = opener.Length() - 1;
-  int from = 0;
+// Erases every span from the opener through the closer, first to last, in
+// one pass over the bytes (the delimiters are ASCII, so no UTF-8 sequence
+// holds them). The text is held as kept[0, w) followed by the unread
+// b[r, end). An erase joins the text around it, which can make a new opener
+// that starts in the kept part: its last back bytes go back before r (the
+// erased span left room for them) and are read again.
+void EraseSpans(std::string& b, const std::string& opener, const std::string& closer) {
+  const std::size_t back = opener.size() - 1;
+  std::size_t w = 0, r = 0;
   for (;;) {
-    const int open = text.Find(opener, 0, from);
-    if (open < 0) return;
-    const int close = text.Find(closer, 0, open);
-    if (close < 0) return;
-    text.Erase(open, close + closer.Length() - open);
-    from = open > back ? open - back : 0;
+    const std::size_t open = b.find(opener, r);
+    if (open == std::string::npos) break;
+    const std::size_t close = b.find(closer, open);
+    if (close == std::string::npos) break;
+    std::copy(b.begin() + static_cast<std::ptrdiff_t>(r), b.begin() + static_cast<std::ptrdiff_t>(open),
+              b.begin() + static_cast<std::ptrdiff_t>(w));
+    w += open - r;
+    r = close + closer.size();
+    const std::size_t keep = std::min(back, w);
+    for (std::size_t k = 0; k < keep; ++k) b[r - keep + k] = b[w - keep + k];
+    w -= keep;
+    r -= keep;
   }
+  b.erase(w, r - w);
 }
 
 }  // namespace
 
 TString StripLuaComments(TString text) {
-  EraseSpans(text, "--[[", "]]");
-  EraseSpans(text, "--", "\n");
-  return text;
+  std::string bytes(text.Data(), static_cast<std::size_t>(text.ByteLength()));
+  EraseSpans(bytes, "--[[", "]]");
+  EraseSpans(bytes, "--", "\n");
+  return TString(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-TString FindDelimited(const TString& text, int start, int end, const std::vector<TDelimiterPair>& pairs) {
+int TSearchMemo::Find(const TString& text, const char* needle, bool closing, int start) {
+  TEntry& entry = mEntries[std::make_pair(std::string(needle), closing)];
+  // No occurrence lies in [from, result): the answer holds for every start in
+  // between, and "none" holds for every later start.
+  if (entry.from >= 0 && start >= entry.from && (entry.result < 0 || start <= entry.result)) return entry.result;
+  entry.from = start;
+  entry.result = text.Find(needle, 0, start);
+  return entry.result;
+}
+
+TString FindDelimited(const TString& text, int start, int end, const std::vector<TDelimiterPair>& pairs,
+                      TSearchMemo* memo) {
   if (start < 0) start = 0;
   if (end < 0) end = text.Length();
+  auto find = [&](const char* needle, bool closing, int from) {
+    return memo != nullptr ? memo->Find(text, needle, closing, from) : text.Find(needle, 0, from);
+  };
   int bestOpen = -1, bestClose = -1, bestAfterOpen = 0;
   for (const TDelimiterPair& pair : pairs) {
-    const TString opening(pair.first);
-    const int open = text.Find(opening, 0, start);
+    const int open = find(pair.first, false, start);
     if (open < 0 || open > end) continue;
-    const int afterOpen = open + opening.Length();
-    const int close = text.Find(pair.second, 0, afterOpen);
+    const int afterOpen = open + static_cast<int>(std::strlen(pair.first));
+    const int close = find(pair.second, true, afterOpen);
     if (close < 0 || close > end) continue;
     if (bestOpen < 0 || open < bestOpen || (open == bestOpen && close < bestClose)) {
       bestOpen = open;
@@ -79,34 +106,31 @@ TString FindDelimited(const TString& text, int start, int end, const std::vector
   return text.Substring(bestAfterOpen, bestClose - bestAfterOpen);
 }
 
-TString ExtractLuaString(const TString& text, int start, int end) {
+TString ExtractLuaString(const TString& text, int start, int end, TSearchMemo* memo) {
   static const std::vector<TDelimiterPair> kLuaStrings = {{"[[", "]]"}, {"\"", "\""}, {"'", "'"}};
-  return FindDelimited(text, start, end, kLuaStrings);
+  return FindDelimited(text, start, end, kLuaStrings, memo);
 }
 
+// Both work on the bytes: only ASCII characters change or count, and no byte
+// of a longer UTF-8 sequence is ASCII.
 TString TrimSpaces(const TString& text) {
-  const int length = text.Length();
-  int first = 0;
-  while (first < length && IsAsciiSpace(text.GetChar(first))) ++first;
-  if (first == length) return TString();
-  int last = length - 1;
-  while (last > first && IsAsciiSpace(text.GetChar(last))) --last;
-  return text.Substring(first, last + 1 - first);
+  const char* bytes = text.Data();
+  int first = 0, last = text.ByteLength();
+  while (first < last && IsAsciiSpace(static_cast<unsigned char>(bytes[first]))) ++first;
+  while (last > first && IsAsciiSpace(static_cast<unsigned char>(bytes[last - 1]))) --last;
+  return first < last ? TString(bytes + first, last - first) : TString();
 }
 
 TString CapitalizeWords(const TString& text) {
-  TString result;
-  const int length = text.Length();
+  std::string bytes(text.Data(), static_cast<std::size_t>(text.ByteLength()));
   bool startOfWord = true;
-  for (int i = 0; i < length; ++i) {
-    std::uint32_t c = text.GetChar(i);
+  for (char& c : bytes) {
     const bool breaks = c == '_' || c == ' ';
     if (c == '_') c = ' ';
-    if (startOfWord) c = ToUpperAscii(c);
-    result.AppendChar(c);
+    if (startOfWord) c = static_cast<char>(ToUpperAscii(static_cast<unsigned char>(c)));
     startOfWord = breaks;
   }
-  return result;
+  return TString(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool IsWordBreak(std::uint32_t c) { return IsAsciiSpace(c) || (IsAsciiPunct(c) && c != '_'); }

@@ -6,6 +6,8 @@
 // ends. Main thread only.
 #pragma once
 
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,14 +27,31 @@ VK50::TString ReadTextFile(const VK50::TString& name, bool outside = false);
 // respected.
 VK50::TString StripLuaComments(VK50::TString text);
 
+// Answers of earlier searches in one text, so that a loop whose searches
+// start further on each time reads the text once, not once a search: for
+// each needle and role (opening or closing) the last start and its answer.
+// Only for one text, and only while it is not changed.
+class TSearchMemo {
+ public:
+  int Find(const VK50::TString& text, const char* needle, bool closing, int start);
+
+ private:
+  struct TEntry {
+    int from = -1;
+    int result = -1;
+  };
+  std::map<std::pair<std::string, bool>, TEntry> mEntries;
+};
+
 // The text between the earliest opening delimiter at or after start and its
 // closing delimiter, both at or before end (-1: the end of the text); on
 // equal openings the pair whose closing comes first. Empty when no pair is
-// found.
-VK50::TString FindDelimited(const VK50::TString& text, int start, int end, const std::vector<TDelimiterPair>& pairs);
+// found. A loop over one text passes its memo.
+VK50::TString FindDelimited(const VK50::TString& text, int start, int end, const std::vector<TDelimiterPair>& pairs,
+                            TSearchMemo* memo = nullptr);
 
 // FindDelimited with the Lua string forms "[[" "]]", '"' '"', "'" "'".
-VK50::TString ExtractLuaString(const VK50::TString& text, int start, int end);
+VK50::TString ExtractLuaString(const VK50::TString& text, int start, int end, TSearchMemo* memo = nullptr);
 
 // The text without leading and trailing white space.
 VK50::TString TrimSpaces(const VK50::TString& text);
