@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 
 #include "core/app/TApplication.h"
@@ -86,25 +87,33 @@ TString ItemScriptScene(const TString& text) {
 }
 
 void ForEachItemScriptBlock(const TString& text, const std::function<void(const ItemScriptBlock&)>& visit) {
+  // Blocks can overlap (a "{" without its "}"), so the tests search the
+  // whole text through a memo and only check that a match lies inside the
+  // block: every search then moves forward, and the text is read about once.
+  TSearchMemo memo;
+  auto find = [&](const char* needle, bool closing, int start) { return memo.Find(text, needle, closing, start); };
   int from = 0;
   for (;;) {
     const int word = text.Find("GameItem", 0, from);
-    const int open = word < 0 ? -1 : text.FindChar('{', 0, word);
-    const int close = open < 0 ? -1 : text.FindChar('}', 0, open + 1);
+    const int open = word < 0 ? -1 : find("{", false, word);
+    const int close = open < 0 ? -1 : find("}", true, open + 1);
     if (close < 0) return;
     from = word + 1;
-    const TString block = text.Substring(open, close - open);
-    const int name = block.Find("name");
-    const int equals = name < 0 ? -1 : block.FindChar('=', 0, name);
-    const int quote = equals < 0 ? -1 : block.FindChar('"', 0, equals);
-    const int endQuote = quote < 0 ? -1 : block.FindChar('"', 0, quote + 1);
-    if (endQuote < 0) continue;
-    if (!Contains(block, "itAvailable")) {
+    auto inBlock = [&](const char* needle, int start) {
+      const int at = find(needle, false, start);
+      return at >= 0 && at + static_cast<int>(std::strlen(needle)) <= close ? at : -1;
+    };
+    const int name = inBlock("name", open);
+    const int equals = name < 0 ? -1 : inBlock("=", name);
+    const int quote = equals < 0 ? -1 : inBlock("\"", equals);
+    const int endQuote = quote < 0 ? -1 : find("\"", true, quote + 1);
+    if (endQuote < 0 || endQuote >= close) continue;
+    if (inBlock("itAvailable", open) < 0) {
       from = close + 1;
       continue;
     }
-    if ((Contains(block, "itTrigger") && !Contains(block, "countableName")) || !Contains(block, "image")) continue;
-    visit(ItemScriptBlock{block, block.Substring(quote + 1, endQuote - quote - 1)});
+    if ((inBlock("itTrigger", open) >= 0 && inBlock("countableName", open) < 0) || inBlock("image", open) < 0) continue;
+    visit(ItemScriptBlock{text.Substring(open, close - open), text.Substring(quote + 1, endQuote - quote - 1)});
     from = close + 1;
   }
 }
