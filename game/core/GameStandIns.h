@@ -19,7 +19,8 @@ namespace VK50 {
 class TBuffer;
 }
 
-// Readers bound as Lua functions by the start-up.
+// The saved-globals fill and the guide reader, bound as Lua functions by the
+// start-up.
 void FillExclusionVariables();
 // False: no guide is read yet.
 bool LoadGuideIntoTable(VK50::TString fileName);
