@@ -3,8 +3,7 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - The developer generators bound by the start-up (developer tools), the
-//   saved-globals exclusion fill (Lua-variable saving) and the strategy
+// - The saved-globals exclusion fill (Lua-variable saving) and the strategy
 //   guide reader.
 //
 // Main thread only.
@@ -20,17 +19,8 @@ namespace VK50 {
 class TBuffer;
 }
 
-// Developer generators and readers bound as Lua functions by the start-up.
-void UpdateISpyStrings();
-void CreateItemStrings();
-void CreateImages();
-void CollectLevelScriptTexts();
-void CreateLists();
-void GenerateHintTable();
-void GenerateScenesTable();
-void GenerateDisabledUsesTable();
-void GenerateISpyStrings();
-void GenerateInventoryStrings();
+// The saved-globals fill and the guide reader, bound as Lua functions by the
+// start-up.
 void FillExclusionVariables();
 // False: no guide is read yet.
 bool LoadGuideIntoTable(VK50::TString fileName);

@@ -24,6 +24,8 @@
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
+#include "tools/generators/GeneratorCommands.h"
+#include "tools/generators/ScenesHierarchyGenerator.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -124,18 +126,18 @@ const TStartupFunction kFunctions[] = {
     {"execute", &Push<&Execute>},
     {"ExecuteString", &Push<&ExecuteString>},
     {"LoadStringTable", &Push<&LoadStringTable>},
-    {"UpdateStrings", &Push<&UpdateISpyStrings>},
-    {"CreateStrings", &Push<&CreateItemStrings>},
-    {"CreateImages", &Push<&CreateImages>},
-    {"CreateTexts", &Push<&CollectLevelScriptTexts>},
+    {"UpdateStrings", &Push<&UpdateStringsCommand>},
+    {"CreateStrings", &Push<&CreateStringsCommand>},
+    {"CreateImages", &Push<&CreateImagesCommand>},
+    {"CreateTexts", &Push<&CreateTextsCommand>},
     {"CreateLists", &Push<&CreateLists>},
     {"SetWelcomeName", &Push<&SetWelcomeName>},
     {"trace", &Push<&Trace>},
-    {"GenerateHintTable", &Push<&GenerateHintTable>},
+    {"GenerateHintTable", &Push<&GenerateHintTableCommand>},
     {"GenerateScenesTable", &Push<&GenerateScenesTable>},
-    {"GenerateDisabledUsesTable", &Push<&GenerateDisabledUsesTable>},
-    {"GenerateISpyStrings", &Push<&GenerateISpyStrings>},
-    {"GenerateInventoryStrings", &Push<&GenerateInventoryStrings>},
+    {"GenerateDisabledUsesTable", &Push<&GenerateDisabledUsesTableCommand>},
+    {"GenerateISpyStrings", &Push<&GenerateISpyStringsCommand>},
+    {"GenerateInventoryStrings", &Push<&GenerateInventoryStringsCommand>},
     {"CopyFile", &Push<&CopyGameFile>},
     {"CopyFolder", &Push<&CopyGameFolder>},
     {"FillExclusionVariables", &Push<&FillExclusionVariables>},

@@ -1,0 +1,132 @@
+#include "tools/generators/GeneratorFiles.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "platform/win32.h"
+
+using VK50::TString;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr OpenPlain(const TString& path, const char16_t* mode) {
+  return FilePtr(_wfopen(reinterpret_cast<const WCHAR*>(VK50::Utf8ToWide(path).c_str()), mode));
+}
+
+std::u16string Wide(const TString& text) { return VK50::Utf8ToWide(text); }
+
+bool WriteAll(std::FILE* file, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+void ScanFolder(ScanDirectoryContext& context, const TString& folder, const TString& ending, int depth) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = FindFirstFileW(Wide(folder + "\\*.*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  // The first entry is the folder's own ".": hidden means a hidden folder.
+  if ((entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+    FindClose(find);
+    return;
+  }
+  const int endingLength = ending.Length();
+  do {
+    const TString name = VK50::WideToUtf8(entry.cFileName);
+    if (name == TString(".") || name == TString("..")) continue;
+    const TString path = folder + "\\" + name;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) == 0 && context.recurse && depth < kMaxScanDepth)
+        ScanFolder(context, path, ending, depth + 1);
+      continue;
+    }
+    const int length = name.Length();
+    const bool matches = endingLength == 0 || (length > endingLength && StandsAtEnd(name, ending));
+    if (matches && context.callback != nullptr) context.callback(path.Data());
+  } while (FindNextFileW(find, &entry) != FALSE);
+  FindClose(find);
+}
+
+}  // namespace
+
+bool StandsAtEnd(const TString& text, const TString& ending) {
+  const int at = text.Length() - ending.Length();
+  return at >= 0 && text.Find(ending, TString::kAnchored, at) == at;
+}
+
+TString ReadPlainFile(const TString& path) {
+  FilePtr file = OpenPlain(path, u"rb");
+  if (file == nullptr) return TString();
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return TString();
+  const long size = std::ftell(file.get());
+  if (size <= 0 || static_cast<unsigned long>(size) > kMaxGeneratorFileBytes) return TString();
+  std::rewind(file.get());
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[static_cast<std::size_t>(size)]);
+  if (bytes == nullptr) return TString();
+  const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), file.get());
+  return TString(bytes.get(), static_cast<int>(got));
+}
+
+std::uint32_t GetFileSizeByName(const TString& path) {
+  FilePtr file = OpenPlain(path, u"rb");
+  if (file == nullptr || std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
+  const long size = std::ftell(file.get());
+  return size > 0 && static_cast<unsigned long>(size) <= 0xFFFFFFFFul ? static_cast<std::uint32_t>(size) : 0;
+}
+
+bool IsDirectory(const TString& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool PlainFileExists(const TString& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool ReplacePlainFile(const TString& path, const std::string& bytes) {
+  // The temporary file lies in the system's temporary folder under a name
+  // no other writer uses; the copy into place replaces the target in one
+  // step (the platform's copy renames its own temporary file over it).
+  static std::atomic<unsigned> counter{0};
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) return false;
+  std::filesystem::path temporary;
+  FilePtr file;
+  for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
+    temporary = folder / ("generated-" + std::to_string(reinterpret_cast<std::uintptr_t>(&counter)) + "-" +
+                          std::to_string(counter.fetch_add(1)) + ".tmp");
+    // "x": never an existing file.
+    file.reset(std::fopen(temporary.c_str(), "wbx"));
+  }
+  if (file == nullptr) return false;
+  bool ok = WriteAll(file.get(), bytes);
+  ok = std::fclose(file.release()) == 0 && ok;
+  if (ok) ok = CopyFileW(Wide(TString(temporary.c_str())).c_str(), Wide(path).c_str(), FALSE) != FALSE;
+  std::filesystem::remove(temporary, error);
+  return ok;
+}
+
+bool WritePlainFile(const TString& path, const std::string& bytes) {
+  FilePtr file = OpenPlain(path, u"wb");
+  if (file == nullptr) return false;
+  const bool ok = WriteAll(file.get(), bytes);
+  return std::fclose(file.release()) == 0 && ok;
+}
+
+TString GetCurrentFolder() {
+  WCHAR buffer[MAX_PATH + 1] = {};
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+  if (length == 0 || length > MAX_PATH) return TString();
+  return VK50::WideToUtf8(buffer);
+}
+
+void ScanDirectory(ScanDirectoryContext& context, const TString& folder, const TString& ending) {
+  ScanFolder(context, folder, ending, 0);
+}
