@@ -16,7 +16,6 @@ void GenerateScenesTable() { RecordStep("GenerateScenesTable"); }
 void GenerateDisabledUsesTable() { RecordStep("GenerateDisabledUsesTable"); }
 void GenerateISpyStrings() { RecordStep("GenerateISpyStrings"); }
 void GenerateInventoryStrings() { RecordStep("GenerateInventoryStrings"); }
-void FillExclusionVariables() { RecordStep("FillExclusionVariables"); }
 bool LoadGuideIntoTable(VK50::TString) {
   RecordStep("LoadGuideIntoTable");
   return false;
