@@ -31,6 +31,13 @@ std::set<TString>& Exclusions() {
   return *names;
 }
 
+// The writer's forms of the infinities and not-a-number, which the reader
+// takes and Lua would read alike.
+TString NonFiniteText(double value) {
+  if (std::isnan(value)) return "0/0";
+  return value > 0 ? "1/0" : "-1/0";
+}
+
 bool IsSavedType(int type) { return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING; }
 
 TString KeyText(lua_State* state, int index) {
@@ -342,8 +349,7 @@ bool ReadSavedGlobals(VK50::TBuffer& buffer, std::vector<TSavedGlobal>& globals)
 }
 
 TString FormatSavedNumber(double value) {
-  if (std::isnan(value)) return "0/0";
-  if (std::isinf(value)) return value > 0 ? "1/0" : "-1/0";
+  if (!std::isfinite(value)) return NonFiniteText(value);
   // Wide enough for the largest double in fixed notation.
   char text[400];
   std::snprintf(text, sizeof text, "%f", value);
@@ -351,8 +357,7 @@ TString FormatSavedNumber(double value) {
 }
 
 TString FormatExactNumber(double value) {
-  if (std::isnan(value)) return "0/0";
-  if (std::isinf(value)) return value > 0 ? "1/0" : "-1/0";
+  if (!std::isfinite(value)) return NonFiniteText(value);
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", value);
   if (std::strtod(text, nullptr) != value) std::snprintf(text, sizeof text, "%.17g", value);

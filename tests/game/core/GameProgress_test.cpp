@@ -404,6 +404,33 @@ TEST_F(GameProgressTest, ShowWindowForEachClassInItsOrder) {
   EXPECT_TRUE(ItemSeams().calls.empty());
 }
 
+TEST_F(GameProgressTest, SceneUtilitiesAndTheSaveBeforeASwitch) {
+  Start();
+  TImageWindow* attic = Scene("Attic");
+  RunLua("LoadGameSceneChildren('Attic')");
+  EXPECT_TRUE(attic->AreChildrenLoaded());
+  RunLua("RemoveGameSceneChildren('Attic')");
+  EXPECT_FALSE(attic->AreChildrenLoaded());
+  RunLua("LoadGameSceneChildren('Attic') RemoveSceneChildren('Attic')");
+  EXPECT_FALSE(attic->AreChildrenLoaded());
+  attic->SetRenderScene(true);
+  RunLua("DisableRenderScene('Attic')");
+  EXPECT_FALSE(attic->IsRenderScene());
+  // Unknown names and windows of other classes change nothing.
+  RunLua("LoadGameSceneChildren('') RemoveGameSceneChildren('Notes') DisableRenderScene('nothing') "
+         "RestartISpy('Hall') RemoveSceneChildren('Search') SaveBeforeSwitchingScenes('nothing')");
+  EXPECT_TRUE(mGame->GetSavedScenes().empty());
+  RunLua("ShowWindow('Search', true) RestartISpy('Search')");
+  EXPECT_TRUE(TISpyWindow::Cast(Find("Search"))->AreItemsCreated());
+
+  // The save before a switch: the scene and the common blob, with the game
+  // window's animation task made anew.
+  RunLua("ShowWindow('Hall', true) SaveBeforeSwitchingScenes('Hall')");
+  EXPECT_TRUE(LuaBool("IsSceneSaved('Hall')"));
+  EXPECT_NE(Blob("savecommon_se"), nullptr);
+  EXPECT_TRUE(mGame->HasAnim());
+}
+
 TEST_F(GameProgressTest, SceneLookupsFollowTheGlobals) {
   Start();
   EXPECT_EQ(GetActiveScene(), nullptr);
