@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -180,7 +181,7 @@ class TParser {
       }
       if (!ReadValue(value, depth + 1)) return false;
       // A nil entry sets nothing, as in a constructor.
-      if (value.kind != TLuaDatum::kNil) table.entries.emplace_back(std::move(key), std::move(value));
+      if (value.kind != TLuaDatum::kNil) table.entries.push_back({std::move(key), std::move(value)});
       SkipBlanks();
       if (Take(',')) continue;
       if (Take('}')) return true;
@@ -245,8 +246,8 @@ void PushDatum(lua_State* state, const TLuaDatum& datum) {
       luaL_checkstack(state, 3, "saved table");
       lua_createtable(state, 0, 0);
       for (const auto& entry : datum.entries) {
-        PushDatum(state, entry.first);
-        PushDatum(state, entry.second);
+        PushDatum(state, entry.key);
+        PushDatum(state, entry.value);
         lua_rawset(state, -3);
       }
       return;

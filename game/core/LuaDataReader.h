@@ -17,10 +17,11 @@
 
 #include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct lua_State;
+
+struct TLuaEntry;
 
 struct TLuaDatum {
   enum TKind { kNil, kBoolean, kNumber, kString, kTable };
@@ -28,9 +29,14 @@ struct TLuaDatum {
   bool boolean = false;
   double number = 0.0;
   std::string text;
-  // Keys are numbers or strings, never nil or not-a-number; positional
-  // entries carry their index.
-  std::vector<std::pair<TLuaDatum, TLuaDatum>> entries;
+  std::vector<TLuaEntry> entries;
+};
+
+// Keys are numbers or strings, never nil or not-a-number; positional
+// entries carry their index.
+struct TLuaEntry {
+  TLuaDatum key;
+  TLuaDatum value;
 };
 
 struct TLuaAssignment {

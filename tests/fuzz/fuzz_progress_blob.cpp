@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "quiet_log.h"
 
@@ -20,6 +21,7 @@
 #include "core/gui/TWindowScript.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
+#include "game/core/TImageWindow.h"
 #include "game/core/WindowTreeState.h"
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
@@ -46,9 +48,19 @@ DelayedCommand(50, 'gLate = 1')
 AddActionAvailable('hall:door', true)
 )lua";
 
+std::set<VK50::TWindow*> Children(VK50::TWindow* parent) {
+  std::set<VK50::TWindow*> children;
+  VK50::TQvIterator<VK50::TWindow*> it(parent->GetChildren().Begin());
+  for (; it.Value() != nullptr; it.Next()) children.insert(*it.Value());
+  return children;
+}
+
 struct TFixture {
   TGame* game = nullptr;
   VK50::TWindow* hall = nullptr;
+  TImageWindow* main = nullptr;
+  // The game window's children as the fixture made them.
+  std::set<VK50::TWindow*> children;
   VK50::TBuffer common;
   VK50::TBuffer scene;
 };
@@ -65,6 +77,8 @@ TFixture& Fixture() {
     TGameTaskManager::Get().Add("find", "task_find");
     TGameTaskManager::Get().Add("open", "task_open");
     made->hall = VK50::TWindow::FindChild(made->game, "hall", -1);
+    made->main = TImageWindow::Cast(VK50::TWindow::FindChild(made->game, "MainGameScene", -1));
+    made->children = Children(made->game);
     made->game->ShowWindow("hall", true);
     made->game->SetSaveState(1);
     SerializeWindowTree(made->scene, made->hall, false);
@@ -98,6 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     fixture.game->LoadSavedSceneFrom(fixture.hall, buffer);
   }
+  // A load makes the inventory's items anew and appends to the main
+  // scene's list; what it made goes, so that the inputs do not pile up.
+  TGameInventory::Get()->Clear();
+  for (VK50::TWindow* child : Children(fixture.game)) {
+    if (fixture.children.count(child) != 0) continue;
+    fixture.game->RemoveChild(child);
+    delete child;
+  }
+  if (fixture.main != nullptr) fixture.main->GetAniList().DeleteAll();
   ResetItemSeams();
   return 0;
 }
