@@ -120,6 +120,10 @@ void Load(benchmark::State& state) {
   TBenchGame& bench = Game();
   for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
   bench.game->SaveCommon();
+  if (!bench.game->LoadProgress()) {
+    state.SkipWithError("the saved progress did not load");
+    return;
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(bench.game->LoadProgress());
     bench.game->LoadSavedScene(bench.scenes.front());
