@@ -72,32 +72,27 @@ void PushGlobal(lua_State* state, const TString& name) {
 
 int AbsIndex(lua_State* state, int index) { return index > 0 ? index : lua_gettop(state) + index + 1; }
 
-TString NumberTable(lua_State* state, int index) {
+// t[1] .. t[n] (n the border), each made by the element function from the
+// value on the top of the stack.
+TString ArrayTable(lua_State* state, int index, TString (*element)(lua_State* state)) {
   TString out("{");
   const int n = static_cast<int>(lua_objlen(state, index));
   for (int i = 1; i <= n; ++i) {
     if (i > 1) out.Append(",", 1);
     lua_rawgeti(state, index, i);
-    // Numbers and numeric strings; anything else counts as 0.
-    out.Append(FormatSavedNumber(lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0.0));
+    out.Append(element(state));
     lua_pop(state, 1);
   }
   out.Append("}", 1);
   return out;
 }
 
-TString StringTable(lua_State* state, int index) {
-  TString out("{");
-  const int n = static_cast<int>(lua_objlen(state, index));
-  for (int i = 1; i <= n; ++i) {
-    if (i > 1) out.Append(",", 1);
-    lua_rawgeti(state, index, i);
-    out.Append(Quoted(ValueText(state, -1)));
-    lua_pop(state, 1);
-  }
-  out.Append("}", 1);
-  return out;
+// Numbers and numeric strings; anything else counts as 0.
+TString NumberElement(lua_State* state) {
+  return FormatSavedNumber(lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0.0);
 }
+
+TString StringElement(lua_State* state) { return Quoted(ValueText(state, -1)); }
 
 // The key part of an entry: positional while the number keys follow 1, 2,
 // 3 ..., else "[n]=" exactly or "[\"key\"]="; false for a key no data form
@@ -391,9 +386,9 @@ bool MakeSerializedForm(lua_State* state, TSerializeForm form, const TString& na
       } else if (form == TSerializeForm::kBoolTable) {
         out.Append(BoolTable(state, index));
       } else if (form == TSerializeForm::kNumberTable) {
-        out.Append(NumberTable(state, index));
+        out.Append(ArrayTable(state, index, &NumberElement));
       } else if (form == TSerializeForm::kStringTable) {
-        out.Append(StringTable(state, index));
+        out.Append(ArrayTable(state, index, &StringElement));
       } else {
         std::vector<const void*> path;
         VectorTable(state, index, 0, path, out);
