@@ -1,6 +1,8 @@
 #include "game/core/GameFrameHooks.h"
 
+#include "game/core/SceneChanges.h"
 #include "game/core/TAniList.h"
+#include "game/core/TGame.h"
 #include "game/fx/THintAnimation.h"
 
 namespace {
@@ -8,8 +10,8 @@ namespace {
 TGameFrameHooks Defaults() {
   TGameFrameHooks hooks;
   hooks.processList = [](TAniList& list, float delta, int pass) { TAniList::Process(list, pass, delta); };
-  hooks.activeSceneAniList = []() -> TAniList* { return nullptr; };
-  hooks.mainSceneAniList = []() -> TAniList* { return nullptr; };
+  hooks.activeSceneAniList = []() -> TAniList* { return GetActiveSceneAniList(); };
+  hooks.mainSceneAniList = []() -> TAniList* { return GetMainSceneAniList(TGame::Get()); };
   hooks.findSparkleItem = [](TGame&, VK50::TWindow*) -> VK50::TWindow* { return nullptr; };
   hooks.updateHint = [](THintAnimation& hint, float delta) { hint.Update(delta); };
   hooks.updateNamedEmitter = [](float) {};

@@ -6,7 +6,8 @@
 //   the delta; pass 1 runs the commands that also run while the game is
 //   paused, pass 0 the pausable ones. Default: TAniList::Process.
 // - activeSceneAniList, mainSceneAniList: the animation list of the active
-//   scene and of the main scene, or null. Default: null.
+//   scene and of the main scene below the game window, or null. Default:
+//   GetActiveSceneAniList and GetMainSceneAniList (SceneChanges.h).
 // - findSparkleItem (game, window): searches the window (the active enlarge
 //   window or the active scene) for an item to sparkle, sets its sparkle
 //   request and answers it, or null. Default: null.

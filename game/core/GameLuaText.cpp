@@ -72,6 +72,8 @@ void SetActionAvailable(const TString& name, bool available) { Actions()[name] =
 
 void ClearActions() { Actions().clear(); }
 
+const std::map<TString, bool>& GetActions() { return Actions(); }
+
 void SetActionAvailableBinding(TString name) { SetActionAvailable(name, true); }
 
 void SetActionUnavailableBinding(TString name) { SetActionAvailable(name, false); }

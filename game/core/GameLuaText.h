@@ -3,6 +3,8 @@
 // Main thread only.
 #pragma once
 
+#include <map>
+
 #include "core/foundation/TString.h"
 
 // The text escaped for a Lua string literal in double quotes: backslash,
@@ -27,6 +29,8 @@ bool HasAction(const VK50::TString& name);
 void SetActionAvailable(const VK50::TString& name, bool available);
 // Empties the action table.
 void ClearActions();
+// The whole table, in ascending name order.
+const std::map<VK50::TString, bool>& GetActions();
 // "SetActionAvailable" and "SetActionUnavailable".
 void SetActionAvailableBinding(VK50::TString name);
 void SetActionUnavailableBinding(VK50::TString name);

@@ -6,7 +6,6 @@
 
 using VK50::RecordStep;
 
-void FillExclusionVariables() { RecordStep("FillExclusionVariables"); }
 bool LoadGuideIntoTable(VK50::TString) {
   RecordStep("LoadGuideIntoTable");
   return false;

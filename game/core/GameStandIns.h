@@ -3,8 +3,7 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - The saved-globals exclusion fill (Lua-variable saving) and the strategy
-//   guide reader.
+// - The strategy guide reader.
 //
 // Main thread only.
 #pragma once
@@ -19,8 +18,6 @@ namespace VK50 {
 class TBuffer;
 }
 
-// The saved-globals fill and the guide reader, bound as Lua functions by the
-// start-up.
-void FillExclusionVariables();
+// The guide reader, bound as a Lua function by the start-up.
 // False: no guide is read yet.
 bool LoadGuideIntoTable(VK50::TString fileName);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,12 @@
 #include "core/foundation/TString.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TWindow.h"
+#include "game/core/LuaVariables.h"
 #include "game/core/TGameFx.h"
 #include "game/core/TGameTimer.h"
 
 namespace VK50 {
+class TBuffer;
 class TAnimatedSprite;
 class TAnimatedTexture;
 class TClock;
@@ -46,6 +49,7 @@ class TScript;
 class TTexture;
 }  // namespace VK50
 
+class TGameInventory;
 class TGameItem;
 class TGameThread;
 class THintAnimation;
@@ -294,12 +298,60 @@ class TGame : public VK50::TWindow {
   std::int32_t GetSaveState() const { return mSaveState; }
   void SetSaveState(std::int32_t state) { mSaveState = state; }
 
+  // Progress save and load (GameProgress.cpp, layout in GameProgress.h).
+  // "SaveGameProgress": "Common_PreSerialize" when the script has it, the
+  // active scene, then the common blob.
+  void SaveGameProgress();
+  // The scene's blob; the scene joins the saved-scene set.
+  void SaveScene(VK50::TWindow* scene);
+  // "SaveCommon": the common blob and the achievements; nothing without the
+  // inventory window. A held item is put back into the inventory first.
+  void SaveCommon();
+  // The common blob's sections into the buffer (SaveCommon without the
+  // store).
+  void WriteCommon(VK50::TBuffer& buffer, TGameInventory& inventory);
+  // The scene and the common blob, except for an image window that is not
+  // serializable (then nothing).
+  void SaveSceneAndCommon(VK50::TWindow* window);
+  void SaveBeforeSwitchingScenes(VK50::TString name);
+  // "LoadGameProgress": true when there is nothing to load (no blob, no
+  // inventory) or the blob was read whole; false when the blob is damaged
+  // (the load stopped there with a log line).
+  bool LoadProgress();
+  // The same over a blob already read (the position at its start).
+  bool LoadProgressFrom(VK50::TBuffer& buffer);
+  // The scene's saved state, when it was saved; then, for an image window,
+  // its deferred changes.
+  void LoadSavedScene(VK50::TWindow* scene);
+  // Steps of LoadSavedScene after the blob was read.
+  void LoadSavedSceneFrom(VK50::TWindow* scene, VK50::TBuffer& buffer);
+  void ResetGameProgress();
+  void ResetGameProgressEx(bool collectorsEdition);
+  bool IsSceneSaved(VK50::TString name);
+  const std::set<VK50::TString>& GetSavedScenes() const { return mSavedScenes; }
+
+  // Lua-variable saving (LuaVariables.h).
+  void CollectLuaGlobals();
+  // "LoadVariables": applies the saved-globals list and empties it.
+  void LoadVariables();
+  std::vector<TSavedGlobal>& GetSavedGlobals() { return mSavedGlobals; }
+  // Sets a number global of the game script; true.
+  bool SetGlobalNumber(const VK50::TString& name, float value);
+  void DumpVars();
+
+  // "ShowWindow" (SceneChanges.cpp): shows or hides the named window below
+  // the game window; scenes are built, restored, saved and unloaded.
+  void ShowWindow(VK50::TString name, bool show);
+
   // The game's Lua names, in registration order (TGameBindings.cpp).
   static int GetLuaFunctionCount();
   static const char* GetLuaFunctionName(int index);
 
  private:
   void RegisterBindings(lua_State* state);
+  // The sections after the common blob's first two words; false at the
+  // first damaged one.
+  bool ReadCommon(VK50::TBuffer& buffer, TGameInventory& inventory);
   // Pauses or resumes the game for the host window's activation.
   static void OnActivation(int code);
 
@@ -330,6 +382,8 @@ class TGame : public VK50::TWindow {
   VK50::TScript* mGameScript = nullptr;
   std::vector<std::unique_ptr<THintAnimation>> mHintAnimations;
   bool mIsCollectorsEdition = false;
+  std::set<VK50::TString> mSavedScenes;
+  std::vector<TSavedGlobal> mSavedGlobals;
 
   float mCursorHotX = 0.0f;
   float mCursorHotY = 0.0f;

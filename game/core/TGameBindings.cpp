@@ -15,6 +15,8 @@
 #include "game/core/ItemNameFunctions.h"
 #include "game/core/ItemPropertyFunctions.h"
 #include "game/core/ItemStateFunctions.h"
+#include "game/core/LuaVariables.h"
+#include "game/core/SceneChanges.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
@@ -116,8 +118,8 @@ const TGameFunction kFunctions[] = {
     {"DebugOutPassedTime", &Neutral<kNone>},                    // frame, locks and pause: nothing
     {"GetItemParentName", &Item<kGameWindowLookup, &ItemApi::GetItemParentName>}, // item names
     {"GetItemParentNameWithSuffix", &Item<kGameWindowLookup, &ItemApi::GetItemParentNameWithSuffix>}, // item names
-    {"SaveBeforeSwitchingScenes", &Neutral<kNone>},             // progress save and load
-    {"SaveCommon", &Neutral<kNone>},                            // progress save and load
+    {"SaveBeforeSwitchingScenes", &Member<&TGame::SaveBeforeSwitchingScenes>}, // progress save and load
+    {"SaveCommon", &Member<&TGame::SaveCommon>},                    // progress save and load
     {"ClearDelayedCommands", &Neutral<kNone>},                  // frame, locks and pause: nothing
     {"LoadGuideContentsIntoTable", &Neutral<kEmpty>},           // strategy guide
     {"LoadChapterPageIntoTables", &Neutral<kEmpty>},            // strategy guide
@@ -198,21 +200,21 @@ const TGameFunction kFunctions[] = {
     {"GetCursorPosPoint", &Bind<&GetCursorPosPoint>},           // cursors and tips
     {"GetItemString", &Bind<&ItemApi::GetItemString>},       // item names: no lookup
     {"GetItemText", &Item<kSceneOrGameRoot, &ItemApi::GetItemText>}, // item names
-    {"SerializeVectorTable", &Neutral<kNone>},                  // Lua-variable saving
-    {"SerializeStringTable", &Neutral<kNone>},                  // Lua-variable saving
-    {"SerializeNumberTable", &Neutral<kNone>},                  // Lua-variable saving
-    {"SerializeBoolTable", &Neutral<kNone>},                    // Lua-variable saving
-    {"SerializeNumber", &Neutral<kNone>},                       // Lua-variable saving
-    {"SerializeString", &Neutral<kNone>},                       // Lua-variable saving
-    {"SerializeBool", &Neutral<kNone>},                         // Lua-variable saving
+    {"SerializeVectorTable", &Bind<&SerializeVectorTable>},         // Lua-variable saving
+    {"SerializeStringTable", &Bind<&SerializeStringTable>},         // Lua-variable saving
+    {"SerializeNumberTable", &Bind<&SerializeNumberTable>},         // Lua-variable saving
+    {"SerializeBoolTable", &Bind<&SerializeBoolTable>},             // Lua-variable saving
+    {"SerializeNumber", &Bind<&SerializeNumber>},                   // Lua-variable saving
+    {"SerializeString", &Bind<&SerializeString>},                   // Lua-variable saving
+    {"SerializeBool", &Bind<&SerializeBool>},                       // Lua-variable saving
     {"SerializeWindow", &Bind<&SerializeWindow>},               // window-tree state
     {"DeserializeWindow", &Bind<&DeserializeWindow>},           // window-tree state
-    {"SaveGameProgress", &Neutral<kNone>},                      // progress save and load
-    {"LoadGameProgress", &Neutral<kFalse>},                     // progress save and load
-    {"ResetGameProgress", &Neutral<kNone>},                     // progress save and load
-    {"ResetGameProgressEx", &Neutral<kNone>},                   // progress save and load
-    {"IsSceneSaved", &Neutral<kFalse>},                         // progress save and load
-    {"LoadVariables", &Neutral<kNone>},                         // Lua-variable saving
+    {"SaveGameProgress", &Member<&TGame::SaveGameProgress>},        // progress save and load
+    {"LoadGameProgress", &Member<&TGame::LoadProgress>},            // progress save and load
+    {"ResetGameProgress", &Member<&TGame::ResetGameProgress>},      // progress save and load
+    {"ResetGameProgressEx", &Member<&TGame::ResetGameProgressEx>},  // progress save and load
+    {"IsSceneSaved", &Member<&TGame::IsSceneSaved>},                // progress save and load
+    {"LoadVariables", &Member<&TGame::LoadVariables>},              // Lua-variable saving
     {"CaptureScreenMouse", &Bind<&SetScreenInputLocked>},       // frame, locks and pause
     {"ProcessMovingToInventoryItems", &Member<&TGame::ProcessMovingToInventoryItems>}, // held item and use
     {"PutItemToInventory", &Member<&TGame::PutItemToInventory>}, // held item and use
@@ -220,7 +222,7 @@ const TGameFunction kFunctions[] = {
     {"GetGameProgress", &Bind<&GetGameProgress>},               // window manipulation
     {"GetLoadingProgress", &Bind<&GetLoadingProgress>},         // window manipulation
     {"EndDrag", &Member<&TGame::EndDrag>},                       // held item and use
-    {"ShowWindow", &Neutral<kNone>},                            // scenes
+    {"ShowWindow", &Member<&TGame::ShowWindow>},                    // scenes
     {"SkipGame", &Bind<&SkipGame>},                             // game dialogs
     {"EnableSkipButton", &Bind<&EnableSkipButton>},             // game dialogs
     {"EnableGameInfoButton", &Bind<&EnableGameInfoButton>},     // game dialogs
@@ -280,7 +282,7 @@ const TGameFunction kFunctions[] = {
     {"StartAniPathMove", &Item<kGameLookup, &AniApi::StartAniPathMove>}, // animation
     {"ThrowItemTo", &Member<&TGame::ThrowItemTo>},               // held item and use
     {"InitISpy", &Neutral<kNone>},                              // hints and effects
-    {"RestartISpy", &Neutral<kNone>},                           // scenes
+    {"RestartISpy", &Bind<&RestartISpy>},                           // scenes
     {"IsISpyContoursInHud", &Neutral<kFalse>},                  // hints and effects
     {"IncreaseFlashLightAmbient", &Bind<&IncreaseFlashLightAmbient>}, // hints and effects
     {"MorphItemTexture", &Item<kScreenLookup, &ItemApi::MorphItemTexture>}, // item properties
@@ -298,7 +300,7 @@ const TGameFunction kFunctions[] = {
     {"AddSceneAmbientEx", &Neutral<kFalse>},                    // sound, music and video
     {"SetSceneAmbientVolume", &Neutral<kNone>},                 // sound, music and video
     {"RemoveSceneAmbient", &Neutral<kNone>},                    // sound, music and video
-    {"RemoveSceneChildren", &Neutral<kNone>},                   // scenes
+    {"RemoveSceneChildren", &Bind<&RemoveSceneChildren>},           // scenes
     {"AddSceneMusic", &Neutral<kNone>},                         // sound, music and video
     {"PlayRandomSound", &Neutral<kNone>},                       // sound, music and video
     {"Audio_MorphVolume", &Member<&TGame::MorphVolume>},        // frame, locks and pause
@@ -317,7 +319,7 @@ const TGameFunction kFunctions[] = {
     {"UnlockGameQuit", &Member<&TGame::UnlockGameQuit>},        // frame, locks and pause
     {"IsQuitLocked", &Member<&TGame::IsQuitLocked>},            // frame, locks and pause
     {"Start3DAnimation", &Neutral<kNone>},                      // frame, locks and pause: nothing
-    {"DumpVars", &Neutral<kNone>},                              // Lua-variable saving
+    {"DumpVars", &Member<&TGame::DumpVars>},                        // Lua-variable saving
     {"SetItemHudFactor", &Item<kGameLookup, &ItemApi::SetItemHudFactor>}, // item properties
     {"StartAniQuad", &Bind<&StartAniQuad>},                     // animation: 3D quads
     {"SetQuadImage", &Bind<&SetQuadImage>},                     // 3D items, quads and cell grids
@@ -336,7 +338,7 @@ const TGameFunction kFunctions[] = {
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
     {"SetItemSpline", &Item<kGameLookup, &ItemApi::SetItemSpline>}, // item properties
-    {"GetScenesNames", &Neutral<kEmpty>},                       // scenes
+    {"GetScenesNames", &Bind<&GetScenesNames>},                     // scenes
     {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
     {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
     {"SetSliderValue", &Bind<&SetSliderValue>},                 // window manipulation
@@ -353,9 +355,9 @@ const TGameFunction kFunctions[] = {
     {"GetHudWidth", &Bind<&GetHudWidth>},                       // window manipulation
     {"GetHudHeight", &Bind<&GetHudHeight>},                     // window manipulation
     {"SetProgress", &Bind<&SetProgress>},                       // window manipulation
-    {"DisableRenderScene", &Neutral<kNone>},                    // scenes
-    {"LoadGameSceneChildren", &Neutral<kNone>},                 // scenes
-    {"RemoveGameSceneChildren", &Neutral<kNone>},               // scenes
+    {"DisableRenderScene", &Bind<&DisableRenderScene>},             // scenes
+    {"LoadGameSceneChildren", &Bind<&LoadGameSceneChildren>},       // scenes
+    {"RemoveGameSceneChildren", &Bind<&RemoveGameSceneChildren>},   // scenes
     {"SetItemHFlip", &Item<kGameLookup, &ItemApi::SetItemHFlip>}, // item properties
     {"SetItemVFlip", &Item<kGameLookup, &ItemApi::SetItemVFlip>}, // item properties
     {"CellGrid_Reset", &Bind<&CellGridReset>},                  // cell grid

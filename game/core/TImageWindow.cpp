@@ -150,6 +150,6 @@ void TImageWindow::Skip() {
   RunText(GetOnSkipText());
 }
 
-void TImageWindow::SaveCommon(VK50::TBuffer&) {}
+void TImageWindow::SaveCommon(VK50::TBuffer& buffer) { SaveDeferredChanges(buffer); }
 
-bool TImageWindow::LoadCommon(VK50::TBuffer& buffer) { return !buffer.Failed(); }
+bool TImageWindow::LoadCommon(VK50::TBuffer& buffer) { return LoadDeferredChanges(buffer); }

@@ -9,8 +9,8 @@
 //   draws the scene's game items, outside the frame's drawing pass and under
 //   the renderer lock;
 // - the skip used by "SkipGame".
-// The common state the save stores per scene is the trigger map
-// (GetFlagMap). Main thread only.
+// The common state the save stores per scene is the deferred changes and
+// the trigger map (GetFlagMap). Main thread only.
 #pragma once
 
 #include <map>
@@ -71,7 +71,7 @@ class TImageWindow : public TBaseDialog {
   // "OnSkipGame".
   void Skip();
 
-  // The common state: nothing beyond the trigger map yet.
+  // The common state before the trigger map: the deferred changes.
   void SaveCommon(VK50::TBuffer& buffer);
   bool LoadCommon(VK50::TBuffer& buffer);
 

@@ -23,6 +23,7 @@
 #include "core/script/TScript.h"
 #include "core/sound/TSoundManager.h"
 #include "game/achievements/TAchievementsManager.h"
+#include "game/core/GameProgress.h"
 #include "game/core/GameStandIns.h"
 #include "game/ui/TCustomCursor.h"
 #include "game/core/TGame.h"
@@ -393,7 +394,7 @@ bool TSettings::IsNameInUse(TString name) {
 void TSettings::InitAchievements(TString file) { TAchievementsManager::Create()->InitAchievements(file, mPrefsDB.get()); }
 
 bool TSettings::IsGameProgressSaved(bool collectorsEdition) {
-  const TString name = TString("savecommon_") + GetEditionSuffix(collectorsEdition) + "_data_size";
+  const TString name = MakeSaveCommonName(collectorsEdition) + "_data_size";
   return mPrefsDB->GetInt(name, 0, kCurrentUser) >= 1;
 }
 

@@ -1,0 +1,168 @@
+// Saving and loading the progress of a game with 10 visited scenes of 200
+// game items each, into and out of the current player's profile:
+//   progress/save       the 10 scene blobs and the common blob, each stored
+//                       and committed as the game does;
+//   progress/load       the common blob read and applied, then one scene's
+//                       blob read and its 200 items restored;
+//   progress/reference  one commit to the same preferences database of as
+//                       many bytes as the save stores, in one blob.
+// After the table: the bytes a save stores, and the save and load medians
+// as multiples of the reference commit.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "MedianRecorder.h"
+#include "core/foundation/FileSystem.h"
+#include "core/foundation/Settings.h"
+#include "core/foundation/TBuffer.h"
+#include "core/foundation/TPrefsDB.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowScript.h"
+#include "game/core/GameProgress.h"
+#include "game/core/GameWindowTypes.h"
+#include "game/core/TGame.h"
+#include "game/core/TImageWindow.h"
+#include "game/core/TSettings.h"
+
+using namespace VK50;
+
+namespace {
+
+constexpr int kScenes = 10;
+constexpr int kItems = 200;
+
+std::string SceneItems(int scene) {
+  std::string text;
+  for (int i = 0; i < kItems; ++i) {
+    text += "GameItem { name = 'item" + std::to_string(scene) + "_" + std::to_string(i) + "', x = " +
+            std::to_string(i % 40 * 25) + ", y = " + std::to_string(i / 40 * 25) + ", w = 20, h = 20, state = 1 },";
+  }
+  return text;
+}
+
+struct TBenchGame {
+  TGame* game = nullptr;
+  std::vector<TWindow*> scenes;
+  std::int64_t savedBytes = 0;
+};
+
+// The game, its profile and its visited scenes, made once per process.
+TBenchGame& Game() {
+  static TBenchGame* made = [] {
+    auto* bench = new TBenchGame;
+    std::string folder = (std::filesystem::temp_directory_path() / "bench-progress-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) abort();
+    SetFolderRoots(folder.c_str(), "", "", "", "");
+    SetSetting("encryptionkey", "benchkeyABCD");
+    auto* manager = new TWindowManager;
+    auto* screen = new TScreen;
+    screen->SetSize(1024, 768);
+    manager->SetScreen(screen);
+    auto* script = new TWindowScript;
+    manager->RegisterBindings(script);
+    RegisterGameWindowTypes();
+    TSettings::Set(new TSettings);
+    TSettings::Get()->CreateNewUser("bench");
+
+    std::string dialog = "function Common_Serialize() end function Common_Deserialize() end "
+                         "MakeDialog { GameWindow { x = 0, y = 0, w = 1024, h = 768,"
+                         " ImageWindow { name = 'MainGameScene', w = 1024, h = 600,";
+    for (int s = 0; s < kScenes; ++s) {
+      dialog += " ImageWindow { name = 'scene" + std::to_string(s) + "', w = 1024, h = 600, childrenItems = [==[" +
+                SceneItems(s) + "]==] },";
+    }
+    dialog += " }, GameInventory { x = 100, y = 600, w = 520, h = 100 } } }";
+    script->RunString(dialog.c_str());
+    bench->game = TGame::Get();
+    if (bench->game == nullptr) abort();
+    for (int s = 0; s < kScenes; ++s) {
+      TImageWindow* scene = TImageWindow::Cast(TWindow::FindChild(bench->game, ("scene" + std::to_string(s)).c_str(), -1));
+      if (scene == nullptr) abort();
+      scene->LoadChildren();
+      bench->scenes.push_back(scene);
+    }
+    return bench;
+  }();
+  return *made;
+}
+
+std::int64_t StoredBytes(TBenchGame& bench) {
+  std::int64_t total = 0;
+  TBuffer blob;
+  if (TSettings::Get()->GetPropertyBlob(MakeSaveCommonName(false), blob)) total += blob.GetSize();
+  for (TWindow* scene : bench.scenes) {
+    TBuffer sceneBlob;
+    if (TSettings::Get()->GetPropertyBlob(MakeSavedSceneName(false, scene->GetName()), sceneBlob)) {
+      total += sceneBlob.GetSize();
+    }
+  }
+  return total;
+}
+
+void Save(benchmark::State& state) {
+  TBenchGame& bench = Game();
+  for (auto _ : state) {
+    for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
+    bench.game->SaveCommon();
+  }
+  bench.savedBytes = StoredBytes(bench);
+  state.counters["bytes"] = static_cast<double>(bench.savedBytes);
+}
+
+void Load(benchmark::State& state) {
+  TBenchGame& bench = Game();
+  for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
+  bench.game->SaveCommon();
+  if (!bench.game->LoadProgress()) {
+    state.SkipWithError("the saved progress did not load");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench.game->LoadProgress());
+    bench.game->LoadSavedScene(bench.scenes.front());
+  }
+}
+
+void Reference(benchmark::State& state) {
+  TBenchGame& bench = Game();
+  if (bench.savedBytes == 0) {
+    for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
+    bench.game->SaveCommon();
+    bench.savedBytes = StoredBytes(bench);
+  }
+  const std::vector<char> bytes(static_cast<std::size_t>(bench.savedBytes), 'x');
+  TPrefsDB* prefs = TSettings::Get()->GetPrefsDB();
+  for (auto _ : state) prefs->SetBlob("bench_reference", bytes.data(), static_cast<int>(bytes.size()), -2, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Taken in turns, so that a busy machine disturbs each alike.
+  for (int round = 0; round < 3; ++round) {
+    benchmark::RegisterBenchmark("progress/reference", Reference)->Repetitions(3)->ReportAggregatesOnly()->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("progress/save", Save)->Repetitions(3)->ReportAggregatesOnly()->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("progress/load", Load)->Repetitions(3)->ReportAggregatesOnly()->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  MedianRecorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+  const auto& t = recorder.Seconds();
+  auto ratio = [&](const char* a, const char* b) {
+    const auto x = t.find(a);
+    const auto y = t.find(b);
+    return x != t.end() && y != t.end() && y->second > 0 ? x->second / y->second : 0.0;
+  };
+  std::printf("a save stores %lld bytes; save %.2fx and load %.2fx the reference commit of as many bytes\n",
+              static_cast<long long>(Game().savedBytes), ratio("progress/save", "progress/reference"),
+              ratio("progress/load", "progress/reference"));
+  return 0;
+}
