@@ -301,6 +301,10 @@ void TDx9DisplayHandler::ClearDepth(float value) {
   SetDepthWrite(previous);
 }
 
+void TDx9DisplayHandler::ClearColor(std::uint32_t argb) {
+  if (IDirect3DDevice9* device = Device()) device->Clear(0, nullptr, D3DCLEAR_TARGET, argb, 1.0f, 0);
+}
+
 void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
   if (mStageKnown && texture == mBoundTexture) return;
   IDirect3DDevice9* device = Device();

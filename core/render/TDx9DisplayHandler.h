@@ -86,6 +86,8 @@ class TDx9DisplayHandler {
   const TMat4& GetProjectionMatrix() const { return mProjection; }
 
   void ClearDepth(float value);
+  // The packed colour (0xAARRGGBB) over the viewport of the current target.
+  void ClearColor(std::uint32_t argb);
 
   void SetTexture(const std::shared_ptr<TTexture>& texture);
   const std::shared_ptr<TTexture>& GetBoundTexture() const { return mBoundTexture; }

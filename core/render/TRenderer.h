@@ -182,6 +182,10 @@ class TRenderer {
   // top; then the device rectangle (0, 0, 1024, 768) is pushed and applied.
   void ResetClipStack();
   void ClearDepth(float value);
+  // Replaces every pixel of the current target's viewport (the back buffer
+  // or a render target; within the clip rectangle while clipping is on) by
+  // the colour, alpha included: nothing is blended. Queued draws go first.
+  void ClearColor(const TColor& colour);
 
   // Quad builders: four format-2 vertices of a textured quad. corners holds
   // four points (x, y); uv holds uLeft, vTop, uRight, vBottom.

@@ -168,6 +168,11 @@ void TRenderer::ClearDepth(float value) {
   GetDisplayHandler()->ClearDepth(value);
 }
 
+void TRenderer::ClearColor(const TColor& colour) {
+  Flush();
+  GetDisplayHandler()->ClearColor(ColorToPacked(colour));
+}
+
 namespace {
 
 // Clips r to 0..width x 0..height; false when nothing is left to draw.

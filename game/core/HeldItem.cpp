@@ -250,8 +250,7 @@ void TGame::ThrowItemToEx(TString name, float x, float y, float time, float angl
   TWindow* root = GetRootWindow();
   TGameItem* item = root != nullptr ? TGameItem::Cast(TWindow::FindChild(root, name, -1)) : nullptr;
   if (item == nullptr) return;
-  // The item's single move channel carries the flight.
-  item->StartMoveTo({static_cast<int>(x), static_cast<int>(y)}, time, true);
+  item->StartMoveToEx({static_cast<int>(x), static_cast<int>(y)}, time, true, false);
   const int width = static_cast<int>(w);
   const int height = static_cast<int>(h);
   if (width != 0 || height != 0) {

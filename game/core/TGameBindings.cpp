@@ -23,6 +23,7 @@
 #include "game/core/WindowTreeState.h"
 #include "game/fx/LightAndSkyFunctions.h"
 #include "game/minigames/MiniGameFunctions.h"
+#include "game/items/TGameItem.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 namespace {
@@ -334,7 +335,7 @@ const TGameFunction kFunctions[] = {
     {"StartAniZoomFromAcc", &Item<kScreenLookup, &AniApi::StartAniZoomFromAcc>}, // animation
     {"GetItemAnimationImagePath", &Item<kGameLookup, &ItemApi::GetItemAnimationImagePath>}, // item properties
     {"ThrowItemToEx", &Member<&TGame::ThrowItemToEx>},           // held item and use
-    {"BeginMoveCenterToEx", &Neutral<kNone>},                   // animation: the item's StartMoveToEx
+    {"BeginMoveCenterToEx", &Item<kScreenLookup, &BeginMoveCenterToEx>}, // animation
     {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
     {"SetItemSpline", &Item<kGameLookup, &ItemApi::SetItemSpline>}, // item properties

@@ -1,5 +1,5 @@
 // The calls a game item makes into parts of the game that do not have their
-// final form yet: the game's tip, cursor and sounds, and the effect sprites.
+// final form yet: the game's sounds and the effect sprites.
 // Each call is recorded by name (Calls) and answered by the handler a caller
 // installed, else by a neutral answer. The held item, the inventory and the
 // list of items moving to the inventory are the game's and the inventory's.
@@ -13,8 +13,6 @@
 
 #include "core/foundation/TString.h"
 #include "game/items/ItemFx.h"
-#include "core/foundation/TColor.h"
-#include "core/gui/TPoint.h"
 
 namespace VK50 {
 class TWindow;
@@ -27,11 +25,6 @@ struct TItemSeams {
   std::shared_ptr<TItemFxSprite> sparkleFx;
   VK50::TWindow* sparkleItem = nullptr;
 
-  int cursorKind = 0;
-  int clickLockCount = 0;
-  VK50::TString tip;
-  VK50::TColor tipColour;
-  VK50::TPoint tipPosition;
   std::vector<std::string> calls;
 };
 

@@ -93,6 +93,10 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
     float f = 0;
   };
   static TMorphFrames MorphFrames(float age, int morphTime, int morphPhase, int frameCount, bool looped);
+  // Morph mode 2: the two frames of the item's age blended into its image
+  // texture (a render target of the frame's size, cleared first), outside
+  // the frame's drawing; Draw then shows that texture.
+  void RenderMorphTarget();
   // The count text drawn over an item in the inventory ("3/5"), or empty.
   VK50::TString GetCountText() const;
 
@@ -229,7 +233,8 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void FinishInventoryFlight(float time);
   // Turns the move, size morph, scale animation and elimination off.
   void StopInventoryEffects();
-  VK50::TPoint GetMoveTarget() const { return mMoveTo; }
+  VK50::TPoint GetMoveTarget() const { return mMove.to; }
+  VK50::TPoint GetMove2Target() const { return mMove2.to; }
   void SetOffset(int x, int y) {
     mOffsetX = x;
     mOffsetY = y;
@@ -250,6 +255,10 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   // Moves the item's centre to the point over the time (seconds); false when
   // it is there already.
   bool StartMoveTo(VK50::TPoint point, float time, bool ease);
+  // The same on the second move channel, which runs only while the first is
+  // idle and never ends in the inventory; spin records that the caller
+  // turns the item during the move.
+  bool StartMoveToEx(VK50::TPoint point, float time, bool ease, bool spin);
   // The game core's form: speed in pixels per second relative to the
   // 768-pixel flight (FlightTime).
   void StartMoveTo(float x, float y, float speed);
@@ -260,8 +269,11 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   bool IsEliminating() const { return mEliminateActive; }
   bool IsSwappingImages() const { return mHudBlendActive; }
   void SetSwappingImages(bool on) { mHudBlendActive = on; }
-  bool IsMoving() const { return mMoveActive; }
-  void SetMoving(bool on) { mMoveActive = on; }
+  bool IsMoving() const { return mMove.active; }
+  void SetMoving(bool on) { mMove.active = on; }
+  bool IsMoving2() const { return mMove2.active; }
+  bool GetMove2Spin() const { return mMove2.spin; }
+  bool GetMove2HudFactorZero() const { return mMove2.hudFactorZero; }
   bool IsHudFlightActive() const { return mHudFlightActive; }
   float GetEliminateDuration() const { return mEliminateDuration; }
 
@@ -418,16 +430,25 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   // The item's scale, its picture's size times that scale and its rectangle.
   void TakeSizeOf(const TGameItem& item);
   void StartEliminate();
-  bool MoveStep(float dt);
+  // One move channel: where it goes from and to, over what time.
+  struct TMoveChannel {
+    bool active = false;
+    bool ease = false;
+    float time = 0, duration = 0;
+    VK50::TPoint from, to;
+    bool spin = false;
+    bool hudFactorZero = false;
+  };
+  bool StartMoveChannel(TMoveChannel& move, VK50::TPoint point, float time, bool ease);
+  // The first channel's landing also plays the reward or places the item in
+  // the inventory; the second's does not.
+  bool MoveStep(TMoveChannel& move, float dt, bool first);
 
   std::uint32_t mState = 0;
   std::uint32_t mInitialState = 0;
 
   // Effects the state operation and the game core start or read.
-  bool mMoveActive = false;
-  bool mMoveEaseIn = false;
-  float mMoveTime = 0, mMoveDuration = 0;
-  VK50::TPoint mMoveFrom, mMoveTo;
+  TMoveChannel mMove, mMove2;
   bool mHudFlightActive = false;
   float mHudFlightTime = 0, mHudFlightDuration = 0;
   VK50::TPoint mHudFlightTarget;
@@ -541,3 +562,8 @@ bool IsItemState(const VK50::TString& name, std::uint32_t bits);
 bool IsItemCountMax(const VK50::TString& name);
 // "UpdateItemCenter": the named item's centre from its rectangle.
 void UpdateItemCenter(VK50::TString name);
+
+struct TItemRef;
+// "BeginMoveCenterToEx" (name, x, y, speed, flag, spin): a game item's second
+// move channel to (x, y) truncated over speed seconds; anything else: nothing.
+void BeginMoveCenterToEx(const TItemRef& item, float x, float y, float speed, bool flag, bool spin);

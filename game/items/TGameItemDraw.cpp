@@ -81,6 +81,46 @@ TGameItem::TMorphFrames TGameItem::MorphFrames(float age, int morphTime, int mor
   return frames;
 }
 
+void TGameItem::RenderMorphTarget() {
+  if (mMorphMode != 2 || mMorphTime <= 0 || mSprite == nullptr || mTexture == nullptr || !mTexture->IsRenderTarget()) {
+    return;
+  }
+  VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
+  if (renderer == nullptr) return;
+  const TMorphFrames frames = MorphFrames(mAge, mMorphTime, mMorphPhase, mSprite->GetFrameCount(), mLooped);
+  const TRect whole(0, 0, mTexture->GetWidth(), mTexture->GetHeight());
+  const VK50::TVec3 origin = renderer->GetProjectionOffset();
+  renderer->SetProjectionOffset(VK50::TVec3());
+  renderer->PushViewport(whole);
+  renderer->PushClipRect(whole);
+  if (renderer->BeginRenderTarget(mTexture)) {
+    // Cleared while the new target's full viewport holds.
+    renderer->ClearColor(TColor(0, 0, 0, 0));
+    {
+      VK50::T2dDrawScope scope;
+      // Each frame added (blend mode 2) with its weight in the sprite's own
+      // colour: opaque frames leave (1 - f) * a + f * b at full alpha.
+      VK50::TDrawTransform transform(VK50::TVec2(0, 0));
+      transform.mode = 2;
+      const TColor own = mSprite->GetTransform().color;
+      const float weights[2] = {1 - frames.f, frames.f};
+      const int frame[2] = {frames.a, frames.b};
+      for (int i = 0; i < 2; ++i) {
+        if (weights[i] <= 0) continue;
+        mSprite->GetTransform().color = TColor(weights[i], weights[i], weights[i], 1);
+        mSprite->SetFrame(frame[i]);
+        mSprite->Draw(transform, -1);
+      }
+      renderer->Flush();
+      mSprite->GetTransform().color = own;
+    }
+    renderer->EndRenderTarget();
+  }
+  renderer->PopClipRect();
+  renderer->PopViewport();
+  renderer->SetProjectionOffset(origin);
+}
+
 TString TGameItem::GetCountText() const {
   if (!IsCountable() || HasState(itAvailable) || HasState(itJoinStack) || !HasState(itUsable)) return TString();
   return TString::Printf("%d/%d", mCount, mMaxCount);
@@ -117,16 +157,25 @@ void TGameItem::Draw() {
       VK50::TDrawTransform transform(VK50::TVec2(0, 0));
       transform.transform[0] = static_cast<float>(GetWidth()) / fw;
       transform.transform[4] = static_cast<float>(GetHeight()) / fh;
-      transform.color = tinted;
+      // A sprite draws in its own colour; a parent record passes on its
+      // factor: the item's tint goes to the sprite, alpha and weights to the
+      // factor.
+      mSprite->GetTransform().color = TColor(colour.r, colour.g, colour.b, 1);
+      transform.factor = alpha;
       if (mMorphTime == 0) {
         mSprite->Draw(transform, -1);
+      } else if (mMorphMode == 2) {
+        // The morph is already blended into the image texture (Update).
+        if (mTexture != nullptr && mTexture->IsRenderTarget()) {
+          DrawWith(settings, local, mTexture, tinted, false, 1, 1, 0, 0);
+        }
       } else if (mMorphMode == 0 || mMorphMode == 1) {
         const TMorphFrames frames = MorphFrames(mAge, mMorphTime, mMorphPhase, frameCount, mLooped);
         transform.mode = mMorphMode == 0 ? 2 : 0;
-        transform.color.a = alpha * (1 - frames.f);
+        transform.factor = alpha * (1 - frames.f);
         mSprite->SetFrame(frames.a);
         mSprite->Draw(transform, -1);
-        transform.color.a = alpha * frames.f;
+        transform.factor = alpha * frames.f;
         mSprite->SetFrame(frames.b);
         mSprite->Draw(transform, -1);
       }

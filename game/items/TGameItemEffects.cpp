@@ -10,6 +10,7 @@
 #include "core/sound/TSoundManager.h"
 #include "game/core/TAni.h"
 #include "game/core/TGame.h"
+#include "game/core/ItemLookups.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/items/ItemSeams.h"
@@ -80,7 +81,7 @@ void TGameItem::OnFadeFinished() {
   ReleaseAnimTask();
   if (!HasState(itIspyEliminate)) {
     if (GetAlpha() == 0) mState |= itHidden;
-  } else if (!mMoveActive) {
+  } else if (!mMove.active) {
     SetFlag(VK50::kWindowVisible, false);
     if (TISpyWindow* scene = TISpyWindow::Cast(GetParent())) scene->OnItemFound(this);
   }
@@ -113,6 +114,7 @@ bool TGameItem::Update() {
   }
   std::shared_ptr<VK50::TClock> clock = GetWindowAnimClock(TGame::Get());
   const float dt = clock != nullptr && clock->IsPaused() ? 0.0f : frameTime;
+  if (mMorphMode == 2) RenderMorphTarget();
   return UpdateAnimations(dt);
 }
 
@@ -169,8 +171,8 @@ bool TGameItem::UpdateAnimations(float dt) {
       // The flight's effects take their uses before the wobble gives its
       // own back, so that the task goes on.
       StartMoveTo(mHudFlightTarget, FlightTime(mHudFlightTarget, 1.25f), true);
-      StartSizeMorph(mHudW, mHudH, mMoveDuration);
-      StartSpinTurn(mMoveDuration);
+      StartSizeMorph(mHudW, mHudH, mMove.duration);
+      StartSpinTurn(mMove.duration);
       ReleaseAnimTask();
       if (TGame* game = TGame::Get()) {
         game->SetInventoryFlyItem(this);
@@ -235,8 +237,10 @@ bool TGameItem::UpdateAnimations(float dt) {
     mHudDrawW = static_cast<int>(static_cast<float>(mSizeMorphStartHudW) * (1 - p) + static_cast<float>(mSizeMorphTargetW) * p);
     mHudDrawH = static_cast<int>(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartHudH));
   }
-  if (mMoveActive) {
-    MoveStep(dt);
+  if (mMove.active) {
+    MoveStep(mMove, dt, true);
+  } else if (mMove2.active) {
+    MoveStep(mMove2, dt, false);
   } else if (mBrightenActive) {
     mBrightenTime += dt;
     if (mBrightenDuration > 0) BrightenTexture(static_cast<int>(255 * dt / mBrightenDuration));
@@ -248,12 +252,12 @@ bool TGameItem::UpdateAnimations(float dt) {
   return true;
 }
 
-bool TGameItem::MoveStep(float dt) {
-  if (mMoveTime == 0) BringItemToFront();
-  mMoveTime += dt;
-  const bool landed = mMoveTime >= mMoveDuration;
+bool TGameItem::MoveStep(TMoveChannel& move, float dt, bool first) {
+  if (move.time == 0) BringItemToFront();
+  move.time += dt;
+  const bool landed = move.time >= move.duration;
   if (landed) {
-    mMoveActive = false;
+    move.active = false;
     ApplyState(itGoInventory | itAvailable, 0);
     ReleaseAnimTask();
     if (HasState(itJoinStack)) {
@@ -269,17 +273,17 @@ bool TGameItem::MoveStep(float dt) {
     }
   }
   if (mHudTexture != nullptr && mHudImageFactor < 1 && !HasState(itJoinStack | itIspyEliminate)) {
-    mHudImageFactor = mMoveDuration > 0 ? std::min(1.0f, mMoveTime / mMoveDuration) : 1.0f;
+    mHudImageFactor = move.duration > 0 ? std::min(1.0f, move.time / move.duration) : 1.0f;
     if (mHudImageFactor >= 1 && !mAnimationPath.HasText()) mImagePath = mHudImage;
   }
-  float p = mMoveDuration > 0 ? std::min(1.0f, mMoveTime / mMoveDuration) : 1.0f;
-  if (mMoveEaseIn) p *= p;
-  const float cx = static_cast<float>(mMoveFrom.x) + static_cast<float>(mMoveTo.x - mMoveFrom.x) * p;
-  const float cy = static_cast<float>(mMoveFrom.y) + static_cast<float>(mMoveTo.y - mMoveFrom.y) * p;
+  float p = move.duration > 0 ? std::min(1.0f, move.time / move.duration) : 1.0f;
+  if (move.ease) p *= p;
+  const float cx = static_cast<float>(move.from.x) + static_cast<float>(move.to.x - move.from.x) * p;
+  const float cy = static_cast<float>(move.from.y) + static_cast<float>(move.to.y - move.from.y) * p;
   SetPosition(static_cast<int>(cx - static_cast<float>(GetWidth()) / 2),
               static_cast<int>(cy - static_cast<float>(GetHeight()) / 2));
   UpdateCenter();
-  if (landed) {
+  if (landed && first) {
     if (HasState(itIspyEliminate)) {
       PlayItemSound("audio/common/reward.ogg");
       if (TISpyWindow* scene = TISpyWindow::Cast(GetParent())) scene->ShowHudFx(this);
@@ -420,4 +424,10 @@ void TGameItem::PlaceInInventory() {
   SetPosition(slot.x - parent.left - GetWidth() / 2, slot.y - parent.top - GetHeight() / 2);
   UpdateCenter();
   ReparentKeepPosition(inventory);
+}
+
+void BeginMoveCenterToEx(const TItemRef& item, float x, float y, float speed, bool flag, bool spin) {
+  TGameItem* found = TGameItem::Cast(item.window);
+  if (found == nullptr) return;
+  found->StartMoveToEx({static_cast<int>(x), static_cast<int>(y)}, speed, flag, spin);
 }

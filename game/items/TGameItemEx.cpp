@@ -8,10 +8,13 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "core/sprite/TAnimatedSprite.h"
+#include "core/sprite/TAnimatedTexture.h"
 #include "core/sprite/TSprite.h"
 #include "game/core/DeveloperFlags.h"
 #include "game/core/HeldItem.h"
 #include "game/core/TGame.h"
+#include "game/core/TGameTimer.h"
 #include "game/core/WindowTreeState.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
@@ -73,7 +76,17 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
   mSplineName = style.GetString("spline", TString());
   mHasSpline = mSplineName.HasText();
   const TString image = style.GetString("image", TString());
-  if (image.HasText()) {
+  std::shared_ptr<VK50::TAnimatedTexture> animation =
+      image.HasText() ? VK50::TAnimatedTexture::Get(image, true) : nullptr;
+  if (animation != nullptr && animation->GetFrameCount() > 0) {
+    // A frame animation: the spline chooses its frames.
+    mAnimatedSprite = VK50::TAnimatedSprite::Create();
+    mAnimatedSprite->SetTexture(animation);
+    if (auto clock = GetWindowAnimClock(TGame::Get())) mAnimatedSprite->SetAnimationClock(clock);
+    mSprite = mAnimatedSprite;
+    const VK50::TRect frame = animation->GetFrameRect(0);
+    mFrameSize = TVec2(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top));
+  } else if (image.HasText()) {
     if (std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(image)) {
       mSprite->SetTexture(texture);
       // The whole picture is the sprite's one frame.
@@ -180,6 +193,7 @@ bool TGameItemEx::GetSplineState(float t, TSplineState& state) const {
 bool TGameItemEx::EvaluateAt(float t, TSplineState& state) {
   if (!GetSplineState(t, state)) return false;
   mTangentAngle = state.angle;
+  mEvaluatedSegment = state.segment;
   if (mRenderTarget != nullptr) RenderToTarget();
   return true;
 }
@@ -206,24 +220,44 @@ bool TGameItemEx::Update() {
 
 // --- picture ---
 
+void TGameItemEx::DrawIntoTarget(int frame, float alpha, std::int32_t mode) {
+  if (frame >= 0 && mAnimatedSprite != nullptr) mAnimatedSprite->SetFrame(frame);
+  // The picture's centre on the target's, turned by the path angle.
+  const VK50::TRect bounds = mSprite->GetBounds(VK50::TDrawTransform(), 0);
+  const float cx = static_cast<float>(bounds.left + bounds.right) * 0.5f;
+  const float cy = static_cast<float>(bounds.top + bounds.bottom) * 0.5f;
+  VK50::TDrawTransform transform(TVec2(-cx, -cy));
+  transform.transform *= VK50::TMat3::MakeRotation(mTangentAngle);
+  transform.transform[6] += mHalfDiagonal;
+  transform.transform[7] += mHalfDiagonal;
+  transform.mode = mode;
+  // The sprite draws in its own colour; the record's factor is its alpha.
+  transform.factor = alpha;
+  mSprite->Draw(transform, 0);
+}
+
 void TGameItemEx::RenderToTarget() {
   if (mRenderTarget == nullptr || mSprite == nullptr) return;
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   if (renderer == nullptr || !renderer->BeginRenderTarget(mRenderTarget)) return;
+  // Cleared while the new target's full viewport holds.
+  renderer->ClearColor(VK50::TColor(0, 0, 0, 0));
   {
     VK50::T2dDrawScope scope;
-    const int size = mRenderTarget->GetWidth();
-    renderer->FillRect(VK50::TRect(0, 0, size, size), VK50::TColor(0, 0, 0, 0), nullptr);
-    // The picture's centre on the target's, turned by the path angle.
-    const VK50::TRect bounds = mSprite->GetBounds(VK50::TDrawTransform(), 0);
-    const float cx = static_cast<float>(bounds.left + bounds.right) * 0.5f;
-    const float cy = static_cast<float>(bounds.top + bounds.bottom) * 0.5f;
-    VK50::TDrawTransform transform(TVec2(-cx, -cy));
-    transform.transform *= VK50::TMat3::MakeRotation(mTangentAngle);
-    transform.transform[6] += mHalfDiagonal;
-    transform.transform[7] += mHalfDiagonal;
-    transform.mode = 5;
-    mSprite->Draw(transform, 0);
+    if (mAnimatedSprite != nullptr && mHasSpline && !mSpline.points.empty()) {
+      const TSplineFrame frame = ChooseSplineFrame(mSpline, mSplineTime, mEvaluatedSegment);
+      if (frame.previous >= 0 && frame.previous != frame.frame && frame.progress < frame.morphTime) {
+        // Copied first, then blended over with its colour's weight; alpha
+        // adds up to the pictures' own.
+        const float r = frame.progress / frame.morphTime;
+        DrawIntoTarget(frame.previous, 1 - r, 5);
+        DrawIntoTarget(frame.frame, r, 6);
+      } else {
+        DrawIntoTarget(frame.frame, 1, 5);
+      }
+    } else {
+      DrawIntoTarget(-1, 1, 5);
+    }
     renderer->Flush();
   }
   renderer->EndRenderTarget();

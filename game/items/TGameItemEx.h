@@ -26,6 +26,7 @@
 #include "game/items/SplinePath.h"
 
 namespace VK50 {
+class TAnimatedSprite;
 class TSprite;
 class TTexture;
 }  // namespace VK50
@@ -111,8 +112,12 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   // --- picture ---
   const std::shared_ptr<VK50::TTexture>& GetRenderTarget() const { return mRenderTarget; }
   const std::shared_ptr<VK50::TSprite>& GetSprite() const { return mSprite; }
-  // Draws the sprite into the render target, centred and turned.
+  // Draws the sprite into the render target, centred and turned. An
+  // animation's frame is the one the spline time chooses (ChooseSplineFrame),
+  // cross-faded from the frame before over the segment's morph time.
   void RenderToTarget();
+  // The sprite when "image" names a frame animation, else null.
+  const std::shared_ptr<VK50::TAnimatedSprite>& GetAnimatedSprite() const { return mAnimatedSprite; }
   int GetRenderCount() const { return mRenderCount; }
   // The task the device-restore list runs, and whether it is in that list.
   VK50::TTask& GetRestoreTask() { return mRestoreTask; }
@@ -130,6 +135,9 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   };
 
   void MakeRenderTarget();
+  // One frame (-1: the sprite as it is) centred on the target with the alpha
+  // and blend mode.
+  void DrawIntoTarget(int frame, float alpha, std::int32_t mode);
   void RegisterRestoreTask();
   void UnregisterRestoreTask();
 
@@ -141,6 +149,10 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   bool mHFlip = false;
   bool mVFlip = false;
   std::shared_ptr<VK50::TSprite> mSprite;
+  std::shared_ptr<VK50::TAnimatedSprite> mAnimatedSprite;
+  // The segment of the last evaluation: its point's morph time is the
+  // cross-fade's length.
+  int mEvaluatedSegment = 0;
   VK50::TDrawTransform mDrawTransform;
   VK50::TDrawTransform mTargetTransform;
   TSpline mSpline;

@@ -188,10 +188,10 @@ bool TGameItem::UseHeldItemOn(const TPoint&) {
 }
 
 bool TGameItem::OnMouseMove(const TPoint& point) {
-  TItemSeams& seams = ItemSeams();
-  if (TGame::Get() != nullptr) {
-    RecordSeamCall("ApplyCursor");
-    if (UpdateTip()) seams.tipPosition = LocalToScreen(point);
+  TGame* game = TGame::Get();
+  if (game != nullptr) {
+    game->ApplyCursor(false);
+    if (UpdateTip()) game->SetTipPosition(LocalToScreen(point));
     if (GetHeldItem() == this) {
       DragMove(point);
       return true;
@@ -203,9 +203,13 @@ bool TGameItem::OnMouseMove(const TPoint& point) {
   }
   RunOnMouseMove(point);
   if (RunOnMouseEnter()) return true;
+  // The cursor kind is the game's (its cursor numbering).
+  auto setCursor = [game](int kind) {
+    if (game != nullptr) game->SetCursorId(kind);
+  };
   bool cursorSet = false;
-  if (seams.clickLockCount != 0) {
-    seams.cursorKind = 1;
+  if (game != nullptr && game->IsMouseClickLocked()) {
+    setCursor(1);
   } else if (HasState(itAvailable) || HasState(itOnlyDrag)) {
     cursorSet = RunOnSetCursor();
   }
@@ -213,40 +217,42 @@ bool TGameItem::OnMouseMove(const TPoint& point) {
   if (HasState(itAvailable | itTrigger)) {
     if (HasState(itGoArea)) {
       if (hasClick) {
-        if (!cursorSet) seams.cursorKind = 2;
+        if (!cursorSet) setCursor(2);
         return true;
       }
     } else if (!HasState(itNotZoomArea) && hasClick) {
-      if (!cursorSet) seams.cursorKind = 8;
+      if (!cursorSet) setCursor(8);
       return true;
     }
   }
   if (HasState(itAvailable) && !HasState(itTrigger) && !InHiddenObjectScene(this) && !cursorSet) {
-    seams.cursorKind = 9;
+    setCursor(9);
     return true;
   }
   const bool handled = (HasState(itAvailable) || HasState(itOnlyDrag)) && cursorSet;
-  if (!handled) seams.cursorKind = 1;
+  if (!handled) setCursor(1);
   return HasState(itAvailable | itTrigger) || handled;
 }
 
 bool TGameItem::UpdateTip() {
-  TItemSeams& seams = ItemSeams();
+  TGame* game = TGame::Get();
+  auto clearTip = [game] {
+    if (game != nullptr) game->SetTip(TString(), 0, 0, 0, 0);
+  };
   if (!HasState(itAvailable | itTrigger)) {
-    seams.tip = TString();
+    clearTip();
     return false;
   }
   if (mTip.HasText()) {
-    seams.tip = GetStringLabel(mTip);
-    seams.tipColour = mTipColour;
+    if (game != nullptr) game->SetTip(GetStringLabel(mTip), mTipColour.r, mTipColour.g, mTipColour.b, mTipColour.a);
     return true;
   }
   TString scene;
   if (SceneOfSwitch(mOnLocate, scene)) {
-    if (std::string(scene.Data()).find("ISpy") != std::string::npos) seams.tip = TString();
+    if (std::string(scene.Data()).find("ISpy") != std::string::npos) clearTip();
     return false;
   }
-  if (std::string(mOnLocate.Data()).find("Switch_SceneTo") == std::string::npos) seams.tip = TString();
+  if (std::string(mOnLocate.Data()).find("Switch_SceneTo") == std::string::npos) clearTip();
   return false;
 }
 

@@ -5,19 +5,19 @@
 
 void TGameItem::FinishInventoryFlight(float time) {
   if (time > 0) {
-    mMoveTime = time;
-    mMoveDuration = time;
+    mMove.time = time;
+    mMove.duration = time;
     mSizeMorphDuration = time;
     mScaleAnimDuration = time;
   } else {
-    mMoveTime = mMoveDuration;
+    mMove.time = mMove.duration;
     mSizeMorphTime = mSizeMorphDuration;
   }
   UpdateAnimations(time);
 }
 
 void TGameItem::StopInventoryEffects() {
-  mMoveActive = false;
+  mMove.active = false;
   mSizeMorphActive = false;
   mScaleAnimActive = false;
   mEliminateActive = false;

@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kPlaceholderImage = "images/common/red.png";
 constexpr std::int32_t kAnimPeriodMs = 20;
 constexpr float kFlightPixels = 768.0f;
+constexpr int kRenderTargetKind = 1;
 
 }  // namespace
 
@@ -127,16 +128,25 @@ void TGameItem::ReleaseAnimTask() {
   }
 }
 
-bool TGameItem::StartMoveTo(TPoint point, float time, bool ease) {
+bool TGameItem::StartMoveChannel(TMoveChannel& move, TPoint point, float time, bool ease) {
   UpdateCenter();
   if (point == mCenter) return false;
-  mMoveFrom = mCenter;
-  mMoveTo = point;
-  mMoveDuration = std::fabs(time);
-  mMoveTime = 0;
-  mMoveEaseIn = ease;
-  mMoveActive = true;
+  move.from = mCenter;
+  move.to = point;
+  move.duration = std::fabs(time);
+  move.time = 0;
+  move.ease = ease;
+  move.active = true;
   StartAnimTask();
+  return true;
+}
+
+bool TGameItem::StartMoveTo(TPoint point, float time, bool ease) { return StartMoveChannel(mMove, point, time, ease); }
+
+bool TGameItem::StartMoveToEx(TPoint point, float time, bool ease, bool spin) {
+  if (!StartMoveChannel(mMove2, point, time, ease)) return false;
+  mMove2.spin = spin;
+  mMove2.hudFactorZero = mHudImageFactor == 0;
   return true;
 }
 
@@ -241,8 +251,14 @@ void TGameItem::SetAnimationAsset(const TString& path, int morphTime, bool loope
   mSprite = VK50::TAnimatedSprite::Create();
   mSprite->SetTexture(texture);
   if (auto clock = GetWindowAnimClock(TGame::Get())) mSprite->SetAnimationClock(clock);
-  mTexture = texture;
   const VK50::TRect frame = texture->GetFrameCount() > 0 ? texture->GetFrameRect(0) : VK50::TRect();
+  mTexture = texture;
+  if (mMorphMode == 2 && frame.right > frame.left && frame.bottom > frame.top) {
+    if (auto target = VK50::TTexture::CreateTexture(frame.right - frame.left, frame.bottom - frame.top, true,
+                                                    kRenderTargetKind)) {
+      mTexture = target;
+    }
+  }
   mItemWidth = static_cast<int>(static_cast<float>(frame.right - frame.left) * mScale);
   mItemHeight = static_cast<int>(static_cast<float>(frame.bottom - frame.top) * mScale);
   if (morphTime == 0) mSprite->PlayAnimation(name);

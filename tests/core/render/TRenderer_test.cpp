@@ -214,5 +214,37 @@ TEST_F(RendererTest, OptionsAndStatistics) {
       << renderer->GetStatisticsLine().Data();
 }
 
+TEST_F(RendererTest, ClearColorReplacesTheTargetsViewportWithoutBlending) {
+  Start();
+  // A render target: an opaque picture replaced by half-transparent blue,
+  // alpha kept as given (0.5 -> 127), not blended over the white.
+  std::shared_ptr<TTexture> target = TTexture::CreateTexture(4, 4, true, 1);
+  ASSERT_TRUE(target && target->IsRenderTarget());
+  mRenderer->FillRect(TRect(0, 0, 4, 4), TColor(1, 1, 1, 1), target);
+  ASSERT_TRUE(mRenderer->BeginRenderTarget(target));
+  mRenderer->ClearColor(TColor(0, 0, 1, 0.5f));
+  mRenderer->EndRenderTarget();
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(target->Lock(pixels, pitch, 1));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixels[y * pitch + x], 0x7f0000ffu) << x << "," << y;
+  target->Unlock();
+
+  // The back buffer: only the viewport.
+  mRenderer->SetViewport(TRect(10, 10, 20, 20));
+  mRenderer->SetClipRect(TRect(0, 0, 1024, 768));
+  ASSERT_EQ(TDx9View::GetInstance()->CheckDevice(), D3D_OK);
+  ASSERT_TRUE(mRenderer->BeginDraw());
+  mRenderer->ClearColor(TColor(1, 0, 0, 1));
+  const d3d9test::Pixels frame = BackBuffer();
+  mRenderer->EndDraw();
+  EXPECT_EQ(frame.At(10, 10), 0xffff0000u);
+  EXPECT_EQ(frame.At(19, 19), 0xffff0000u);
+  EXPECT_NE(frame.At(9, 15), 0xffff0000u);
+  EXPECT_NE(frame.At(20, 15), 0xffff0000u);
+  EXPECT_NE(frame.At(15, 20), 0xffff0000u);
+}
+
 }  // namespace
 }  // namespace VK50::testing

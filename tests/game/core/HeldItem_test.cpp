@@ -169,13 +169,16 @@ TEST_F(HeldItemTest, DroppingOnOverlappingTriggers) {
 
 TEST_F(HeldItemTest, TheWindowLayerEndsTheVisit) {
   mHeld->SetPosition(100, 100);
-  // The layer's items are tried; what the visit meets after the layer is not.
+  // The visit starts at the back: an item behind the layer is tried first,
+  // then the layer's own items; the layer ends the visit, so what lies in
+  // front of it is never tried.
+  Trigger("behind", 110, 110, itAvailable | itTrigger);
   TWindow* layer = Add<TWindow>(mScene, "WindowLayer", 0, 0, 1024, 600);
   Trigger("inside", 110, 110, itAvailable | itTrigger, layer);
   Trigger("beyond", 110, 110, itAvailable | itTrigger);
   RunLua("gAccept.beyond = true");
   EXPECT_FALSE(mGame->CheckItemOverlap(nullptr));
-  EXPECT_EQ(Log(), "ItemUse(inside,held) InTable(inside)");
+  EXPECT_EQ(Log(), "ItemUse(behind,held) InTable(behind) ItemUse(inside,held) InTable(inside)");
 }
 
 TEST_F(HeldItemTest, RightClicksAndReturningTheItem) {
@@ -294,14 +297,24 @@ TEST_F(HeldItemTest, FlightsOnTheFakeClock) {
   TGameItem* ring = Trigger("ring", 0, 0, 0, holder);
   ring->SetAngle(0.5f);
   RunLua("ThrowItemToEx('ring', 120.7, 80.2, 0.5, 90, 0, 0)");
-  EXPECT_EQ(ring->GetMoveTarget(), (TPoint{120, 80}));
+  // It flies on the second move channel.
+  EXPECT_FALSE(ring->IsMoving());
+  EXPECT_TRUE(ring->IsMoving2());
+  EXPECT_EQ(ring->GetMove2Target(), (TPoint{120, 80}));
   for (int i = 0; i < 30; ++i) ring->UpdateAnimations(0.02f);
+  EXPECT_FALSE(ring->IsMoving2());
+  EXPECT_EQ(ring->GetCenter(), (TPoint{120, 80}));
   EXPECT_EQ(ring->GetWidth(), 40);
   EXPECT_NEAR(ring->GetAngle(), 0.5f + 3.1415927f / 2, 1e-4);
   RunLua("ThrowItemToEx('ring', 0, 0, 0.5, 0, 60, 0)");
   for (int i = 0; i < 30; ++i) ring->UpdateAnimations(0.02f);
   EXPECT_EQ(ring->GetWidth(), 60);
   EXPECT_EQ(ring->GetHeight(), 40);
+
+  // "BeginMoveCenterToEx" moves the item's centre on the same channel.
+  RunLua("BeginMoveCenterToEx('ring', 200.5, 100, 0.5, false, false)");
+  EXPECT_TRUE(ring->IsMoving2());
+  EXPECT_EQ(ring->GetMove2Target(), (TPoint{200, 100}));
 }
 
 TEST_F(HeldItemTest, IntoTheInventoryAndLandingEveryFlightAtOnce) {

@@ -1,7 +1,8 @@
 // The item's picture in read-back pixels: the red placeholder, the swap
 // cross-fade and the HUD blend at half time, clipping of a plain and of a
-// rotated item; the frame weights of a morphing item, the count text and
-// its outline markup.
+// rotated item; the frame weights of a morphing item (and its frames blended
+// into its own target in morph mode 2), the count text and its outline
+// markup.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -260,6 +261,43 @@ TEST_F(AnimatedItemTest, AnAnimatedItemComesBackWithItsTimelineFrameAndMorph) {
     EXPECT_EQ(fresh->IsStarted(), c.started);
     EXPECT_FLOAT_EQ(fresh->GetAge(), 0.75f);
     EXPECT_TRUE(fresh->HasState(itNoPixelMap));
+  }
+}
+
+TEST_F(AnimatedItemTest, MorphModeTwoBlendsTheFramesIntoItsTargetAndShowsIt) {
+  // Frames red, green and blue.
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(mImages.back()->Lock(pixels, pitch, 2));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 12; ++x) pixels[y * pitch + x] = x < 4 ? 0xffff0000u : x < 8 ? 0xff00ff00u : 0xff0000ffu;
+  mImages.back()->Unlock();
+  TGameItem* item = Make("x = 10, y = 10, w = 8, h = 8, morphMode = 2");
+  item->SetAnimationAsset("anim/lamp", 500, true, "glow");
+  const std::shared_ptr<TTexture> target = item->GetTexture();
+  ASSERT_TRUE(target != nullptr && target->IsRenderTarget());
+  EXPECT_EQ(target->GetWidth(), 4);
+  // Ages 0.75 and 0.6 s: frames 1 and 2 at f = 0.5 and 0.2; age 0: frame 0
+  // alone. Tolerance 2: each weighted byte is truncated on its own.
+  struct Case {
+    float age;
+    std::uint32_t expected;
+  } cases[] = {{0.75f, 0xff007f7fu}, {0.6f, 0xff00cc33u}, {0.0f, 0xffff0000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.age);
+    // Whatever the target held before is cleared, not blended under.
+    TRenderer::GetInstance()->FillRect(TRect(0, 0, 4, 4), TColor(1, 1, 1, 1), target);
+    item->SetAge(c.age);
+    item->RenderMorphTarget();
+    ASSERT_TRUE(target->Lock(pixels, pitch, 1));
+    const std::uint32_t texel = pixels[pitch + 1];
+    const int alpha = static_cast<int>(texel >> 24);
+    target->Unlock();
+    EXPECT_TRUE(Near(texel, c.expected, 2)) << std::hex << texel;
+    EXPECT_GE(alpha, 253);
+    const auto frame = Draw(item);
+    EXPECT_TRUE(Near(frame.At(13, 13), c.expected, 3)) << std::hex << frame.At(13, 13);
+    EXPECT_EQ(frame.At(19, 13), 0xff000000u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "game/core/ItemLookups.h"
 #include "core/gui/TText.h"
 #include "core/sound/TSoundManager.h"
 #include "game/items/TISpyWindow.h"
@@ -89,6 +90,43 @@ TEST_F(ItemEffectsTest, AnEasedMoveCoversAQuarterAtHalfTime) {
   ExpectTaskEnded(item);
   // At the target already: nothing starts.
   EXPECT_FALSE(item->StartMoveTo(TPoint{410, 10}, 1.0f, false));
+}
+
+TEST_F(ItemEffectsTest, TheSecondMoveWaitsForTheFirstAndLandsWithoutTheInventory) {
+  StartField();
+  TWindow* scene = Add<TWindow>(mScreen, "scene", 0, 0, 600, 400);
+  TGameItem* item = Add<TGameItem>(scene, "box", 0, 0, 20, 20);
+  item->SetState(itAvailable | itGoInventory);
+  ASSERT_TRUE(item->StartMoveTo(TPoint{110, 10}, 1.0f, false));
+  // The Lua function's body: truncated; the flag eases, spin is recorded;
+  // another window is left alone.
+  TItemRef ref;
+  ref.window = scene;
+  BeginMoveCenterToEx(ref, 1, 1, 1, true, true);
+  ref.window = item;
+  BeginMoveCenterToEx(ref, 10.9f, 210.2f, 1.0f, true, true);
+  ASSERT_TRUE(item->IsMoving2());
+  EXPECT_EQ(item->GetMove2Target(), (TPoint{10, 210}));
+  EXPECT_TRUE(item->GetMove2Spin());
+  EXPECT_TRUE(item->GetMove2HudFactorZero());
+  EXPECT_EQ(item->GetAnimUseCount(), 2);
+  // The first channel runs alone while it is active.
+  item->UpdateAnimations(0.5f);
+  EXPECT_EQ(item->GetCenter(), (TPoint{60, 10}));
+  item->UpdateAnimations(0.5f);
+  EXPECT_FALSE(item->IsMoving());
+  EXPECT_TRUE(item->IsMoving2());
+  // Then the second runs from where the item stood when it was asked: an
+  // eased quarter at half time.
+  item->UpdateAnimations(0.5f);
+  EXPECT_EQ(item->GetCenter(), (TPoint{10, 60}));
+  item->UpdateAnimations(0.5f);
+  EXPECT_EQ(item->GetCenter(), (TPoint{10, 210}));
+  EXPECT_FALSE(item->IsMoving2());
+  EXPECT_EQ(item->GetParent(), scene);
+  EXPECT_FALSE(item->HasState(itGoInventory));
+  ExpectTaskEnded(item);
+  EXPECT_FALSE(item->StartMoveToEx(TPoint{10, 210}, 1.0f, false, false));
 }
 
 TEST_F(ItemEffectsTest, AFoundItemWobblesFliesFadesAndIsReported) {

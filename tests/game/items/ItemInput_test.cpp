@@ -198,23 +198,23 @@ TEST_F(ItemInputTest, TheTipFromALabelOrFromASceneSwitch) {
   door->SetState(itAvailable | itTrigger);
   door->SetTip("tip_door");
   EXPECT_TRUE(door->UpdateTip());
-  EXPECT_STREQ(ItemSeams().tip.Data(), "tip_door");
+  EXPECT_STREQ(mGame->GetTipText().Data(), "tip_door");
 
   door->SetTip("");
   door->SetOnLocate("Switch_SceneTo('hall')");
   EXPECT_FALSE(door->UpdateTip());
-  EXPECT_STREQ(ItemSeams().tip.Data(), "tip_door");  // left as it was
+  EXPECT_STREQ(mGame->GetTipText().Data(), "tip_door");  // left as it was
   door->SetOnLocate("Switch_SceneTo('ISpy_hall')");
   EXPECT_FALSE(door->UpdateTip());
-  EXPECT_STREQ(ItemSeams().tip.Data(), "");
-  ItemSeams().tip = "x";
+  EXPECT_STREQ(mGame->GetTipText().Data(), "");
+  mGame->SetTip("x", 0, 0, 0, 0);
   door->SetOnLocate("x = 1");
   EXPECT_FALSE(door->UpdateTip());
-  EXPECT_STREQ(ItemSeams().tip.Data(), "");
-  ItemSeams().tip = "x";
+  EXPECT_STREQ(mGame->GetTipText().Data(), "");
+  mGame->SetTip("x", 0, 0, 0, 0);
   door->SetState(itAvailable);
   EXPECT_FALSE(door->UpdateTip());
-  EXPECT_STREQ(ItemSeams().tip.Data(), "");
+  EXPECT_STREQ(mGame->GetTipText().Data(), "");
 }
 
 TEST_F(ItemInputTest, CursorKindsOverItems) {
@@ -236,18 +236,18 @@ TEST_F(ItemInputTest, CursorKindsOverItems) {
     TGameItem* item = Add<TGameItem>(mScene, c.what, 0, 0, 50, 50);
     item->SetState(c.state);
     item->SetOnClick(c.onClick);
-    ItemSeams().cursorKind = 0;
+    mGame->SetCursorId(0);
     EXPECT_EQ(item->OnMouseMove({5, 5}), c.handled);
-    EXPECT_EQ(ItemSeams().cursorKind, c.cursor);
+    EXPECT_EQ(mGame->GetCursorId(), c.cursor);
   }
   // A collectable item in a hidden-object scene gets the default cursor.
   TISpyWindow* ispy = Add<TISpyWindow>(mGame, "ispy", 0, 0, 600, 400);
   TGameItem* cup = Add<TGameItem>(ispy, "cup", 0, 0, 50, 50);
   cup->SetState(itAvailable);
   EXPECT_FALSE(cup->OnMouseMove({5, 5}));
-  EXPECT_EQ(ItemSeams().cursorKind, 1);
+  EXPECT_EQ(mGame->GetCursorId(), 1);
   // A click lock forces the default cursor.
-  ItemSeams().clickLockCount = 1;
+  mGame->LockMouseClick();
   TGameItem* coin = Add<TGameItem>(mScene, "coin", 0, 0, 50, 50);
   coin->SetState(itAvailable);
   coin->SetOnSetCursor("gCursor = true");

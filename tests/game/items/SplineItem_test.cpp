@@ -2,10 +2,12 @@
 // the evaluation (one point, corner and Bézier points, the turning factors,
 // a time past the last point), the frame a time chooses, and the item
 // itself from fixture files: its state at chosen times, its render target in
-// read-back pixels, its saved record and the redraw after a device reset.
+// read-back pixels (also an animation's frames cross-fading along the path),
+// its saved record and the redraw after a device reset.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -398,6 +400,65 @@ TEST_F(SplineItemTest, TheRecordRoundTrip) {
   EXPECT_FALSE(other->Deserialize(cut));
   EXPECT_FALSE(other->HasSpline());
   EXPECT_EQ(other->GetState(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Frame 0 from the first point, frame 1 from the second (at 10 s) with a
+// one-second cross-fade; no turning.
+const char* const kFrameSpline =
+    "<Spline><MaxTime value='20'/><Basepoints>"
+    "<P type='Corner' x='100' y='100' vx1='100' vy1='100' vx2='100' vy2='100' Time='0' NextFrame='0' "
+    "MorphTime='1000'/>"
+    "<P type='Corner' x='200' y='100' vx1='200' vy1='100' vx2='200' vy2='100' Time='10' NextFrame='1' "
+    "MorphTime='1000'/>"
+    "<P type='Corner' x='300' y='100' Time='20'/>"
+    "</Basepoints></Spline>";
+
+bool NearColour(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((actual >> shift) & 0xff);
+    const int e = static_cast<int>((expected >> shift) & 0xff);
+    if (std::abs(a - e) > tolerance) return false;
+  }
+  return true;
+}
+
+TEST_F(SplineItemTest, AnAnimationsFramesFollowTheSplineAndCrossFade) {
+  mFolder->Write("assets/splines/frames.xml", kFrameSpline);
+  mFolder->Write("assets/anim/walk.xml",
+                 "<walk><img name='walk.png' w='8' h='4'/><framelist><frame x='0' y='0' w='4' h='4'/>"
+                 "<frame x='4' y='0' w='4' h='4'/></framelist>"
+                 "<timeline name='main' frametime='50'><keyframe frame='0'/></timeline></walk>");
+  mFolder->Write("assets/anim/walk.png", "image bytes are not read here");
+  // Frame 0 red, frame 1 green.
+  std::shared_ptr<TTexture> strip = RegisterSolidTexture(*mAssets, "anim/walk.png?noqueue", 8, 4, 0xffff0000u);
+  std::uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(strip->Lock(pixels, pitch, 2));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) pixels[y * pitch + x] = 0xff00ff00u;
+  strip->Unlock();
+  TGameItemEx* item = Make("image = 'anim/walk', spline = 'frames.xml'");
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->GetAnimatedSprite(), nullptr);
+  ASSERT_NE(item->GetRenderTarget(), nullptr);
+  const int width = item->GetRenderTarget()->GetWidth();
+  EXPECT_EQ(width, 5);  // the 4 x 4 frame's diagonal
+  // Tolerance 2: each weighted channel is truncated on its own.
+  struct Case {
+    float t;
+    std::uint32_t expected;
+  } cases[] = {{5, 0xffff0000u}, {10.5f, 0xff7f7f00u}, {10.75f, 0xff3fbf00u}, {15, 0xff00ff00u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    item->SetSplineTime(c.t);
+    item->UpdateSplinePosition();
+    const std::uint32_t centre = TargetPixels(item)[2 * width + 2];
+    EXPECT_TRUE(NearColour(centre, c.expected, 2)) << std::hex << centre;
+  }
 }
 
 }  // namespace
