@@ -9,11 +9,11 @@
 //   scene and of the main scene, or null. Default: null.
 // - findSparkleItem (game, window): searches the window (the active enlarge
 //   window or the active scene) for an item to sparkle, sets its sparkle
-//   request and answers it, or null. Default: null.
+//   request and answers it, or null. Default: FindSparkleItemBelow.
 // - updateHint (hint, delta): advances one hint animation. Default:
 //   THintAnimation::Update.
 // - updateNamedEmitter (delta): advances the named effect emitter. Default:
-//   nothing.
+//   TGame::UpdateNamedEmitter of the live game.
 //
 // Tests replace single entries and put the defaults back with
 // ResetGameFrameHooks. Main thread only.

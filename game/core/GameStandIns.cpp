@@ -17,7 +17,3 @@ void GenerateDisabledUsesTable() { RecordStep("GenerateDisabledUsesTable"); }
 void GenerateISpyStrings() { RecordStep("GenerateISpyStrings"); }
 void GenerateInventoryStrings() { RecordStep("GenerateInventoryStrings"); }
 void FillExclusionVariables() { RecordStep("FillExclusionVariables"); }
-bool LoadGuideIntoTable(VK50::TString) {
-  RecordStep("LoadGuideIntoTable");
-  return false;
-}

@@ -3,9 +3,8 @@
 // name, and records the step by name (core/app/StepRecorder.h) so that the
 // order can be checked. Each is replaced when its subsystem lands.
 //
-// - The developer generators bound by the start-up (developer tools), the
-//   saved-globals exclusion fill (Lua-variable saving) and the strategy
-//   guide reader.
+// - The developer generators bound by the start-up (developer tools) and
+//   the saved-globals exclusion fill (Lua-variable saving).
 //
 // Main thread only.
 #pragma once
@@ -32,5 +31,3 @@ void GenerateDisabledUsesTable();
 void GenerateISpyStrings();
 void GenerateInventoryStrings();
 void FillExclusionVariables();
-// False: no guide is read yet.
-bool LoadGuideIntoTable(VK50::TString fileName);

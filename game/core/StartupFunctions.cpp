@@ -22,6 +22,7 @@
 #include "game/core/GameStandIns.h"
 #include "game/core/GameStartup.h"
 #include "game/core/GameWindowLookup.h"
+#include "game/core/StrategyGuide.h"
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
 

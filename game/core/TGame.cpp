@@ -159,7 +159,7 @@ void TGame::Init(VK50::TWindowStyle& style) {
 
 void TGame::PostChildrenInit(VK50::TWindowStyle& style) {
   VK50::TWindow::PostChildrenInit(style);
-  // The inventory effect is made here once effects exist.
+  CreateInventoryFx();
   if (mGameScript != nullptr) {
     lua_State* state = mGameScript->GetState();
     lua_getglobal(state, "BeginGame");

@@ -35,6 +35,7 @@
 #include "core/foundation/TString.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TWindow.h"
+#include "game/core/GameHints.h"
 #include "game/core/TGameFx.h"
 #include "game/core/TGameTimer.h"
 
@@ -42,6 +43,7 @@ namespace VK50 {
 class TAnimatedSprite;
 class TAnimatedTexture;
 class TClock;
+class TSound;
 class TScript;
 class TTexture;
 }  // namespace VK50
@@ -183,6 +185,18 @@ class TGame : public VK50::TWindow {
   bool IsOpaqueFxRunning() const { return mOpaqueFxWindow != nullptr; }
   TGameFx& GetOpaqueFx() { return mOpaqueFx; }
   VK50::TWindow* GetSparkleItem() const { return mSparkleItem; }
+  void SetSparkleItem(VK50::TWindow* item) { mSparkleItem = item; }
+  // The shared sparkle effect ("fx/sparkle.lua"), made on first use; the
+  // item drawing places it on the item the search chose (GameHints.cpp).
+  const std::shared_ptr<TFxSprite>& GetSparkleFx();
+  // The inventory effect ("fx/inventory.lua"), made once, parked off the
+  // screen and switched off.
+  void CreateInventoryFx();
+  // The opaque effect's sprite ("fx/sparkling_op.lua"), made once.
+  void CreateOpaqueFx();
+  // One step of the named emitter's flight (GameHints.cpp).
+  void UpdateNamedEmitter(float seconds);
+  TNamedEmitter& GetNamedEmitter() { return mNamedEmitter; }
 
   // Cursors (GameCursor.cpp). ApplyCursor hands the cursor id to
   // "OnSetCursor": in custom-cursor mode only when forced and the id
@@ -278,6 +292,10 @@ class TGame : public VK50::TWindow {
   int GetHintAnimationCount() const { return static_cast<int>(mHintAnimations.size()); }
   THintAnimation* GetHintAnimation(int index) const;
 
+  // The sound of the music "PlayMusic" or "StopMusic" named last, or null.
+  const std::shared_ptr<VK50::TSound>& GetCurrentMusic() const { return mCurrentMusic; }
+  void SetCurrentMusic(std::shared_ptr<VK50::TSound> music) { mCurrentMusic = std::move(music); }
+
   float GetFrameDelta() const { return mFrameDelta; }
   void SetFrameDelta(float delta) { mFrameDelta = delta; }
   bool IsCollectorsEdition() const { return mIsCollectorsEdition; }
@@ -356,4 +374,7 @@ class TGame : public VK50::TWindow {
   std::vector<VK50::TPoint> mOpaqueFxPixels;
   std::int32_t mOpaqueFxListedWidth = -1;
   std::int32_t mOpaqueFxListedHeight = -1;
+  std::shared_ptr<VK50::TSound> mCurrentMusic;
+  std::shared_ptr<TFxSprite> mSparkleFx;
+  TNamedEmitter mNamedEmitter;
 };

@@ -23,10 +23,6 @@ class TWindow;
 class TGameItem;
 
 struct TItemSeams {
-  // The game's shared sparkle effect and the item the sparkle search chose.
-  std::shared_ptr<TItemFxSprite> sparkleFx;
-  VK50::TWindow* sparkleItem = nullptr;
-
   int cursorKind = 0;
   int clickLockCount = 0;
   VK50::TString tip;
