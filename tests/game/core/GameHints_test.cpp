@@ -98,27 +98,28 @@ TEST_F(GameHintsTest, TheSparkleSearchRunsAfterThirtySecondsThenEveryTenAndWaits
     cup->SetSparkleRequested(false);
   };
   mGame->Update();  // the first delta is 0
-  UpdateAfter(29900);
+  // Steps of whole halves of a second add up exactly in the float countdown.
+  UpdateAfter(29500);
   EXPECT_FALSE(requested());
   EXPECT_EQ(mGame->GetSparkleItem(), nullptr);
-  UpdateAfter(100);
+  UpdateAfter(500);
   EXPECT_TRUE(requested());
   ASSERT_NE(mGame->GetSparkleItem(), nullptr);
   EXPECT_TRUE(TGameItem::Cast(mGame->GetSparkleItem())->IsSparkleRequested());
 
   // Later searches: every 10 seconds.
   clear();
-  UpdateAfter(9900);
+  UpdateAfter(9500);
   EXPECT_FALSE(requested());
-  UpdateAfter(100);
+  UpdateAfter(500);
   EXPECT_TRUE(requested());
 
   // "UpdateSparklesDelay" and a scene change put the next search 15 s away.
   clear();
   RunLua("UpdateSparklesDelay()");
-  UpdateAfter(14900);
+  UpdateAfter(14500);
   EXPECT_FALSE(requested());
-  UpdateAfter(100);
+  UpdateAfter(500);
   EXPECT_TRUE(requested());
 
   // An item that may not sparkle is never chosen.
