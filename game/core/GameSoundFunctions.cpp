@@ -151,7 +151,8 @@ void RemoveSceneAmbient(TString name, float fade) {
 
 void Video_Play(TString window, TString movie, bool loop) {
   VK50::TVideoWindow* video = FindMovieWindow(window);
-  if (video == nullptr) return;
+  // A window playing a movie keeps it, and its loop flag.
+  if (video == nullptr || video->GetDecoder() != nullptr) return;
   video->SetLoop(loop);
   video->StartMovie(movie, video->GetFill());
 }

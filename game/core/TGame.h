@@ -70,6 +70,10 @@ void SetScreenInputLocked(bool locked);
 // "ce" for the collector's edition, else "se".
 VK50::TString GetEditionSuffix(bool collectorsEdition);
 
+// The window named inner below the window named outer below root (each the
+// nearest of its name at any depth), or null when either is missing.
+VK50::TWindow* FindNestedWindow(VK50::TWindow* root, const VK50::TString& outer, const VK50::TString& inner);
+
 class TGame : public VK50::TWindow {
  public:
   // The number globals Init defines in the game script.
@@ -227,6 +231,13 @@ class TGame : public VK50::TWindow {
   void SetTipIsButton(bool isButton) { mTipIsButton = isButton; }
   const VK50::TString& GetTipText() const { return mTipText; }
   void DrawTip();
+
+  // The "OnClick" text in the game script with "thisItem" naming this
+  // window (set as a global, not pasted into Lua); false without a text.
+  bool RunOnClick();
+  // The name of the save shared by every profile slot: "savecommon_" and
+  // the edition suffix.
+  VK50::TString GetSaveCommonName() const { return VK50::TString("savecommon_") + GetEditionSuffix(); }
 
   // Sets the global in the game script to the text, through the Lua API (no
   // Lua source is built from it); always true.

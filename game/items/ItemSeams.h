@@ -1,6 +1,6 @@
 // The calls a game item makes into parts of the game that do not have their
-// final form yet: the game's tip, cursor and sounds, and the effect sprites.
-// Each call is recorded by name (Calls) and answered by the handler a caller
+// final form yet: the game's tip, cursor and sounds. The sparkle effect is
+// the game's (TGame::GetSparkleFx). Each call is recorded by name (Calls) and answered by the handler a caller
 // installed, else by a neutral answer. The held item, the inventory and the
 // list of items moving to the inventory are the game's and the inventory's.
 //
