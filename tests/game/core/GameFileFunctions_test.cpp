@@ -57,13 +57,10 @@ class GameFileTest : public GameHostTest {
  protected:
   // Frames until the presented centre has the colour.
   bool WaitForCentre(std::uint32_t colour) {
-    for (int pass = 0; pass < 3000; ++pass) {
-      platform_test::AdvanceFakeClock(20);
-      Host().GetMainLoop()->Idle();
+    return FramesUntil([colour] {
       const headless::Frame& frame = headless::LastFrame();
-      if (frame.width == 1024 && frame.pixels[384 * 1024 + 512] == colour) return true;
-    }
-    return false;
+      return frame.width == 1024 && frame.pixels[384 * 1024 + 512] == colour;
+    });
   }
   void ExpectScreenInJpeg(const char* name) {
     std::uint32_t* pixels = nullptr;

@@ -32,17 +32,6 @@ class GameHintsTest : public GameHostTest {
     mGame->Update();
   }
   TGameItem* Item(const char* name) { return TGameItem::Cast(TWindow::FindChild(mGame, name, -1)); }
-  // Frames until the condition holds; a real hang, not a slow machine,
-  // reaches the bound.
-  template <typename Condition>
-  bool FramesUntil(Condition condition) {
-    for (int pass = 0; pass < 3000; ++pass) {
-      platform_test::AdvanceFakeClock(20);
-      Host().GetMainLoop()->Idle();
-      if (condition()) return true;
-    }
-    return false;
-  }
   // A texture of w x h pixels with the words given, registered as the name.
   std::shared_ptr<TTexture> RegisterTexture(const char* name, int w, int h, const std::vector<std::uint32_t>& words) {
     std::shared_ptr<TTexture> texture = TTexture::CreateTexture(w, h, true, 0);
