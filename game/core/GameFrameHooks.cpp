@@ -1,5 +1,6 @@
 #include "game/core/GameFrameHooks.h"
 
+#include "game/core/GameHints.h"
 #include "game/core/SceneChanges.h"
 #include "game/core/TAniList.h"
 #include "game/core/TGame.h"
@@ -12,9 +13,11 @@ TGameFrameHooks Defaults() {
   hooks.processList = [](TAniList& list, float delta, int pass) { TAniList::Process(list, pass, delta); };
   hooks.activeSceneAniList = []() -> TAniList* { return GetActiveSceneAniList(); };
   hooks.mainSceneAniList = []() -> TAniList* { return GetMainSceneAniList(TGame::Get()); };
-  hooks.findSparkleItem = [](TGame&, VK50::TWindow*) -> VK50::TWindow* { return nullptr; };
+  hooks.findSparkleItem = [](TGame& game, VK50::TWindow* window) { return FindSparkleItemBelow(game, window); };
   hooks.updateHint = [](THintAnimation& hint, float delta) { hint.Update(delta); };
-  hooks.updateNamedEmitter = [](float) {};
+  hooks.updateNamedEmitter = [](float delta) {
+    if (TGame* game = TGame::Get()) game->UpdateNamedEmitter(delta);
+  };
   return hooks;
 }
 

@@ -10,11 +10,11 @@
 //   GetActiveSceneAniList and GetMainSceneAniList (SceneChanges.h).
 // - findSparkleItem (game, window): searches the window (the active enlarge
 //   window or the active scene) for an item to sparkle, sets its sparkle
-//   request and answers it, or null. Default: null.
+//   request and answers it, or null. Default: FindSparkleItemBelow.
 // - updateHint (hint, delta): advances one hint animation. Default:
 //   THintAnimation::Update.
 // - updateNamedEmitter (delta): advances the named effect emitter. Default:
-//   nothing.
+//   TGame::UpdateNamedEmitter of the live game.
 //
 // Tests replace single entries and put the defaults back with
 // ResetGameFrameHooks. Main thread only.

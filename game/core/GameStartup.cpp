@@ -18,7 +18,7 @@
 #include "game/achievements/AchievementBindings.h"
 #include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameMetrics.h"
-#include "game/core/GameStandIns.h"
+#include "game/ui/TCredits.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
 #include "game/core/TSettings.h"

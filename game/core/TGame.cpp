@@ -96,6 +96,11 @@ void SetScreenInputLocked(bool locked) { sScreenInputLocked = locked; }
 
 TString GetEditionSuffix(bool collectorsEdition) { return collectorsEdition ? "ce" : "se"; }
 
+VK50::TWindow* FindNestedWindow(VK50::TWindow* root, const TString& outer, const TString& inner) {
+  VK50::TWindow* found = root != nullptr ? VK50::TWindow::FindChild(root, outer, -1) : nullptr;
+  return found != nullptr ? VK50::TWindow::FindChild(found, inner, -1) : nullptr;
+}
+
 TGame::TGame() {
   mRandom.SeedByArray(kRandomSeed, 4);
   sGame = this;
@@ -159,7 +164,7 @@ void TGame::Init(VK50::TWindowStyle& style) {
 
 void TGame::PostChildrenInit(VK50::TWindowStyle& style) {
   VK50::TWindow::PostChildrenInit(style);
-  // The inventory effect is made here once effects exist.
+  CreateInventoryFx();
   if (mGameScript != nullptr) {
     lua_State* state = mGameScript->GetState();
     lua_getglobal(state, "BeginGame");
@@ -300,16 +305,20 @@ void TGame::SetCovered(bool covered) {
 
 bool TGame::OnMouseDown(const VK50::TPoint& point) {
   if (sScreenInputLocked || CheckItemOverlap(nullptr)) return true;
-  if (mOnClickText.HasText() && mGameScript != nullptr) {
-    SetLuaString("thisItem", GetName());
-    VK50::DoLuaString(mGameScript, mOnClickText.Data());
-  }
+  RunOnClick();
   if (mCapturedItem != nullptr) {
     ReturnCapturedItem();
     return true;
   }
   // A press on the bare field counts towards the lock screen.
   if (TLockScreen* lock = TLockScreen::Find()) lock->OnClick(point);
+  return true;
+}
+
+bool TGame::RunOnClick() {
+  if (!mOnClickText.HasText() || mGameScript == nullptr) return false;
+  SetLuaString("thisItem", GetName());
+  VK50::DoLuaString(mGameScript, mOnClickText.Data());
   return true;
 }
 

@@ -37,6 +37,7 @@
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TWindow.h"
 #include "game/core/LuaVariables.h"
+#include "game/core/GameHints.h"
 #include "game/core/TGameFx.h"
 #include "game/core/TGameTimer.h"
 
@@ -45,6 +46,7 @@ class TBuffer;
 class TAnimatedSprite;
 class TAnimatedTexture;
 class TClock;
+class TSound;
 class TScript;
 class TTexture;
 }  // namespace VK50
@@ -71,6 +73,10 @@ void SetScreenInputLocked(bool locked);
 
 // "ce" for the collector's edition, else "se".
 VK50::TString GetEditionSuffix(bool collectorsEdition);
+
+// The window named inner below the window named outer below root (each the
+// nearest of its name at any depth), or null when either is missing.
+VK50::TWindow* FindNestedWindow(VK50::TWindow* root, const VK50::TString& outer, const VK50::TString& inner);
 
 class TGame : public VK50::TWindow {
  public:
@@ -187,6 +193,18 @@ class TGame : public VK50::TWindow {
   bool IsOpaqueFxRunning() const { return mOpaqueFxWindow != nullptr; }
   TGameFx& GetOpaqueFx() { return mOpaqueFx; }
   VK50::TWindow* GetSparkleItem() const { return mSparkleItem; }
+  void SetSparkleItem(VK50::TWindow* item) { mSparkleItem = item; }
+  // The shared sparkle effect ("fx/sparkle.lua"), made on first use; the
+  // item drawing places it on the item the search chose (GameHints.cpp).
+  const std::shared_ptr<TFxSprite>& GetSparkleFx();
+  // The inventory effect ("fx/inventory.lua"), made once, parked off the
+  // screen and switched off.
+  void CreateInventoryFx();
+  // The opaque effect's sprite ("fx/sparkling_op.lua"), made once.
+  void CreateOpaqueFx();
+  // One step of the named emitter's flight (GameHints.cpp).
+  void UpdateNamedEmitter(float seconds);
+  TNamedEmitter& GetNamedEmitter() { return mNamedEmitter; }
 
   // Cursors (GameCursor.cpp). ApplyCursor hands the cursor id to
   // "OnSetCursor": in custom-cursor mode only when forced and the id
@@ -217,6 +235,13 @@ class TGame : public VK50::TWindow {
   void SetTipIsButton(bool isButton) { mTipIsButton = isButton; }
   const VK50::TString& GetTipText() const { return mTipText; }
   void DrawTip();
+
+  // The "OnClick" text in the game script with "thisItem" naming this
+  // window (set as a global, not pasted into Lua); false without a text.
+  bool RunOnClick();
+  // The name of the save shared by every profile slot: "savecommon_" and
+  // the edition suffix.
+  VK50::TString GetSaveCommonName() const { return VK50::TString("savecommon_") + GetEditionSuffix(); }
 
   // Sets the global in the game script to the text, through the Lua API (no
   // Lua source is built from it); always true.
@@ -281,6 +306,10 @@ class TGame : public VK50::TWindow {
   void SetHintFxCount(int count);
   int GetHintAnimationCount() const { return static_cast<int>(mHintAnimations.size()); }
   THintAnimation* GetHintAnimation(int index) const;
+
+  // The sound of the music "PlayMusic" or "StopMusic" named last, or null.
+  const std::shared_ptr<VK50::TSound>& GetCurrentMusic() const { return mCurrentMusic; }
+  void SetCurrentMusic(std::shared_ptr<VK50::TSound> music) { mCurrentMusic = std::move(music); }
 
   float GetFrameDelta() const { return mFrameDelta; }
   void SetFrameDelta(float delta) { mFrameDelta = delta; }
@@ -410,4 +439,7 @@ class TGame : public VK50::TWindow {
   std::vector<VK50::TPoint> mOpaqueFxPixels;
   std::int32_t mOpaqueFxListedWidth = -1;
   std::int32_t mOpaqueFxListedHeight = -1;
+  std::shared_ptr<VK50::TSound> mCurrentMusic;
+  std::shared_ptr<TFxSprite> mSparkleFx;
+  TNamedEmitter mNamedEmitter;
 };

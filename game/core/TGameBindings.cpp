@@ -9,7 +9,10 @@
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaUtils.h"
 #include "game/core/DialogFunctions.h"
+#include "game/core/GameFileFunctions.h"
+#include "game/core/GameSoundFunctions.h"
 #include "game/core/GameAniFunctions.h"
+#include "game/core/GameHints.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/ItemNameFunctions.h"
@@ -17,6 +20,7 @@
 #include "game/core/ItemStateFunctions.h"
 #include "game/core/LuaVariables.h"
 #include "game/core/SceneChanges.h"
+#include "game/core/StrategyGuide.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
@@ -102,7 +106,7 @@ struct TGameFunction {
 
 const TGameFunction kFunctions[] = {
     {"LockItemDrop", &Member<&TGame::LockItemDrop>},            // frame, locks and pause
-    {"GetScreenShot", &Neutral<kNone>},                         // 3D items, quads and cell grids
+    {"GetScreenShot", &Bind<&GameFileApi::GetScreenShot>},  // 3D items, quads and cell grids
     {"GetEnlargeToHint", &Member<&TGame::GetEnlargeToHint>},     // held item and use
     {"SetActionAvailable", &Member<&TGame::SetActionAvailable>}, // frame, locks and pause
     {"SetActionUnavailable", &Member<&TGame::SetActionUnavailable>}, // frame, locks and pause
@@ -122,11 +126,11 @@ const TGameFunction kFunctions[] = {
     {"SaveBeforeSwitchingScenes", &Member<&TGame::SaveBeforeSwitchingScenes>}, // progress save and load
     {"SaveCommon", &Member<&TGame::SaveCommon>},                    // progress save and load
     {"ClearDelayedCommands", &Neutral<kNone>},                  // frame, locks and pause: nothing
-    {"LoadGuideContentsIntoTable", &Neutral<kEmpty>},           // strategy guide
-    {"LoadChapterPageIntoTables", &Neutral<kEmpty>},            // strategy guide
-    {"GetChapterPagesCount", &Neutral<kZero>},                  // strategy guide
-    {"GetChaptersCount", &Neutral<kZero>},                      // strategy guide
-    {"CopyPFile", &Neutral<kNone>},                             // 3D items, quads and cell grids
+    {"LoadGuideContentsIntoTable", &Bind<&GuideApi::LoadGuideContentsIntoTable>}, // strategy guide
+    {"LoadChapterPageIntoTables", &Bind<&GuideApi::LoadChapterPageIntoTables>}, // strategy guide
+    {"GetChapterPagesCount", &Bind<&GuideApi::GetChapterPagesCount>}, // strategy guide
+    {"GetChaptersCount", &Bind<&GuideApi::GetChaptersCount>}, // strategy guide
+    {"CopyPFile", &Bind<&GameFileApi::CopyPFile>},          // 3D items, quads and cell grids
     {"MoveFlashLightTo", &Bind<&MoveFlashLightTo>},             // hints and effects
     {"SetItemState", &Item<kSceneOrGameRoot, &ItemApi::SetItemState>}, // item state
     {"ResetItemState", &Item<kSceneOrGameRoot, &ItemApi::ResetItemState>}, // item state
@@ -187,7 +191,7 @@ const TGameFunction kFunctions[] = {
     {"IsItemEnabled", &Item<kSceneOrGameRoot, &ItemApi::IsItemEnabled>}, // item state
     {"GetWindowCenter", &Bind<&GetWindowCenter>},               // window manipulation
     {"GetWindowSize", &Bind<&GetWindowSize>},                   // window manipulation
-    {"GetSkyAlpha", &Neutral<kZero>},                           // hints and effects
+    {"GetSkyAlpha", &Bind<&HintApi::GetSkyAlpha>},          // hints and effects
     {"GetItemCount", &Item<kGameLookup, &ItemApi::GetItemCount>}, // item properties
     {"SetItemCount", &Item<kGameLookup, &ItemApi::SetItemCount>}, // item properties
     {"GetItemMaxCount", &Item<kGameLookup, &ItemApi::GetItemMaxCount>}, // item properties
@@ -196,7 +200,7 @@ const TGameFunction kFunctions[] = {
     {"GetItemHudImage", &Item<kSceneOrGameRoot, &ItemApi::GetItemHudImage>}, // item properties
     {"GetItemHudImagePath", &Item<kSceneOrGameRoot, &ItemApi::GetItemHudImage>}, // item properties
     {"GetCapturedItem", &Member<&TGame::GetCapturedItemName>},  // held item and use
-    {"GetISpyHint", &Neutral<kZero>},                           // hints and effects
+    {"GetISpyHint", &Bind<&HintApi::GetISpyHint>},          // hints and effects
     {"GetCursorPos", &Member<&TGame::GetCursorPos>},            // cursors and tips
     {"GetCursorPosPoint", &Bind<&GetCursorPosPoint>},           // cursors and tips
     {"GetItemString", &Bind<&ItemApi::GetItemString>},       // item names: no lookup
@@ -235,7 +239,7 @@ const TGameFunction kFunctions[] = {
     {"ShowGameInfoButton", &Bind<&ShowGameInfoButton>},         // game dialogs
     {"OnGameActivate", &Member<&TGame::OnGameActivate>},        // frame, locks and pause
     {"Ispy_IsItemInList", &Bind<&ItemApi::Ispy_IsItemInList>}, // item names
-    {"ISpy_GetHintItem", &Neutral<kFalse>},                     // hints and effects
+    {"ISpy_GetHintItem", &Bind<&HintApi::ISpy_GetHintItem>}, // hints and effects
     {"ScrollMapping", &Bind<&ScrollMapping>},                   // window manipulation
     {"ShowItem", &Item<kSceneOrGameRoot, &ItemApi::ShowItem>}, // item state
     {"AppearItem", &Item<kSceneOrGameRoot, &ItemApi::AppearItem>}, // item state
@@ -255,7 +259,7 @@ const TGameFunction kFunctions[] = {
     {"StartAction", &Bind<&AniApi::StartAction>},            // animation: active, else main scene list
     {"StartGlobalAction", &Bind<&AniApi::StartGlobalAction>}, // animation: global list
     {"StopAction", &Bind<&AniApi::StopAction>},              // animation: active, else main scene list
-    {"StopGlobalAction", &Neutral<kFalse>},                     // hints and effects
+    {"StopGlobalAction", &Bind<&HintApi::StopGlobalAction>}, // hints and effects
     {"SkipSection", &Bind<&SkipSection>},                       // game dialogs
     {"StartAni", &Bind<&AniApi::StartAni>},                  // animation: the table's owner list
     {"StopAni", &Bind<&AniApi::StopAni>},                    // animation: the table's owner list
@@ -282,40 +286,40 @@ const TGameFunction kFunctions[] = {
     {"StartAniQuakeMove", &Bind<&AniApi::StartAniQuakeMove>}, // animation: by name, main scene list
     {"StartAniPathMove", &Item<kGameLookup, &AniApi::StartAniPathMove>}, // animation
     {"ThrowItemTo", &Member<&TGame::ThrowItemTo>},               // held item and use
-    {"InitISpy", &Neutral<kNone>},                              // hints and effects
+    {"InitISpy", &Bind<&HintApi::InitISpy>},                // hints and effects
     {"RestartISpy", &Bind<&RestartISpy>},                           // scenes
-    {"IsISpyContoursInHud", &Neutral<kFalse>},                  // hints and effects
+    {"IsISpyContoursInHud", &Bind<&HintApi::IsISpyContoursInHud>}, // hints and effects
     {"IncreaseFlashLightAmbient", &Bind<&IncreaseFlashLightAmbient>}, // hints and effects
     {"MorphItemTexture", &Item<kScreenLookup, &ItemApi::MorphItemTexture>}, // item properties
-    {"PlayVoiceOver", &Neutral<kNone>},                         // sound, music and video
-    {"StopVoiceOver", &Neutral<kNone>},                         // sound, music and video
-    {"PlaySound", &Neutral<kNone>},                             // sound, music and video
-    {"PlaySoundFaded", &Neutral<kNone>},                        // sound, music and video
-    {"StopSound", &Neutral<kNone>},                             // sound, music and video
-    {"StopSoundFaded", &Neutral<kNone>},                        // sound, music and video
-    {"GetSoundLength", &Neutral<kZero>},                        // sound, music and video
-    {"PlayMusic", &Neutral<kFalse>},                            // sound, music and video
-    {"StopMusic", &Neutral<kNone>},                             // sound, music and video
-    {"PlaySceneAmbient", &Neutral<kFalse>},                     // sound, music and video
-    {"AddSceneAmbient", &Neutral<kFalse>},                      // sound, music and video
-    {"AddSceneAmbientEx", &Neutral<kFalse>},                    // sound, music and video
-    {"SetSceneAmbientVolume", &Neutral<kNone>},                 // sound, music and video
-    {"RemoveSceneAmbient", &Neutral<kNone>},                    // sound, music and video
+    {"PlayVoiceOver", &Bind<&SoundApi::PlayVoiceOver>},     // sound, music and video
+    {"StopVoiceOver", &Bind<&SoundApi::StopVoiceOver>},     // sound, music and video
+    {"PlaySound", &Bind<&SoundApi::PlaySound>},             // sound, music and video
+    {"PlaySoundFaded", &Bind<&SoundApi::PlaySoundFaded>},   // sound, music and video
+    {"StopSound", &Bind<&SoundApi::StopSound>},             // sound, music and video
+    {"StopSoundFaded", &Bind<&SoundApi::StopSoundFaded>},   // sound, music and video
+    {"GetSoundLength", &Bind<&SoundApi::GetSoundLength>},   // sound, music and video
+    {"PlayMusic", &Bind<&SoundApi::PlayMusic>},             // sound, music and video
+    {"StopMusic", &Bind<&SoundApi::StopMusic>},             // sound, music and video
+    {"PlaySceneAmbient", &Bind<&SoundApi::PlaySceneAmbient>}, // sound, music and video
+    {"AddSceneAmbient", &Bind<&SoundApi::AddSceneAmbient>}, // sound, music and video
+    {"AddSceneAmbientEx", &Bind<&SoundApi::AddSceneAmbientEx>}, // sound, music and video
+    {"SetSceneAmbientVolume", &Bind<&SoundApi::SetSceneAmbientVolume>}, // sound, music and video
+    {"RemoveSceneAmbient", &Bind<&SoundApi::RemoveSceneAmbient>}, // sound, music and video
     {"RemoveSceneChildren", &Bind<&RemoveSceneChildren>},           // scenes
-    {"AddSceneMusic", &Neutral<kNone>},                         // sound, music and video
-    {"PlayRandomSound", &Neutral<kNone>},                       // sound, music and video
+    {"AddSceneMusic", &Bind<&SoundApi::AddSceneMusic>},     // sound, music and video
+    {"PlayRandomSound", &Bind<&SoundApi::PlayRandomSound>}, // sound, music and video
     {"Audio_MorphVolume", &Member<&TGame::MorphVolume>},        // frame, locks and pause
     {"Audio_KillSounds", &Bind<&Audio_KillSounds>},             // sound controller
     {"Audio_IsDeviceAvailable", &Bind<&Audio_IsDeviceAvailable>}, // sound controller
     {"SetGamePause", &Member<&TGame::SetGamePause>},            // frame, locks and pause
     {"PressButton", &Bind<&PressButton>},                       // window manipulation
     {"ExecuteItemOnLocate", &Member<&TGame::ExecuteItemOnLocate>}, // held item and use
-    {"ReleaseResources", &Neutral<kNone>},                      // 3D items, quads and cell grids
+    {"ReleaseResources", &Bind<&SoundApi::ReleaseResources>}, // 3D items, quads and cell grids
     {"PurgeResources", &Neutral<kNone>},                        // frame, locks and pause: nothing
     {"LockMouseClick", &Member<&TGame::LockMouseClick>},        // frame, locks and pause
-    {"ForceLockMouseClick", &Neutral<kNone>},                   // strategy guide
+    {"ForceLockMouseClick", &Bind<&GuideApi::ForceLockMouseClick>}, // strategy guide
     {"UnlockMouseClick", &Member<&TGame::UnlockMouseClick>},    // frame, locks and pause
-    {"ForceUnlockMouseClick", &Neutral<kNone>},                 // strategy guide
+    {"ForceUnlockMouseClick", &Bind<&GuideApi::ForceUnlockMouseClick>}, // strategy guide
     {"LockGameQuit", &Member<&TGame::LockGameQuit>},            // frame, locks and pause
     {"UnlockGameQuit", &Member<&TGame::UnlockGameQuit>},        // frame, locks and pause
     {"IsQuitLocked", &Member<&TGame::IsQuitLocked>},            // frame, locks and pause
@@ -336,14 +340,14 @@ const TGameFunction kFunctions[] = {
     {"GetItemAnimationImagePath", &Item<kGameLookup, &ItemApi::GetItemAnimationImagePath>}, // item properties
     {"ThrowItemToEx", &Member<&TGame::ThrowItemToEx>},           // held item and use
     {"BeginMoveCenterToEx", &Item<kScreenLookup, &BeginMoveCenterToEx>}, // animation
-    {"MoveAbilityFx", &Neutral<kNone>},                         // hints and effects
+    {"MoveAbilityFx", &Bind<&HintApi::MoveAbilityFx>},      // hints and effects
     {"IsMouseClickLocked", &Member<&TGame::IsMouseClickLocked>}, // frame, locks and pause
     {"SetItemSpline", &Item<kGameLookup, &ItemApi::SetItemSpline>}, // item properties
     {"GetScenesNames", &Bind<&GetScenesNames>},                     // scenes
     {"RunDebugSwitch", &Member<&TGame::RunDebugSwitch>},        // frame, locks and pause
     {"GetSliderValue", &Bind<&GetSliderValue>},                 // window manipulation
     {"SetSliderValue", &Bind<&SetSliderValue>},                 // window manipulation
-    {"AnimateFxOpaque", &Neutral<kNone>},                       // hints and effects
+    {"AnimateFxOpaque", &Bind<&HintApi::AnimateFxOpaque>},  // hints and effects
     {"SetItemMaxSize", &Item<kGameLookup, &ItemApi::SetItemMaxSize>}, // item properties
     {"SetWindowVisible", &Bind<&SetWindowVisible>},             // window manipulation
     {"SetTextEditClearInit", &Bind<&SetTextEditClearInit>},     // window manipulation
@@ -364,15 +368,15 @@ const TGameFunction kFunctions[] = {
     {"CellGrid_Reset", &Bind<&CellGridReset>},                  // cell grid
     {"CellGrid_SetCellColorRGB", &Bind<&CellGridSetCellColorRGB>}, // cell grid
     {"CellGrid_SetCellAlpha", &Bind<&CellGridSetCellAlpha>},    // cell grid
-    {"Video_Play", &Neutral<kNone>},                            // sound, music and video
-    {"Video_SetLoop", &Neutral<kNone>},                         // sound, music and video
-    {"Video_Stop", &Neutral<kNone>},                            // sound, music and video
-    {"Video_Pause", &Neutral<kNone>},                           // sound, music and video
-    {"Video_IsPlaying", &Neutral<kFalse>},                      // sound, music and video
-    {"MoveHintFx", &Neutral<kNone>},                            // hints and effects
-    {"HideHintFx", &Neutral<kNone>},                            // hints and effects
+    {"Video_Play", &Bind<&SoundApi::Video_Play>},           // sound, music and video
+    {"Video_SetLoop", &Bind<&SoundApi::Video_SetLoop>},     // sound, music and video
+    {"Video_Stop", &Bind<&SoundApi::Video_Stop>},           // sound, music and video
+    {"Video_Pause", &Bind<&SoundApi::Video_Pause>},         // sound, music and video
+    {"Video_IsPlaying", &Bind<&SoundApi::Video_IsPlaying>}, // sound, music and video
+    {"MoveHintFx", &Bind<&HintApi::MoveHintFx>},            // hints and effects
+    {"HideHintFx", &Bind<&HintApi::HideHintFx>},            // hints and effects
     {"Hint_SetFxCount", &Member<&TGame::SetHintFxCount>},       // hints and effects
-    {"Hint_MoveFx", &Neutral<kNone>},                           // hints and effects
+    {"Hint_MoveFx", &Bind<&HintApi::Hint_MoveFx>},          // hints and effects
     {"GameItem3D_SetRotationAxis", &Bind<&GameItem3D_SetRotationAxis>}, // 3D items, quads and cell grids
     {"GameItem3D_SetRotationX", &Bind<&GameItem3D_SetRotationX>}, // 3D items, quads and cell grids
     {"GameItem3D_SetRotationY", &Bind<&GameItem3D_SetRotationY>}, // 3D items, quads and cell grids

@@ -24,7 +24,6 @@
 #include "core/sound/TSoundManager.h"
 #include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameProgress.h"
-#include "game/core/GameStandIns.h"
 #include "game/ui/TCustomCursor.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"

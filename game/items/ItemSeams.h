@@ -1,6 +1,6 @@
 // The calls a game item makes into parts of the game that do not have their
-// final form yet: the game's sounds and the effect sprites.
-// Each call is recorded by name (Calls) and answered by the handler a caller
+// final form yet: the game's sounds. Each call is recorded by name (Calls)
+// and answered by the handler a caller
 // installed, else by a neutral answer. The held item, the inventory and the
 // list of items moving to the inventory are the game's and the inventory's.
 //
@@ -21,10 +21,6 @@ class TWindow;
 class TGameItem;
 
 struct TItemSeams {
-  // The game's shared sparkle effect and the item the sparkle search chose.
-  std::shared_ptr<TItemFxSprite> sparkleFx;
-  VK50::TWindow* sparkleItem = nullptr;
-
   std::vector<std::string> calls;
 };
 

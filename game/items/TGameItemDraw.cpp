@@ -14,7 +14,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/script/TScript.h"
 #include "game/items/ItemScript.h"
-#include "game/items/ItemSeams.h"
+#include "game/core/TGame.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindowBW.h"
@@ -236,7 +236,6 @@ void TGameItem::Draw() {
 }
 
 void TGameItem::UpdateSparkles() {
-  TItemSeams& seams = ItemSeams();
   if (VK50::TScript* script = GetGuiScript()) {
     lua_State* state = script->GetState();
     lua_getglobal(state, "areSparklesNeeded");
@@ -247,11 +246,15 @@ void TGameItem::UpdateSparkles() {
   if (!mSparkleRequested) return;
   mLastSparkleTime = timeGetTime();
   mSparkleRequested = false;
-  if (seams.sparkleFx != nullptr) {
+  // The game's shared sparkle goes to the item the sparkle search chose.
+  TGame* game = TGame::Get();
+  if (game == nullptr) return;
+  const std::shared_ptr<TFxSprite>& sparkle = game->GetSparkleFx();
+  if (sparkle != nullptr) {
     const VK50::TPoint centre = GetScreenCentre(this);
-    seams.sparkleFx->SetPosition(static_cast<float>(centre.x) + mSparkleOffset.x,
-                                 static_cast<float>(centre.y) + mSparkleOffset.y);
-    SetFxActive(seams.sparkleFx, true);
+    sparkle->SetPosition(static_cast<float>(centre.x) + mSparkleOffset.x,
+                         static_cast<float>(centre.y) + mSparkleOffset.y);
+    SetFxActive(sparkle, true);
   }
 }
 

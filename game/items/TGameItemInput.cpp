@@ -9,6 +9,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 #include "core/sprite/TSprite.h"
+#include "game/core/GameHints.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/HeldItem.h"
 #include "game/core/TGame.h"
@@ -164,7 +165,7 @@ bool TGameItem::Locate() {
     RunPostClickHook();
     return true;
   }
-  RecordSeamCall("HideHintFx");
+  HintApi::HideHintFx();
   RunOnClick();
   RunOnLocate();
   RunPostClickHook();

@@ -75,18 +75,6 @@ TString ReadPlainFile(const TString& path) {
   return TString(bytes.get(), static_cast<int>(got));
 }
 
-std::uint32_t GetFileSizeByName(const TString& path) {
-  FilePtr file = OpenPlain(path, u"rb");
-  if (file == nullptr || std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
-  const long size = std::ftell(file.get());
-  return size > 0 && static_cast<unsigned long>(size) <= 0xFFFFFFFFul ? static_cast<std::uint32_t>(size) : 0;
-}
-
-bool IsDirectory(const TString& path) {
-  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 bool PlainFileExists(const TString& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool ReplacePlainFile(const TString& path, const std::string& bytes) {

@@ -15,15 +15,14 @@
 #include <string>
 
 #include "core/foundation/TString.h"
+// GetFileSizeByName and IsDirectory, over the same platform file calls.
+#include "game/core/FileStream.h"
 
 inline constexpr std::uint32_t kMaxGeneratorFileBytes = 64u * 1024u * 1024u;
 inline constexpr int kMaxScanDepth = 32;
 
 // The file's bytes; empty when it cannot be read.
 VK50::TString ReadPlainFile(const VK50::TString& path);
-// The file's size in bytes; 0 when it cannot be opened.
-std::uint32_t GetFileSizeByName(const VK50::TString& path);
-bool IsDirectory(const VK50::TString& path);
 bool PlainFileExists(const VK50::TString& path);
 // Whether the text ends with the ending.
 bool StandsAtEnd(const VK50::TString& text, const VK50::TString& ending);

@@ -75,6 +75,18 @@ class GameHostTest : public EngineTest {
     EXPECT_TRUE(GameOnAppMessage(event));
   }
 
+  // Frames of 20 ms of fake time until the condition holds; a real hang,
+  // not a slow machine, reaches the bound.
+  template <typename Condition>
+  bool FramesUntil(Condition condition) {
+    for (int pass = 0; pass < 3000; ++pass) {
+      platform_test::AdvanceFakeClock(20);
+      Host().GetMainLoop()->Idle();
+      if (condition()) return true;
+    }
+    return false;
+  }
+
   std::vector<std::string> TakeJournal() { return std::exchange(mJournal, {}); }
   static void Note(const std::string& text) {
     if (sJournal != nullptr) sJournal->push_back(text);

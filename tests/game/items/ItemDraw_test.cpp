@@ -17,6 +17,7 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "game/core/TGame.h"
 #include "game/items/ItemSeams.h"
 #include "game/items/TFontStyle.h"
 #include "game/items/TGameItem.h"
@@ -187,8 +188,11 @@ TEST_F(ItemDrawTest, PixelHitTestOnATurnedItem) {
 
 TEST_F(ItemDrawTest, ARequestedSparkleIsPlacedUnlessSparklesAreOff) {
   TGameItem* item = Make("x = 100, y = 100, w = 20, h = 20, image = 'img/white', sparkle_x = 3, sparkle_y = -2");
-  auto fx = CreateItemFxSprite("fx/sparkle.lua");
-  ItemSeams().sparkleFx = fx;
+  // The game's shared sparkle is the one placed.
+  TGame game;
+  SetScreenInputLocked(false);
+  const std::shared_ptr<TFxSprite> fx = game.GetSparkleFx();
+  ASSERT_NE(fx, nullptr);
   lua_State* state = mWindows->script->GetState();
   luaL_dostring(state, "areSparklesNeeded = 0");
   item->SetSparkleRequested(true);

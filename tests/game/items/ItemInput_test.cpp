@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "game/fx/THintAnimation.h"
 #include "game/items/TISpyWindow.h"
 
 using namespace VK50;
@@ -46,9 +47,12 @@ class ItemInputTest : public ItemTest {
 
 TEST_F(ItemInputTest, TheClickOrderInAMainScene) {
   TGameItem* key = Clickable(mScene, "key", itAvailable);
+  THintAnimation* hint = mGame->GetHintAnimation(0);
+  ASSERT_NE(hint, nullptr);
+  hint->Start(0, 0, 50, 50);
   EXPECT_TRUE(key->OnMouseDown({5, 5}));
   EXPECT_EQ(Log(), "pre OnClick:key OnLocate:key post:nil ItemFound(key)");
-  EXPECT_TRUE(Called("HideHintFx"));
+  EXPECT_FALSE(hint->IsActive()) << "a found item hides the hint";
 
   // Inactive: only the two click hooks.
   RunLua("gLog = {}");
