@@ -15,6 +15,7 @@
 #include "game/core/ItemNameFunctions.h"
 #include "game/core/ItemPropertyFunctions.h"
 #include "game/core/ItemStateFunctions.h"
+#include "game/core/SceneShowStandIn.h"
 #include "game/core/TGame.h"
 #include "game/core/TSoundContoller.h"
 #include "game/core/WindowFunctions.h"
@@ -219,7 +220,7 @@ const TGameFunction kFunctions[] = {
     {"GetGameProgress", &Bind<&GetGameProgress>},               // window manipulation
     {"GetLoadingProgress", &Bind<&GetLoadingProgress>},         // window manipulation
     {"EndDrag", &Member<&TGame::EndDrag>},                       // held item and use
-    {"ShowWindow", &Neutral<kNone>},                            // scenes
+    {"ShowWindow", &Bind<&ShowGameWindow>},                     // scenes: children only, no saved state yet
     {"SkipGame", &Bind<&SkipGame>},                             // game dialogs
     {"EnableSkipButton", &Bind<&EnableSkipButton>},             // game dialogs
     {"EnableGameInfoButton", &Bind<&EnableGameInfoButton>},     // game dialogs
