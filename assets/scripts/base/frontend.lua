@@ -55,7 +55,7 @@ local function NewPlayer()
     return
   end
   local name = GetLabel("playernameedit")
-  if name == nil or name == "" then
+  if name == nil or name == "" or name == "#" then
     name = GetString("players_default", tostring(GetNumUsers() + 1))
   end
   if IsNameInUse(name) then
@@ -108,7 +108,7 @@ function OpenPlayerChoice()
   table.insert(entries, Label("playernamelabel", "players_name", 212, 450, 180, 40))
   table.insert(entries, TextEdit
   {
-    name = "playernameedit", label = "#", x = 402, y = 450, w = 300, h = 40, length = 20,
+    name = "playernameedit", x = 402, y = 450, w = 300, h = 40, length = 20,
     font = { kFont, 26, Color(250, 228, 168) },
   })
   table.insert(entries, Label("playersnote", "#", kCenter, 500, 600, 30))

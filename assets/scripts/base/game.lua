@@ -46,7 +46,8 @@ local kCloseUpItems = [==[
 local function HudSlots()
   local slots = {}
   for k = 0, 11 do
-    local column, row = k % 4, math.floor(k / 4)
+    local column = k % 4
+    local row = (k - column) / 4
     table.insert(slots, string.format(
       'Text { name = "ITEM%d", x = %d, y = %d, w = 200, h = 28, font = { "%s", 20, Color(240, 232, 200) },'
         .. ' flags = kHAlignCenter + kVAlignCenter },',
