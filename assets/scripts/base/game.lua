@@ -158,6 +158,7 @@ function Game_Begin()
     GameTask_Add("task_chest", "task_chest")
   end
   LoadTables()
+  PlayMusic("audio/music/mere.ogg")
   ActiveGameScene = ""
   ActiveGameEnlarge = ""
   Game_GoTo(scene)
@@ -174,12 +175,19 @@ function Game_GoTo(scene)
   SetLabel("tipline", "")
   ActiveGameScene = scene
   ShowWindow(scene, true)
+  if scene == "MainGameScene" then
+    PlaySceneAmbient("audio/ambient/room.ogg", 1)
+  else
+    RemoveSceneAmbient("audio/ambient/room.ogg")
+  end
   SaveGameProgress()
 end
 
 -- Back to the main menu: the game is saved, then its window closes.
 function Game_BackToMenu()
   Game_Save()
+  StopMusic()
+  RemoveSceneAmbient("audio/ambient/room.ogg")
   DoPopModal(gGameScreen)
   gGameScreen = nil
   ActiveGameScene = ""
