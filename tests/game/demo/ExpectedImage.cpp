@@ -15,21 +15,26 @@ VK50::TString RawName(const std::string& path) { return VK50::TString(("::" + pa
 }  // namespace
 
 TPicture Shrink(const std::vector<std::uint32_t>& pixels, int width, int height) {
+  return ShrinkBy(pixels, width, height, 4);
+}
+
+TPicture ShrinkBy(const std::vector<std::uint32_t>& pixels, int width, int height, int block) {
   TPicture out;
-  out.width = width / 4;
-  out.height = height / 4;
+  out.width = width / block;
+  out.height = height / block;
   out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
+  const int area = block * block;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       int sum[3] = {};
-      for (int dy = 0; dy < 4; ++dy)
-        for (int dx = 0; dx < 4; ++dx) {
-          const std::uint32_t c = pixels[static_cast<std::size_t>((y * 4 + dy) * width + x * 4 + dx)];
+      for (int dy = 0; dy < block; ++dy)
+        for (int dx = 0; dx < block; ++dx) {
+          const std::uint32_t c = pixels[static_cast<std::size_t>((y * block + dy) * width + x * block + dx)];
           for (int k = 0; k < 3; ++k) sum[k] += Channel(c, 16 - 8 * k);
         }
       out.pixels[static_cast<std::size_t>(y * out.width + x)] =
-          0xff000000u | static_cast<std::uint32_t>(sum[0] / 16) << 16 | static_cast<std::uint32_t>(sum[1] / 16) << 8 |
-          static_cast<std::uint32_t>(sum[2] / 16);
+          0xff000000u | static_cast<std::uint32_t>(sum[0] / area) << 16 |
+          static_cast<std::uint32_t>(sum[1] / area) << 8 | static_cast<std::uint32_t>(sum[2] / area);
     }
   return out;
 }

@@ -27,6 +27,8 @@ struct TTolerance {
 };
 
 TPicture Shrink(const std::vector<std::uint32_t>& pixels, int width, int height);
+// The mean of each block x block square.
+TPicture ShrinkBy(const std::vector<std::uint32_t>& pixels, int width, int height, int block);
 // Pixels beyond the tolerance's channel difference.
 int CountDifferent(const TPicture& a, const TPicture& b, int channel);
 bool WritePicture(const std::string& path, const TPicture& picture);
