@@ -28,7 +28,9 @@
 #include "core/app/TPlatform.h"
 #include "core/foundation/TTask.h"
 #include "core/gui/TWindowManager.h"
+#include "core/gui/TText.h"
 #include "game/core/TGame.h"
+#include "game/core/TSettings.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
@@ -66,6 +68,8 @@ const std::map<std::string, TTolerance> kTolerances = {
 // What the test sees at the checkpoints besides the picture.
 struct TPlayRecord {
   std::map<std::string, TPicture> pictures;
+  int players = -1;
+  std::string playersNote;
   int listCount = -1;
   int foundAtThree = -1;
   std::string stackText;
@@ -82,6 +86,11 @@ TWindow* Find(const char* name) {
 
 // The game's state at a checkpoint.
 void Probe(const std::string& name, TPlayRecord& record) {
+  if (name == "players") {
+    if (TSettings* settings = TSettings::Get()) record.players = settings->GetNumUsers();
+    if (VK50::TText* note = VK50::CastToText(Find("playersnote"))) record.playersNote = note->GetText().Data();
+    return;
+  }
   if (name == "hud_full" || name == "hud_three") {
     TISpyWindow* scene = TISpyWindow::Cast(Find("ISpyDesk"));
     if (scene == nullptr) return;
@@ -186,6 +195,8 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   EXPECT_EQ(Play("playthrough.txt", record), 0);
   ASSERT_FALSE(record.badScript) << record.scriptError;
   EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  EXPECT_EQ(record.players, 1);
+  EXPECT_EQ(record.playersNote, "That name is taken. Choose another.");
   EXPECT_EQ(record.listCount, 8);
   EXPECT_EQ(record.foundAtThree, 3);
   EXPECT_EQ(record.stackText, "2/2");
