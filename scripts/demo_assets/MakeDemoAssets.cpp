@@ -494,6 +494,12 @@ int main(int argc, char** argv) {
     if (!file) g_ok = false;
   }
   Png(root, "images/common/red.png", TCanvas(8, 8, Rgb(255, 0, 0)));
+  {
+    // The loading screen's backdrop: the night's blues.
+    TCanvas night(1024, 768);
+    night.VerticalGradient(0, 768, Rgb(20, 24, 60), Rgb(44, 34, 70), 3);
+    Png(root, "images/common/night.png", night);
+  }
   Png(root, "images/spark.png", [] {
     TCanvas spark(16, 16);
     spark.Ellipse(8, 8, 7, 7, Argb(255, 255, 244, 200));

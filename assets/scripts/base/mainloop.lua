@@ -51,14 +51,14 @@ function OnSetCursor(id)
   ChangeCursor("cursor/cursor", 2, 2)
 end
 
--- Saving: the script's own progress travels in plain globals.
+-- Saving: the script's progress lives in plain globals (gChestOpen,
+-- gDeskDone, gKeyHalfTaken, ActiveGameScene), which a save takes by itself:
+-- only what existed when FillExclusionVariables ran (below) is left out.
+-- Nothing is named on top of them.
 function Common_PreSerialize()
 end
 
 function Common_Serialize()
-  SerializeBool("gChestOpen", gChestOpen)
-  SerializeBool("gDeskDone", gDeskDone)
-  SerializeBool("gKeyHalfTaken", gKeyHalfTaken)
 end
 
 function Common_Deserialize()
@@ -203,6 +203,11 @@ RegisterFrontEndKeys()
 -- 3 opens the 3D scene: the generated cube and a page swinging in.
 RegisterHotkey("3", "scene3d")
 RefreshGreeting()
+
+-- Everything defined so far is the scripts' own: saves leave it out.
+if FillExclusionVariables ~= nil then
+  FillExclusionVariables()
+end
 
 -- The flow waits here for the window system's messages and button commands.
 return function()
