@@ -104,7 +104,7 @@ local function GameWindowDescription()
       x = 60, y = 648, w = 904, h = 120, image = "images/inventory_bar",
       InventItemWidth = 80, InventItemHeight = 80, InventItemsInterval = 24, NumVisibleItems = 8,
       MaxInventoryShift = 0,
-      CountTextFont = { kFont, 18, Color(250, 236, 190) }, CountTextOffset = { x = 10, y = 44 },
+      CountTextFont = { kFont, 18, Color(250, 236, 190) }, CountTextOffset = { x = 0, y = 0 },
       Window { name = "inventory_art", x = 0, y = 0, w = 0, h = 0 },
     },
     -- The inventory entry both halves of the key stack into.
