@@ -226,7 +226,10 @@ void TGameItem::Draw() {
           box.right += missing - (missing + 1) / 2;
           text->SetWrapSize(box.right - box.left, box.bottom - box.top);
         }
+        // Text goes through the 2D batch, which the image drawing above leaves.
+        const bool began = renderer != nullptr && !renderer->IsIn2d() && renderer->Begin2d();
         text->Draw(static_cast<float>(box.left), static_cast<float>(box.top), box.bottom, 1.0f, alpha, false);
+        if (began) renderer->End2d();
       }
     }
     if (pushed) renderer->PopClipRect();

@@ -4,6 +4,8 @@
 // normal shutdown without asking, and its log starts with the product line.
 #include "XvfbServer.h"
 
+#include "ExpectedImage.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -48,11 +50,13 @@ int Field(const std::string& text, const std::string& name) {
 
 class HollowmereWindow : public ::testing::Test {
  protected:
+  virtual int ScreenWidth() const { return 1024; }
+  virtual int ScreenHeight() const { return 768; }
   void SetUp() override {
     if (!XvfbServer::Available() || RunCommand("command -v xwininfo").empty()) GTEST_SKIP() << "Xvfb or xwininfo missing";
     // A first start is full screen: on a screen of the game's own size the
     // window and its picture are the game's 1024x768.
-    ASSERT_TRUE(mServer.Start(1024, 768)) << mServer.error();
+    ASSERT_TRUE(mServer.Start(ScreenWidth(), ScreenHeight())) << mServer.error();
     char pattern[] = "/tmp/hollowmere_e2e_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     mHome = pattern;
@@ -199,4 +203,58 @@ TEST_F(HollowmereWindow, OpensTheTitleScreenAndClosesOnSigterm) {
   EXPECT_EQ(text.rfind("Hollowmere, version ", 0), 0u) << text;
 }
 
+// On a 1280x1024x24 screen the first start is full screen and letterboxed:
+// the menu's picture, scaled to the screen's width and centred, shrunk to a
+// quarter of the game's size, matches the headless read-back of the demo's
+// play test (tests/game/demo/expected/menu.png).
+class HollowmereMenuScreenshot : public HollowmereWindow {
+ protected:
+  int ScreenWidth() const override { return 1280; }
+  int ScreenHeight() const override { return 1024; }
+};
+
+TEST_F(HollowmereMenuScreenshot, MatchesTheHeadlessPicture) {
+  StartGame();
+  const std::string info = WaitForWindow();
+  ASSERT_FALSE(info.empty()) << "no window titled Hollowmere appeared";
+  const int width = Field(info, "Width: ");
+  const int height = Field(info, "Height: ");
+  // The game's 1024x768 scaled by a whole number of fifths or quarters.
+  const int block = std::min(width * 4 / 1024, height * 4 / 768);
+  ASSERT_GE(block, 4) << info;
+  const int left = (width - 256 * block) / 2;
+  const int top = (height - 192 * block) / 2;
+  const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
+  Display* display = XOpenDisplay(mServer.display().c_str());
+  ASSERT_NE(display, nullptr);
+
+  constexpr int kStray = 256 * 192 / 50;
+  demo_play::TPicture expected;
+  ASSERT_TRUE(demo_play::ReadPicture(std::string(HM_DEMO_EXPECTED_DIR) + "/menu.png", expected));
+  // The first presented frames may come a while after the window maps.
+  demo_play::TPicture actual;
+  int different = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XImage* image = XGetImage(display, id, left, top, 256 * block, 192 * block, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(256 * 192 * block * block));
+    for (int y = 0; y < 192 * block; ++y)
+      for (int x = 0; x < 256 * block; ++x)
+        pixels[static_cast<std::size_t>(y * 256 * block + x)] = 0xff000000u | (XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    actual = demo_play::ShrinkBy(pixels, 256 * block, 192 * block, block);
+    // The scaled text's edges fall on other pixels than the headless
+    // picture's: a channel may differ by 24 after the shrink, and two pixels
+    // in a hundred (the letters' edges) by more.
+    different = demo_play::CountDifferent(expected, actual, 24);
+    if (different <= kStray) break;
+  }
+  XCloseDisplay(display);
+  EXPECT_LE(different, kStray);
+  if (different > kStray) demo_play::WritePicture(std::string(HM_DEMO_EXPECTED_DIR) + "/menu_screenshot.actual.png", actual);
+}
+
 }  // namespace
+

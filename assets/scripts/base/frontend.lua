@@ -1,6 +1,7 @@
 -- The demo's front end around the title screen, which is the main menu
 -- (scripts/base/mainloop.lua): the player choice (P, or the player-change
--- entry once a player exists; N makes a new player), the options (O), the
+-- entry once a player exists; a typed name and New make a player, N makes
+-- a numbered one, Delete removes the chosen one), the options (O), the
 -- credits (C) and the intro movie with its sound (I), each a modal dialog
 -- over the title. Escape closes each of them.
 
@@ -18,7 +19,14 @@ end
 -- the main menu fills the greeting only when it is made. (The engine's own
 -- checks run the flow without the game's player functions.)
 function RefreshGreeting()
-  if GetNumUsers == nil or GetNumUsers() < 1 then
+  if GetNumUsers == nil then
+    return
+  end
+  -- Continue is offered while the current player has a saved game.
+  SetWindowVisible("menucontinue", GetNumUsers() > 0 and IsGameProgressSaved(true))
+  if GetNumUsers() < 1 then
+    SetWindowVisible("welcome", false)
+    SetWindowVisible("changeplayer", false)
     return
   end
   SetLabel("welcome", GetString("welcome", GetPropertyStr("name")))
@@ -39,11 +47,34 @@ function UpdatePlayerChoices(current, count, names)
   end
 end
 
+-- Makes a player with the typed name, or a numbered one when nothing was
+-- typed; a name already taken (in any case) is refused with a line.
 local function NewPlayer()
   if GetNumUsers() >= kChoices then
+    SetLabel("playersnote", GetString("players_full"))
     return
   end
-  CreateNewUser(GetString("players_default", tostring(GetNumUsers() + 1)))
+  local name = GetLabel("playernameedit")
+  if name == nil or name == "" or name == "#" then
+    name = GetString("players_default", tostring(GetNumUsers() + 1))
+  end
+  if IsNameInUse(name) then
+    SetLabel("playersnote", GetString("players_taken"))
+    return
+  end
+  CreateNewUser(name)
+  SetLabel("playernameedit", "")
+  SetLabel("playersnote", "")
+  SetPlayerChoices()
+end
+
+-- Deletes the player chosen in the list.
+local function DeletePlayer()
+  local chosen = GetCurrentSelectedUser()
+  if chosen < 0 then
+    return
+  end
+  DeleteUser(chosen)
   SetPlayerChoices()
 end
 
@@ -73,14 +104,27 @@ function OpenPlayerChoice()
       Label("playername" .. i, "#", 0, 0, 300, 44),
     })
   end
+  -- The name of a new player, typed after a click on the field.
+  table.insert(entries, Label("playernamelabel", "players_name", 212, 450, 180, 40))
+  table.insert(entries, TextEdit
+  {
+    name = "playernameedit", x = 402, y = 450, w = 300, h = 40, length = 20,
+    font = { kFont, 26, Color(250, 228, 168) },
+  })
+  table.insert(entries, Label("playersnote", "#", kCenter, 500, 600, 30))
   table.insert(entries, Button
   {
-    name = "newplayer", x = 262, y = 470, w = 240, h = 50, command = NewPlayer,
+    name = "newplayer", x = 142, y = 540, w = 240, h = 50, command = NewPlayer,
     Label("newplayerlabel", "players_new", 0, 0, 240, 50),
   })
   table.insert(entries, Button
   {
-    name = "playersdone", default = true, cancel = true, x = 522, y = 470, w = 240, h = 50,
+    name = "deleteplayer", x = 392, y = 540, w = 240, h = 50, command = DeletePlayer,
+    Label("deleteplayerlabel", "players_delete", 0, 0, 240, 50),
+  })
+  table.insert(entries, Button
+  {
+    name = "playersdone", default = true, cancel = true, x = 642, y = 540, w = 240, h = 50,
     command = ClosePlayerChoice,
     Label("playersdonelabel", "players_done", 0, 0, 240, 50),
   })

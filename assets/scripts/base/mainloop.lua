@@ -1,22 +1,152 @@
--- The game's flow, run in the GUI script at start-up. For now it shows the
--- title screen: the night picture, the game's title and a line under it,
--- all from the string table. Escape presses the hidden cancel button, which
--- ends the program; the close box asks first (scripts/base/quitverify.lua).
--- The title screen is the main menu: it greets the current player, and its
--- keys open the player choice, the options, the credits and the intro movie
--- (scripts/base/frontend.lua).
+-- The game's flow, run in the GUI script at start-up. It shows the main
+-- menu over the night picture: Play, Continue (while a saved game exists)
+-- and Quit, with the greeting of the current player. The menu's keys open
+-- the player choice (P), the options (O), the credits (C), the intro movie
+-- (I) and the 3D scene (3) (scripts/base/frontend.lua); Escape presses the
+-- hidden cancel button, which ends the program; the close box asks first
+-- (scripts/base/quitverify.lua). Play starts the game window: the room, its
+-- close-up, the hidden-object desk and the inventory
+-- (scripts/base/game.lua).
 
 dofile("scripts/base/frontend.lua")
+dofile("scripts/base/game.lua")
+
+-- The globals the game reads by name --------------------------------------
+
+-- The inventory bar's height at the bottom of the screen.
+InventoryHeight = 120
+-- Sparkles point at findable items after a while without a find.
+areSparklesNeeded = true
+-- Seconds before a skip button may be used.
+skipTime = 30
+-- The scene the player is in and the close-up open over it.
+ActiveGameScene = ""
+ActiveGameEnlarge = ""
+-- The uses of held items: the key on the chest. No use is disabled.
+UseTable = { { "MainGameScene:chest" } }
+DisabledUsesTable = {}
+-- Which scene leads to which: the room is the root of the demo.
+ScenesHierarchy = { MainGameScene = { "CloseUpShelf", "ISpyDesk" } }
+
+-- Called by the game window when it has built its children.
+function BeginGame()
+  Game_Begin()
+end
+
+-- Called every game frame, and when the game pauses or resumes.
+function Common_GameProcess()
+end
+
+function Common_PauseGame(paused)
+end
+
+function OnFullScreenToggle()
+end
+
+function OnUnsupportedDisplayMode()
+end
+
+-- The game's own cursor: the lantern pointer for every cursor kind.
+function OnSetCursor(id)
+  ChangeCursor("cursor/cursor", 2, 2)
+end
+
+-- Saving: the script's progress lives in plain globals (gChestOpen,
+-- gDeskDone, gKeyHalfTaken, ActiveGameScene), which a save takes by itself:
+-- only what existed when FillExclusionVariables ran (below) is left out.
+-- Nothing is named on top of them.
+function Common_PreSerialize()
+end
+
+function Common_Serialize()
+end
+
+function Common_Deserialize()
+end
+
+-- A click on an item of a main scene.
+function ItemFound(name)
+  Game_ItemFound(name)
+end
+
+-- A click on an item of the hidden-object list, and its arrival in the HUD.
+function ISpy_ItemLocate(name)
+  PlaySound("audio/common/ispy_sound.ogg")
+end
+
+function ISpyItemFound()
+end
+
+-- The chest's mini-game answers here once it is played.
+function MiniGameDone(name)
+end
+
+-- Item use: whether the target takes held items at all, what a refused use
+-- does, and the use itself (true when it took the item).
+function Common_ItemInUseTable(name)
+  return Game_TakesItems(name)
+end
+
+function ItemWrongUse()
+  Game_WrongUse()
+end
+
+function ItemUse(target, held)
+  return Game_UseItem(target, held)
+end
+
+-- A click on a scene's own ground, where no item took it.
+function Common_WindowClick(name)
+end
+
+function PutItemToWindow(window, item)
+  return false
+end
+
+function GoInventory(name)
+end
+
+-- The main menu ---------------------------------------------------------------
+
+-- Play starts a new game for the current player; without one, the player
+-- choice opens first.
+function PlayPressed()
+  if GetNumUsers() < 1 then
+    OpenPlayerChoice()
+    return
+  end
+  Game_Open(false)
+end
+
+function ContinuePressed()
+  if GetNumUsers() > 0 and IsGameProgressSaved(true) then
+    Game_Open(true)
+  end
+end
 
 local function Leave()
   PostMessage(CreateNamedMessage(kQuitNow, "leave"))
 end
 
 local kTitleFont = "fonts/default.ttf"
+local kMenuFont = { kTitleFont, 26, Color(250, 228, 168) }
 
 -- The engine's own checks run this flow without the game's window types; the
 -- title is then a plain window.
 local TitleWindow = MainMenu or Window
+
+local function MenuButton(name, label, y, command, visible)
+  return Button
+  {
+    name = name, x = kCenter, y = y, w = 240, h = 50, command = command, visible = visible,
+    Bitmap { name = name .. "image", image = "images/button.png", x = 0, y = 0 },
+    Text
+    {
+      name = name .. "label", label = label, x = 0, y = 0, w = 240, h = 50,
+      font = kMenuFont, flags = kHAlignCenter + kVAlignCenter,
+    },
+  }
+end
 
 MakeDialog
 {
@@ -43,13 +173,16 @@ MakeDialog
     Text
     {
       name = "welcome", label = "#",
-      x = kCenter, y = 440, w = 800, h = 40,
+      x = kCenter, y = 430, w = 800, h = 40,
       font = { kTitleFont, 26, Color(250, 228, 168) },
       flags = kHAlignCenter + kVAlignCenter,
     },
+    MenuButton("menuplay", "menu_play", 490, function() PlayPressed() end),
+    MenuButton("menucontinue", "menu_continue", 550, function() ContinuePressed() end, false),
+    MenuButton("menuquit", "menu_quit", 610, function() dofile("scripts/base/quitverify.lua") end),
     Button
     {
-      name = "changeplayer", x = kCenter, y = 490, w = 300, h = 40, visible = false,
+      name = "changeplayer", x = kCenter, y = 680, w = 300, h = 40, visible = false,
       command = function() OpenPlayerChoice() end,
       Text
       {
@@ -70,6 +203,11 @@ RegisterFrontEndKeys()
 -- 3 opens the 3D scene: the generated cube and a page swinging in.
 RegisterHotkey("3", "scene3d")
 RefreshGreeting()
+
+-- Everything defined so far is the scripts' own: saves leave it out.
+if FillExclusionVariables ~= nil then
+  FillExclusionVariables()
+end
 
 -- The flow waits here for the window system's messages and button commands.
 return function()

@@ -1,7 +1,8 @@
--- Run by the game when the player closes the window: a small dialog asks
--- whether to leave. "Yes" (or Enter) ends the program; "No" (or Escape)
--- closes the dialog and the game goes on. A second close while the dialog
--- is open changes nothing.
+-- Run by the game when the player closes the window, and by the main
+-- menu's Quit: a small dialog asks whether to leave. "Yes" (or Enter) saves
+-- a game in progress and ends the program; "No" (or Escape) closes the
+-- dialog and the game goes on. A second close while the dialog is open
+-- changes nothing.
 
 if gQuitVerifyDialog ~= nil then
   return
@@ -11,6 +12,9 @@ local kFont = "fonts/default.ttf"
 
 local function Answer(leave)
   if leave then
+    if Game_Save ~= nil then
+      Game_Save()
+    end
     PostMessage(CreateNamedMessage(kQuitNow, "quityes"))
   end
   DoPopModal(gQuitVerifyDialog)

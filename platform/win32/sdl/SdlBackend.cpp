@@ -1,6 +1,7 @@
 #include "platform/win32/sdl/SdlBackend.h"
 
 #include "platform/win32/sdl/DirectRendering.h"
+#include "platform/win32/sdl/InputRecorder.h"
 
 #include <algorithm>
 #include <climits>
@@ -295,6 +296,7 @@ void SdlBackend::PumpEvents() {
     }
     mEvents.clear();
     window->translator.Translate(event, mEvents);
+    for (const Win32Event& translated : mEvents) RecordInput(translated);
     // The window may be destroyed by the messages' handlers: from here on it
     // is named by its handle only. (No nested pump can touch mEvents.)
     const HWND hwnd = window->hwnd;

@@ -1,7 +1,8 @@
 // The whole program on the demo's own data: the game's flow script builds
-// the title screen in the GUI script, the first frame shows the night
-// picture with the title and its line from the string table, and Escape
-// ends the program.
+// the main menu in the GUI script, the first frame shows the night picture
+// with the title and its line from the string table and the menu's Play
+// and Quit buttons (Continue waits for a saved game), and Escape ends the
+// program.
 #include "EngineFixture.h"
 
 #include <gmock/gmock.h>
@@ -33,6 +34,9 @@ struct TSeen {
   TRect subtitle;
   bool titleFound = false;
   bool subtitleFound = false;
+  // The menu's buttons, and whether Continue is shown.
+  std::vector<TRect> buttons;
+  bool continueShown = true;
   bool escapeIgnored = false;
 };
 
@@ -54,6 +58,10 @@ void Look(TSeen& seen) {
     seen.subtitle = subtitle->GetDisplayRect();
     seen.subtitleFound = true;
   }
+  for (const char* name : {"menuplay", "menuquit"})
+    if (TWindow* button = TWindow::FindChild(screen, name, -1)) seen.buttons.push_back(button->GetDisplayRect());
+  TWindow* continueButton = TWindow::FindChild(screen, "menucontinue", -1);
+  seen.continueShown = continueButton == nullptr || continueButton->IsShown();
 }
 
 class DemoTitleScreenTest : public EngineTest {
@@ -108,11 +116,19 @@ TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
 
   ASSERT_TRUE(seen.titleFound);
   ASSERT_TRUE(seen.subtitleFound);
-  // Everywhere outside the two texts the frame is the picture.
+  ASSERT_EQ(seen.buttons.size(), 2u);
+  EXPECT_FALSE(seen.continueShown);
+  // Everywhere outside the two texts and the two buttons the frame is the
+  // picture.
+  auto inButton = [&seen](int x, int y) {
+    for (const TRect& r : seen.buttons)
+      if (r.Contains(x, y)) return true;
+    return false;
+  };
   int changed = 0;
   for (int y = 0; y < 768; ++y) {
     for (int x = 0; x < 1024; ++x) {
-      if (seen.title.Contains(x, y) || seen.subtitle.Contains(x, y)) continue;
+      if (seen.title.Contains(x, y) || seen.subtitle.Contains(x, y) || inButton(x, y)) continue;
       changed += Difference(frame.pixels[y * 1024 + x], seen.background[y * 1024 + x]) > 6;
     }
   }
@@ -120,6 +136,8 @@ TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
   // The title and its line are drawn inside their windows.
   EXPECT_GT(InkIn(frame, seen, seen.title, 60), 500);
   EXPECT_GT(InkIn(frame, seen, seen.subtitle, 60), 200);
+  // Each button shows its picture and its word.
+  for (const TRect& button : seen.buttons) EXPECT_GT(InkIn(frame, seen, button, 30), 2000);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+-- The glint on an item that a hint or a long wait points at.
+-- Particles are made only while gActive is true; the game sets it when the
+-- effect starts and clears it when it ends; what was made lives out its time.
+if gActive == nil then
+  gActive = false
+end
+pLife = Allocate(1)
+SetNumParticles(16)
+SetTexture("images/spark.png")
+pPosition:Init(dLocus)
+pScale:Init(Value(10))
+pColor:Init(Color(1, 0.95, 0.75, 1))
+-- A particle counts its milliseconds and lives 600 of them.
+pLife:Init(Value(0))
+pLife:Anim(pLife + fAge())
+pFrame:Anim(fExpire(fLess(Value(600), pLife)))
+
+local due = NewParticleGenerator()
+
+function Update(seconds)
+  if gActive then
+    local n = due(20, seconds * 1000)
+    if n > 0 then
+      CreateParticles(n)
+    end
+  end
+end

@@ -1,0 +1,27 @@
+-- The sparkle over an opaque area of a scene (the area's allowed pixels).
+-- Particles are made only while gActive is true; the game sets it when the
+-- effect starts and clears it when it ends; what was made lives out its time.
+if gActive == nil then
+  gActive = false
+end
+pLife = Allocate(1)
+SetNumParticles(24)
+SetTexture("images/spark.png")
+pPosition:Init(dLocus)
+pScale:Init(Value(8))
+pColor:Init(Color(0.9, 0.95, 1, 1))
+-- A particle counts its milliseconds and lives 700 of them.
+pLife:Init(Value(0))
+pLife:Anim(pLife + fAge())
+pFrame:Anim(fExpire(fLess(Value(700), pLife)))
+
+local due = NewParticleGenerator()
+
+function Update(seconds)
+  if gActive then
+    local n = due(30, seconds * 1000)
+    if n > 0 then
+      CreateParticles(n)
+    end
+  end
+end

@@ -1,0 +1,303 @@
+-- The demo game: the game window with its scenes, built when the player
+-- presses Play or Continue on the main menu.
+--
+-- The room ("MainGameScene") holds the bow half of a key in its shelf's
+-- close-up ("CloseUpShelf"), a way to the writing desk, a hidden-object
+-- scene ("ISpyDesk") of eight things to find whose end uncovers the key's
+-- other half, and a locked chest. The two halves stack into one inventory
+-- entry (1/2, then 2/2); the whole key, used on the chest, opens it. Every
+-- change of scene and the way back to the menu save the game; Continue
+-- loads it.
+
+local kFont = "fonts/default.ttf"
+
+-- Item states (the game item's state bits).
+itAvailable = 0x1
+itHidden = 0x4
+itGoInventory = 0x10
+itTrigger = 0x100
+itDisabled = 0x800
+itGoArea = 0x100000
+
+-- The two halves of the key and the inventory entry they stack into.
+local kKeyHalves = { key = true, keyhalf = true }
+
+-- Scenes -------------------------------------------------------------------
+
+-- Scene children are Lua text, built when the scene is shown.
+local kRoomItems = [==[
+  GameItem { name = "shelf_zoom", state = 0x101, x = 410, y = 120, w = 290, h = 210,
+             OnClick = "Room_OpenCloseUp()", Tip = "tip_shelf" },
+  GameItem { name = "desk_go", state = 0x100101, x = 730, y = 340, w = 260, h = 240,
+             OnClick = "Game_GoTo('ISpyDesk')", Tip = "tip_desk" },
+  GameItem { name = "chest", state = 0x101, x = 300, y = 480, w = 180, h = 140,
+             image = "images/items/chest", OnClick = "Room_ChestClicked()", Tip = "tip_chest" },
+  GameItem { name = "chest_open", state = 0x4, x = 300, y = 480, w = 180, h = 140,
+             image = "images/items/chest_open" },
+]==]
+
+local kCloseUpItems = [==[
+  GameItem { name = "key", state = 0x1, x = 300, y = 290, w = 72, h = 40, image = "images/items/key",
+             countableName = "key_whole", maxcount = 2, count = 1, useCount = 1 },
+  GameItem { name = "closeup_close", state = 0x101, x = 590, y = 10, w = 40, h = 40,
+             image = "images/close", OnClick = "Room_CloseCloseUp()" },
+]==]
+
+local function HudSlots()
+  local slots = {}
+  for k = 0, 11 do
+    local column = k % 4
+    local row = (k - column) / 4
+    table.insert(slots, string.format(
+      'Text { name = "ITEM%d", x = %d, y = %d, w = 200, h = 28, font = { "%s", 20, Color(240, 232, 200) },'
+        .. ' flags = kHAlignCenter + kVAlignCenter },',
+      k, 20 + column * 210, 6 + row * 28, kFont))
+  end
+  return table.concat(slots, "\n")
+end
+
+local kDeskItems = [==[
+  GameItem { name = "it_cup", state = 1, x = 150, y = 420, w = 64, h = 64, image = "images/items/it_cup" },
+  GameItem { name = "it_candle", state = 1, x = 560, y = 300, w = 40, h = 80, image = "images/items/it_candle" },
+  GameItem { name = "it_book", state = 1, x = 820, y = 200, w = 72, h = 56, image = "images/items/it_book" },
+  GameItem { name = "it_feather", state = 1, x = 300, y = 170, w = 80, h = 40, image = "images/items/it_feather" },
+  GameItem { name = "it_lantern", state = 1, x = 900, y = 450, w = 56, h = 80, image = "images/items/it_lantern" },
+  GameItem { name = "it_apple", state = 1, x = 640, y = 520, w = 56, h = 60, image = "images/items/it_apple" },
+  GameItem { name = "it_silver_bell", state = 1, x = 60, y = 240, w = 60, h = 64, image = "images/items/it_silver_bell" },
+  GameItem { name = "it_shell", state = 1, x = 420, y = 560, w = 64, h = 56, image = "images/items/it_shell" },
+  GameItem { name = "keyhalf", state = 0x904, x = 470, y = 400, w = 72, h = 40, image = "images/items/keyhalf",
+             countableName = "key_whole", maxcount = 2, count = 1, useCount = 1 },
+  GameItem { name = "desk_back", state = 0x100, x = 974, y = 110, w = 40, h = 40, image = "images/close",
+             OnClick = "Game_GoTo('MainGameScene')", Tip = "tip_back" },
+  GameItem { name = "hud_bar", state = 0, x = 0, y = 0, w = 1024, h = 96, image = "images/hud_bar" },
+]==] .. HudSlots()
+
+-- One task window: a line of text.
+function MakeTaskWindow()
+  MakeDialog
+  {
+    TaskWindow
+    {
+      w = 300, h = 30,
+      Text
+      {
+        name = "task_text", label = "#", x = 0, y = 0, w = 300, h = 30,
+        font = { kFont, 20, Color(250, 236, 190) }, flags = kHAlignLeft + kVAlignCenter,
+      },
+    },
+  }
+end
+
+local function GameWindowDescription()
+  return GameWindow
+  {
+    name = "GameField", x = 0, y = 0, w = kMax, h = kMax, runCE = true,
+    ImageWindow { name = "MainGameScene", x = 0, y = 0, w = 1024, h = 768, image = "images/room",
+                  childrenItems = kRoomItems },
+    TaskListWindow { name = "tasks", x = 20, y = 20, w = 300, h = 100, templateFunction = MakeTaskWindow },
+    ImageWindow { name = "CloseUpShelf", x = 192, y = 90, w = 640, h = 480, image = "images/closeup",
+                  childrenItems = kCloseUpItems },
+    ISpyWindow { name = "ISpyDesk", x = 0, y = 0, w = 1024, h = 768, image = "images/ispy_desk",
+                 childrenItems = kDeskItems, OnDone = "Desk_Done()", OnLoaded = function() Desk_Loaded() end },
+    GameInventory
+    {
+      x = 60, y = 648, w = 904, h = 120, image = "images/inventory_bar",
+      InventItemWidth = 80, InventItemHeight = 80, InventItemsInterval = 24, NumVisibleItems = 8,
+      MaxInventoryShift = 0,
+      CountTextFont = { kFont, 18, Color(250, 236, 190) }, CountTextOffset = { x = 0, y = 0 },
+      Window { name = "inventory_art", x = 0, y = 0, w = 0, h = 0 },
+    },
+    -- The inventory entry both halves of the key stack into.
+    GameItem { name = "key_whole", state = 0, visible = false, x = 0, y = 0, w = 72, h = 40, image = "images/items/key",
+               maxcount = 2, count = 0, useCount = 1 },
+    GameItem { name = "scrollLeft", state = 0x101, x = 10, y = 678, w = 40, h = 60, image = "images/scroll_left",
+               OnClick = "InventoryScroll(true)" },
+    GameItem { name = "scrollRight", state = 0x101, x = 974, y = 678, w = 40, h = 60,
+               image = "images/scroll_right", OnClick = "InventoryScroll(false)" },
+    Button
+    {
+      name = "gamemenu", x = 884, y = 10, w = 130, h = 40, command = function() Game_BackToMenu() end,
+      Bitmap { name = "gamemenuimage", image = "images/button.png", x = 0, y = 0, w = 130, h = 40 },
+      Text { name = "gamemenulabel", label = "game_menu", x = 0, y = 0, w = 130, h = 40,
+             font = { kFont, 20, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter },
+    },
+    Text { name = "tipline", label = "#", x = kCenter, y = 60, w = 640, h = 32,
+           font = { kFont, 22, Color(250, 236, 190) }, flags = kHAlignCenter + kVAlignCenter },
+    GameItem { name = "TipBack", state = 0, x = 0, y = 0, w = 260, h = 32, image = "images/tip_back", alpha = 0 },
+    Text { name = "Tip", label = "#", x = 0, y = 0, w = 400, h = 30, font = { kFont, 20, Color(250, 236, 190) },
+           flags = kHAlignLeft + kVAlignCenter },
+    Text { name = "TipButton", label = "#", x = 0, y = 0, w = 260, h = 30,
+           font = { kFont, 20, Color(250, 236, 190) }, flags = kHAlignCenter + kVAlignCenter },
+  }
+end
+
+-- The game's flow ---------------------------------------------------------------
+
+-- Opens the game window over the menu; a saved game is loaded when asked.
+function Game_Open(continue)
+  if gGameScreen ~= nil then
+    return
+  end
+  gContinuing = continue
+  gGameScreen = PushModal("gamescreen")
+  MakeDialog { GameWindowDescription() }
+end
+
+-- Called by BeginGame once the game window stands.
+function Game_Begin()
+  -- The game window starts with the presses on its field held back.
+  CaptureScreenMouse(false)
+  GameTask_ClearTasks()
+  gChestOpen, gDeskDone, gKeyHalfTaken = false, false, false
+  local scene = "MainGameScene"
+  if gContinuing and LoadGameProgress() then
+    scene = ActiveGameScene ~= "" and ActiveGameScene or "MainGameScene"
+  else
+    ResetGameProgress()
+    GameTask_Add("task_key", "task_key")
+    GameTask_Add("task_chest", "task_chest")
+  end
+  LoadTables()
+  PlayMusic("audio/music/mere.ogg")
+  ActiveGameScene = ""
+  ActiveGameEnlarge = ""
+  Game_GoTo(scene)
+end
+
+-- Leaves the scene the player is in for another one; the change saves.
+function Game_GoTo(scene)
+  if ActiveGameEnlarge ~= "" then
+    Room_CloseCloseUp()
+  end
+  if ActiveGameScene ~= "" then
+    ShowWindow(ActiveGameScene, false)
+  end
+  SetLabel("tipline", "")
+  ActiveGameScene = scene
+  ShowWindow(scene, true)
+  if scene == "MainGameScene" then
+    PlaySceneAmbient("audio/ambient/room.ogg", 1)
+  else
+    RemoveSceneAmbient("audio/ambient/room.ogg")
+  end
+  SaveGameProgress()
+end
+
+-- Back to the main menu: the game is saved, then its window closes.
+function Game_BackToMenu()
+  Game_Save()
+  StopMusic()
+  RemoveSceneAmbient("audio/ambient/room.ogg")
+  DoPopModal(gGameScreen)
+  gGameScreen = nil
+  ActiveGameScene = ""
+  ActiveGameEnlarge = ""
+  RefreshGreeting()
+end
+
+-- Saves the progress while a game window is open.
+function Game_Save()
+  if gGameScreen ~= nil then
+    SaveGameProgress()
+  end
+end
+
+function Game_ItemFound(name)
+  if kKeyHalves[name] then
+    if name == "keyhalf" then
+      -- A trigger never goes into the inventory: it becomes a plain item.
+      ResetItemState(name, itTrigger)
+      gKeyHalfTaken = true
+    end
+    SetItemState(name, itGoInventory)
+    if gKeyHalfTaken and isItemInInventory("key_whole") then
+      GameTask_SetCompleted("task_key")
+    end
+  end
+end
+
+function Game_TakesItems(name)
+  return name == "chest"
+end
+
+function Game_WrongUse()
+  PlaySound("audio/common/wrong.ogg")
+  Game_ShowTip("tip_wrong")
+end
+
+function Game_UseItem(target, held)
+  if target ~= "chest" or held ~= "key_whole" then
+    return false
+  end
+  if GetItemCount(held) < 2 then
+    -- Half a key turns nothing.
+    return false
+  end
+  DoApplyItem(held)
+  Room_OpenChest()
+  return true
+end
+
+-- A short text near the top of the screen.
+function Game_ShowTip(label)
+  SetLabel("tipline", GetString(label))
+end
+
+-- The room ---------------------------------------------------------------------
+
+function Room_OpenCloseUp()
+  if ActiveGameEnlarge ~= "" then
+    return
+  end
+  ActiveGameEnlarge = "CloseUpShelf"
+  ShowWindow("CloseUpShelf", true)
+end
+
+function Room_CloseCloseUp()
+  if ActiveGameEnlarge == "" then
+    return
+  end
+  ShowWindow(ActiveGameEnlarge, false)
+  ActiveGameEnlarge = ""
+  SaveGameProgress()
+end
+
+function Room_ChestClicked()
+  if gChestOpen then
+    return
+  end
+  if GetCapturedItem() == "" then
+    Game_ShowTip("tip_locked")
+  end
+end
+
+function Room_OpenChest()
+  gChestOpen = true
+  SetItemState("chest", itDisabled)
+  ResetItemState("chest_open", itHidden)
+  PlaySound("audio/common/reward.ogg")
+  GameTask_SetCompleted("task_chest")
+  SaveGameProgress()
+end
+
+-- The hidden-object desk -----------------------------------------------------------
+
+function Desk_Loaded()
+  -- The scene's list takes availability from its triggers: the way back
+  -- is open at once, the key's half only once everything is found.
+  SetItemState("desk_back", itAvailable)
+  if gDeskDone and not gKeyHalfTaken then
+    Desk_UncoverKeyHalf()
+  end
+end
+
+function Desk_UncoverKeyHalf()
+  ResetItemState("keyhalf", itHidden + itDisabled)
+  SetItemState("keyhalf", itAvailable)
+end
+
+function Desk_Done()
+  gDeskDone = true
+  PlaySound("audio/common/reward.ogg")
+  Desk_UncoverKeyHalf()
+end

@@ -1,0 +1,516 @@
+// Writes the demo game's pictures and sounds into a game data folder (its
+// one argument): the 1024x768 JPEG backgrounds of the room, its close-up
+// and the hidden-object desk, the items as PNGs with alpha together with
+// their contours ("contours/" outlines and "contours/hidden/" silhouettes),
+// the bars, buttons and the cursor, "images/common/red.png", and the Ogg
+// sounds (the find and reward chimes, a wrong-use buzz, a music and an
+// ambient loop). Everything is drawn from numbers here, the same bytes on
+// every run. Run by the build; answers 0 on success.
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/render/ImageFiles.h"
+
+namespace {
+
+// Colours are 0xAARRGGBB words.
+constexpr std::uint32_t Argb(int a, int r, int g, int b) {
+  return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
+         static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
+}
+constexpr std::uint32_t Rgb(int r, int g, int b) { return Argb(255, r, g, b); }
+
+int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xff); }
+
+// A small hash: the same grain on every run.
+int Grain(int x, int y, int amplitude) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<int>(h % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
+}
+
+std::uint32_t Shade(std::uint32_t c, int delta) {
+  auto one = [&](int shift) { return std::clamp(Channel(c, shift) + delta, 0, 255); };
+  return Argb(Channel(c, 24), one(16), one(8), one(0));
+}
+
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t) {
+  auto one = [&](int shift) {
+    return static_cast<int>(std::lround(Channel(a, shift) + (Channel(b, shift) - Channel(a, shift)) * t));
+  };
+  return Argb(one(24), one(16), one(8), one(0));
+}
+
+struct TCanvas {
+  int width, height;
+  std::vector<std::uint32_t> pixels;
+
+  TCanvas(int w, int h, std::uint32_t fill = 0) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
+
+  std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  void Put(int x, int y, std::uint32_t c) {
+    if (x >= 0 && y >= 0 && x < width && y < height) At(x, y) = c;
+  }
+  void Each(const std::function<bool(int, int)>& inside, std::uint32_t c, int grain = 0) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (inside(x, y)) At(x, y) = grain != 0 ? Shade(c, Grain(x, y, grain)) : c;
+  }
+  void Rect(int x0, int y0, int w, int h, std::uint32_t c, int grain = 0) {
+    Each([=](int x, int y) { return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h; }, c, grain);
+  }
+  void Ellipse(float cx, float cy, float rx, float ry, std::uint32_t c, int grain = 0) {
+    Each([=](int x, int y) {
+      const float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
+      return dx * dx + dy * dy <= 1.0f;
+    }, c, grain);
+  }
+  void VerticalGradient(int y0, int y1, std::uint32_t top, std::uint32_t bottom, int grain) {
+    for (int y = y0; y < y1 && y < height; ++y) {
+      const std::uint32_t c = Mix(top, bottom, static_cast<float>(y - y0) / std::max(1, y1 - y0 - 1));
+      for (int x = 0; x < width; ++x) At(x, y) = Shade(c, Grain(x, y, grain));
+    }
+  }
+  // A convex polygon given clockwise or anticlockwise.
+  void Polygon(const std::vector<std::pair<float, float>>& points, std::uint32_t c, int grain = 0) {
+    Each([&](int x, int y) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      bool positive = false, negative = false;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& a = points[i];
+        const auto& b = points[(i + 1) % points.size()];
+        const float cross = (b.first - a.first) * (py - a.second) - (b.second - a.second) * (px - a.first);
+        positive |= cross > 0;
+        negative |= cross < 0;
+      }
+      return !(positive && negative);
+    }, c, grain);
+  }
+  void Frame(int x0, int y0, int w, int h, int t, std::uint32_t c) {
+    Rect(x0, y0, w, t, c);
+    Rect(x0, y0 + h - t, w, t, c);
+    Rect(x0, y0, t, h, c);
+    Rect(x0 + w - t, y0, t, h, c);
+  }
+};
+
+// Outline of an item's opaque pixels (contour) and its flat silhouette.
+TCanvas Contour(const TCanvas& item, bool hidden) {
+  TCanvas out(item.width, item.height);
+  auto opaque = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < item.width && y < item.height &&
+           Channel(item.pixels[static_cast<std::size_t>(y * item.width + x)], 24) > 127;
+  };
+  for (int y = 0; y < item.height; ++y)
+    for (int x = 0; x < item.width; ++x) {
+      if (!opaque(x, y)) continue;
+      if (hidden) {
+        out.At(x, y) = Argb(255, 40, 34, 52);
+        continue;
+      }
+      bool edge = false;
+      for (int d = -2; d <= 2 && !edge; ++d) edge = !opaque(x + d, y) || !opaque(x, y + d);
+      if (edge) out.At(x, y) = Argb(255, 250, 236, 190);
+    }
+  return out;
+}
+
+bool g_ok = true;
+
+void Png(const std::filesystem::path& root, const std::string& name, const TCanvas& c) {
+  const std::filesystem::path path = root / name;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (!VK50::WritePngImage(VK50::TString(("::" + path.string()).c_str()), c.pixels.data(), c.width, c.height,
+                           c.width * 4)) {
+    std::fprintf(stderr, "make_demo_assets: cannot write %s\n", path.c_str());
+    g_ok = false;
+  }
+}
+
+void Jpeg(const std::filesystem::path& root, const std::string& name, const TCanvas& c) {
+  const std::filesystem::path path = root / name;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (!VK50::WriteJpegImage(VK50::TString(("::" + path.string()).c_str()), c.pixels.data(), c.width * 4, c.width,
+                            c.height, 0.9f)) {
+    std::fprintf(stderr, "make_demo_assets: cannot write %s\n", path.c_str());
+    g_ok = false;
+  }
+}
+
+// An item picture with its two contours.
+void Item(const std::filesystem::path& root, const std::string& name, const TCanvas& c) {
+  Png(root, "images/items/" + name + ".png", c);
+  Png(root, "contours/" + name + ".png", Contour(c, false));
+  Png(root, "contours/hidden/" + name + ".png", Contour(c, true));
+}
+
+// --- pictures ---
+
+TCanvas Room() {
+  TCanvas c(1024, 768);
+  c.VerticalGradient(0, 520, Rgb(46, 52, 84), Rgb(70, 66, 96), 4);
+  c.VerticalGradient(520, 768, Rgb(92, 64, 44), Rgb(60, 40, 28), 6);
+  // Floor boards.
+  for (int x = 0; x < 1024; x += 128) c.Rect(x, 520, 3, 248, Rgb(48, 32, 22));
+  // The window with the mere outside.
+  c.Rect(80, 110, 240, 260, Rgb(36, 30, 44));
+  c.Rect(92, 122, 216, 236, Rgb(24, 44, 78), 3);
+  c.Ellipse(250, 170, 22, 22, Rgb(236, 226, 180));
+  c.Rect(92, 300, 216, 58, Rgb(30, 70, 96), 5);
+  c.Rect(196, 122, 8, 236, Rgb(36, 30, 44));
+  c.Rect(92, 236, 216, 8, Rgb(36, 30, 44));
+  // The shelf (the close-up's place).
+  c.Rect(420, 180, 260, 14, Rgb(120, 84, 52), 4);
+  c.Rect(420, 300, 260, 14, Rgb(120, 84, 52), 4);
+  c.Rect(440, 140, 30, 40, Rgb(150, 60, 50), 5);
+  c.Rect(480, 150, 24, 30, Rgb(60, 110, 80), 5);
+  c.Ellipse(600, 280, 26, 20, Rgb(170, 150, 110), 5);
+  // The desk (the way to the hidden-object scene).
+  c.Rect(740, 400, 240, 24, Rgb(110, 74, 44), 4);
+  c.Rect(752, 424, 18, 150, Rgb(90, 60, 36), 3);
+  c.Rect(950, 424, 18, 150, Rgb(90, 60, 36), 3);
+  c.Rect(780, 370, 70, 30, Rgb(220, 210, 180), 4);
+  c.Rect(870, 360, 60, 40, Rgb(160, 130, 90), 4);
+  return c;
+}
+
+TCanvas CloseUp() {
+  TCanvas c(640, 480);
+  c.VerticalGradient(0, 480, Rgb(72, 60, 70), Rgb(52, 44, 56), 4);
+  c.Rect(0, 330, 640, 40, Rgb(130, 92, 58), 5);
+  c.Rect(0, 370, 640, 110, Rgb(96, 70, 48), 5);
+  c.Rect(40, 180, 110, 150, Rgb(150, 60, 50), 6);
+  c.Rect(170, 220, 80, 110, Rgb(60, 110, 80), 6);
+  c.Ellipse(520, 290, 70, 46, Rgb(170, 150, 110), 6);
+  c.Frame(0, 0, 640, 480, 8, Rgb(200, 170, 110));
+  return c;
+}
+
+TCanvas Desk() {
+  TCanvas c(1024, 768);
+  c.VerticalGradient(0, 768, Rgb(104, 72, 46), Rgb(74, 50, 32), 7);
+  // Papers, a blotter and a map on the desk top.
+  c.Rect(60, 60, 340, 240, Rgb(214, 204, 176), 5);
+  c.Rect(470, 90, 260, 180, Rgb(58, 80, 64), 4);
+  c.Rect(760, 340, 220, 260, Rgb(196, 176, 132), 6);
+  c.Polygon({{120, 380}, {420, 340}, {460, 560}, {160, 600}}, Rgb(180, 164, 140), 5);
+  for (int i = 0; i < 6; ++i) c.Rect(90, 90 + i * 30, 280, 4, Rgb(120, 110, 96));
+  return c;
+}
+
+TCanvas Bar(int w, int h, std::uint32_t fill, std::uint32_t rim) {
+  TCanvas c(w, h, fill);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) c.At(x, y) = Shade(fill, Grain(x, y, 3) - y / 8);
+  c.Frame(0, 0, w, h, 3, rim);
+  return c;
+}
+
+TCanvas Arrow(bool left) {
+  TCanvas c(40, 60);
+  if (left)
+    c.Polygon({{32, 6}, {32, 54}, {6, 30}}, Argb(255, 232, 208, 150));
+  else
+    c.Polygon({{8, 6}, {8, 54}, {34, 30}}, Argb(255, 232, 208, 150));
+  return c;
+}
+
+TCanvas Cursor(int frame) {
+  // A lantern-light pointer whose glow brightens and fades over four frames.
+  TCanvas c(32, 32);
+  const int glow = 150 + 30 * (frame < 2 ? frame : 4 - frame);
+  c.Ellipse(8, 8, 7, 7, Argb(120, glow, glow, 90));
+  c.Polygon({{2, 2}, {2, 24}, {8, 18}, {14, 28}, {17, 26}, {12, 17}, {20, 16}}, Argb(255, 250, 240, 200));
+  return c;
+}
+
+// The items: small pictures on transparent ground.
+TCanvas Cup() {
+  TCanvas c(64, 64);
+  c.Polygon({{14, 16}, {50, 16}, {44, 56}, {20, 56}}, Rgb(226, 226, 236), 6);
+  c.Ellipse(52, 34, 9, 12, Rgb(210, 210, 222));
+  c.Ellipse(52, 34, 4, 7, 0);
+  return c;
+}
+TCanvas Candle() {
+  TCanvas c(40, 80);
+  c.Rect(12, 26, 16, 50, Rgb(240, 230, 200), 4);
+  c.Ellipse(20, 16, 6, 11, Rgb(255, 190, 60));
+  c.Ellipse(20, 19, 3, 6, Rgb(255, 240, 170));
+  return c;
+}
+TCanvas Book() {
+  TCanvas c(72, 56);
+  c.Rect(6, 6, 60, 44, Rgb(130, 40, 40), 6);
+  c.Rect(10, 10, 8, 36, Rgb(200, 160, 70));
+  return c;
+}
+TCanvas Feather() {
+  TCanvas c(80, 40);
+  c.Polygon({{4, 34}, {30, 8}, {76, 4}, {50, 30}}, Rgb(236, 240, 250), 8);
+  c.Polygon({{4, 34}, {6, 36}, {74, 6}, {72, 4}}, Rgb(150, 150, 170));
+  return c;
+}
+TCanvas Lantern() {
+  TCanvas c(56, 80);
+  c.Rect(10, 20, 36, 50, Rgb(60, 60, 70));
+  c.Rect(16, 26, 24, 38, Rgb(250, 210, 110), 6);
+  c.Ellipse(28, 12, 10, 8, Rgb(60, 60, 70));
+  c.Ellipse(28, 12, 5, 4, 0);
+  return c;
+}
+TCanvas Apple() {
+  TCanvas c(56, 60);
+  c.Ellipse(28, 34, 22, 22, Rgb(200, 40, 40), 8);
+  c.Rect(26, 4, 4, 12, Rgb(90, 60, 30));
+  c.Ellipse(38, 10, 8, 4, Rgb(70, 150, 60));
+  return c;
+}
+TCanvas Bell() {
+  TCanvas c(60, 64);
+  c.Polygon({{18, 10}, {42, 10}, {54, 50}, {6, 50}}, Rgb(196, 200, 212), 6);
+  c.Ellipse(30, 10, 12, 8, Rgb(196, 200, 212));
+  c.Ellipse(30, 56, 6, 6, Rgb(150, 150, 160));
+  return c;
+}
+TCanvas Shell() {
+  TCanvas c(64, 56);
+  c.Polygon({{32, 50}, {4, 20}, {20, 6}, {44, 6}, {60, 20}}, Rgb(236, 190, 170), 8);
+  for (int i = 0; i < 5; ++i) c.Polygon({{32, 50}, {33, 50}, {12.0f + i * 10, 8}, {11.0f + i * 10, 8}}, Rgb(190, 130, 120));
+  return c;
+}
+// The two halves of the key: the bow half and the bit half, and the whole.
+TCanvas KeyHalf(bool bow) {
+  TCanvas c(72, 40);
+  const std::uint32_t brass = Rgb(214, 170, 60);
+  if (bow) {
+    c.Ellipse(20, 20, 16, 16, brass, 6);
+    c.Ellipse(20, 20, 7, 7, 0);
+    c.Rect(34, 16, 36, 8, brass, 6);
+  } else {
+    c.Rect(2, 16, 50, 8, brass, 6);
+    c.Rect(44, 24, 8, 12, brass, 6);
+    c.Rect(56, 16, 12, 8, Rgb(180, 140, 50));
+    c.Rect(30, 24, 6, 10, brass, 6);
+  }
+  return c;
+}
+TCanvas Chest(bool open) {
+  TCanvas c(180, 140);
+  const std::uint32_t wood = Rgb(120, 76, 40), band = Rgb(70, 60, 50);
+  if (open) {
+    c.Polygon({{10, 10}, {170, 10}, {176, 56}, {4, 56}}, Shade(wood, -20), 6);
+    c.Rect(14, 56, 152, 20, Rgb(40, 26, 16));
+    c.Ellipse(90, 66, 30, 10, Rgb(250, 210, 90));
+  } else {
+    c.Ellipse(90, 56, 84, 40, wood, 6);
+    c.Rect(0, 56, 180, 10, wood);
+  }
+  c.Rect(6, 60, 168, 76, wood, 6);
+  c.Rect(6, 60, 168, 8, band);
+  c.Rect(40, 60, 10, 76, band);
+  c.Rect(130, 60, 10, 76, band);
+  c.Rect(80, 76, 20, 24, Rgb(214, 170, 60));
+  c.Rect(87, 84, 6, 10, Rgb(40, 30, 20));
+  return c;
+}
+
+// --- sounds ---
+
+void AppendPage(std::string& out, const ogg_page& page) {
+  out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
+  out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+}
+
+// Mono Ogg Vorbis of the samples at the rate.
+std::string EncodeOgg(const std::vector<float>& samples, int rate) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  vorbis_encode_init_vbr(&info, 1, rate, 0.3f);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::string out;
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+  std::size_t done = 0;
+  bool ended = false;
+  while (!ended) {
+    const int n = static_cast<int>(std::min<std::size_t>(4096, samples.size() - done));
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, n);
+      std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(done), n, buffer[0]);
+      done += static_cast<std::size_t>(n);
+      vorbis_analysis_wrote(&dsp, n);
+    } else {
+      vorbis_analysis_wrote(&dsp, 0);
+    }
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) {
+          AppendPage(out, page);
+          if (ogg_page_eos(&page)) ended = true;
+        }
+      }
+    }
+    if (n <= 0 && !ended) {
+      while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+      ended = true;
+    }
+  }
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+constexpr int kRate = 22050;
+
+// Notes of (frequency, seconds), each with a short attack and a decay.
+std::vector<float> Notes(const std::vector<std::pair<double, double>>& notes, double amplitude, double decay) {
+  std::vector<float> samples;
+  for (const auto& [frequency, seconds] : notes) {
+    const int n = static_cast<int>(seconds * kRate);
+    for (int i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      const double envelope = std::min(1.0, t * 200) * std::exp(-t * decay);
+      const double wave = std::sin(2 * M_PI * frequency * t) + 0.3 * std::sin(4 * M_PI * frequency * t);
+      samples.push_back(static_cast<float>(amplitude * envelope * wave / 1.3));
+    }
+  }
+  return samples;
+}
+
+std::vector<float> Hum(double seconds) {
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double wobble = 0.5 + 0.5 * std::sin(2 * M_PI * 0.5 * t);
+    samples[i] = static_cast<float>(0.15 * (std::sin(2 * M_PI * 55 * t) + wobble * 0.5 * std::sin(2 * M_PI * 82.5 * t)) +
+                                    0.02 * Grain(static_cast<int>(i), 7, 50) / 50.0);
+  }
+  return samples;
+}
+
+void Ogg(const std::filesystem::path& root, const std::string& name, const std::vector<float>& samples) {
+  const std::filesystem::path path = root / name;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  const std::string bytes = EncodeOgg(samples, kRate);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "make_demo_assets: cannot write %s\n", path.c_str());
+    g_ok = false;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_assets <game data folder>\n");
+    return 2;
+  }
+  const std::filesystem::path root(argv[1]);
+
+  Jpeg(root, "images/room.jpg", Room());
+  Jpeg(root, "images/closeup.jpg", CloseUp());
+  Jpeg(root, "images/ispy_desk.jpg", Desk());
+
+  Item(root, "it_cup", Cup());
+  Item(root, "it_candle", Candle());
+  Item(root, "it_book", Book());
+  Item(root, "it_feather", Feather());
+  Item(root, "it_lantern", Lantern());
+  Item(root, "it_apple", Apple());
+  Item(root, "it_silver_bell", Bell());
+  Item(root, "it_shell", Shell());
+  Item(root, "key", KeyHalf(true));
+  Item(root, "keyhalf", KeyHalf(false));
+  Png(root, "images/items/chest.png", Chest(false));
+  Png(root, "images/items/chest_open.png", Chest(true));
+
+  Png(root, "images/inventory_bar.png", Bar(1024, 120, Rgb(58, 44, 40), Rgb(150, 120, 80)));
+  Png(root, "images/hud_bar.png", Bar(1024, 120, Rgb(40, 46, 62), Rgb(150, 130, 90)));
+  Png(root, "images/button.png", Bar(240, 50, Rgb(70, 56, 90), Rgb(220, 190, 120)));
+  Png(root, "images/tip_back.png", Bar(260, 32, Rgb(30, 26, 36), Rgb(120, 100, 70)));
+  Png(root, "images/scroll_left.png", Arrow(true));
+  Png(root, "images/scroll_right.png", Arrow(false));
+  {
+    TCanvas close(40, 40);
+    close.Ellipse(20, 20, 19, 19, Rgb(120, 40, 40));
+    close.Polygon({{11, 13}, {13, 11}, {29, 27}, {27, 29}}, Rgb(250, 236, 200));
+    close.Polygon({{27, 11}, {29, 13}, {13, 29}, {11, 27}}, Rgb(250, 236, 200));
+    Png(root, "images/close.png", close);
+  }
+  {
+    // The cursor's animated texture: four frames in one strip and its
+    // description, whose default timeline ("main") runs through them.
+    TCanvas strip(128, 32);
+    for (int frame = 0; frame < 4; ++frame) {
+      const TCanvas one = Cursor(frame);
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) strip.At(frame * 32 + x, y) = one.pixels[static_cast<std::size_t>(y * 32 + x)];
+    }
+    Png(root, "cursor/cursor.png", strip);
+    std::string xml = "<cursor name=\"cursor\">\n  <img name=\"cursor.png\" w=\"128\" h=\"32\"/>\n  <framelist>\n";
+    for (int frame = 0; frame < 4; ++frame)
+      xml += "    <frame x=\"" + std::to_string(frame * 32) + "\" y=\"0\" w=\"32\" h=\"32\"/>\n";
+    xml += "  </framelist>\n</cursor>\n";
+    std::ofstream file(root / "cursor" / "cursor.xml", std::ios::trunc);
+    file << xml;
+    file.close();
+    if (!file) g_ok = false;
+  }
+  Png(root, "images/common/red.png", TCanvas(8, 8, Rgb(255, 0, 0)));
+  {
+    // The loading screen's backdrop: the night's blues.
+    TCanvas night(1024, 768);
+    night.VerticalGradient(0, 768, Rgb(20, 24, 60), Rgb(44, 34, 70), 3);
+    Png(root, "images/common/night.png", night);
+  }
+  Png(root, "images/spark.png", [] {
+    TCanvas spark(16, 16);
+    spark.Ellipse(8, 8, 7, 7, Argb(255, 255, 244, 200));
+    return spark;
+  }());
+
+  Ogg(root, "audio/common/ispy_sound.ogg", Notes({{1318.5, 0.18}, {1760.0, 0.3}}, 0.5, 8));
+  Ogg(root, "audio/common/reward.ogg", Notes({{523.3, 0.15}, {659.3, 0.15}, {784.0, 0.15}, {1046.5, 0.5}}, 0.5, 4));
+  Ogg(root, "audio/common/wrong.ogg", Notes({{146.8, 0.2}, {110.0, 0.35}}, 0.5, 6));
+  Ogg(root, "audio/music/mere.ogg",
+      Notes({{293.7, 0.5}, {349.2, 0.5}, {440.0, 0.5}, {392.0, 0.5}, {349.2, 0.5}, {329.6, 0.5}, {293.7, 1.0}}, 0.3, 1.5));
+  Ogg(root, "audio/ambient/room.ogg", Hum(4.0));
+  return g_ok ? 0 : 1;
+}

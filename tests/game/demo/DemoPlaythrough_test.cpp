@@ -1,0 +1,252 @@
+// The demo game played end to end in the whole program on the headless
+// backend with the fake clock: an input script (playthrough.txt) is
+// replayed message by message, a frame pass every 20 ms of script time,
+// and the read-back picture is compared with small expected pictures at its
+// checkpoints. The same script gives the same pictures on every run: the
+// hidden-object scene's list is drawn from the C runtime's generator, which
+// the test seeds before every event it posts.
+//
+// The continuation (a second process that continues the saved game and
+// shows the room as it was left) runs when HM_DEMO_CONTINUE=1 is set: it
+// needs the game's progress saving.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "EngineFixture.h"
+#include "ExpectedImage.h"
+#include "InputScript.h"
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
+#include "core/foundation/TTask.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TText.h"
+#include "game/core/TGame.h"
+#include "game/core/TSettings.h"
+#include "game/items/TGameInventory.h"
+#include "game/items/TGameItem.h"
+#include "game/items/TISpyWindow.h"
+#include "platform/posix/test_clock.h"
+#include "platform/win32.h"
+#include "platform/win32/headless/test_api.h"
+
+extern char** environ;
+
+using namespace VK50;
+using namespace demo_play;
+
+namespace {
+
+constexpr unsigned kListSeed = 20261213;
+constexpr int kPassMs = 20;
+// Passes after the script's last event before a flow that never ends is
+// closed: far beyond any animation of the demo.
+constexpr int kExtraPasses = 3000;
+
+// The checkpoints and how far each picture may stray.
+const std::map<std::string, TTolerance> kTolerances = {
+    // The menu over the night picture: only the text edges soften.
+    {"menu", {6, 0}},
+    // The desk with its HUD filled, after three finds, and the inventory at
+    // 2/2: items and text at fixed places.
+    {"hud_full", {6, 0}},
+    {"hud_three", {6, 0}},
+    {"stack", {6, 0}},
+    // The room before quitting and again after the reload.
+    {"room_end", {6, 0}},
+    {"room_reload", {6, 0}},
+};
+
+// What the test sees at the checkpoints besides the picture.
+struct TPlayRecord {
+  std::map<std::string, TPicture> pictures;
+  int players = -1;
+  std::string playersNote;
+  int listCount = -1;
+  int foundAtThree = -1;
+  std::string stackText;
+  bool chestOpen = false;
+  bool timedOut = false;
+  bool badScript = false;
+  std::string scriptError;
+};
+
+TWindow* Find(const char* name) {
+  TWindowManager* manager = TWindowManager::Get();
+  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
+}
+
+// The game's state at a checkpoint.
+void Probe(const std::string& name, TPlayRecord& record) {
+  if (name == "players") {
+    if (TSettings* settings = TSettings::Get()) record.players = settings->GetNumUsers();
+    if (VK50::TText* note = VK50::CastToText(Find("playersnote"))) record.playersNote = note->GetText().Data();
+    return;
+  }
+  if (name == "hud_full" || name == "hud_three") {
+    TISpyWindow* scene = TISpyWindow::Cast(Find("ISpyDesk"));
+    if (scene == nullptr) return;
+    if (name == "hud_full") record.listCount = scene->GetListCount();
+    if (name == "hud_three") record.foundAtThree = scene->GetFoundCount();
+  } else if (name == "stack") {
+    TGameItem* entry = TGameItem::Cast(Find("key_whole"));
+    TGameInventory* inventory = TGameInventory::Get();
+    if (entry != nullptr && inventory != nullptr && inventory->IndexOf(entry) >= 0)
+      record.stackText = entry->GetCountText().Data();
+  } else if (name == "room_end" || name == "room_reload") {
+    TGameItem* open = TGameItem::Cast(Find("chest_open"));
+    record.chestOpen = open != nullptr && !open->HasState(itHidden);
+  }
+}
+
+// Replays the script: on every frame pass, the events due by then, then
+// 20 ms more on the fake clock.
+class TPlayScript : public TTask {
+ public:
+  TPlayScript(std::vector<TScriptEvent> events, TPlayRecord& record)
+      : mEvents(std::move(events)), mRecord(record) {}
+  bool Run() override {
+    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
+    if (mPasses == 0) headless::FocusGained(hwnd);
+    const int now = mPasses * kPassMs;
+    while (mNext < mEvents.size() && mEvents[mNext].time <= now) {
+      const TScriptEvent& event = mEvents[mNext++];
+      if (event.verb == "look") {
+        const headless::Frame& frame = headless::LastFrame();
+        if (frame.width == 1024 && frame.height == 768)
+          mRecord.pictures[event.name] = Shrink(frame.pixels, frame.width, frame.height);
+        Probe(event.name, mRecord);
+      } else {
+        // Reseeded before every event: what the event draws from the
+        // generator does not depend on how often it was drawn before.
+        crt_srand(kListSeed);
+        PostScriptEvent(hwnd, event);
+      }
+    }
+    ++mPasses;
+    const int last = mEvents.empty() ? 0 : mEvents.back().time;
+    if (mPasses == last / kPassMs + kExtraPasses) {
+      mRecord.timedOut = true;
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    }
+    platform_test::AdvanceFakeClock(kPassMs);
+    return true;
+  }
+
+ private:
+  std::vector<TScriptEvent> mEvents;
+  TPlayRecord& mRecord;
+  std::size_t mNext = 0;
+  int mPasses = 0;
+};
+
+class DemoPlaythroughTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    CopyDemoAssets();
+  }
+
+  // Runs the whole program with the script; answers its exit code.
+  int Play(const std::string& scriptFile, TPlayRecord& record) {
+    std::string error;
+    std::vector<TScriptEvent> events =
+        ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/" + scriptFile), error);
+    if (!error.empty() || events.empty()) {
+      record.badScript = true;
+      record.scriptError = error;
+      return -1;
+    }
+    RecordEvents([&record, events](const TInputEvent& event) {
+      if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new TPlayScript(events, record));
+      return event.type != 0;
+    });
+    headless::SetScreen(1024, 768);
+    char commandLine[] = "";
+    return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+  }
+
+  void ExpectPicture(const TPlayRecord& record, const std::string& name) {
+    const auto found = record.pictures.find(name);
+    ASSERT_NE(found, record.pictures.end()) << "no picture at " << name;
+    const std::string mismatch =
+        CompareWithExpected(std::string(HM_DEMO_TEST_DIR) + "/expected", name, found->second, kTolerances.at(name));
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+  }
+
+  // No Lua error and no broken data in the log.
+  void ExpectCleanLog() {
+    const std::string log = ReadFile(UserFolder() + "/logfile.txt");
+    for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
+      EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
+  }
+};
+
+TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
+  TPlayRecord record;
+  EXPECT_EQ(Play("playthrough.txt", record), 0);
+  ASSERT_FALSE(record.badScript) << record.scriptError;
+  EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  EXPECT_EQ(record.players, 1);
+  EXPECT_EQ(record.playersNote, "That name is taken. Choose another.");
+  EXPECT_EQ(record.listCount, 8);
+  EXPECT_EQ(record.foundAtThree, 3);
+  EXPECT_EQ(record.stackText, "2/2");
+  EXPECT_TRUE(record.chestOpen);
+  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "room_end"}) ExpectPicture(record, name);
+  ExpectCleanLog();
+
+  const char* continuing = std::getenv("HM_DEMO_CONTINUE");
+  if (continuing == nullptr || std::string(continuing) != "1") return;
+  // The second process continues from this one's user folder and compares
+  // its room with the one shown before quitting.
+  const std::string roomPath = Path("room_end.png");
+  ASSERT_TRUE(WritePicture(roomPath, record.pictures["room_end"]));
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+  entries.push_back("HM_DEMO_SAVED_HOME=" + Path("home"));
+  entries.push_back("HM_DEMO_ROOM_BEFORE=" + roomPath);
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe";
+  std::string filter = "--gtest_filter=DemoPlaythroughTest.TheSecondProcessContinuesTheSavedGame";
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the continuation failed";
+}
+
+// Started by the test above as its second process; on its own it has no
+// saved game to continue and does nothing.
+TEST_F(DemoPlaythroughTest, TheSecondProcessContinuesTheSavedGame) {
+  const char* savedHome = std::getenv("HM_DEMO_SAVED_HOME");
+  const char* roomBefore = std::getenv("HM_DEMO_ROOM_BEFORE");
+  if (savedHome == nullptr || roomBefore == nullptr) GTEST_SKIP() << "run by the play-through as its second process";
+  std::filesystem::copy(savedHome, Path("home"),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  TPlayRecord record;
+  EXPECT_EQ(Play("continue.txt", record), 0);
+  ASSERT_FALSE(record.badScript) << record.scriptError;
+  EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  EXPECT_TRUE(record.chestOpen);
+  ExpectPicture(record, "room_reload");
+  // The room after the reload is the room before quitting.
+  TPicture before;
+  ASSERT_TRUE(ReadPicture(roomBefore, before));
+  EXPECT_LE(CountDifferent(before, record.pictures["room_reload"], kTolerances.at("room_reload").channel),
+            kTolerances.at("room_reload").pixels);
+  ExpectCleanLog();
+}
+
+}  // namespace
