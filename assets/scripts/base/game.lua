@@ -11,6 +11,11 @@
 
 local kFont = "fonts/default.ttf"
 
+-- The open game window's modal handle and whether it continues a saved game:
+-- this process's own, so never saved with the progress.
+local gGameScreen = nil
+local gContinuing = false
+
 -- Item states (the game item's state bits).
 itAvailable = 0x1
 itHidden = 0x4

@@ -6,9 +6,8 @@
 // hidden-object scene's list is drawn from the C runtime's generator, which
 // the test seeds before every event it posts.
 //
-// The continuation (a second process that continues the saved game and
-// shows the room as it was left) runs when HM_DEMO_CONTINUE=1 is set: it
-// needs the game's progress saving.
+// Then a second process continues the saved game from the main menu and
+// shows the room as it was left.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -204,8 +203,6 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   for (const char* name : {"menu", "hud_full", "hud_three", "stack", "room_end"}) ExpectPicture(record, name);
   ExpectCleanLog();
 
-  const char* continuing = std::getenv("HM_DEMO_CONTINUE");
-  if (continuing == nullptr || std::string(continuing) != "1") return;
   // The second process continues from this one's user folder and compares
   // its room with the one shown before quitting.
   const std::string roomPath = Path("room_end.png");
