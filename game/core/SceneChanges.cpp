@@ -4,12 +4,12 @@
 #include "core/foundation/Log.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowScript.h"
+#include "game/core/GameHints.h"
 #include "game/core/TAniList.h"
 #include "game/core/TBaseDialog.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/WindowFunctions.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/items/TISpyWindow.h"
@@ -84,7 +84,7 @@ void TGame::ShowWindow(TString name, bool show) {
   }
   SetSparkleCountdown(kUpdatedSparkleDelay);
   if (show) SetTip(TString(), 0.0f, 0.0f, 0.0f, 0.0f);
-  if (!(window->GetName() == "GameInfo")) RecordSeamCall("HideHintFx");
+  if (!(window->GetName() == "GameInfo")) HintApi::HideHintFx();
 
   if (TBaseDialog* dialog = TBaseDialog::Cast(window)) {
     const bool hasChildren = dialog->GetChildrenText().HasText();

@@ -18,6 +18,7 @@
 #include "core/foundation/TBuffer.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameProgress.h"
+#include "game/fx/THintAnimation.h"
 #include "game/core/LuaVariables.h"
 #include "game/core/SceneChanges.h"
 #include "game/core/SaveSpiders.h"
@@ -27,7 +28,6 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TSettings.h"
 #include "game/core/WindowTreeState.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameTaskManager.h"
@@ -390,18 +390,20 @@ TEST_F(GameProgressTest, ShowWindowForEachClassInItsOrder) {
   // wait restarted, the hint effect hidden for every name but "GameInfo".
   mGame->SetTip("tip", 0, 0, 0, 0);
   TGame::SetSparkleCountdown(1.0f);
-  ResetItemSeams();
+  RunLua("Hint_SetFxCount(1) MoveHintFx(10, 20, 300, 400)");
+  THintAnimation* hint = mGame->GetHintAnimation(0);
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(hint->IsActive());
   RunLua("ShowWindow('Notes', false)");
   EXPECT_EQ(Find("Notes")->GetFlags() & kWindowVisible, 0u);
   EXPECT_EQ(mGame->GetTipText(), TString("tip"));
-  EXPECT_THAT(ItemSeams().calls, ::testing::ElementsAre("HideHintFx"));
+  EXPECT_FALSE(hint->IsActive());
   RunLua("ShowWindow('Notes', true)");
   EXPECT_NE(Find("Notes")->GetFlags() & kWindowVisible, 0u);
   EXPECT_FALSE(mGame->GetTipText().HasText());
   EXPECT_EQ(TGame::GetSparkleCountdown(), 15.0f);
-  ResetItemSeams();
-  RunLua("ShowWindow('GameInfo', true) ShowWindow('nothing', true)");
-  EXPECT_TRUE(ItemSeams().calls.empty());
+  RunLua("MoveHintFx(10, 20, 300, 400) ShowWindow('GameInfo', true) ShowWindow('nothing', true)");
+  EXPECT_TRUE(hint->IsActive());
 }
 
 TEST_F(GameProgressTest, SceneUtilitiesAndTheSaveBeforeASwitch) {
