@@ -26,6 +26,12 @@ class MedianRecorder : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& Seconds() const { return mSeconds; }
+  // Benchmark a's seconds over benchmark b's; 0 when either is missing.
+  double Ratio(const std::string& a, const std::string& b) const {
+    const auto x = mSeconds.find(a);
+    const auto y = mSeconds.find(b);
+    return x != mSeconds.end() && y != mSeconds.end() && y->second > 0 ? x->second / y->second : 0.0;
+  }
 
  private:
   std::map<std::string, double> mSeconds;

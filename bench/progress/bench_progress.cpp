@@ -155,12 +155,7 @@ int main(int argc, char** argv) {
   MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
-  const auto& t = recorder.Seconds();
-  auto ratio = [&](const char* a, const char* b) {
-    const auto x = t.find(a);
-    const auto y = t.find(b);
-    return x != t.end() && y != t.end() && y->second > 0 ? x->second / y->second : 0.0;
-  };
+  auto ratio = [&](const char* a, const char* b) { return recorder.Ratio(a, b); };
   std::printf("a save stores %lld bytes; save %.2fx and load %.2fx the reference commit of as many bytes\n",
               static_cast<long long>(Game().savedBytes), ratio("progress/save", "progress/reference"),
               ratio("progress/load", "progress/reference"));

@@ -80,12 +80,7 @@ int main(int argc, char** argv) {
   MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
-  const auto& t = recorder.Seconds();
-  auto ratio = [&](const char* a, const char* b) {
-    const auto x = t.find(a);
-    const auto y = t.find(b);
-    return x != t.end() && y != t.end() && y->second > 0 ? x->second / y->second : 0.0;
-  };
+  auto ratio = [&](const char* a, const char* b) { return recorder.Ratio(a, b); };
   std::printf("same shape 1000/500 windows %.2fx; reversed/same shape at 1000 windows %.1fx\n",
               ratio("tree/same/1000", "tree/same/500"), ratio("tree/reverse/1000", "tree/same/1000"));
   return 0;
