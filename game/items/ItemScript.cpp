@@ -91,8 +91,6 @@ void RegisterUpdateItemCenter() {
   lua_setglobal(script->GetState(), "UpdateItemCenter");
 }
 
-void StartItemAniFunction(TGameItem* item, VK50::TLuaFunction&) { RecordSeamCall("StartAniFunc", item->GetName()); }
-
 void PlayItemSound(const char* path) { RecordSeamCall("PlaySound", path); }
 
 TString GetStringLabel(const TString& label) {

@@ -45,9 +45,6 @@ VK50::TWindow* MakeItemFromScript(TGameItem* item, const char* constructor,
 
 // "UpdateItemCenter" in the GUI script (the same function each time).
 void RegisterUpdateItemCenter();
-// The function animation of "OnAnimation" (TGame::StartAniFunc once the
-// game has it); recorded through the item seams.
-void StartItemAniFunction(TGameItem* item, VK50::TLuaFunction& function);
 // The localised text of the string label (the label itself without a
 // string table).
 VK50::TString GetStringLabel(const VK50::TString& label);

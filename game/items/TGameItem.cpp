@@ -325,9 +325,8 @@ void TGameItem::ReadDescriptionKeys(VK50::TWindowStyle& style) {
   mOnMouseUp = style.GetString("OnMouseUp", TString());
   mOnOnceAppear = style.GetString("OnOnceAppear", TString());
   RegisterUpdateItemCenter();
-  if (std::unique_ptr<VK50::TLuaFunction> animation{style.GetFunction("OnAnimation")}) {
-    StartItemAniFunction(this, *animation);
-  }
+  // "OnAnimation": a function animation of the item, run by its scene.
+  if (VK50::TLuaFunction* animation = style.GetFunction("OnAnimation")) StartAniFunc(this, animation);
   mAttachCount = 0;
   if (std::unique_ptr<VK50::TLuaTable> attach{style.GetTable("attach")}) {
     if (attach->GetType() == LUA_TTABLE) {

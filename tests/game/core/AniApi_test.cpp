@@ -326,6 +326,14 @@ TEST_F(AniApiTest, ActionsStartOnceAtATimeAndStartOverAfterTheyEnded) {
   EXPECT_EQ(Ran(), "begin end");
 }
 
+TEST_F(AniApiTest, AnItemsOnAnimationRunsAsAFunctionCommandOfItsScene) {
+  RunLua("function Swing() Note('swing:' .. thisItem) return true end");
+  Build(Find("scene"), "GameItem { name = 'lamp', x = 0, y = 0, w = 4, h = 4, OnAnimation = Swing }");
+  ASSERT_EQ(Count(*mSceneList), 1);
+  Run(*mSceneList, 20);
+  EXPECT_EQ(Ran(), "swing:lamp");
+}
+
 TEST_F(AniApiTest, ACommandMayReplaceOrRemoveItselfWhileItRuns) {
   // A function command that moves its own window to a point: the move
   // replaces the running function command, which is deleted after the pass.
