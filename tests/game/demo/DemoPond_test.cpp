@@ -13,16 +13,14 @@
 #include "EngineFixture.h"
 #include "ExpectedImage.h"
 #include "InputScript.h"
+#include "ScriptReplay.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/foundation/TTask.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "game/fx/TFlashLight.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
-#include "platform/posix/test_clock.h"
-#include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
 
 using namespace VK50;
@@ -30,9 +28,6 @@ using namespace demo_play;
 
 namespace {
 
-constexpr int kPassMs = 20;
-// Passes after the last event before a flow that never ends is closed.
-constexpr int kExtraPasses = 3000;
 // Text edges and the water's sway soften a few shrunk pixels; the spot's
 // place moves whole blocks, far beyond this.
 constexpr TTolerance kTolerance = {6, 8};
@@ -57,50 +52,22 @@ TWindow* Find(const char* name) {
   return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
 }
 
-class TPondScript : public TTask {
- public:
-  TPondScript(std::vector<TScriptEvent> events, TPondRecord& record) : mEvents(std::move(events)), mRecord(record) {}
-  bool Run() override {
-    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
-    if (mPasses == 0) headless::FocusGained(hwnd);
-    const int now = mPasses * kPassMs;
-    while (mNext < mEvents.size() && mEvents[mNext].time <= now) {
-      const TScriptEvent& event = mEvents[mNext++];
-      if (event.verb == "look") {
-        Look(event.name);
-      } else {
-        PostScriptEvent(hwnd, event);
-      }
-    }
-    ++mPasses;
-    if (mPasses == mEvents.back().time / kPassMs + kExtraPasses) {
-      mRecord.timedOut = true;
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    }
-    platform_test::AdvanceFakeClock(kPassMs);
-    return true;
+// The state at a checkpoint: the picture, the flashlight's spot and the tip.
+TLook LookNow() {
+  TLook look;
+  const headless::Frame& frame = headless::LastFrame();
+  if (frame.width == 1024 && frame.height == 768) look.picture = Shrink(frame.pixels, frame.width, frame.height);
+  if (TFlashLight* light = TFlashLight::FindSpot()) {
+    look.spot = light->GetSpot();
+    look.locked = light->IsLocked();
   }
+  if (VK50::TText* tip = VK50::CastToText(Find("tipline"))) look.tip = tip->GetText().Data();
+  return look;
+}
 
- private:
-  void Look(const std::string& name) {
-    TLook look;
-    const headless::Frame& frame = headless::LastFrame();
-    if (frame.width == 1024 && frame.height == 768) look.picture = Shrink(frame.pixels, frame.width, frame.height);
-    if (TFlashLight* light = TFlashLight::FindSpot()) {
-      look.spot = light->GetSpot();
-      look.locked = light->IsLocked();
-    }
-    if (VK50::TText* tip = VK50::CastToText(Find("tipline"))) look.tip = tip->GetText().Data();
-    mRecord.sceneBuilt = mRecord.sceneBuilt ||
-                         (TSky::Cast(Find("pond_sky")) != nullptr && TWater::Cast(Find("pond_water")) != nullptr);
-    mRecord.looks[name] = look;
-  }
-
-  std::vector<TScriptEvent> mEvents;
-  TPondRecord& mRecord;
-  std::size_t mNext = 0;
-  int mPasses = 0;
-};
+bool PondBuilt() {
+  return TSky::Cast(Find("pond_sky")) != nullptr && TWater::Cast(Find("pond_water")) != nullptr;
+}
 
 class DemoPondTest : public EngineTest {
  protected:
@@ -128,7 +95,13 @@ TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReed
   ASSERT_FALSE(events.empty());
   TPondRecord& record = mRecord;
   RecordEvents([&record, events](const TInputEvent& event) {
-    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new TPondScript(events, record));
+    if (event.type == 12 && event.code == 1) {
+      auto look = [&record](const std::string& name) {
+        record.looks[name] = LookNow();
+        record.sceneBuilt = record.sceneBuilt || PondBuilt();
+      };
+      TApplication::GetPlatform()->AddTask(new TScriptReplay(events, look, record.timedOut));
+    }
     return event.type != 0;
   });
   headless::SetScreen(1024, 768);
