@@ -1,8 +1,9 @@
 // The demo's night pond played in the whole program on the headless backend
 // with the fake clock (pond.txt): the lantern's spot glides over the pond
-// when the scene opens, then follows the pointer over the reeds, whose tip
-// shows there and clears on leaving. The lit spot is compared in small
-// expected pictures and read back from the flashlight window.
+// when the scene opens, a press there ripples the water, then the spot
+// follows the pointer over the reeds, whose tip shows there and clears on
+// leaving. The lit spot is compared in small expected pictures and read
+// back from the flashlight window.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,6 +38,7 @@ struct TLook {
   TPoint spot;
   bool locked = false;
   std::string tip;
+  int ripples = -1;
 };
 
 struct TPondRecord {
@@ -62,6 +64,7 @@ TLook LookNow() {
     look.locked = light->IsLocked();
   }
   if (VK50::TText* tip = VK50::CastToText(Find("tipline"))) look.tip = tip->GetText().Data();
+  if (TWater* water = TWater::Cast(Find("pond_water"))) look.ripples = water->GetRippleCount();
   return look;
 }
 
@@ -117,6 +120,9 @@ TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReed
   EXPECT_EQ(Spot(record.looks["pond_glide"]), std::make_pair(512, 560));
   EXPECT_TRUE(record.looks["pond_glide"].locked);
   EXPECT_EQ(record.looks["pond_glide"].tip, "");
+  // The press went through the dark to the pond: one ripple.
+  EXPECT_EQ(record.looks["pond_glide"].ripples, 0);
+  EXPECT_EQ(record.looks["pond_ripple"].ripples, 1);
   // Over the reeds the spot is let go and sits on the pointer.
   EXPECT_EQ(Spot(record.looks["pond_reeds"]), std::make_pair(860, 560));
   EXPECT_FALSE(record.looks["pond_reeds"].locked);
