@@ -130,6 +130,9 @@ TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReed
   // Leaving clears the tip; the spot stays where the reeds left it.
   EXPECT_EQ(record.looks["pond_left"].tip, "");
   EXPECT_EQ(Spot(record.looks["pond_left"]), std::make_pair(860, 560));
+  // The inventory steers the spot only while it is not held.
+  EXPECT_EQ(Spot(record.looks["pond_held"]), std::make_pair(512, 560));
+  EXPECT_EQ(Spot(record.looks["pond_inventory"]), std::make_pair(320, 710));
   for (const char* name : {"pond_glide", "pond_reeds"}) ExpectPicture(name);
 }
 
