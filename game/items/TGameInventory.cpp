@@ -480,10 +480,10 @@ void TGameInventory::ClearHover() {
 bool TGameInventory::OnMouseMove(const TPoint& point) {
   TGame* game = TGame::Get();
   if (game != nullptr && game->GetCapturedItem() != nullptr) return false;
-  if (TFlashLight* spot = TFlashLight::FindSpot(); spot != nullptr && !spot->IsMoving()) {
-    spot->SetSpot({GetRect().left + point.x, GetRect().top + point.y});
-  }
   const VK50::TRect screen = GetScreenRect();
+  // A held spot (gliding or resting where a script put it) stays put.
+  if (TFlashLight* spot = TFlashLight::FindSpot())
+    spot->SetSpotFromMouse({screen.left + point.x, screen.top + point.y});
   if (game != nullptr) game->SetTipPosition({screen.left + point.x + 48, screen.top + point.y - 32});
   SetMouseTracking(true);
   for (int i = 0; i < GetCount(); ++i) {

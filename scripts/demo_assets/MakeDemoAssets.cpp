@@ -2,10 +2,11 @@
 // one argument): the 1024x768 JPEG backgrounds of the room, its close-up
 // and the hidden-object desk, the items as PNGs with alpha together with
 // their contours ("contours/" outlines and "contours/hidden/" silhouettes),
-// the bars, buttons and the cursor, "images/common/red.png", and the Ogg
-// sounds (the find and reward chimes, a wrong-use buzz, a music and an
-// ambient loop). Everything is drawn from numbers here, the same bytes on
-// every run. Run by the build; answers 0 on success.
+// the bars, buttons and the cursor, "images/common/red.png", the night
+// pond's pictures ("images/pond/"), and the Ogg sounds (the find and reward
+// chimes, a wrong-use buzz, a music and an ambient loop). Everything is
+// drawn from numbers here, the same bytes on every run. Run by the build;
+// answers 0 on success.
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -328,6 +329,49 @@ TCanvas Chest(bool open) {
   return c;
 }
 
+// The night pond: the bank under a starry sky, the clouds drifting over it
+// (the sky layer, its holes show the stars), the pond (the water) and the
+// dark that a lantern's spot cuts open. The dark has the window's size, so
+// the lantern's spot, at its centre, lands on the point the flashlight is
+// given.
+TCanvas PondBank() {
+  TCanvas c(1024, 768);
+  c.VerticalGradient(0, 420, Rgb(10, 14, 40), Rgb(30, 34, 70), 3);
+  for (int i = 0; i < 90; ++i) {
+    const int x = (i * 379) % 1024, y = (i * 211) % 300;
+    c.Rect(x, y, 3, 3, Rgb(240, 236, 210));
+  }
+  c.VerticalGradient(420, 768, Rgb(40, 56, 36), Rgb(24, 34, 22), 6);
+  // Reeds on the near bank (the rollover's place).
+  for (int i = 0; i < 9; ++i) c.Rect(760 + i * 22, 470 + (i % 3) * 12, 6, 150, Rgb(96, 120, 56), 4);
+  return c;
+}
+
+TCanvas PondClouds() {
+  TCanvas c(1024, 300);
+  c.VerticalGradient(0, 300, Rgb(70, 74, 104), Rgb(52, 56, 84), 8);
+  for (int i = 0; i < 7; ++i) c.Ellipse(80.0f + i * 150, 120.0f + (i % 2) * 60, 110, 50, Rgb(96, 100, 130), 6);
+  return c;
+}
+
+TCanvas PondWater() {
+  TCanvas c(640, 200);
+  c.VerticalGradient(0, 200, Rgb(30, 60, 96), Rgb(16, 34, 60), 5);
+  for (int y = 12; y < 200; y += 24) c.Rect(40 + (y % 48), y, 420, 3, Rgb(90, 130, 170));
+  return c;
+}
+
+TCanvas LanternDark() {
+  TCanvas c(1024, 768);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const float d = std::hypot(x + 0.5f - 512.0f, y + 0.5f - 384.0f);
+      const float t = std::clamp((d - 90.0f) / 60.0f, 0.0f, 1.0f);
+      c.At(x, y) = Argb(static_cast<int>(std::lround(190 * t)), 4, 4, 12);
+    }
+  return c;
+}
+
 // --- sounds ---
 
 void AppendPage(std::string& out, const ogg_page& page) {
@@ -505,6 +549,11 @@ int main(int argc, char** argv) {
     spark.Ellipse(8, 8, 7, 7, Argb(255, 255, 244, 200));
     return spark;
   }());
+
+  Jpeg(root, "images/pond/bank.jpg", PondBank());
+  Png(root, "images/pond/clouds.png", PondClouds());
+  Png(root, "images/pond/water.png", PondWater());
+  Png(root, "images/pond/dark.png", LanternDark());
 
   Ogg(root, "audio/common/ispy_sound.ogg", Notes({{1318.5, 0.18}, {1760.0, 0.3}}, 0.5, 8));
   Ogg(root, "audio/common/reward.ogg", Notes({{523.3, 0.15}, {659.3, 0.15}, {784.0, 0.15}, {1046.5, 0.5}}, 0.5, 4));

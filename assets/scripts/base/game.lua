@@ -11,6 +11,8 @@
 
 local kFont = "fonts/default.ttf"
 
+dofile("scripts/base/pond.lua")
+
 -- The open game window's modal handle and whether it continues a saved game:
 -- this process's own, so never saved with the progress.
 local gGameScreen = nil
@@ -37,6 +39,8 @@ local kRoomItems = [==[
              OnClick = "Game_GoTo('ISpyDesk')", Tip = "tip_desk" },
   GameItem { name = "chest", state = 0x101, x = 300, y = 480, w = 180, h = 140,
              image = "images/items/chest", OnClick = "Room_ChestClicked()", Tip = "tip_chest" },
+  GameItem { name = "pond_go", state = 0x100101, x = 92, y = 122, w = 216, h = 236,
+             OnClick = "Game_GoTo('NightPond')" },
   GameItem { name = "chest_open", state = 0x4, x = 300, y = 480, w = 180, h = 140,
              image = "images/items/chest_open" },
 ]==]
@@ -104,6 +108,7 @@ local function GameWindowDescription()
                   childrenItems = kCloseUpItems },
     ISpyWindow { name = "ISpyDesk", x = 0, y = 0, w = 1024, h = 768, image = "images/ispy_desk",
                  childrenItems = kDeskItems, OnDone = "Desk_Done()", OnLoaded = function() Desk_Loaded() end },
+    Pond_Scene(),
     GameInventory
     {
       x = 60, y = 648, w = 904, h = 120, image = "images/inventory_bar",

@@ -1,0 +1,139 @@
+// The demo's night pond played in the whole program on the headless backend
+// with the fake clock (pond.txt): the lantern's spot glides over the pond
+// when the scene opens, a press there ripples the water, then the spot
+// follows the pointer over the reeds, whose tip shows there and clears on
+// leaving. The lit spot is compared in small expected pictures and read
+// back from the flashlight window.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "ExpectedImage.h"
+#include "InputScript.h"
+#include "ScriptReplay.h"
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
+#include "core/gui/TText.h"
+#include "core/gui/TWindowManager.h"
+#include "game/fx/TFlashLight.h"
+#include "game/fx/TSky.h"
+#include "game/fx/TWater.h"
+#include "platform/win32/headless/test_api.h"
+
+using namespace VK50;
+using namespace demo_play;
+
+namespace {
+
+// Text edges and the water's sway soften a few shrunk pixels; the spot's
+// place moves whole blocks, far beyond this.
+constexpr TTolerance kTolerance = {6, 8};
+
+struct TLook {
+  TPicture picture;
+  TPoint spot;
+  bool locked = false;
+  std::string tip;
+  int ripples = -1;
+};
+
+struct TPondRecord {
+  std::map<std::string, TLook> looks;
+  bool sceneBuilt = false;
+  bool timedOut = false;
+};
+
+std::pair<int, int> Spot(const TLook& look) { return {look.spot.x, look.spot.y}; }
+
+TWindow* Find(const char* name) {
+  TWindowManager* manager = TWindowManager::Get();
+  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
+}
+
+// The state at a checkpoint: the picture, the flashlight's spot and the tip.
+TLook LookNow() {
+  TLook look;
+  const headless::Frame& frame = headless::LastFrame();
+  if (frame.width == 1024 && frame.height == 768) look.picture = Shrink(frame.pixels, frame.width, frame.height);
+  if (TFlashLight* light = TFlashLight::FindSpot()) {
+    look.spot = light->GetSpot();
+    look.locked = light->IsLocked();
+  }
+  if (VK50::TText* tip = VK50::CastToText(Find("tipline"))) look.tip = tip->GetText().Data();
+  if (TWater* water = TWater::Cast(Find("pond_water"))) look.ripples = water->GetRippleCount();
+  return look;
+}
+
+bool PondBuilt() {
+  return TSky::Cast(Find("pond_sky")) != nullptr && TWater::Cast(Find("pond_water")) != nullptr;
+}
+
+class DemoPondTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    CopyDemoAssets();
+  }
+
+  void ExpectPicture(const std::string& name) {
+    const auto found = mRecord.looks.find(name);
+    ASSERT_NE(found, mRecord.looks.end()) << "no look at " << name;
+    const std::string mismatch =
+        CompareWithExpected(std::string(HM_DEMO_TEST_DIR) + "/expected", name, found->second.picture, kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+  }
+
+  TPondRecord mRecord;
+};
+
+TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReeds) {
+  std::string error;
+  const std::vector<TScriptEvent> events =
+      ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/pond.txt"), error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(events.empty());
+  TPondRecord& record = mRecord;
+  RecordEvents([&record, events](const TInputEvent& event) {
+    if (event.type == 12 && event.code == 1) {
+      auto look = [&record](const std::string& name) {
+        record.looks[name] = LookNow();
+        record.sceneBuilt = record.sceneBuilt || PondBuilt();
+      };
+      TApplication::GetPlatform()->AddTask(new TScriptReplay(events, look, record.timedOut));
+    }
+    return event.type != 0;
+  });
+  headless::SetScreen(1024, 768);
+  char commandLine[] = "";
+  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  const std::string log = ReadFile(UserFolder() + "/logfile.txt");
+  EXPECT_FALSE(record.timedOut) << log;
+  EXPECT_TRUE(record.sceneBuilt);
+  for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
+    EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
+
+  // The glide ended on the pond and holds the spot there.
+  EXPECT_EQ(Spot(record.looks["pond_glide"]), std::make_pair(512, 560));
+  EXPECT_TRUE(record.looks["pond_glide"].locked);
+  EXPECT_EQ(record.looks["pond_glide"].tip, "");
+  // The press went through the dark to the pond: one ripple.
+  EXPECT_EQ(record.looks["pond_glide"].ripples, 0);
+  EXPECT_EQ(record.looks["pond_ripple"].ripples, 1);
+  // Over the reeds the spot is let go and sits on the pointer.
+  EXPECT_EQ(Spot(record.looks["pond_reeds"]), std::make_pair(860, 560));
+  EXPECT_FALSE(record.looks["pond_reeds"].locked);
+  EXPECT_EQ(record.looks["pond_reeds"].tip, "Reeds rustle in the dark");
+  // Leaving clears the tip; the spot stays where the reeds left it.
+  EXPECT_EQ(record.looks["pond_left"].tip, "");
+  EXPECT_EQ(Spot(record.looks["pond_left"]), std::make_pair(860, 560));
+  // The inventory steers the spot only while it is not held.
+  EXPECT_EQ(Spot(record.looks["pond_held"]), std::make_pair(512, 560));
+  EXPECT_EQ(Spot(record.looks["pond_inventory"]), std::make_pair(320, 710));
+  for (const char* name : {"pond_glide", "pond_reeds"}) ExpectPicture(name);
+}
+
+}  // namespace
