@@ -42,6 +42,8 @@ local kRoomItems = [==[
              image = "images/items/chest", OnClick = "Room_ChestClicked()", Tip = "tip_chest" },
   GameItem { name = "chest_open", state = 0x4, x = 300, y = 480, w = 180, h = 140,
              image = "images/items/chest_open" },
+  -- Shown once the whole key is in the chest's lock: the chest then shows the lock again.
+  GameItem { name = "chest_keyed", state = 0x4, x = 300, y = 480, w = 1, h = 1, alpha = 0 },
   GameItem { name = "picture_frame", state = 0x101, x = 760, y = 140, w = 200, h = 140,
              image = "images/items/picture_frame", OnClick = "Room_OpenPicture()" },
   GameItem { name = "picture_whole", state = 0x4, x = 760, y = 140, w = 200, h = 140,
@@ -281,6 +283,10 @@ function Room_ChestClicked()
     return
   end
   if GetCapturedItem() == "" then
+    if not IsItemHidden("chest_keyed") then
+      Room_OpenWheels()
+      return
+    end
     Game_ShowTip("tip_locked")
   end
 end

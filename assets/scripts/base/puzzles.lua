@@ -61,8 +61,10 @@ function JoinPictureWindow()
   }
 end
 
--- The whole key turned in the chest's lock: the wheels show.
+-- The whole key turned in the chest's lock, or the chest clicked once it
+-- is there: the wheels show.
 function Room_OpenWheels()
+  ResetItemState("chest_keyed", itHidden)
   ShowWindow("ChestWheels", true)
 end
 
