@@ -64,8 +64,10 @@ const std::map<std::string, TTolerance> kTolerances = {
     // The room before quitting and again after the reload.
     {"room_end", {6, 0}},
     {"room_reload", {6, 0}},
-    // The chest's lock solved over the opened chest, and the joined picture.
+    // The chest's lock solved over the opened chest, the picture's loose
+    // pieces, and the joined picture.
     {"wheels_done", {6, 0}},
+    {"pieces_open", {6, 0}},
     {"pieces_done", {6, 0}},
 };
 
@@ -223,7 +225,8 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   EXPECT_TRUE(record.piecesJoined);
   EXPECT_TRUE(record.pictureShown);
   EXPECT_TRUE(record.chestOpen);
-  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "wheels_done", "pieces_done", "room_end"})
+  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "wheels_done", "pieces_open", "pieces_done",
+                           "room_end"})
     ExpectPicture(record, name);
   ExpectCleanLog();
 
