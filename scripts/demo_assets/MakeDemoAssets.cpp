@@ -339,8 +339,11 @@ TCanvas Gear(int size, int teeth, std::uint32_t metal) {
   for (int k = 0; k < teeth; ++k) {
     const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(teeth);
     const float half = 3.14159265f / static_cast<float>(teeth) * 0.5f;
-    auto at = [&](float r, float angle) { return std::make_pair(centre + r * std::cos(angle), centre + r * std::sin(angle)); };
-    c.Polygon({at(inner, a - half * 1.4f), at(outer, a - half), at(outer, a + half), at(inner, a + half * 1.4f)}, metal);
+    auto at = [&](float r, float angle) {
+      return std::make_pair(centre + r * std::cos(angle), centre + r * std::sin(angle));
+    };
+    c.Polygon({at(inner, a - half * 1.4f), at(outer, a - half), at(outer, a + half), at(inner, a + half * 1.4f)},
+              metal);
   }
   c.Ellipse(centre, centre, inner + 1, inner + 1, metal, 5);
   c.Ellipse(centre, centre, inner - 8, inner - 8, Shade(metal, -30), 4);
@@ -417,7 +420,8 @@ void PuzzleAssets(const std::filesystem::path& root) {
   Png(root, "images/items/wheel_small.png", Gear(96, 10, Rgb(176, 180, 190)));
   Png(root, "images/lock_plate.png", LockPlate());
   const TCanvas picture = Picture();
-  for (int k = 0; k < 4; ++k) Png(root, "images/items/piece" + std::to_string(k + 1) + ".png", PieceOf(picture, k % 2, k / 2));
+  for (int k = 0; k < 4; ++k)
+    Png(root, "images/items/piece" + std::to_string(k + 1) + ".png", PieceOf(picture, k % 2, k / 2));
   Png(root, "images/items/picture_frame.png", PictureFrame(false));
   Png(root, "images/items/picture_whole.png", PictureFrame(true));
   Png(root, "images/join_board.png", JoinBoard());
