@@ -18,6 +18,8 @@
 #include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
+#include "game/minigames/TGameJoinPieces.h"
+#include "game/minigames/TGameWheels.h"
 
 using VK50::TPoint;
 using VK50::TString;
@@ -259,11 +261,9 @@ bool TGameItem::UpdateTip() {
 
 bool TGameItem::OnMouseUp(const TPoint& point) {
   if (TGameItem* held = GetHeldItem(); held != nullptr && held->HasState(itOnlyDrag)) {
-    const TWindow* parent = held->GetParent();
-    if (parent != nullptr && (parent->GetClassName() == TString("GameJoinPieces") ||
-                              parent->GetClassName() == TString("GameWheels"))) {
-      return false;
-    }
+    // A mini-game parent places the piece or wheel itself.
+    TWindow* parent = held->GetParent();
+    if (TGameJoinPieces::Cast(parent) != nullptr || TGameWheels::Cast(parent) != nullptr) return false;
     held->CancelDrag();
     return true;
   }

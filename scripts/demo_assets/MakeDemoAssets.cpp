@@ -2,11 +2,12 @@
 // one argument): the 1024x768 JPEG backgrounds of the room, its close-up
 // and the hidden-object desk, the items as PNGs with alpha together with
 // their contours ("contours/" outlines and "contours/hidden/" silhouettes),
-// the bars, buttons and the cursor, "images/common/red.png", the night
-// pond's pictures ("images/pond/"), and the Ogg sounds (the find and reward
-// chimes, a wrong-use buzz, a music and an ambient loop). Everything is
-// drawn from numbers here, the same bytes on every run. Run by the build;
-// answers 0 on success.
+// the bars, buttons and the cursor, the chest lock's wheels and the
+// picture puzzle's pieces, "images/common/red.png", the night pond's
+// pictures ("images/pond/"), and the Ogg sounds (the find and reward chimes,
+// a wrong-use buzz, a music and an ambient loop). Everything is drawn from
+// numbers here, the same bytes on every run. Run by the build; answers 0 on
+// success.
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -372,6 +373,105 @@ TCanvas LanternDark() {
   return c;
 }
 
+// --- the chest's wheels and the picture's pieces ---
+
+// A gear wheel seen from the front: a rim of teeth, a body, a hub and a
+// spoke that shows its turn.
+TCanvas Gear(int size, int teeth, std::uint32_t metal) {
+  TCanvas c(size, size);
+  const float centre = size / 2.0f, outer = size / 2.0f - 1, inner = outer - 8;
+  for (int k = 0; k < teeth; ++k) {
+    const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(teeth);
+    const float half = 3.14159265f / static_cast<float>(teeth) * 0.5f;
+    auto at = [&](float r, float angle) {
+      return std::make_pair(centre + r * std::cos(angle), centre + r * std::sin(angle));
+    };
+    c.Polygon({at(inner, a - half * 1.4f), at(outer, a - half), at(outer, a + half), at(inner, a + half * 1.4f)},
+              metal);
+  }
+  c.Ellipse(centre, centre, inner + 1, inner + 1, metal, 5);
+  c.Ellipse(centre, centre, inner - 8, inner - 8, Shade(metal, -30), 4);
+  c.Rect(static_cast<int>(centre) - 3, static_cast<int>(centre - inner + 10), 6, static_cast<int>(inner - 10),
+         Shade(metal, 30));
+  c.Ellipse(centre, centre, 8, 8, Rgb(60, 50, 40));
+  return c;
+}
+
+// The chest's lock: a brass plate with three pegs on one line (100 and 90
+// pixels apart) and a tray for the loose wheel below.
+TCanvas LockPlate() {
+  TCanvas c(500, 380);
+  c.VerticalGradient(0, 380, Rgb(92, 64, 40), Rgb(70, 48, 30), 5);
+  c.Frame(0, 0, 500, 380, 8, Rgb(214, 170, 60));
+  c.Rect(40, 250, 420, 110, Rgb(58, 40, 26), 4);
+  for (int x : {138, 238, 328}) c.Ellipse(static_cast<float>(x), 160, 7, 7, Rgb(30, 24, 20));
+  return c;
+}
+
+// The picture to join: a lake under a moon in a frame, and its backdrop.
+TCanvas Picture() {
+  TCanvas c(240, 160);
+  c.VerticalGradient(0, 100, Rgb(30, 44, 90), Rgb(70, 80, 130), 3);
+  c.VerticalGradient(100, 160, Rgb(30, 70, 96), Rgb(20, 50, 70), 5);
+  c.Ellipse(170, 44, 20, 20, Rgb(236, 226, 180));
+  c.Polygon({{0, 100}, {60, 60}, {120, 100}}, Rgb(40, 56, 50), 4);
+  c.Polygon({{90, 100}, {150, 70}, {240, 100}}, Rgb(52, 66, 58), 4);
+  c.Rect(150, 110, 40, 4, Rgb(236, 226, 180));
+  return c;
+}
+
+TCanvas PieceOf(const TCanvas& whole, int column, int row) {
+  TCanvas c(whole.width / 2, whole.height / 2);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      c.At(x, y) = whole.pixels[static_cast<std::size_t>((row * c.height + y) * whole.width + column * c.width + x)];
+  c.Frame(0, 0, c.width, c.height, 1, Rgb(40, 30, 24));
+  return c;
+}
+
+TCanvas PictureFrame(bool filled) {
+  TCanvas c(200, 140, Rgb(150, 110, 60));
+  c.Frame(0, 0, 200, 140, 4, Rgb(214, 170, 60));
+  c.Rect(14, 14, 172, 112, Rgb(50, 40, 44), 3);
+  if (filled) {
+    const TCanvas picture = Picture();
+    for (int y = 0; y < 112; ++y)
+      for (int x = 0; x < 172; ++x)
+        c.At(14 + x, 14 + y) = picture.pixels[static_cast<std::size_t>((y * 160 / 112) * 240 + x * 240 / 172)];
+  }
+  return c;
+}
+
+TCanvas JoinBoard() {
+  TCanvas c(500, 420);
+  c.VerticalGradient(0, 420, Rgb(64, 56, 72), Rgb(46, 40, 54), 4);
+  c.Frame(0, 0, 500, 420, 8, Rgb(214, 170, 60));
+  c.Frame(126, 76, 248, 168, 4, Rgb(150, 110, 60));
+  c.Rect(130, 80, 240, 160, Rgb(34, 28, 36));
+  return c;
+}
+
+TCanvas SkipIcon() {
+  TCanvas c(40, 40);
+  c.Ellipse(20, 20, 19, 19, Rgb(60, 90, 120));
+  c.Polygon({{10, 11}, {20, 20}, {10, 29}}, Rgb(250, 236, 200));
+  c.Polygon({{20, 11}, {30, 20}, {20, 29}}, Rgb(250, 236, 200));
+  return c;
+}
+
+void PuzzleAssets(const std::filesystem::path& root) {
+  Png(root, "images/items/wheel_big.png", Gear(120, 20, Rgb(196, 160, 80)));
+  Png(root, "images/items/wheel_small.png", Gear(96, 10, Rgb(176, 180, 190)));
+  Png(root, "images/lock_plate.png", LockPlate());
+  const TCanvas picture = Picture();
+  for (int k = 0; k < 4; ++k)
+    Png(root, "images/items/piece" + std::to_string(k + 1) + ".png", PieceOf(picture, k % 2, k / 2));
+  Png(root, "images/items/picture_frame.png", PictureFrame(false));
+  Png(root, "images/items/picture_whole.png", PictureFrame(true));
+  Png(root, "images/join_board.png", JoinBoard());
+  Png(root, "images/skip.png", SkipIcon());
+}
+
 // --- sounds ---
 
 void AppendPage(std::string& out, const ogg_page& page) {
@@ -504,6 +604,7 @@ int main(int argc, char** argv) {
   Item(root, "keyhalf", KeyHalf(false));
   Png(root, "images/items/chest.png", Chest(false));
   Png(root, "images/items/chest_open.png", Chest(true));
+  PuzzleAssets(root);
 
   Png(root, "images/inventory_bar.png", Bar(1024, 120, Rgb(58, 44, 40), Rgb(150, 120, 80)));
   Png(root, "images/hud_bar.png", Bar(1024, 120, Rgb(40, 46, 62), Rgb(150, 130, 90)));

@@ -5,13 +5,15 @@
 -- close-up ("CloseUpShelf"), a way to the writing desk, a hidden-object
 -- scene ("ISpyDesk") of eight things to find whose end uncovers the key's
 -- other half, and a locked chest. The two halves stack into one inventory
--- entry (1/2, then 2/2); the whole key, used on the chest, opens it. Every
--- change of scene and the way back to the menu save the game; Continue
--- loads it.
+-- entry (1/2, then 2/2); the whole key, used on the chest, shows its
+-- lock's wheels, whose solution opens it; the picture on the wall is a
+-- join-pieces puzzle (both in puzzles.lua). Every change of scene and the
+-- way back to the menu save the game; Continue loads it.
 
 local kFont = "fonts/default.ttf"
 
 dofile("scripts/base/pond.lua")
+dofile("scripts/base/puzzles.lua")
 
 -- The open game window's modal handle and whether it continues a saved game:
 -- this process's own, so never saved with the progress.
@@ -43,6 +45,12 @@ local kRoomItems = [==[
              OnClick = "Game_GoTo('NightPond')" },
   GameItem { name = "chest_open", state = 0x4, x = 300, y = 480, w = 180, h = 140,
              image = "images/items/chest_open" },
+  -- Shown once the whole key is in the chest's lock: the chest then shows the lock again.
+  GameItem { name = "chest_keyed", state = 0x4, x = 300, y = 480, w = 1, h = 1, alpha = 0 },
+  GameItem { name = "picture_frame", state = 0x101, x = 760, y = 140, w = 200, h = 140,
+             image = "images/items/picture_frame", OnClick = "Room_OpenPicture()" },
+  GameItem { name = "picture_whole", state = 0x4, x = 760, y = 140, w = 200, h = 140,
+             image = "images/items/picture_whole" },
 ]==]
 
 local kCloseUpItems = [==[
@@ -106,6 +114,8 @@ local function GameWindowDescription()
     TaskListWindow { name = "tasks", x = 20, y = 20, w = 300, h = 100, templateFunction = MakeTaskWindow },
     ImageWindow { name = "CloseUpShelf", x = 192, y = 90, w = 640, h = 480, image = "images/closeup",
                   childrenItems = kCloseUpItems },
+    ChestWheelsWindow(),
+    JoinPictureWindow(),
     ISpyWindow { name = "ISpyDesk", x = 0, y = 0, w = 1024, h = 768, image = "images/ispy_desk",
                  childrenItems = kDeskItems, OnDone = "Desk_Done()", OnLoaded = function() Desk_Loaded() end },
     Pond_Scene(),
@@ -244,7 +254,7 @@ function Game_UseItem(target, held)
     return false
   end
   DoApplyItem(held)
-  Room_OpenChest()
+  Room_OpenWheels()
   return true
 end
 
@@ -277,6 +287,10 @@ function Room_ChestClicked()
     return
   end
   if GetCapturedItem() == "" then
+    if not IsItemHidden("chest_keyed") then
+      Room_OpenWheels()
+      return
+    end
     Game_ShowTip("tip_locked")
   end
 end

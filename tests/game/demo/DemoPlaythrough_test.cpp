@@ -33,6 +33,9 @@
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
+#include "game/minigames/TGameJoinPieces.h"
+#include "game/minigames/TGameWheels.h"
+#include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
 
@@ -57,6 +60,11 @@ const std::map<std::string, TTolerance> kTolerances = {
     // The room before quitting and again after the reload.
     {"room_end", {6, 0}},
     {"room_reload", {6, 0}},
+    // The chest's lock solved over the opened chest, the picture's loose
+    // pieces, and the joined picture.
+    {"wheels_done", {6, 0}},
+    {"pieces_open", {6, 0}},
+    {"pieces_done", {6, 0}},
 };
 
 // What the test sees at the checkpoints besides the picture.
@@ -68,6 +76,10 @@ struct TPlayRecord {
   int foundAtThree = -1;
   std::string stackText;
   bool chestOpen = false;
+  bool wheelsSolved = false;
+  bool chestOpenAfterWheels = false;
+  bool piecesJoined = false;
+  bool pictureShown = false;
   bool timedOut = false;
   bool badScript = false;
   std::string scriptError;
@@ -95,6 +107,16 @@ void Probe(const std::string& name, TPlayRecord& record) {
     TGameInventory* inventory = TGameInventory::Get();
     if (entry != nullptr && inventory != nullptr && inventory->IndexOf(entry) >= 0)
       record.stackText = entry->GetCountText().Data();
+  } else if (name == "wheels_done") {
+    TGameWheels* wheels = TGameWheels::Cast(Find("ChestWheels"));
+    record.wheelsSolved = wheels != nullptr && wheels->IsDone();
+    TGameItem* open = TGameItem::Cast(Find("chest_open"));
+    record.chestOpenAfterWheels = open != nullptr && !open->HasState(itHidden);
+  } else if (name == "pieces_done") {
+    TGameJoinPieces* pieces = TGameJoinPieces::Cast(Find("JoinPicture"));
+    record.piecesJoined = pieces != nullptr && pieces->IsDone();
+    TGameItem* picture = TGameItem::Cast(Find("picture_whole"));
+    record.pictureShown = picture != nullptr && !picture->HasState(itHidden);
   } else if (name == "room_end" || name == "room_reload") {
     TGameItem* open = TGameItem::Cast(Find("chest_open"));
     record.chestOpen = open != nullptr && !open->HasState(itHidden);
@@ -164,8 +186,14 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   EXPECT_EQ(record.listCount, 8);
   EXPECT_EQ(record.foundAtThree, 3);
   EXPECT_EQ(record.stackText, "2/2");
+  EXPECT_TRUE(record.wheelsSolved);
+  EXPECT_TRUE(record.chestOpenAfterWheels);
+  EXPECT_TRUE(record.piecesJoined);
+  EXPECT_TRUE(record.pictureShown);
   EXPECT_TRUE(record.chestOpen);
-  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "room_end"}) ExpectPicture(record, name);
+  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "wheels_done", "pieces_open", "pieces_done",
+                           "room_end"})
+    ExpectPicture(record, name);
   ExpectCleanLog();
 
   // The second process continues from this one's user folder and compares

@@ -1,0 +1,94 @@
+-- The room's two puzzles, each a dialog over the room.
+--
+-- The chest's lock ("ChestWheels"): the whole key opens it; three pegs on
+-- a brass plate, the driving wheel on the first and a fixed wheel on the
+-- last. The loose wheel in the tray, dropped on the middle peg, meshes
+-- both: the chest then opens and the lock's close button shows.
+--
+-- The picture on the wall ("JoinPicture"): four pieces to drag into the
+-- frame; the skip button joins them at once. Once joined, the frame in the
+-- room shows the picture.
+
+local function Panel(name, image, x, y, w, h)
+  return GameItem { name = name, state = 0, x = x, y = y, w = w, h = h, image = image }
+end
+
+local function Wheel(n, image, size, centreX, centreY, teeth, state, x, y)
+  local x0, y0 = centreX - size / 2, centreY - size / 2
+  return GameItem { name = "it_wheel" .. n, state = state, x = x or x0, y = y or y0, x0 = x0, y0 = y0,
+                    w = size, h = size, image = image, userdata = teeth }
+end
+
+local function Piece(n, x0, y0, x, y)
+  return GameItem { name = "piece" .. n, state = 8, x = x, y = y, x0 = x0, y0 = y0, w = 120, h = 80,
+                    image = "images/items/piece" .. n }
+end
+
+-- Screen places: the lock's plate at (262, 170), its pegs at y = 330.
+function ChestWheelsWindow()
+  return GameWheels
+  {
+    name = "ChestWheels", show = false, x = 0, y = 0, w = 1024, h = 768, OnDone = "Room_WheelsDone()",
+    Panel("chest_lock_back", "images/lock_plate", 262, 170, 500, 380),
+    Wheel(1, "images/items/wheel_big", 120, 400, 330, 20, 0),
+    Wheel(2, "images/items/wheel_small", 96, 500, 330, 10, 8, 552, 422),
+    Wheel(3, "images/items/wheel_small", 96, 590, 330, 10, 0),
+    GameItem { name = "chest_lock_close", state = 0x104, x = 712, y = 180, w = 40, h = 40, image = "images/close",
+               OnClick = "Room_CloseWheels()" },
+  }
+end
+
+-- The board at (262, 150); the picture's place at (392, 230), 240 x 160.
+-- The board and the buttons are the puzzle's neighbours in one window, not
+-- its items: the puzzle counts and finishes every item it holds.
+function JoinPictureWindow()
+  return Window
+  {
+    name = "JoinPictureArea", x = 0, y = 0, w = 1024, h = 768, visible = false,
+    Panel("join_board", "images/join_board", 262, 150, 500, 420),
+    GameJoinPieces
+    {
+      name = "JoinPicture", show = true, x = 0, y = 0, w = 1024, h = 768, OnDoneGame = "Room_PictureDone()",
+      Piece(1, 392, 230, 282, 470),
+      Piece(2, 512, 230, 412, 440),
+      Piece(3, 392, 310, 542, 470),
+      Piece(4, 512, 310, 636, 420),
+    },
+    GameItem { name = "join_skip", state = 0x101, x = 660, y = 160, w = 40, h = 40, image = "images/skip",
+               OnClick = "SkipGame('JoinPicture')" },
+    GameItem { name = "join_close", state = 0x101, x = 712, y = 160, w = 40, h = 40, image = "images/close",
+               OnClick = "Room_ClosePicture()" },
+  }
+end
+
+-- The whole key turned in the chest's lock, or the chest clicked once it
+-- is there: the wheels show.
+function Room_OpenWheels()
+  ResetItemState("chest_keyed", itHidden)
+  ShowWindow("ChestWheels", true)
+end
+
+function Room_WheelsDone()
+  ResetItemState("chest_lock_close", itHidden)
+  SetItemState("chest_lock_close", itAvailable)
+  Room_OpenChest()
+end
+
+function Room_CloseWheels()
+  ShowWindow("ChestWheels", false)
+end
+
+function Room_OpenPicture()
+  ShowWindow("JoinPictureArea", true)
+end
+
+function Room_ClosePicture()
+  ShowWindow("JoinPictureArea", false)
+  SaveGameProgress()
+end
+
+function Room_PictureDone()
+  SetItemState("join_skip", itHidden)
+  SetItemState("picture_frame", itHidden)
+  ResetItemState("picture_whole", itHidden)
+end
