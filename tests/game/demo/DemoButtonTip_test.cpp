@@ -16,11 +16,9 @@
 #include "InputScript.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/foundation/TTask.h"
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"
 #include "core/gui/TWindowManager.h"
-#include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
 
@@ -29,7 +27,6 @@ using namespace demo_play;
 
 namespace {
 
-constexpr int kPassMs = 20;
 // Passes after the last event before a flow that never ends is closed.
 constexpr int kExtraPasses = 1500;
 
@@ -113,39 +110,6 @@ void Probe(const std::string& name, TTipRecord& record) {
   }
 }
 
-// Posts the script's events as they fall due, one frame pass every 20 ms of
-// fake time, and probes the game at its checkpoints.
-class TReplay : public TTask {
- public:
-  TReplay(std::vector<TScriptEvent> events, TTipRecord& record) : mEvents(std::move(events)), mRecord(record) {}
-  bool Run() override {
-    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
-    if (mPasses == 0) headless::FocusGained(hwnd);
-    const int now = mPasses * kPassMs;
-    while (mNext < mEvents.size() && mEvents[mNext].time <= now) {
-      const TScriptEvent& event = mEvents[mNext++];
-      if (event.verb == "look") {
-        Probe(event.name, mRecord);
-      } else {
-        PostScriptEvent(hwnd, event);
-      }
-    }
-    ++mPasses;
-    if (mPasses == mEvents.back().time / kPassMs + kExtraPasses) {
-      mRecord.timedOut = true;
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    }
-    platform_test::AdvanceFakeClock(kPassMs);
-    return true;
-  }
-
- private:
-  std::vector<TScriptEvent> mEvents;
-  TTipRecord& mRecord;
-  std::size_t mNext = 0;
-  int mPasses = 0;
-};
-
 class DemoButtonTipTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -162,7 +126,10 @@ TEST_F(DemoButtonTipTest, HoveredButtonsLightTheirLabelsAndShowTheirTip) {
   ASSERT_FALSE(events.empty());
   TTipRecord record;
   RecordEvents([&record, events](const TInputEvent& event) {
-    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new TReplay(events, record));
+    if (event.type == 12 && event.code == 1) {
+      const auto look = [&record](const std::string& name) { Probe(name, record); };
+      TApplication::GetPlatform()->AddTask(new TReplayTask(events, look, nullptr, kExtraPasses, record.timedOut));
+    }
     return event.type != 0;
   });
   headless::SetScreen(1024, 768);

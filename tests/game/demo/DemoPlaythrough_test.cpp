@@ -25,7 +25,6 @@
 #include "InputScript.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/foundation/TTask.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TText.h"
 #include "game/core/TGame.h"
@@ -33,7 +32,6 @@
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
-#include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
 
@@ -45,7 +43,6 @@ using namespace demo_play;
 namespace {
 
 constexpr unsigned kListSeed = 20261213;
-constexpr int kPassMs = 20;
 // Passes after the script's last event before a flow that never ends is
 // closed: far beyond any animation of the demo.
 constexpr int kExtraPasses = 3000;
@@ -106,47 +103,6 @@ void Probe(const std::string& name, TPlayRecord& record) {
   }
 }
 
-// Replays the script: on every frame pass, the events due by then, then
-// 20 ms more on the fake clock.
-class TPlayScript : public TTask {
- public:
-  TPlayScript(std::vector<TScriptEvent> events, TPlayRecord& record)
-      : mEvents(std::move(events)), mRecord(record) {}
-  bool Run() override {
-    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
-    if (mPasses == 0) headless::FocusGained(hwnd);
-    const int now = mPasses * kPassMs;
-    while (mNext < mEvents.size() && mEvents[mNext].time <= now) {
-      const TScriptEvent& event = mEvents[mNext++];
-      if (event.verb == "look") {
-        const headless::Frame& frame = headless::LastFrame();
-        if (frame.width == 1024 && frame.height == 768)
-          mRecord.pictures[event.name] = Shrink(frame.pixels, frame.width, frame.height);
-        Probe(event.name, mRecord);
-      } else {
-        // Reseeded before every event: what the event draws from the
-        // generator does not depend on how often it was drawn before.
-        crt_srand(kListSeed);
-        PostScriptEvent(hwnd, event);
-      }
-    }
-    ++mPasses;
-    const int last = mEvents.empty() ? 0 : mEvents.back().time;
-    if (mPasses == last / kPassMs + kExtraPasses) {
-      mRecord.timedOut = true;
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    }
-    platform_test::AdvanceFakeClock(kPassMs);
-    return true;
-  }
-
- private:
-  std::vector<TScriptEvent> mEvents;
-  TPlayRecord& mRecord;
-  std::size_t mNext = 0;
-  int mPasses = 0;
-};
-
 class DemoPlaythroughTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -165,7 +121,17 @@ class DemoPlaythroughTest : public EngineTest {
       return -1;
     }
     RecordEvents([&record, events](const TInputEvent& event) {
-      if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new TPlayScript(events, record));
+      if (event.type != 12 || event.code != 1) return event.type != 0;
+      const auto look = [&record](const std::string& name) {
+        const headless::Frame& frame = headless::LastFrame();
+        if (frame.width == 1024 && frame.height == 768)
+          record.pictures[name] = Shrink(frame.pixels, frame.width, frame.height);
+        Probe(name, record);
+      };
+      // Reseeded before every event: what the event draws from the
+      // generator does not depend on how often it was drawn before.
+      const auto reseed = [] { crt_srand(kListSeed); };
+      TApplication::GetPlatform()->AddTask(new TReplayTask(events, look, reseed, kExtraPasses, record.timedOut));
       return event.type != 0;
     });
     headless::SetScreen(1024, 768);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/app/TMainWindow.h"
+#include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
 
 namespace demo_play {
@@ -59,6 +61,37 @@ void PostScriptEvent(HWND hwnd, const TScriptEvent& event) {
   } else if (event.verb == "char") {
     headless::Post(hwnd, WM_CHAR, static_cast<WPARAM>(event.a), 1);
   }
+}
+
+TReplayTask::TReplayTask(std::vector<TScriptEvent> events, std::function<void(const std::string&)> look,
+                         std::function<void()> beforeEvent, int extraPasses, bool& timedOut)
+    : mEvents(std::move(events)),
+      mLook(std::move(look)),
+      mBeforeEvent(std::move(beforeEvent)),
+      mExtraPasses(extraPasses),
+      mTimedOut(timedOut) {}
+
+bool TReplayTask::Run() {
+  HWND hwnd = VK50::TMainWindow::GetInstance()->GetWindow();
+  if (mPasses == 0) headless::FocusGained(hwnd);
+  const int now = mPasses * kPassMs;
+  while (mNext < mEvents.size() && mEvents[mNext].time <= now) {
+    const TScriptEvent& event = mEvents[mNext++];
+    if (event.verb == "look") {
+      if (mLook) mLook(event.name);
+    } else {
+      if (mBeforeEvent) mBeforeEvent();
+      PostScriptEvent(hwnd, event);
+    }
+  }
+  ++mPasses;
+  const int last = mEvents.empty() ? 0 : mEvents.back().time;
+  if (mPasses == last / kPassMs + mExtraPasses) {
+    mTimedOut = true;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+  platform_test::AdvanceFakeClock(kPassMs);
+  return true;
 }
 
 }  // namespace demo_play

@@ -11,9 +11,12 @@
 // Empty lines and lines starting with "#" are skipped.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/foundation/TTask.h"
 #include "platform/win32.h"
 
 namespace demo_play {
@@ -34,5 +37,28 @@ std::string ReadTextFile(const std::string& path);
 // Posts one input event to the window as the desktop would; checkpoints
 // post nothing.
 void PostScriptEvent(HWND hwnd, const TScriptEvent& event);
+
+// Replays the events in the running program, queued at its first frame: on
+// every frame pass, the events due by then (a checkpoint calls `look` with
+// its name, any other event is posted after `beforeEvent`), then 20 ms more
+// on the fake clock. `extraPasses` passes after the last event, a flow that
+// never ended is closed and `timedOut` set.
+class TReplayTask : public VK50::TTask {
+ public:
+  static constexpr int kPassMs = 20;
+
+  TReplayTask(std::vector<TScriptEvent> events, std::function<void(const std::string&)> look,
+              std::function<void()> beforeEvent, int extraPasses, bool& timedOut);
+  bool Run() override;
+
+ private:
+  std::vector<TScriptEvent> mEvents;
+  std::function<void(const std::string&)> mLook;
+  std::function<void()> mBeforeEvent;
+  int mExtraPasses;
+  bool& mTimedOut;
+  std::size_t mNext = 0;
+  int mPasses = 0;
+};
 
 }  // namespace demo_play
