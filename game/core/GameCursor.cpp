@@ -214,6 +214,9 @@ void TGame::DrawTip() {
     tip->SetPosition(mTipX + mTipShiftX, mTipY + mTipShiftY);
     SetWindowText(tip, mTipText);
     if (tipText != nullptr) tipText->SetColor(colour[0], colour[1], colour[2], colour[3]);
+    // A button's tip shown before this one goes.
+    SetWindowText(button, TString());
+    SetWindowAlpha(back, 0.0f);
     return;
   }
   SetWindowText(tip, TString());

@@ -108,6 +108,10 @@ void TExButton::PostChildrenInit(TWindowStyle& style) {
 }
 
 bool TExButton::OnMouseMove(const TPoint& point) {
+  // Only a move that hits the button shows the tip. A miss (outside, or on
+  // a masked-out pixel) is a leave, which clears the tip only when the state
+  // changes: a tip set before it would stay.
+  if (!VK50::TButton::OnMouseMove(point)) return false;
   if (mTipText.HasText()) {
     if (TGame* game = TGame::Get()) {
       game->SetTipIsButton(true);
@@ -116,7 +120,7 @@ bool TExButton::OnMouseMove(const TPoint& point) {
       game->SetTipPosition(TPoint{place.left + point.x + 44, place.top + point.y - 44});
     }
   }
-  return VK50::TButton::OnMouseMove(point);
+  return true;
 }
 
 void TExButton::OnStateChanged(int newState, int oldState) {

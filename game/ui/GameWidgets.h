@@ -37,8 +37,8 @@ class TExButton : public VK50::TButton {
   VK50::TString GetClassName() const override { return "TExButton"; }
   bool IsA(VK50::TTypeIdentity identity) const override;
   void PostChildrenInit(VK50::TWindowStyle& style) override;
-  // Moves the tip to 44 right of and 44 above the pointer, then the engine
-  // button's hover handling (a miss, mask included, is a leave).
+  // The engine button's hover handling (a miss, mask included, is a leave);
+  // on a hit, the tip moves to 44 right of and 44 above the pointer.
   bool OnMouseMove(const VK50::TPoint& point) override;
   // Pressed sets "currentButtonName"; hover colours the label and runs
   // "mouseover"; back to normal runs "mouseleave", clears the tip and

@@ -134,11 +134,14 @@ local function GameWindowDescription()
                OnClick = "InventoryScroll(true)" },
     GameItem { name = "scrollRight", state = 0x101, x = 974, y = 678, w = 40, h = 60,
                image = "images/scroll_right", OnClick = "InventoryScroll(false)" },
+    -- The button's tip shows beside the pointer; its label ("label") lights
+    -- up while hovered.
     Button
     {
       name = "gamemenu", x = 884, y = 10, w = 130, h = 40, command = function() Game_BackToMenu() end,
+      TipText = "tip_gamemenu", ColorOver = Color(255, 255, 255), ColorLeave = Color(250, 228, 168),
       Bitmap { name = "gamemenuimage", image = "images/button.png", x = 0, y = 0, w = 130, h = 40 },
-      Text { name = "gamemenulabel", label = "game_menu", x = 0, y = 0, w = 130, h = 40,
+      Text { name = "label", label = "game_menu", x = 0, y = 0, w = 130, h = 40,
              font = { kFont, 20, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter },
     },
     Text { name = "tipline", label = "#", x = kCenter, y = 60, w = 640, h = 32,
@@ -146,8 +149,10 @@ local function GameWindowDescription()
     GameItem { name = "TipBack", state = 0, x = 0, y = 0, w = 260, h = 32, image = "images/tip_back", alpha = 0 },
     Text { name = "Tip", label = "#", x = 0, y = 0, w = 400, h = 30, font = { kFont, 20, Color(250, 236, 190) },
            flags = kHAlignLeft + kVAlignCenter },
+    -- A button's tip starts right of the pointer: left-aligned, it stays on
+    -- the screen for the Menu button at the right edge.
     Text { name = "TipButton", label = "#", x = 0, y = 0, w = 260, h = 30,
-           font = { kFont, 20, Color(250, 236, 190) }, flags = kHAlignCenter + kVAlignCenter },
+           font = { kFont, 20, Color(250, 236, 190) }, flags = kHAlignLeft + kVAlignCenter },
   }
 end
 

@@ -135,14 +135,16 @@ local kMenuFont = { kTitleFont, 26, Color(250, 228, 168) }
 -- title is then a plain window.
 local TitleWindow = MainMenu or Window
 
+-- A menu button's label ("label") turns white while the pointer is over it.
 local function MenuButton(name, label, y, command, visible)
   return Button
   {
     name = name, x = kCenter, y = y, w = 240, h = 50, command = command, visible = visible,
+    ColorOver = Color(255, 255, 255), ColorLeave = kMenuFont[3],
     Bitmap { name = name .. "image", image = "images/button.png", x = 0, y = 0 },
     Text
     {
-      name = name .. "label", label = label, x = 0, y = 0, w = 240, h = 50,
+      name = "label", label = label, x = 0, y = 0, w = 240, h = 50,
       font = kMenuFont, flags = kHAlignCenter + kVAlignCenter,
     },
   }

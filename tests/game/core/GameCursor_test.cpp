@@ -258,6 +258,23 @@ TEST_F(GameTipTest, AButtonTipUsesTipButtonFifteenPixelsLowerAndShowsTipBack) {
   EXPECT_FALSE(mGame->GetTipText().HasText());
 }
 
+TEST_F(GameTipTest, APlainTipAfterAButtonTipTakesTheButtonTipAndItsBackAway) {
+  StartWithTips(true);
+  mGame->SetTipIsButton(true);
+  mGame->SetTip("MMMM", 1, 0, 0, 1);
+  mGame->SetTipPosition({300, 200});
+  EXPECT_GT(CountAll(Frames(), 'r'), 100);
+  // The pointer leaves the button for an item with a green tip.
+  mGame->SetTipIsButton(false);
+  mGame->SetTip("MMMM", 0, 1, 0, 1);
+  const headless::Frame& frame = Frames();
+  EXPECT_EQ(CountAll(frame, 'r'), 0);
+  EXPECT_GT(CountAll(frame, 'g'), 100);
+  TWindow* back = TWindow::FindChild(TWindowManager::Get()->GetScreen(), "TipBack", -1);
+  ASSERT_NE(TWindowRGBA::Cast(back), nullptr);
+  EXPECT_EQ(TWindowRGBA::Cast(back)->GetAlpha(), 0.0f);
+}
+
 TEST_F(GameTipTest, AButtonTipWithoutItsWindowsAndATipWithoutTipWindowDrawNothing) {
   StartWithTips(false);
   mGame->SetTipIsButton(true);

@@ -91,6 +91,10 @@ TEST_F(GameWidgetsTest, AButtonRunsItsHooksOnStateChangesAndColoursItsLabel) {
   EXPECT_THAT(TakeJournal(), ElementsAre("leave b"));
   EXPECT_FALSE(mGame->GetTipText().HasText());
   EXPECT_EQ(label->GetGraphic()->GetColor(), TColor(0, 0, 1, 1));
+  // A later move outside the button, once it is back to normal, brings no
+  // tip back.
+  EXPECT_FALSE(button->OnMouseMove({500, 15}));
+  EXPECT_FALSE(mGame->GetTipText().HasText());
 }
 
 TEST_F(GameWidgetsTest, AMoveOverAMaskedOutPixelSendsTheButtonItsLeave) {
@@ -309,6 +313,35 @@ TEST_F(CustomCursorTest, TheSpriteGoesToThePointerPlusItsHotSpotOnlyAfterAMoveAn
   // Without a sprite nothing is drawn.
   mCursor->SetSprite(nullptr, 0, 0);
   Frame();
+}
+
+TEST_F(CustomCursorTest, TheSpriteIsDrawnInPixelsAtThePointerPlusItsHotSpot) {
+  Start();
+  const std::vector<std::uint32_t> red(64, 0xffff0000u);
+  ASSERT_TRUE(WritePngImage(TString(("::" + Path("game/assets/cursor/red.png")).c_str()), red.data(), 8, 8, 32));
+  WriteAsset("cursor/red.xml",
+             "<red><img name=\"red.png\" w=\"8\" h=\"8\"/>"
+             "<framelist><frame x=\"0\" y=\"0\" w=\"8\" h=\"8\"/></framelist></red>");
+  RunLua("ShowCursor() ChangeCursor('cursor/red', -8, -8)");
+  ASSERT_NE(mCursor->GetSprite(), nullptr);
+  Frame();
+  Frame();
+  EXPECT_EQ(Ink(headless::LastFrame(), 'r', 0, 0, 1024, 768), 0);  // no move yet
+
+  // The 8 by 8 square ends at the pointer: 8 left and 8 above it.
+  mCursor->OnMouseMove({300, 200});
+  Frame();
+  Frame();
+  const headless::Frame& frame = headless::LastFrame();
+  ASSERT_EQ(frame.width, 1024);
+  EXPECT_EQ(Ink(frame, 'r', 292, 192, 300, 200), 64);
+  EXPECT_EQ(Ink(frame, 'r', 0, 0, 1024, 768), 64);
+
+  // Not shown: nothing drawn.
+  mCursor->SetCursorVisible(false);
+  Frame();
+  Frame();
+  EXPECT_EQ(Ink(headless::LastFrame(), 'r', 0, 0, 1024, 768), 0);
 }
 
 }  // namespace

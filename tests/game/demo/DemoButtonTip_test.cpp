@@ -1,0 +1,159 @@
+// The demo's buttons under the pointer, in the whole program on the headless
+// backend with the fake clock: buttontip.txt is replayed as the play-through
+// replays its script. The main menu's Play label lights while hovered; in
+// the room, the Menu button's label lights and its tip shows beside the
+// pointer, and both go when the pointer leaves. The pictures are read back
+// from the frame at full size around the button.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "ExpectedImage.h"
+#include "InputScript.h"
+#include "ScriptReplay.h"
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
+#include "core/gui/TText.h"
+#include "core/render/TTextGraphic.h"
+#include "core/gui/TWindowManager.h"
+#include "platform/win32.h"
+#include "platform/win32/headless/test_api.h"
+
+using namespace VK50;
+using namespace demo_play;
+
+namespace {
+
+
+// The Menu button's corner of the screen, where its tip shows.
+constexpr int kCropLeft = 840;
+constexpr int kCropTop = 0;
+constexpr int kCropWidth = 184;
+constexpr int kCropHeight = 72;
+// Glyph edges may round differently from one build to another; the plain
+// areas must match closely.
+const TTolerance kCropTolerance = {8, 40};
+
+const TColor kWhite(1, 1, 1, 1);
+const TColor kMenuGold(250 / 255.0f, 228 / 255.0f, 168 / 255.0f, 1);
+
+struct TTipRecord {
+  TColor playHover{0, 0, 0, 0};
+  int playWhitePixels = -1;
+  TColor menuHover{0, 0, 0, 0};
+  TColor menuAway{0, 0, 0, 0};
+  std::string tipHover = "unset";
+  std::string tipAway = "unset";
+  TPicture cropHover;
+  TPicture cropAway;
+  bool timedOut = false;
+};
+
+TWindow* Find(TWindow* root, const char* name) { return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr; }
+
+TWindow* Screen() {
+  TWindowManager* manager = TWindowManager::Get();
+  return manager != nullptr ? manager->GetScreen() : nullptr;
+}
+
+// The colour of a button's label; transparent when it has none.
+TColor LabelColor(const char* button) {
+  TText* label = CastToText(Find(Find(Screen(), button), "label"));
+  if (label == nullptr || label->GetGraphic() == nullptr) return TColor(0, 0, 0, 0);
+  return label->GetGraphic()->GetColor();
+}
+
+std::string WindowText(const char* name) {
+  TText* text = CastToText(Find(Screen(), name));
+  return text != nullptr ? std::string(text->GetText().Data()) : std::string("no window");
+}
+
+TPicture Crop(const headless::Frame& frame, int left, int top, int width, int height) {
+  TPicture picture;
+  if (frame.width < left + width || frame.height < top + height) return picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      picture.pixels.push_back(frame.pixels[static_cast<std::size_t>(y) * frame.width + x]);
+  return picture;
+}
+
+// Pixels of the picture whose three colour channels are all above 240.
+int CountWhite(const TPicture& picture) {
+  int count = 0;
+  for (std::uint32_t p : picture.pixels) {
+    if (((p >> 16) & 0xff) > 240 && ((p >> 8) & 0xff) > 240 && (p & 0xff) > 240) ++count;
+  }
+  return count;
+}
+
+void Probe(const std::string& name, TTipRecord& record) {
+  const headless::Frame& frame = headless::LastFrame();
+  if (name == "menu_hover") {
+    record.playHover = LabelColor("menuplay");
+    // The Play button: 240 by 50, centred at y 490.
+    record.playWhitePixels = CountWhite(Crop(frame, 392, 490, 240, 50));
+  } else if (name == "tip") {
+    record.menuHover = LabelColor("gamemenu");
+    record.tipHover = WindowText("TipButton");
+    record.cropHover = Crop(frame, kCropLeft, kCropTop, kCropWidth, kCropHeight);
+  } else if (name == "tip_gone") {
+    record.menuAway = LabelColor("gamemenu");
+    record.tipAway = WindowText("TipButton");
+    record.cropAway = Crop(frame, kCropLeft, kCropTop, kCropWidth, kCropHeight);
+  }
+}
+
+class DemoButtonTipTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    CopyDemoAssets();
+  }
+};
+
+TEST_F(DemoButtonTipTest, HoveredButtonsLightTheirLabelsAndShowTheirTip) {
+  std::string error;
+  std::vector<TScriptEvent> events =
+      ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/buttontip.txt"), error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(events.empty());
+  TTipRecord record;
+  RecordEvents([&record, events](const TInputEvent& event) {
+    if (event.type == 12 && event.code == 1) {
+      const auto look = [&record](const std::string& name) { Probe(name, record); };
+      TApplication::GetPlatform()->AddTask(new TScriptReplay(events, look, record.timedOut));
+    }
+    return event.type != 0;
+  });
+  headless::SetScreen(1024, 768);
+  char commandLine[] = "";
+  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+
+  // The menu's Play label turns white under the pointer.
+  EXPECT_EQ(record.playHover, kWhite);
+  EXPECT_GT(record.playWhitePixels, 50);
+
+  // The Menu button hovered: white label, its tip beside the pointer.
+  EXPECT_EQ(record.menuHover, kWhite);
+  EXPECT_EQ(record.tipHover, "Save, menu");
+  const std::string folder = std::string(HM_DEMO_TEST_DIR) + "/expected";
+  std::string mismatch = CompareWithExpected(folder, "button_tip", record.cropHover, kCropTolerance);
+  EXPECT_TRUE(mismatch.empty()) << mismatch;
+
+  // Left: the label's own colour again and no tip.
+  EXPECT_EQ(record.menuAway, kMenuGold);
+  EXPECT_EQ(record.tipAway, "");
+  mismatch = CompareWithExpected(folder, "button_plain", record.cropAway, kCropTolerance);
+  EXPECT_TRUE(mismatch.empty()) << mismatch;
+  // The tip's pixels: the hovered picture differs from the plain one.
+  EXPECT_GT(CountDifferent(record.cropHover, record.cropAway, 40), 400);
+}
+
+}  // namespace
