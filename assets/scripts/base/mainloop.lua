@@ -25,8 +25,9 @@ ActiveGameEnlarge = ""
 -- The uses of held items: the key on the chest. No use is disabled.
 UseTable = { { "MainGameScene:chest" } }
 DisabledUsesTable = {}
--- Which scene leads to which: the room is the root of the demo.
-ScenesHierarchy = { MainGameScene = { "CloseUpShelf", "ISpyDesk" } }
+-- The ways between scenes, as GenerateScenesTable writes them: the room's
+-- only way leads to the hidden-object desk, which the table leaves out.
+dofile("scripts/hud/hint_table_SE.lua")
 
 -- Called by the game window when it has built its children.
 function BeginGame()
