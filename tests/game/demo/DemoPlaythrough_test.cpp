@@ -11,21 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include "EngineFixture.h"
-#include "ExpectedImage.h"
-#include "InputScript.h"
-#include "core/app/TApplication.h"
-#include "core/app/TPlatform.h"
-#include "core/foundation/TTask.h"
+#include "DemoPlay.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TText.h"
 #include "game/core/TGame.h"
@@ -33,22 +22,11 @@
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
-#include "platform/posix/test_clock.h"
-#include "platform/win32.h"
-#include "platform/win32/headless/test_api.h"
-
-extern char** environ;
 
 using namespace VK50;
 using namespace demo_play;
 
 namespace {
-
-constexpr unsigned kListSeed = 20261213;
-constexpr int kPassMs = 20;
-// Passes after the script's last event before a flow that never ends is
-// closed: far beyond any animation of the demo.
-constexpr int kExtraPasses = 3000;
 
 // The checkpoints and how far each picture may stray.
 const std::map<std::string, TTolerance> kTolerances = {
@@ -66,16 +44,13 @@ const std::map<std::string, TTolerance> kTolerances = {
 
 // What the test sees at the checkpoints besides the picture.
 struct TPlayRecord {
-  std::map<std::string, TPicture> pictures;
+  TPlayRun run;
   int players = -1;
   std::string playersNote;
   int listCount = -1;
   int foundAtThree = -1;
   std::string stackText;
   bool chestOpen = false;
-  bool timedOut = false;
-  bool badScript = false;
-  std::string scriptError;
 };
 
 TWindow* Find(const char* name) {
@@ -106,94 +81,22 @@ void Probe(const std::string& name, TPlayRecord& record) {
   }
 }
 
-// Replays the script: on every frame pass, the events due by then, then
-// 20 ms more on the fake clock.
-class TPlayScript : public TTask {
- public:
-  TPlayScript(std::vector<TScriptEvent> events, TPlayRecord& record)
-      : mEvents(std::move(events)), mRecord(record) {}
-  bool Run() override {
-    HWND hwnd = TMainWindow::GetInstance()->GetWindow();
-    if (mPasses == 0) headless::FocusGained(hwnd);
-    const int now = mPasses * kPassMs;
-    while (mNext < mEvents.size() && mEvents[mNext].time <= now) {
-      const TScriptEvent& event = mEvents[mNext++];
-      if (event.verb == "look") {
-        const headless::Frame& frame = headless::LastFrame();
-        if (frame.width == 1024 && frame.height == 768)
-          mRecord.pictures[event.name] = Shrink(frame.pixels, frame.width, frame.height);
-        Probe(event.name, mRecord);
-      } else {
-        // Reseeded before every event: what the event draws from the
-        // generator does not depend on how often it was drawn before.
-        crt_srand(kListSeed);
-        PostScriptEvent(hwnd, event);
-      }
-    }
-    ++mPasses;
-    const int last = mEvents.empty() ? 0 : mEvents.back().time;
-    if (mPasses == last / kPassMs + kExtraPasses) {
-      mRecord.timedOut = true;
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    }
-    platform_test::AdvanceFakeClock(kPassMs);
-    return true;
-  }
-
- private:
-  std::vector<TScriptEvent> mEvents;
-  TPlayRecord& mRecord;
-  std::size_t mNext = 0;
-  int mPasses = 0;
-};
-
-class DemoPlaythroughTest : public EngineTest {
+class DemoPlaythroughTest : public DemoPlayTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    CopyDemoAssets();
-  }
-
-  // Runs the whole program with the script; answers its exit code.
   int Play(const std::string& scriptFile, TPlayRecord& record) {
-    std::string error;
-    std::vector<TScriptEvent> events =
-        ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/" + scriptFile), error);
-    if (!error.empty() || events.empty()) {
-      record.badScript = true;
-      record.scriptError = error;
-      return -1;
-    }
-    RecordEvents([&record, events](const TInputEvent& event) {
-      if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new TPlayScript(events, record));
-      return event.type != 0;
-    });
-    headless::SetScreen(1024, 768);
-    char commandLine[] = "";
-    return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+    return DemoPlayTest::Play(scriptFile, record.run, [&record](const std::string& name) { Probe(name, record); });
   }
 
   void ExpectPicture(const TPlayRecord& record, const std::string& name) {
-    const auto found = record.pictures.find(name);
-    ASSERT_NE(found, record.pictures.end()) << "no picture at " << name;
-    const std::string mismatch =
-        CompareWithExpected(std::string(HM_DEMO_TEST_DIR) + "/expected", name, found->second, kTolerances.at(name));
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-  }
-
-  // No Lua error and no broken data in the log.
-  void ExpectCleanLog() {
-    const std::string log = ReadFile(UserFolder() + "/logfile.txt");
-    for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
-      EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
+    DemoPlayTest::ExpectPicture(record.run, name, kTolerances.at(name));
   }
 };
 
 TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   TPlayRecord record;
   EXPECT_EQ(Play("playthrough.txt", record), 0);
-  ASSERT_FALSE(record.badScript) << record.scriptError;
-  EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  ASSERT_FALSE(record.run.badScript) << record.run.scriptError;
+  EXPECT_FALSE(record.run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_EQ(record.players, 1);
   EXPECT_EQ(record.playersNote, "That name is taken. Choose another.");
   EXPECT_EQ(record.listCount, 8);
@@ -206,42 +109,27 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   // The second process continues from this one's user folder and compares
   // its room with the one shown before quitting.
   const std::string roomPath = Path("room_end.png");
-  ASSERT_TRUE(WritePicture(roomPath, record.pictures["room_end"]));
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
-  entries.push_back("HM_DEMO_SAVED_HOME=" + Path("home"));
-  entries.push_back("HM_DEMO_ROOM_BEFORE=" + roomPath);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=DemoPlaythroughTest.TheSecondProcessContinuesTheSavedGame";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the continuation failed";
+  ASSERT_TRUE(WritePicture(roomPath, record.run.pictures["room_end"]));
+  EXPECT_TRUE(RunSecondProcess("DemoPlaythroughTest.TheSecondProcessContinuesTheSavedGame",
+                               {"HM_DEMO_ROOM_BEFORE=" + roomPath}))
+      << "the continuation failed";
 }
 
 // Started by the test above as its second process; on its own it has no
 // saved game to continue and does nothing.
 TEST_F(DemoPlaythroughTest, TheSecondProcessContinuesTheSavedGame) {
-  const char* savedHome = std::getenv("HM_DEMO_SAVED_HOME");
   const char* roomBefore = std::getenv("HM_DEMO_ROOM_BEFORE");
-  if (savedHome == nullptr || roomBefore == nullptr) GTEST_SKIP() << "run by the play-through as its second process";
-  std::filesystem::copy(savedHome, Path("home"),
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  if (roomBefore == nullptr || !TakeSavedHome()) GTEST_SKIP() << "run by the play-through as its second process";
   TPlayRecord record;
   EXPECT_EQ(Play("continue.txt", record), 0);
-  ASSERT_FALSE(record.badScript) << record.scriptError;
-  EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  ASSERT_FALSE(record.run.badScript) << record.run.scriptError;
+  EXPECT_FALSE(record.run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_TRUE(record.chestOpen);
   ExpectPicture(record, "room_reload");
   // The room after the reload is the room before quitting.
   TPicture before;
   ASSERT_TRUE(ReadPicture(roomBefore, before));
-  EXPECT_LE(CountDifferent(before, record.pictures["room_reload"], kTolerances.at("room_reload").channel),
+  EXPECT_LE(CountDifferent(before, record.run.pictures["room_reload"], kTolerances.at("room_reload").channel),
             kTolerances.at("room_reload").pixels);
   ExpectCleanLog();
 }
