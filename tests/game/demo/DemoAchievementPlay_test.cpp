@@ -29,13 +29,12 @@ struct TAchievementsSeen {
 
 TAchievementsSeen ReadAchievements() {
   TAchievementsSeen seen;
-  TAchievementsManager* manager = TAchievementsManager::Get();
-  if (manager == nullptr) return seen;
   for (const char* id : {"first_lantern", "keen_eye", "swift_search", "quick_hands", "locksmith"}) {
-    TAchievement* achievement = manager->Find(id);
-    if (achievement != nullptr && achievement->IsCompleted()) seen.won.insert(id);
+    if (AchievementWon(id)) seen.won.insert(id);
   }
-  if (TAchievement* keenEye = manager->Find("keen_eye")) seen.keenEyeCount = keenEye->GetCount();
+  TAchievementsManager* manager = TAchievementsManager::Get();
+  if (TAchievement* keenEye = manager != nullptr ? manager->Find("keen_eye") : nullptr)
+    seen.keenEyeCount = keenEye->GetCount();
   return seen;
 }
 

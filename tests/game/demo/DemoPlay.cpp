@@ -12,6 +12,7 @@
 #include "core/app/TPlatform.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/TTask.h"
+#include "game/achievements/TAchievementsManager.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
@@ -72,6 +73,12 @@ class TScriptTask : public VK50::TTask {
 };
 
 }  // namespace
+
+bool AchievementWon(const char* id) {
+  TAchievementsManager* manager = TAchievementsManager::Get();
+  TAchievement* achievement = manager != nullptr ? manager->Find(id) : nullptr;
+  return achievement != nullptr && achievement->IsCompleted();
+}
 
 void DemoPlayTest::SetUp() {
   EngineTest::SetUp();

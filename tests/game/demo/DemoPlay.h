@@ -26,6 +26,10 @@ struct TPlayRun {
   std::string scriptError;
 };
 
+// Whether the running game's achievement of that id is won (false when the
+// game has no such achievement).
+bool AchievementWon(const char* id);
+
 class DemoPlayTest : public EngineTest {
  protected:
   void SetUp() override;

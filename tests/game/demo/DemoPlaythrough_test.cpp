@@ -51,6 +51,8 @@ struct TPlayRecord {
   int foundAtThree = -1;
   std::string stackText;
   bool chestOpen = false;
+  // The chest's achievement, won when it opened.
+  bool locksmith = false;
 };
 
 TWindow* Find(const char* name) {
@@ -78,6 +80,7 @@ void Probe(const std::string& name, TPlayRecord& record) {
   } else if (name == "room_end" || name == "room_reload") {
     TGameItem* open = TGameItem::Cast(Find("chest_open"));
     record.chestOpen = open != nullptr && !open->HasState(itHidden);
+    record.locksmith = AchievementWon("locksmith");
   }
 }
 
@@ -103,6 +106,7 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   EXPECT_EQ(record.foundAtThree, 3);
   EXPECT_EQ(record.stackText, "2/2");
   EXPECT_TRUE(record.chestOpen);
+  EXPECT_TRUE(record.locksmith);
   for (const char* name : {"menu", "hud_full", "hud_three", "stack", "room_end"}) ExpectPicture(record, name);
   ExpectCleanLog();
 
@@ -125,6 +129,7 @@ TEST_F(DemoPlaythroughTest, TheSecondProcessContinuesTheSavedGame) {
   ASSERT_FALSE(record.run.badScript) << record.run.scriptError;
   EXPECT_FALSE(record.run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_TRUE(record.chestOpen);
+  EXPECT_TRUE(record.locksmith) << "the save keeps the achievement";
   ExpectPicture(record, "room_reload");
   // The room after the reload is the room before quitting.
   TPicture before;
