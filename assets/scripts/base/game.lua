@@ -146,6 +146,9 @@ local function GameWindowDescription()
     },
     Text { name = "tipline", label = "#", x = kCenter, y = 60, w = 640, h = 32,
            font = { kFont, 22, Color(250, 236, 190) }, flags = kHAlignCenter + kVAlignCenter },
+    -- A won achievement's alert, under the tip line for a moment.
+    Text { name = "achievement_alert", label = "#", x = kCenter, y = 100, w = 640, h = 36,
+           font = { kFont, 26, Color(255, 214, 110) }, flags = kHAlignCenter + kVAlignCenter },
     GameItem { name = "TipBack", state = 0, x = 0, y = 0, w = 260, h = 32, image = "images/tip_back", alpha = 0 },
     Text { name = "Tip", label = "#", x = 0, y = 0, w = 400, h = 30, font = { kFont, 20, Color(250, 236, 190) },
            flags = kHAlignLeft + kVAlignCenter },
@@ -306,6 +309,7 @@ function Room_OpenChest()
   ResetItemState("chest_open", itHidden)
   PlaySound("audio/common/reward.ogg")
   GameTask_SetCompleted("task_chest")
+  Achievement_SetCompleted("locksmith")
   SaveGameProgress()
 end
 
@@ -329,4 +333,31 @@ function Desk_Done()
   gDeskDone = true
   PlaySound("audio/common/reward.ogg")
   Desk_UncoverKeyHalf()
+end
+
+-- Achievements --------------------------------------------------------------------
+
+-- Seconds an achievement's alert stays on screen, and the alert shown last:
+-- an older alert's timer does not clear a newer one.
+local kAlertSeconds = 2
+local gAlertShown = 0
+
+-- Called by the achievements file when one is won: its alert text shows over
+-- the game window; the next save keeps it won.
+function Game_AchievementWon(id)
+  gAlertShown = gAlertShown + 1
+  SetLabel("achievement_alert", Achievement_GetAlertText(id))
+  DelayedCommand(kAlertSeconds, string.format("Game_HideAchievementAlert(%d)", gAlertShown))
+end
+
+function Game_HideAchievementAlert(shown)
+  if shown == gAlertShown then
+    SetLabel("achievement_alert", "")
+  end
+end
+
+-- The achievements of the current player; a change of player loads that
+-- player's own.
+if InitAchievements ~= nil then
+  InitAchievements("scripts/achievements.lua")
 end

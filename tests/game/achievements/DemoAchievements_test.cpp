@@ -18,7 +18,9 @@
 namespace {
 
 constexpr const char* kFile = "scripts/achievements.lua";
-const char* const kIds[] = {"first_lantern", "keen_eye", "swift_search", "quick_hands"};
+const char* const kIds[] = {"first_lantern", "keen_eye", "swift_search", "quick_hands", "locksmith"};
+// Completed by the game script itself (the chest opening), not by events.
+constexpr const char* kDirect = "locksmith";
 constexpr const char* kPrefsKey = "test key for the demo achievements";
 
 class DemoAchievementsTest : public AchievementTest {
@@ -73,10 +75,10 @@ class DemoAchievementsTest : public AchievementTest {
 
 TEST_F(DemoAchievementsTest, TheFileBuildsEveryAchievementAndEachLabelIsInTheStringTable) {
   ASSERT_TRUE(mManager->LoadFile(kFile));
-  EXPECT_EQ(mManager->GetCount(), 4);
+  EXPECT_EQ(mManager->GetCount(), 5);
   for (const char* id : kIds) {
     TAchievement& achievement = Get(id);
-    EXPECT_FALSE(achievement.GetEvents().empty()) << id;
+    EXPECT_EQ(achievement.GetEvents().empty(), std::string(id) == kDirect) << id;
     // The labels at count 0, after a step and at completion, text and alert.
     for (int stage = 0; stage < 3; ++stage) {
       for (const VK50::TString& label : {achievement.GetTextId(), achievement.GetAlertTextId()}) {

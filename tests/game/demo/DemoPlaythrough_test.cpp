@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "DemoPlay.h"
 #include "EngineFixture.h"
 #include "ExpectedImage.h"
 #include "InputScript.h"
@@ -76,6 +77,8 @@ struct TPlayRecord {
   int foundAtThree = -1;
   std::string stackText;
   bool chestOpen = false;
+  // Opening the chest wins "locksmith", which the save keeps.
+  bool locksmith = false;
   bool wheelsSolved = false;
   bool chestOpenAfterWheels = false;
   bool piecesJoined = false;
@@ -120,6 +123,7 @@ void Probe(const std::string& name, TPlayRecord& record) {
   } else if (name == "room_end" || name == "room_reload") {
     TGameItem* open = TGameItem::Cast(Find("chest_open"));
     record.chestOpen = open != nullptr && !open->HasState(itHidden);
+    record.locksmith = AchievementWon("locksmith");
   }
 }
 
@@ -191,6 +195,7 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   EXPECT_TRUE(record.piecesJoined);
   EXPECT_TRUE(record.pictureShown);
   EXPECT_TRUE(record.chestOpen);
+  EXPECT_TRUE(record.locksmith);
   for (const char* name : {"menu", "hud_full", "hud_three", "stack", "wheels_done", "pieces_open", "pieces_done",
                            "room_end"})
     ExpectPicture(record, name);
@@ -230,6 +235,7 @@ TEST_F(DemoPlaythroughTest, TheSecondProcessContinuesTheSavedGame) {
   ASSERT_FALSE(record.badScript) << record.scriptError;
   EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_TRUE(record.chestOpen);
+  EXPECT_TRUE(record.locksmith);
   ExpectPicture(record, "room_reload");
   // The room after the reload is the room before quitting.
   TPicture before;

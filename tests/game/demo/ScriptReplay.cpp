@@ -8,8 +8,12 @@
 namespace demo_play {
 
 TScriptReplay::TScriptReplay(std::vector<TScriptEvent> events, std::function<void(const std::string&)> look,
-                             bool& timedOut, std::function<void()> beforeEvent)
-    : mEvents(std::move(events)), mLook(std::move(look)), mTimedOut(timedOut), mBeforeEvent(std::move(beforeEvent)) {}
+                             bool& timedOut, std::function<void()> beforeEvent, std::function<void(int)> pass)
+    : mEvents(std::move(events)),
+      mLook(std::move(look)),
+      mTimedOut(timedOut),
+      mBeforeEvent(std::move(beforeEvent)),
+      mPass(std::move(pass)) {}
 
 bool TScriptReplay::Run() {
   HWND hwnd = VK50::TMainWindow::GetInstance()->GetWindow();
@@ -24,6 +28,7 @@ bool TScriptReplay::Run() {
       PostScriptEvent(hwnd, event);
     }
   }
+  if (mPass) mPass(now);
   ++mPasses;
   const int last = mEvents.empty() ? 0 : mEvents.back().time;
   if (mPasses == last / kPassMs + kExtraPasses) {

@@ -22,10 +22,11 @@ class TScriptReplay : public VK50::TTask {
   static constexpr int kExtraPasses = 3000;
 
   // look is called at each checkpoint with its name; beforeEvent, when
-  // given, before every event that is posted. timedOut becomes true when the
+  // given, before every event that is posted; pass, when given, after every
+  // frame pass's events with the script time. timedOut becomes true when the
   // program had to be closed.
   TScriptReplay(std::vector<TScriptEvent> events, std::function<void(const std::string&)> look, bool& timedOut,
-                std::function<void()> beforeEvent = nullptr);
+                std::function<void()> beforeEvent = nullptr, std::function<void(int)> pass = nullptr);
   bool Run() override;
 
  private:
@@ -33,6 +34,7 @@ class TScriptReplay : public VK50::TTask {
   std::function<void(const std::string&)> mLook;
   bool& mTimedOut;
   std::function<void()> mBeforeEvent;
+  std::function<void(int)> mPass;
   std::size_t mNext = 0;
   int mPasses = 0;
 };

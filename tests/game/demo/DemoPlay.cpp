@@ -1,0 +1,110 @@
+#include "DemoPlay.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "InputScript.h"
+#include "ScriptReplay.h"
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
+#include "game/achievements/TAchievementsManager.h"
+#include "platform/win32.h"
+#include "platform/win32/headless/test_api.h"
+
+extern char** environ;
+
+namespace demo_play {
+
+namespace {
+
+// The hidden-object list is drawn from the C runtime's generator: reseeded
+// before every posted event, so what an event draws does not depend on how
+// often it was drawn before.
+constexpr unsigned kListSeed = 20261213;
+
+}  // namespace
+
+bool AchievementWon(const char* id) {
+  TAchievementsManager* manager = TAchievementsManager::Get();
+  TAchievement* achievement = manager != nullptr ? manager->Find(id) : nullptr;
+  return achievement != nullptr && achievement->IsCompleted();
+}
+
+void DemoPlayTest::SetUp() {
+  EngineTest::SetUp();
+  CopyDemoAssets();
+}
+
+int DemoPlayTest::Play(const std::string& scriptFile, TPlayRun& run, std::function<void(const std::string&)> look,
+                       std::function<void(int)> pass) {
+  std::string error;
+  std::vector<TScriptEvent> events =
+      ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/" + scriptFile), error);
+  if (!error.empty() || events.empty()) {
+    run.badScript = true;
+    run.scriptError = error.empty() ? scriptFile + " holds no events" : error;
+    return -1;
+  }
+  RecordEvents([&run, events, look, pass](const VK50::TInputEvent& event) {
+    if (event.type == 12 && event.code == 1)
+      VK50::TApplication::GetPlatform()->AddTask(new TScriptReplay(
+          events,
+          [&run, look](const std::string& name) {
+            const headless::Frame& frame = headless::LastFrame();
+            if (frame.width == 1024 && frame.height == 768)
+              run.pictures[name] = Shrink(frame.pixels, frame.width, frame.height);
+            if (look) look(name);
+          },
+          run.timedOut, [] { crt_srand(kListSeed); }, pass));
+    return event.type != 0;
+  });
+  headless::SetScreen(1024, 768);
+  char commandLine[] = "";
+  return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+}
+
+void DemoPlayTest::ExpectPicture(const TPlayRun& run, const std::string& name, const TTolerance& tolerance) {
+  const auto found = run.pictures.find(name);
+  ASSERT_NE(found, run.pictures.end()) << "no picture at " << name;
+  const std::string mismatch =
+      CompareWithExpected(std::string(HM_DEMO_TEST_DIR) + "/expected", name, found->second, tolerance);
+  EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+void DemoPlayTest::ExpectCleanLog() {
+  const std::string log = ReadFile(UserFolder() + "/logfile.txt");
+  for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
+    EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
+}
+
+bool DemoPlayTest::RunSecondProcess(const std::string& testName, std::vector<std::string> env) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+  entries.push_back("HM_DEMO_SAVED_HOME=" + Path("home"));
+  for (std::string& entry : env) entries.push_back(std::move(entry));
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe";
+  std::string filter = "--gtest_filter=" + testName;
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool DemoPlayTest::TakeSavedHome() {
+  const char* savedHome = std::getenv("HM_DEMO_SAVED_HOME");
+  if (savedHome == nullptr) return false;
+  std::filesystem::copy(savedHome, Path("home"),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  return true;
+}
+
+}  // namespace demo_play
