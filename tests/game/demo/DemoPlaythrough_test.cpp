@@ -11,20 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "DemoPlay.h"
 #include "EngineFixture.h"
 #include "ExpectedImage.h"
 #include "InputScript.h"
-#include "ScriptReplay.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TWindowManager.h"
@@ -40,14 +36,10 @@
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
 
-extern char** environ;
-
 using namespace VK50;
 using namespace demo_play;
 
 namespace {
-
-constexpr unsigned kListSeed = 20261213;
 
 // The checkpoints and how far each picture may stray.
 const std::map<std::string, TTolerance> kTolerances = {
@@ -69,8 +61,7 @@ const std::map<std::string, TTolerance> kTolerances = {
 };
 
 // What the test sees at the checkpoints besides the picture.
-struct TPlayRecord {
-  std::map<std::string, TPicture> pictures;
+struct TPlayRecord : TPlayRun {
   int players = -1;
   std::string playersNote;
   int listCount = -1;
@@ -83,9 +74,6 @@ struct TPlayRecord {
   bool chestOpenAfterWheels = false;
   bool piecesJoined = false;
   bool pictureShown = false;
-  bool timedOut = false;
-  bool badScript = false;
-  std::string scriptError;
 };
 
 TWindow* Find(const char* name) {
@@ -127,56 +115,15 @@ void Probe(const std::string& name, TPlayRecord& record) {
   }
 }
 
-class DemoPlaythroughTest : public EngineTest {
+class DemoPlaythroughTest : public DemoPlayTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    CopyDemoAssets();
-  }
-
-  // Runs the whole program with the script; answers its exit code.
+  // Runs the whole program with the script, probing the game at each
+  // checkpoint; answers its exit code.
   int Play(const std::string& scriptFile, TPlayRecord& record) {
-    std::string error;
-    std::vector<TScriptEvent> events =
-        ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/" + scriptFile), error);
-    if (!error.empty() || events.empty()) {
-      record.badScript = true;
-      record.scriptError = error;
-      return -1;
-    }
-    RecordEvents([&record, events](const TInputEvent& event) {
-      if (event.type == 12 && event.code == 1) {
-        auto look = [&record](const std::string& name) {
-          const headless::Frame& frame = headless::LastFrame();
-          if (frame.width == 1024 && frame.height == 768)
-            record.pictures[name] = Shrink(frame.pixels, frame.width, frame.height);
-          Probe(name, record);
-        };
-        // Reseeded before every event: what the event draws from the
-        // generator does not depend on how often it was drawn before.
-        auto reseed = [] { crt_srand(kListSeed); };
-        TApplication::GetPlatform()->AddTask(new TScriptReplay(events, look, record.timedOut, reseed));
-      }
-      return event.type != 0;
-    });
-    headless::SetScreen(1024, 768);
-    char commandLine[] = "";
-    return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+    return DemoPlayTest::Play(scriptFile, record, [&record](const std::string& name) { Probe(name, record); });
   }
-
   void ExpectPicture(const TPlayRecord& record, const std::string& name) {
-    const auto found = record.pictures.find(name);
-    ASSERT_NE(found, record.pictures.end()) << "no picture at " << name;
-    const std::string mismatch =
-        CompareWithExpected(std::string(HM_DEMO_TEST_DIR) + "/expected", name, found->second, kTolerances.at(name));
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-  }
-
-  // No Lua error and no broken data in the log.
-  void ExpectCleanLog() {
-    const std::string log = ReadFile(UserFolder() + "/logfile.txt");
-    for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
-      EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
+    DemoPlayTest::ExpectPicture(record, name, kTolerances.at(name));
   }
 };
 
@@ -205,31 +152,16 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   // its room with the one shown before quitting.
   const std::string roomPath = Path("room_end.png");
   ASSERT_TRUE(WritePicture(roomPath, record.pictures["room_end"]));
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
-  entries.push_back("HM_DEMO_SAVED_HOME=" + Path("home"));
-  entries.push_back("HM_DEMO_ROOM_BEFORE=" + roomPath);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=DemoPlaythroughTest.TheSecondProcessContinuesTheSavedGame";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the continuation failed";
+  EXPECT_TRUE(RunSecondProcess("DemoPlaythroughTest.TheSecondProcessContinuesTheSavedGame",
+                               {"HM_DEMO_ROOM_BEFORE=" + roomPath}))
+      << "the continuation failed";
 }
 
 // Started by the test above as its second process; on its own it has no
 // saved game to continue and does nothing.
 TEST_F(DemoPlaythroughTest, TheSecondProcessContinuesTheSavedGame) {
-  const char* savedHome = std::getenv("HM_DEMO_SAVED_HOME");
   const char* roomBefore = std::getenv("HM_DEMO_ROOM_BEFORE");
-  if (savedHome == nullptr || roomBefore == nullptr) GTEST_SKIP() << "run by the play-through as its second process";
-  std::filesystem::copy(savedHome, Path("home"),
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  if (roomBefore == nullptr || !TakeSavedHome()) GTEST_SKIP() << "run by the play-through as its second process";
   TPlayRecord record;
   EXPECT_EQ(Play("continue.txt", record), 0);
   ASSERT_FALSE(record.badScript) << record.scriptError;
