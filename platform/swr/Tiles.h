@@ -164,9 +164,10 @@ class Batch {
 
 class Frame {
  public:
-  // Rows per band: small enough to share a frame among eight threads, large
-  // enough that the per-band setup of a primitive stays a small cost.
-  static constexpr int kBandRows = 16;
+  // Rows per band. Each band sets up again every primitive that crosses it,
+  // which at 16 rows cost more than the threads gained: 32 rows still give
+  // eight threads three bands each of a 768-row screen.
+  static constexpr int kBandRows = 32;
 
   bool Empty() const { return mUsed == 0; }
   // True when the recorded data reached its bound: flush before adding more.
