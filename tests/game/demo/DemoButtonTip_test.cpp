@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "DemoPlay.h"
 #include "EngineFixture.h"
 #include "ExpectedImage.h"
 #include "InputScript.h"
-#include "ScriptReplay.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TText.h"
@@ -109,32 +109,14 @@ void Probe(const std::string& name, TTipRecord& record) {
   }
 }
 
-class DemoButtonTipTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    CopyDemoAssets();
-  }
-};
+class DemoButtonTipTest : public DemoPlayTest {};
 
 TEST_F(DemoButtonTipTest, HoveredButtonsLightTheirLabelsAndShowTheirTip) {
-  std::string error;
-  std::vector<TScriptEvent> events =
-      ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/buttontip.txt"), error);
-  ASSERT_TRUE(error.empty()) << error;
-  ASSERT_FALSE(events.empty());
   TTipRecord record;
-  RecordEvents([&record, events](const TInputEvent& event) {
-    if (event.type == 12 && event.code == 1) {
-      const auto look = [&record](const std::string& name) { Probe(name, record); };
-      TApplication::GetPlatform()->AddTask(new TScriptReplay(events, look, record.timedOut));
-    }
-    return event.type != 0;
-  });
-  headless::SetScreen(1024, 768);
-  char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
-  EXPECT_FALSE(record.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  TPlayRun run;
+  EXPECT_EQ(Play("buttontip.txt", run, [&record](const std::string& name) { Probe(name, record); }), 0);
+  ASSERT_FALSE(run.badScript) << run.scriptError;
+  EXPECT_FALSE(run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
 
   // The menu's Play label turns white under the pointer.
   EXPECT_EQ(record.playHover, kWhite);

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "DemoPlay.h"
 #include "EngineFixture.h"
 #include "ExpectedImage.h"
 #include "InputScript.h"
-#include "ScriptReplay.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TText.h"
@@ -44,7 +44,6 @@ struct TLook {
 struct TPondRecord {
   std::map<std::string, TLook> looks;
   bool sceneBuilt = false;
-  bool timedOut = false;
 };
 
 std::pair<int, int> Spot(const TLook& look) { return {look.spot.x, look.spot.y}; }
@@ -72,12 +71,8 @@ bool PondBuilt() {
   return TSky::Cast(Find("pond_sky")) != nullptr && TWater::Cast(Find("pond_water")) != nullptr;
 }
 
-class DemoPondTest : public EngineTest {
+class DemoPondTest : public DemoPlayTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    CopyDemoAssets();
-  }
 
   void ExpectPicture(const std::string& name) {
     const auto found = mRecord.looks.find(name);
@@ -91,30 +86,18 @@ class DemoPondTest : public EngineTest {
 };
 
 TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReeds) {
-  std::string error;
-  const std::vector<TScriptEvent> events =
-      ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/pond.txt"), error);
-  ASSERT_TRUE(error.empty()) << error;
-  ASSERT_FALSE(events.empty());
   TPondRecord& record = mRecord;
-  RecordEvents([&record, events](const TInputEvent& event) {
-    if (event.type == 12 && event.code == 1) {
-      auto look = [&record](const std::string& name) {
-        record.looks[name] = LookNow();
-        record.sceneBuilt = record.sceneBuilt || PondBuilt();
-      };
-      TApplication::GetPlatform()->AddTask(new TScriptReplay(events, look, record.timedOut));
-    }
-    return event.type != 0;
-  });
-  headless::SetScreen(1024, 768);
-  char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
-  const std::string log = ReadFile(UserFolder() + "/logfile.txt");
-  EXPECT_FALSE(record.timedOut) << log;
+  TPlayRun run;
+  EXPECT_EQ(Play("pond.txt", run,
+                 [&record](const std::string& name) {
+                   record.looks[name] = LookNow();
+                   record.sceneBuilt = record.sceneBuilt || PondBuilt();
+                 }),
+            0);
+  ASSERT_FALSE(run.badScript) << run.scriptError;
+  EXPECT_FALSE(run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_TRUE(record.sceneBuilt);
-  for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
-    EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
+  ExpectCleanLog();
 
   // The glide ended on the pond and holds the spot there.
   EXPECT_EQ(Spot(record.looks["pond_glide"]), std::make_pair(512, 560));
