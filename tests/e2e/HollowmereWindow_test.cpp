@@ -236,7 +236,6 @@ TEST_F(HollowmereMenuScreenshot, MatchesTheHeadlessPicture) {
   int different = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XImage* image = XGetImage(display, id, left, top, 256 * block, 192 * block, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(256 * 192 * block * block));
@@ -250,6 +249,8 @@ TEST_F(HollowmereMenuScreenshot, MatchesTheHeadlessPicture) {
     // in a hundred (the letters' edges) by more.
     different = demo_play::CountDifferent(expected, actual, 24);
     if (different <= kStray) break;
+    // Polled until the picture matches or the bound passes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   XCloseDisplay(display);
   EXPECT_LE(different, kStray);
