@@ -11,9 +11,9 @@
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
+#include "game/core/GameSoundFunctions.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
@@ -91,7 +91,7 @@ void RegisterUpdateItemCenter() {
   lua_setglobal(script->GetState(), "UpdateItemCenter");
 }
 
-void PlayItemSound(const char* path) { RecordSeamCall("PlaySound", path); }
+void PlayItemSound(const char* path) { SoundApi::PlaySound(path, false); }
 
 TString GetStringLabel(const TString& label) {
   VK50::TPlatform* platform = VK50::TApplication::GetPlatform();

@@ -3,7 +3,7 @@
 // script, calling a global function with an item name, the click hooks of
 // the game's "GameInfo" table, and making items from a fixed constructor
 // text whose values travel in a table (no name or path is pasted into Lua
-// source). Main thread only.
+// source), and the items' sounds. Main thread only.
 #pragma once
 
 #include <initializer_list>
@@ -48,5 +48,6 @@ void RegisterUpdateItemCenter();
 // The localised text of the string label (the label itself without a
 // string table).
 VK50::TString GetStringLabel(const VK50::TString& label);
-// The game's PlaySound (recorded through the item seams).
+// Plays the sound once, without fade, through the game's PlaySound (which
+// takes the script's one-shot "PlaySoundType").
 void PlayItemSound(const char* path);

@@ -15,7 +15,6 @@
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/core/HeldItem.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TISpyWindow.h"
 #include "platform/win32_system.h"

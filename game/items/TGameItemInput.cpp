@@ -15,7 +15,6 @@
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "game/minigames/TGameJoinPieces.h"
