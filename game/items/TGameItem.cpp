@@ -192,7 +192,7 @@ TWindow* TGameItem::MakeStackEntry() {
   if (entry == nullptr) {
     // The values travel as a table the constructor reads; no name or path
     // becomes Lua source.
-    entry = MakeItemFromScript(this, "(InitCountableItems or GameItem)",
+    entry = MakeItemFromScript(this, {"InitCountableItems", "GameItem"},
                                {{"name", mCountableName}, {"hudimage", mHudImage}},
                                {{"x", mInitialX}, {"y", mInitialY}});
     if (entry == nullptr) return nullptr;

@@ -290,7 +290,7 @@ bool TGameItem::OnMouseLeave() {
 TGameItem* TGameItem::MakeDragCopy() {
   TWindow* found = FindBelowGameWindow(mDragImage);
   if (found == nullptr) {
-    found = MakeItemFromScript(this, "GameItem", {{"name", mDragImage}, {"animation", mDragImage}},
+    found = MakeItemFromScript(this, {"GameItem"}, {{"name", mDragImage}, {"animation", mDragImage}},
                                {{"x", mInitialX}, {"y", mInitialY}});
     if (TGameItem* made = Cast(found)) made->LoadImage();
   }
