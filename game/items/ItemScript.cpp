@@ -7,13 +7,12 @@
 #include "core/app/TPlatform.h"
 #include "core/gui/TStringTable.h"
 #include "core/gui/TWindow.h"
-#include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
+#include "game/core/GameSoundFunctions.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
@@ -39,17 +38,38 @@ void RunItemText(const TString& text) {
   if (VK50::TScript* script = GetGuiScript()) VK50::DoLuaString(script, text.Data());
 }
 
+namespace {
+
+// A protected call of the function below the arguments; an error is logged
+// and leaves its message on the stack.
+bool CallLogged(lua_State* state, int argCount, int resultCount) {
+  if (lua_pcall(state, argCount, resultCount, 0) == 0) return true;
+  const char* message = lua_tostring(state, -1);
+  VK50::Log(TString::Printf("Lua error: %s", message != nullptr ? message : "(no message)"));
+  return false;
+}
+
+// Pushes the first of the globals that is a function; false, with nothing
+// pushed, when none is.
+bool PushFirstFunction(lua_State* state, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    lua_getglobal(state, name);
+    if (lua_type(state, -1) == LUA_TFUNCTION) return true;
+    lua_pop(state, 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 void CallLuaWithItemName(VK50::TScript* script, const char* function, const TString& name) {
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   if (state == nullptr) return;
   const int top = lua_gettop(state);
-  lua_getglobal(state, function);
-  if (lua_type(state, -1) == LUA_TFUNCTION) {
+  if (PushFirstFunction(state, {function})) {
     lua_pushlstring(state, name.Data(), static_cast<size_t>(name.ByteLength()));
-    if (lua_pcall(state, 1, 0, 0) != 0) {
-      VK50::Log(TString::Printf("Lua error: %s", lua_tostring(state, -1)));
-    }
+    CallLogged(state, 1, 0);
   }
   lua_settop(state, top);
 }
@@ -58,30 +78,42 @@ void RunPreClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPreClick
 
 void RunPostClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPostClick() end"); }
 
-TWindow* MakeItemFromScript(TGameItem* item, const char* constructor,
+TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> constructors,
                             std::initializer_list<std::pair<const char*, TString>> texts,
                             std::initializer_list<std::pair<const char*, int>> numbers) {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TScript* script = GetGuiScript();
-  if (manager == nullptr || script == nullptr || item == nullptr) return nullptr;
+  VK50::TWindowScript* script = GetGuiScript();
+  if (script == nullptr || script->GetState() == nullptr || item == nullptr) return nullptr;
   lua_State* state = script->GetState();
+  const int top = lua_gettop(state);
+  // Called here, not run as text: the window is needed now, and a text run
+  // while the script waits under another call would be queued as a command
+  // for later.
   TString name;
-  lua_newtable(state);
-  for (const auto& [key, value] : texts) {
-    if (TString(key) == TString("name")) name = value;
-    lua_pushlstring(state, value.Data(), static_cast<size_t>(value.ByteLength()));
-    lua_setfield(state, -2, key);
+  lua_getglobal(state, "MakeDialog");
+  if (lua_type(state, -1) == LUA_TFUNCTION && PushFirstFunction(state, constructors)) {
+    lua_newtable(state);
+    for (const auto& [key, value] : texts) {
+      if (TString(key) == TString("name")) name = value;
+      lua_pushlstring(state, value.Data(), static_cast<size_t>(value.ByteLength()));
+      lua_setfield(state, -2, key);
+    }
+    for (const auto& [key, value] : numbers) {
+      lua_pushnumber(state, value);
+      lua_setfield(state, -2, key);
+    }
+    // constructor(description) answers the window's maker; MakeDialog takes
+    // it in a list and makes the window below the current one.
+    if (CallLogged(state, 1, 1)) {
+      lua_createtable(state, 1, 0);
+      lua_insert(state, -2);
+      lua_rawseti(state, -2, 1);
+      script->PushWindow(item->GetParent());
+      CallLogged(state, 1, 0);
+      script->PopWindow();
+    }
   }
-  for (const auto& [key, value] : numbers) {
-    lua_pushnumber(state, value);
-    lua_setfield(state, -2, key);
-  }
-  lua_setglobal(state, "gItemDescription");
-  manager->RunLuaWithWindow(item->GetParent(),
-                            TString::Printf("MakeDialog { %s(gItemDescription) }", constructor));
-  lua_pushnil(state);
-  lua_setglobal(state, "gItemDescription");
-  return FindBelowGameWindow(name);
+  lua_settop(state, top);
+  return name.HasText() ? FindBelowGameWindow(name) : nullptr;
 }
 
 void RegisterUpdateItemCenter() {
@@ -91,7 +123,7 @@ void RegisterUpdateItemCenter() {
   lua_setglobal(script->GetState(), "UpdateItemCenter");
 }
 
-void PlayItemSound(const char* path) { RecordSeamCall("PlaySound", path); }
+void PlayItemSound(const char* path) { SoundApi::PlaySound(path, false); }
 
 TString GetStringLabel(const TString& label) {
   VK50::TPlatform* platform = VK50::TApplication::GetPlatform();

@@ -1,9 +1,9 @@
 // The Lua side of the game items: setting the item globals ("thisItem",
 // "capturedItem", "clickItem") as values, running hook texts in the GUI
 // script, calling a global function with an item name, the click hooks of
-// the game's "GameInfo" table, and making items from a fixed constructor
-// text whose values travel in a table (no name or path is pasted into Lua
-// source). Main thread only.
+// the game's "GameInfo" table, making items through a script constructor
+// called with its values in a table (no name or path is pasted into Lua
+// source), and the items' sounds. Main thread only.
 #pragma once
 
 #include <initializer_list>
@@ -35,11 +35,12 @@ void CallLuaWithItemName(VK50::TScript* script, const char* function, const VK50
 void RunPreClickHook();
 void RunPostClickHook();
 
-// Runs "MakeDialog { <constructor>(gItemDescription) }" with the parent of
-// the item as the current window, the description table holding the texts
-// and numbers; answers the window then named by "name" below the game
-// window (or the root), or null.
-VK50::TWindow* MakeItemFromScript(TGameItem* item, const char* constructor,
+// Calls MakeDialog { constructor(description) } in the GUI script at once,
+// with the parent of the item as the current window: the constructor is the
+// first of the globals that is a function, the description a table of the
+// texts and numbers. Answers the window then named by "name" below the game
+// window (or the root), or null; a Lua error is logged.
+VK50::TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> constructors,
                                   std::initializer_list<std::pair<const char*, VK50::TString>> texts,
                                   std::initializer_list<std::pair<const char*, int>> numbers);
 
@@ -48,5 +49,6 @@ void RegisterUpdateItemCenter();
 // The localised text of the string label (the label itself without a
 // string table).
 VK50::TString GetStringLabel(const VK50::TString& label);
-// The game's PlaySound (recorded through the item seams).
+// Plays the sound once, without fade, through the game's PlaySound (which
+// takes the script's one-shot "PlaySoundType").
 void PlayItemSound(const char* path);

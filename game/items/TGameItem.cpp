@@ -15,7 +15,6 @@
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/core/HeldItem.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TISpyWindow.h"
 #include "platform/win32_system.h"
@@ -193,7 +192,7 @@ TWindow* TGameItem::MakeStackEntry() {
   if (entry == nullptr) {
     // The values travel as a table the constructor reads; no name or path
     // becomes Lua source.
-    entry = MakeItemFromScript(this, "(InitCountableItems or GameItem)",
+    entry = MakeItemFromScript(this, {"InitCountableItems", "GameItem"},
                                {{"name", mCountableName}, {"hudimage", mHudImage}},
                                {{"x", mInitialX}, {"y", mInitialY}});
     if (entry == nullptr) return nullptr;

@@ -7,8 +7,8 @@
 // state operation and the description keys (TGameItem.cpp), save, restore,
 // geometry, images and the animation task (TGameItemSave.cpp), input and
 // hooks (TGameItemInput.cpp), timed effects and fades (TGameItemEffects.cpp)
-// and drawing (TGameItemDraw.cpp). Calls into the inventory, the held-item
-// road, the hidden-object scene, the tip and cursor go through ItemSeams.h.
+// and drawing (TGameItemDraw.cpp). Its calls into the GUI script (hooks,
+// made windows, labels) and its sounds go through ItemScript.h.
 //
 // Rules: main thread only. A destroyed item must first leave the game's list
 // of items moving to the inventory (the game and the scene remove it).

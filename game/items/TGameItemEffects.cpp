@@ -13,7 +13,6 @@
 #include "game/core/ItemLookups.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"

@@ -15,7 +15,6 @@
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "game/minigames/TGameJoinPieces.h"
@@ -291,7 +290,7 @@ bool TGameItem::OnMouseLeave() {
 TGameItem* TGameItem::MakeDragCopy() {
   TWindow* found = FindBelowGameWindow(mDragImage);
   if (found == nullptr) {
-    found = MakeItemFromScript(this, "GameItem", {{"name", mDragImage}, {"animation", mDragImage}},
+    found = MakeItemFromScript(this, {"GameItem"}, {{"name", mDragImage}, {"animation", mDragImage}},
                                {{"x", mInitialX}, {"y", mInitialY}});
     if (TGameItem* made = Cast(found)) made->LoadImage();
   }

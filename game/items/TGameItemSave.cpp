@@ -12,7 +12,6 @@
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TBuffer;

@@ -25,7 +25,6 @@
 #include "game/core/TGame.h"
 #include "game/fx/TFxEmitter.h"
 #include "game/items/ItemScript.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TLockScreen.h"
 #include "platform/win32.h"

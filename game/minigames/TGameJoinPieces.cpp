@@ -7,11 +7,12 @@
 #include "core/gui/TWindowStyle.h"
 #include "game/core/GameAniFunctions.h"
 #include "game/core/GameLuaText.h"
+#include "game/core/GameSoundFunctions.h"
 #include "game/core/ItemStateFunctions.h"
 #include "game/core/TGame.h"
 #include "game/items/TGameItem.h"
 #include "game/minigames/MiniGameDrag.h"
-#include "game/minigames/MiniGameSeams.h"
+#include "game/minigames/MiniGameScript.h"
 
 using VK50::FormatString;
 using VK50::TString;
@@ -78,7 +79,7 @@ bool TGameJoinPieces::TrySnapPiece(TGameItem* piece) {
   const float dx = static_cast<float>(r.left - piece->GetInitialX());
   const float dy = static_cast<float>(r.top - piece->GetInitialY());
   if (!(std::sqrt(dx * dx + dy * dy) < kSnapDistance)) return false;
-  if (!mOnUpdateGame.HasText()) MiniGameSeams::PlayRandomSound("audio/common/apply_item%d", 1);
+  if (!mOnUpdateGame.HasText()) SoundApi::PlayRandomSound("audio/common/apply_item%d", 1);
   GoHome(piece);
   piece->ApplyState(0, 1);
   if (mAutoSwapImage) {

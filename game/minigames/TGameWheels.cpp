@@ -6,10 +6,11 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/gui/TWindowStyle.h"
+#include "game/core/GameSoundFunctions.h"
 #include "game/core/TGame.h"
 #include "game/items/TGameItem.h"
 #include "game/minigames/MiniGameDrag.h"
-#include "game/minigames/MiniGameSeams.h"
+#include "game/minigames/MiniGameScript.h"
 
 using VK50::FormatString;
 using VK50::TPoint;
@@ -126,7 +127,7 @@ bool TGameWheels::OnMouseUp(const VK50::TPoint&) {
   if (held == nullptr) return true;
   PlaceOnPeg(held);
   EndHeldDrag(held);
-  MiniGameSeams::PlayRandomSound("audio/common/apply_item%d", 1);
+  SoundApi::PlayRandomSound("audio/common/apply_item%d", 1);
   return true;
 }
 

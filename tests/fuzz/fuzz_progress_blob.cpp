@@ -23,7 +23,6 @@
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/WindowTreeState.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameTaskManager.h"
 
@@ -121,6 +120,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     delete child;
   }
   if (fixture.main != nullptr) fixture.main->GetAniList().DeleteAll();
-  ResetItemSeams();
   return 0;
 }

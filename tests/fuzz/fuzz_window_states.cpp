@@ -20,7 +20,6 @@
 #include "game/core/TImageWindow.h"
 #include "game/core/TWindowRGBA.h"
 #include "game/core/WindowTreeState.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "game/minigames/TGameJoinPieces.h"
@@ -139,7 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetCurrentSaveBuffer(nullptr);
     Screen()->RemoveChild(tree);
     delete tree;
-    ResetItemSeams();
     // The fixture's items started effects: their animation tasks sit in the
     // screen's list, which nothing runs here.
     Screen()->DeleteTasks();

@@ -11,6 +11,7 @@
 #include "GameHostFixture.h"
 #include "MovieFixtures.h"
 #include "SoundFixtures.h"
+#include "SoundTestSupport.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TMersenneTwister.h"
@@ -39,9 +40,6 @@ class GameSoundTest : public GameHostTest {
     }
   }
   static TSoundContoller* Controller() { return TSoundContoller::Get(); }
-  // Whether the controller plays a sound started under the full name; stops
-  // it, so each question is asked once.
-  static bool Played(const char* fullName) { return Controller()->StopSound(fullName, 0); }
   // Steps the controller 20 ms at a time for the seconds.
   static void StepFor(double seconds) {
     for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) {
@@ -57,16 +55,16 @@ TEST_F(GameSoundTest, PlaySoundTypeIsConsumedByPlaysAndStopsAlike) {
   // it plays in group 0.
   RunLua("PlaySoundType = 2 PlaySound('audio/click.ogg', false)");
   EXPECT_TRUE(LuaBool("PlaySoundType == 0"));
-  EXPECT_TRUE(Played("audio/click.ogg?group=1"));
+  EXPECT_TRUE(SoundStarted("audio/click.ogg?group=1"));
   RunLua("PlaySound('audio/click.ogg', false)");
-  EXPECT_TRUE(Played("audio/click.ogg?group=0"));
+  EXPECT_TRUE(SoundStarted("audio/click.ogg?group=0"));
 
   // A stop between the setting and the play takes the setting.
   RunLua("PlaySoundType = 1 StopSound('audio/other.ogg') PlaySoundFaded('audio/click.ogg', true, 0.5)");
-  EXPECT_FALSE(Played("audio/click.ogg?group=1"));
-  EXPECT_TRUE(Played("audio/click.ogg?group=0"));
+  EXPECT_FALSE(SoundStarted("audio/click.ogg?group=1"));
+  EXPECT_TRUE(SoundStarted("audio/click.ogg?group=0"));
   RunLua("PlaySoundType = 1 PlaySound('audio/click.ogg', true) PlaySoundType = 1 StopSoundFaded('audio/click.ogg', 0)");
-  EXPECT_FALSE(Played("audio/click.ogg?group=1")) << "stopped by StopSoundFaded";
+  EXPECT_FALSE(SoundStarted("audio/click.ogg?group=1")) << "stopped by StopSoundFaded";
 
   // The length: the sound's seconds, in the group asked for; empty or
   // unknown names give 0.
@@ -80,12 +78,12 @@ TEST_F(GameSoundTest, PlaySoundTypeIsConsumedByPlaysAndStopsAlike) {
 TEST_F(GameSoundTest, PlayRandomSoundDrawsFromTheGamesGenerator) {
   StartGame();
   RunLua("PlayRandomSound('audio/r%d.ogg', 1)");
-  EXPECT_TRUE(Played("audio/r1.ogg?group=0"));
+  EXPECT_TRUE(SoundStarted("audio/r1.ogg?group=0"));
   for (int round = 0; round < 5; ++round) {
     TMersenneTwister copy = mGame->GetRandom();
     const int expected = RandomRange(copy, 1, 3);
     SoundApi::PlayRandomSound("audio/r%d.ogg", 3);
-    EXPECT_TRUE(Played(("audio/r" + std::to_string(expected) + ".ogg?group=0").c_str())) << round;
+    EXPECT_TRUE(SoundStarted(("audio/r" + std::to_string(expected) + ".ogg?group=0").c_str())) << round;
   }
   // An empty format plays nothing and leaves the generator alone; a format
   // asking for text gets the number, never a wrong read.
@@ -95,7 +93,7 @@ TEST_F(GameSoundTest, PlayRandomSoundDrawsFromTheGamesGenerator) {
   TMersenneTwister same = before;
   EXPECT_EQ(after.Next(), same.Next());
   RunLua("PlayRandomSound('audio/r%s.ogg', 1)");
-  EXPECT_TRUE(Played("audio/r1.ogg?group=0"));
+  EXPECT_TRUE(SoundStarted("audio/r1.ogg?group=0"));
 }
 
 TEST_F(GameSoundTest, AVoiceOverDucksTheOtherSoundsForItsLengthAndItsStopBringsThemBack) {
@@ -113,7 +111,7 @@ TEST_F(GameSoundTest, AVoiceOverDucksTheOtherSoundsForItsLengthAndItsStopBringsT
   RunLua("StopVoiceOver('audio/voice.ogg')");
   StepFor(0.5);
   EXPECT_FLOAT_EQ(Controller()->GetDuck(), 1.0f);
-  EXPECT_FALSE(Played("audio/voice.ogg?group=0"));
+  EXPECT_FALSE(SoundStarted("audio/voice.ogg?group=0"));
   // Stopping what does not play changes nothing.
   Controller()->Duck(0.5f, 10);
   StepFor(0.5);

@@ -13,7 +13,6 @@
 #include "game/core/GameLuaText.h"
 #include "game/core/HeldItem.h"
 #include "game/core/TImageWindow.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TLockScreen.h"
@@ -27,7 +26,6 @@ class HeldItemTest : public AniTest {
  protected:
   void SetUp() override {
     AniTest::SetUp();
-    ResetItemSeams();
     mScript->RegisterWindowType("GameItem", &GameItem);
     mScript->RegisterWindowType("GameInventory", &GameInventory);
     StartGame(true);
@@ -54,7 +52,6 @@ class HeldItemTest : public AniTest {
     mGame->SetCapturedItem(mHeld);
   }
   void TearDown() override {
-    ResetItemSeams();
     ClearActions();
     SetScreenInputLocked(false);
     AniTest::TearDown();

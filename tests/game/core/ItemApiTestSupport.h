@@ -3,7 +3,7 @@
 // the game's Lua functions in the GUI script), the item window types, and
 // Lua evaluation that turns any result (none included) into its text, and a
 // level of windows below the game made afresh for each case of a table. The
-// frame hooks and the item seams are put back after each test.
+// frame hooks are put back after each test.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,6 @@
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItemEx.h"
 
 // A Lua chunk and the text of its first result.
@@ -30,7 +29,6 @@ class ItemApiTest : public AniTest {
   void SetUp() override {
     AniTest::SetUp();
     ResetGameFrameHooks();
-    ResetItemSeams();
     mScript->RegisterWindowType("GameWindow", &GameWindow);
     mScript->RegisterWindowType("ImageWindow", &ImageWindow);
     mScript->RegisterWindowType("GameItem", &GameItem);
@@ -44,7 +42,6 @@ class ItemApiTest : public AniTest {
   }
   void TearDown() override {
     DropLevel();
-    ResetItemSeams();
     ResetGameFrameHooks();
     AniTest::TearDown();
   }
@@ -73,7 +70,6 @@ class ItemApiTest : public AniTest {
       level->GetParent()->RemoveChild(level);
       delete level;
     }
-    ResetItemSeams();
   }
   // Each case after prepare (a fresh level).
   template <std::size_t N>

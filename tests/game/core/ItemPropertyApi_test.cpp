@@ -12,7 +12,6 @@
 #include "core/foundation/FormatString.h"
 #include "core/render/TTexture.h"
 #include "game/core/ItemPropertyFunctions.h"
-#include "game/items/ItemSeams.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -214,7 +213,6 @@ class ItemPropertyPixelTest : public VK50::testing::RenderTest {
   void SetUp() override {
     Start();
     mWindows = std::make_unique<TestWindows>();
-    ResetItemSeams();
     std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::CreateTexture(40, 20, true, 0);
     std::uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -236,7 +234,6 @@ class ItemPropertyPixelTest : public VK50::testing::RenderTest {
     mItem->SetImagePath("img/white");
   }
   void TearDown() override {
-    ResetItemSeams();
     mWindows.reset();
     mImage.reset();
     RenderTest::TearDown();

@@ -10,7 +10,6 @@
 #include "SolidTexture.h"
 #include "core/render/TTexture.h"
 #include "game/core/TGame.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameFetchWindow.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
@@ -31,7 +30,6 @@ class FetchWindowTest : public VK50::testing::RenderTest {
     Register("img/white", 8, 8, 0xffffffffu);
   }
   void TearDown() override {
-    ResetItemSeams();
     mWindows.reset();
     mImages.clear();
     SetScreenInputLocked(false);

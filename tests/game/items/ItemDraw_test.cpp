@@ -18,7 +18,6 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "game/core/TGame.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TFontStyle.h"
 #include "game/items/TGameItem.h"
 
@@ -32,14 +31,12 @@ class ItemDrawTest : public VK50::testing::RenderTest {
     Start();
     mWindows = std::make_unique<TestWindows>();
     mWindows->script->RegisterWindowType("GameItem", &GameItem);
-    ResetItemSeams();
     Register("images/common/red.png", 4, 4, 0xffff0000u);
     Register("img/white", 20, 20, 0xffffffffu);
     Register("img/blue", 20, 20, 0xff0000ffu);
     Register("img/green", 10, 10, 0xff00ff00u);
   }
   void TearDown() override {
-    ResetItemSeams();
     mWindows.reset();
     mImages.clear();
     RenderTest::TearDown();

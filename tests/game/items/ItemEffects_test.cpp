@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "SoundTestSupport.h"
 #include "game/core/ItemLookups.h"
 #include "core/gui/TText.h"
 #include "core/sound/TSoundManager.h"
@@ -130,6 +131,7 @@ TEST_F(ItemEffectsTest, TheSecondMoveWaitsForTheFirstAndLandsWithoutTheInventory
 }
 
 TEST_F(ItemEffectsTest, AFoundItemWobblesFliesFadesAndIsReported) {
+  TestSounds sounds({"audio/common/reward.ogg"});
   StartField();
   TISpyWindow* ispy = Add<TISpyWindow>(mGame, "ispy", 0, 0, 600, 400);
   TGameItem* cup = Add<TGameItem>(ispy, "cup", 100, 100, 40, 40);
@@ -147,10 +149,12 @@ TEST_F(ItemEffectsTest, AFoundItemWobblesFliesFadesAndIsReported) {
   cup->UpdateAnimations(0.02f);
   EXPECT_FALSE(cup->IsHudFlightActive());
   EXPECT_TRUE(cup->IsMoving());
+  // The reward sounds at the landing, not before.
+  EXPECT_FALSE(SoundStarted("audio/common/reward.ogg?group=0"));
   ASSERT_TRUE(RunUntil(cup, [&] { return !cup->IsMoving(); }));
   EXPECT_EQ(cup->GetCenter(), (TPoint{500, 380}));
   EXPECT_NEAR(std::fmod(cup->GetAngle(), 2 * 3.1415927f), 0.0f, 0.2f);
-  EXPECT_TRUE(Called("PlaySound(audio/common/reward.ogg)"));
+  EXPECT_TRUE(SoundStarted("audio/common/reward.ogg?group=0"));
   EXPECT_FALSE(reported());
   ASSERT_TRUE(RunUntil(cup, reported));
   // The only item found: the scene is finished.

@@ -1,24 +1,21 @@
 // The game item tests' fixture: the animation fixture (stage, fake clock,
-// optional game) with "GameItem" registered, the item seams reset around
-// each test, the screen input unlocked, and items made from description
-// text inside a parent window of a given size.
+// optional game) with "GameItem" registered, the screen input unlocked
+// after each test, and items made from description text inside a parent
+// window of a given size.
 #pragma once
 
 #include <string>
 
 #include "AniTestSupport.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 
 class ItemTest : public AniTest {
  protected:
   void SetUp() override {
     AniTest::SetUp();
-    ResetItemSeams();
     mScript->RegisterWindowType("GameItem", &GameItem);
   }
   void TearDown() override {
-    ResetItemSeams();
     SetScreenInputLocked(false);
     AniTest::TearDown();
   }
@@ -37,12 +34,6 @@ class ItemTest : public AniTest {
     RunLua("MakeDialog { Window { name = 'p" + n + "', w = " + std::to_string(parentW) +
            ", h = " + std::to_string(parentH) + ", GameItem { name = 'item" + n + "', " + keys + " } } }");
     return TGameItem::Cast(VK50::TWindow::FindChild(mScreen, ("item" + n).c_str(), -1));
-  }
-
-  bool Called(const std::string& call) const {
-    for (const std::string& c : ItemSeams().calls)
-      if (c == call) return true;
-    return false;
   }
 
   int mCount = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ItemTestSupport.h"
+#include "SoundTestSupport.h"
 #include "game/items/TGameInventory.h"
 #include "platform/win32_system.h"
 
@@ -66,6 +67,7 @@ TEST_F(ItemStateTest, ApplyStateOverFlagsModesAndKinds) {
 }
 
 TEST_F(ItemStateTest, SideEffectsOfTheStateOperation) {
+  TestSounds sounds({"audio/common/ispy_sound.ogg"});
   StartField();
   TWindow* scene = Add<TWindow>(mGame, "scene", 100, 50, 500, 400);
 
@@ -81,7 +83,7 @@ TEST_F(ItemStateTest, SideEffectsOfTheStateOperation) {
   TGameItem* found = Add<TGameItem>(scene, "found");
   found->ApplyState(itIspyEliminate, 1);
   EXPECT_TRUE(found->IsHudFlightActive());
-  EXPECT_TRUE(Called("PlaySound(audio/common/ispy_sound.ogg)"));
+  EXPECT_TRUE(SoundStarted("audio/common/ispy_sound.ogg?group=0"));
 
   // Elimination lifts the item to the game field keeping its screen place.
   TGameItem* gone = Add<TGameItem>(scene, "gone", 10, 20);

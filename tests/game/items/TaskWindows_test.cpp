@@ -14,7 +14,6 @@
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
 #include "game/core/TGame.h"
-#include "game/items/ItemSeams.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TTaskWindows.h"
 
@@ -32,7 +31,6 @@ class TaskWindowsTest : public VK50::testing::RenderTest {
     mWindows->script->RegisterWindowType("GameItem", &GameItem);
     mWindows->script->RegisterWindowType("TaskWindow", &TaskWindow);
     mWindows->script->RegisterWindowType("TaskListWindow", &TaskListWindow);
-    ResetItemSeams();
     for (int i = 0; i < 4; ++i) Register(("img/c" + std::to_string(i + 1)).c_str(), kColours[i]);
     mTasks.RegisterBindings(Lua());
     mTasks.ClearTasks();
@@ -50,7 +48,6 @@ class TaskWindowsTest : public VK50::testing::RenderTest {
     mTasks.ClearTasks();
     delete mGame;
     mWindows.reset();
-    ResetItemSeams();
     mImages.clear();
     RenderTest::TearDown();
   }

@@ -1,13 +1,15 @@
 // A fixture for the mini-game dialogs as a running game sees them: the game
 // window made from Lua (its initialisation binds the game's Lua functions),
 // the mini-game window types, a Lua note list ("Note", read back by Notes)
-// and the held item. The item seams record the mini-games' sounds.
+// and the held item. A test that listens for the sound of a placed piece
+// holds a TestSounds with kPlacedSound.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "ItemApiTestSupport.h"
+#include "SoundTestSupport.h"
 #include "game/minigames/TCellGrid.h"
 #include "game/minigames/TFillableGrid.h"
 #include "game/minigames/TGameJoinPieces.h"
@@ -15,6 +17,8 @@
 
 class MiniGameTest : public ItemApiTest {
  protected:
+  static constexpr const char* kPlacedSound = "audio/common/apply_item1";
+
   void SetUp() override {
     ItemApiTest::SetUp();
     mScript->RegisterWindowType("GameWheels", &GameWheels);
@@ -32,13 +36,8 @@ class MiniGameTest : public ItemApiTest {
     RunLua("gNotes = {}");
     return text;
   }
-  // How often the sound of a placed piece was asked for since the last call.
-  int TakeSounds() {
-    int count = 0;
-    for (const std::string& call : ItemSeams().calls) count += call == "PlayRandomSound(audio/common/apply_item%d)";
-    ItemSeams().calls.clear();
-    return count;
-  }
+  // Whether the sound of a placed piece was started since the last call.
+  static bool TakeSound() { return SoundStarted(std::string(kPlacedSound) + "?group=0"); }
   // Holds the item as the cursor does and releases it over the dialog.
   void Release(VK50::TWindow* dialog, TGameItem* item) {
     mField->SetCapturedItem(item);

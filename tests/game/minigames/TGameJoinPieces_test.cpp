@@ -52,6 +52,7 @@ TEST_F(JoinPiecesTest, APieceSnapsOnlyStrictlyCloserThanFifteenPixelsToItsHome) 
     bool snaps;
   };
   const Case cases[] = {{9, 12, false}, {9, 11, true}, {-14, 0, true}, {0, -15, false}, {0, 0, true}, {40, 40, false}};
+  TestSounds sounds({kPlacedSound});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
     TGameJoinPieces* pieces = MakePieces("OnDown = \"Note('down')\"");
@@ -61,7 +62,7 @@ TEST_F(JoinPiecesTest, APieceSnapsOnlyStrictlyCloserThanFifteenPixelsToItsHome) 
     EXPECT_EQ(piece->GetRect().left, c.snaps ? 100 : 100 + c.dx);
     EXPECT_EQ(piece->GetRect().top, c.snaps ? 100 : 100 + c.dy);
     EXPECT_EQ(piece->GetState(), c.snaps ? 0u : static_cast<std::uint32_t>(itOnlyDrag));
-    EXPECT_EQ(TakeSounds(), c.snaps ? 1 : 0);
+    EXPECT_EQ(TakeSound(), c.snaps);
     EXPECT_EQ(Notes(), "end down") << "the drag ends and \"OnDown\" runs either way";
     EXPECT_EQ(mField->GetCapturedItem(), nullptr);
     mField->RemoveChild(pieces);
@@ -87,10 +88,11 @@ TEST_F(JoinPiecesTest, ASnapTintsTheGlowsAppearsAndQueuesItsDisappearanceAndGoes
 TEST_F(JoinPiecesTest, WithOnUpdateGameASnapIsSilentAndTheTextSeesThePieceSnapped) {
   TGameJoinPieces* pieces =
       MakePieces("OnUpdateGame = \"Note(IsItemState('p1', 8)) Note(GetItemPos('p1', 0)) Note(GetItemParentName('p1'))\"");
+  TestSounds sounds({kPlacedSound});
   TGameItem* piece = Item("p1");
   piece->SetPosition(95, 105);
   Release(pieces, piece);
-  EXPECT_EQ(TakeSounds(), 0);
+  EXPECT_FALSE(TakeSound());
   EXPECT_EQ(Notes(), "false 100 pieces end");
 }
 

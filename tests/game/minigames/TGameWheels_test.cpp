@@ -109,6 +109,7 @@ TEST_F(WheelsTest, ADrivenWheelWithoutTeethKeepsItsAngleAndStillMeshes) {
 }
 
 TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
+  TestSounds sounds({kPlacedSound});
   TGameWheels* wheels =
       MakeWheels({{120, 100, 20}, {96, 200, 10, false}, {96, 290, 10, false}, {96, 380, 10}});
   ASSERT_EQ(wheels->GetSlot(1), nullptr);
@@ -123,15 +124,16 @@ TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
     Release(wheels, second);
     EXPECT_EQ(second->GetRect().left, centreX + 5 - 48);
     EXPECT_EQ(mField->GetCapturedItem(), nullptr);
+    EXPECT_TRUE(TakeSound());
   }
   EXPECT_EQ(Notes(), "end end");
-  EXPECT_EQ(TakeSounds(), 2);
   EXPECT_EQ(wheels->GetSlot(0), Wheel(1)) << "the driving wheel's slot keeps it";
 
   // On peg 1 it snaps to the peg's centre; the third wheel cannot take it.
   Centre(second, 210, 290);
   Release(wheels, second);
   EXPECT_EQ(wheels->GetSlot(1), second);
+  EXPECT_TRUE(TakeSound());
   EXPECT_EQ(second->GetRect().left, 200 - 48);
   EXPECT_EQ(second->GetRect().top, 300 - 48);
   Centre(third, 195, 300);
@@ -148,13 +150,14 @@ TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
 }
 
 TEST_F(WheelsTest, AReleaseWithoutADragOnlyItemDoesNothing) {
+  TestSounds sounds({kPlacedSound});
   TGameWheels* wheels = MakeWheels({{120, 100, 20}, {96, 200, 10, false}, {96, 290, 10}});
   Wheel(2)->ApplyState(itOnlyDrag, 0);
   Centre(Wheel(2), 200, 300);
   Release(wheels, Wheel(2));
   EXPECT_EQ(wheels->GetSlot(1), nullptr);
   EXPECT_EQ(mField->GetCapturedItem(), Wheel(2)) << "still held";
-  EXPECT_EQ(TakeSounds(), 0);
+  EXPECT_FALSE(TakeSound());
   EXPECT_EQ(Notes(), "");
   mField->SetCapturedItem(nullptr);
   EXPECT_TRUE(wheels->OnMouseUp({0, 0})) << "consumed with nothing held";

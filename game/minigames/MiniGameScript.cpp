@@ -1,16 +1,9 @@
-#include "game/minigames/MiniGameSeams.h"
+#include "game/minigames/MiniGameScript.h"
 
 #include <lua.hpp>
 
 #include "core/gui/TWindowScript.h"
 #include "game/core/WindowFunctions.h"
-#include "game/items/ItemSeams.h"
-
-namespace MiniGameSeams {
-
-void PlayRandomSound(const VK50::TString& pattern, int) { RecordSeamCall("PlayRandomSound", pattern); }
-
-}  // namespace MiniGameSeams
 
 void CallLuaWithName(const char* function, const VK50::TString& name) {
   VK50::TWindowScript* script = GetGuiScript();
