@@ -659,6 +659,8 @@ int main(int argc, char** argv) {
   Ogg(root, "audio/common/ispy_sound.ogg", Notes({{1318.5, 0.18}, {1760.0, 0.3}}, 0.5, 8));
   Ogg(root, "audio/common/reward.ogg", Notes({{523.3, 0.15}, {659.3, 0.15}, {784.0, 0.15}, {1046.5, 0.5}}, 0.5, 4));
   Ogg(root, "audio/common/wrong.ogg", Notes({{146.8, 0.2}, {110.0, 0.35}}, 0.5, 6));
+  // A piece placed in a mini-game (the first of its numbered sounds).
+  Ogg(root, "audio/common/apply_item1.ogg", Notes({{880.0, 0.08}, {1174.7, 0.12}}, 0.5, 10));
   Ogg(root, "audio/music/mere.ogg",
       Notes({{293.7, 0.5}, {349.2, 0.5}, {440.0, 0.5}, {392.0, 0.5}, {349.2, 0.5}, {329.6, 0.5}, {293.7, 1.0}}, 0.3, 1.5));
   Ogg(root, "audio/ambient/room.ogg", Hum(4.0));
