@@ -1,8 +1,12 @@
 #include "game/items/TGameItemEx.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app/TApplication.h"
+#include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
@@ -10,8 +14,10 @@
 #include "core/render/TTexture.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TKeyFramedAnimation.h"
 #include "core/sprite/TSprite.h"
 #include "game/core/DeveloperFlags.h"
+#include "game/core/GameAniFunctions.h"
 #include "game/core/HeldItem.h"
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
@@ -38,12 +44,29 @@ void SetFlagBit(VK50::TDrawTransform& transform, std::int32_t bit, bool on) {
   transform.flags = (on ? transform.flags | bit : transform.flags & ~bit) | kKeptFlag;
 }
 
+// The default frame time of the animation's "main" timeline in ms; -1
+// without one.
+std::int32_t MainFrameTime(VK50::TAnimatedTexture& animation) {
+  const std::shared_ptr<VK50::TKeyFramedAnimation> main = animation.GetTimeline("main");
+  return main != nullptr ? main->GetDefaultFrameTime() : -1;
+}
+
+bool IsFinite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 }  // namespace
 
 VK50_NO_ICF VK50::TWindow* GameItemEx() { return new TGameItemEx; }
 
 bool TGameItemEx::TAdoptTextureTask::Run() {
-  mItem.UpdateSplinePosition();
+  // Without a spline the stepped frame is drawn again, so that a restored
+  // device shows the picture even while the stepping stands still.
+  if (mItem.mHasSpline) {
+    mItem.UpdateSplinePosition();
+  } else {
+    mItem.RenderToTarget();
+  }
   return true;
 }
 
@@ -73,6 +96,9 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
   SetPosition(0, 0);
   SetSize(1024, 768);
   mSprite = VK50::TSprite::Create();
+  // A cross-fade time below 0 is none.
+  mMorphTime = std::max(style.GetInt("morphTime", 0), 0);
+  mFrameMorph = mMorphTime > 0;
   mSplineName = style.GetString("spline", TString());
   mHasSpline = mSplineName.HasText();
   const TString image = style.GetString("image", TString());
@@ -86,6 +112,8 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
     mSprite = mAnimatedSprite;
     const VK50::TRect frame = animation->GetFrameRect(0);
     mFrameSize = TVec2(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top));
+    mFrameTime = style.GetInt("frameTime", -1);
+    if (mFrameTime < 0) mFrameTime = MainFrameTime(*animation);
   } else if (image.HasText()) {
     if (std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(image)) {
       mSprite->SetTexture(texture);
@@ -96,8 +124,10 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
       mFrameSize = TVec2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
     }
   }
-  if (mHasSpline) MakeRenderTarget();
+  if (mHasSpline || mFrameMorph) MakeRenderTarget();
   PlaceAt(static_cast<float>(style.GetInt("x", 0)), static_cast<float>(style.GetInt("y", 0)));
+  if (VK50::TLuaFunction* animation = style.GetFunction("OnAnimation")) StartAniFunc(this, animation);
+  if (style.GetBool("start", false)) StartAnimation("main");
   LoadSpline();
   if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(20);
   mOnLocate = style.GetString("OnLocate", TString());
@@ -116,7 +146,10 @@ void TGameItemEx::MakeRenderTarget() {
   const int diagonal = static_cast<int>(std::sqrt(w * w + h * h));
   mHalfDiagonal = static_cast<float>(diagonal) * 0.5f;
   mRenderTarget = diagonal > 0 ? VK50::TTexture::CreateTexture(diagonal, diagonal, true, kRenderTargetKind) : nullptr;
-  if (mRenderTarget == nullptr) return;
+  if (mRenderTarget == nullptr) {
+    UnregisterRestoreTask();
+    return;
+  }
   RegisterRestoreTask();
   RenderToTarget();
 }
@@ -215,7 +248,83 @@ bool TGameItemEx::Update() {
     }
     UpdateSplinePosition();
   }
+  if (mFrameMorph && mFrameStepping) StepFrames(GetGameFrameDelta());
   return true;
+}
+
+// --- frames ---
+
+void TGameItemEx::StartAnimation(const TString& name) {
+  if (mFrameMorph) {
+    mFrameElapsed = 0;
+    mPreviousFrame = -1;
+    mFrameStepping = true;
+    if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(20);
+  } else if (mAnimatedSprite != nullptr) {
+    mAnimatedSprite->PlayAnimation(name);
+  }
+}
+
+void TGameItemEx::StopFrames() {
+  if (!mFrameMorph && mAnimatedSprite != nullptr) mAnimatedSprite->StopAnimation();
+  mFrameStepping = false;
+}
+
+void TGameItemEx::SetAnimationAsset(const TString& name, std::int32_t morphTime) {
+  std::shared_ptr<VK50::TAnimatedTexture> animation = VK50::TAnimatedTexture::Get(name, true);
+  // An animation without frames has nothing to step through.
+  if (animation == nullptr || animation->GetFrameCount() <= 0) {
+    VK50::Log(VK50::FormatString("ERROR: TGameItemEx: no frame animation '%s'", name));
+    return;
+  }
+  StopFrames();
+  mAnimatedSprite = VK50::TAnimatedSprite::Create();
+  mAnimatedSprite->SetTexture(animation);
+  if (auto clock = GetWindowAnimClock(TGame::Get())) mAnimatedSprite->SetAnimationClock(clock);
+  mSprite = mAnimatedSprite;
+  // Stepped frames are the item's own: the timeline plays only without them.
+  if (!mFrameMorph) mAnimatedSprite->PlayAnimation("main");
+  mFrameTime = MainFrameTime(*animation);
+  const VK50::TRect frame = animation->GetFrameRect(0);
+  mFrameSize = TVec2(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top));
+  if (mFrameMorph || mHasSpline) {
+    MakeRenderTarget();
+  } else {
+    UnregisterRestoreTask();
+    mRenderTarget.reset();
+  }
+  mMorphTime = std::max(morphTime, 0);
+}
+
+int TGameItemEx::GetFrame() const { return mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrame() : 0; }
+
+void TGameItemEx::SetFrame(int frame) {
+  if (mAnimatedSprite != nullptr) mAnimatedSprite->SetFrame(frame);
+}
+
+void TGameItemEx::StepFrames(float seconds) {
+  // Whole milliseconds; a broken frame delta adds none.
+  const float ms = std::isfinite(seconds) && seconds > 0 ? std::min(seconds * 1000.0f, 4.0e9f) : 0.0f;
+  mFrameElapsed += static_cast<std::uint32_t>(ms);
+  const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
+  // A negative frame time (an animation without "main" to take it from)
+  // holds the frame, as does an animation without frames.
+  if (mFrameTime >= 0 && count > 0 && mFrameElapsed >= static_cast<std::uint32_t>(mFrameTime)) {
+    mFrameElapsed = 0;
+    const int current = mAnimatedSprite->GetFrame();
+    const int next = current >= 0 && current + 1 < count ? current + 1 : 0;
+    if (next > 0) {
+      mPreviousFrame = next - 1;
+    } else if (mPreviousFrame != -1) {
+      mPreviousFrame = count - 1;
+    }
+    mAnimatedSprite->SetFrame(next);
+  }
+  RenderSteppedFrame();
+}
+
+void TGameItemEx::RenderSteppedFrame() {
+  RenderFrames(GetFrame(), mPreviousFrame, static_cast<float>(mFrameElapsed), static_cast<float>(mMorphTime));
 }
 
 // --- picture ---
@@ -237,6 +346,17 @@ void TGameItemEx::DrawIntoTarget(int frame, float alpha, std::int32_t mode) {
 }
 
 void TGameItemEx::RenderToTarget() {
+  if (mAnimatedSprite != nullptr && mHasSpline && !mSpline.points.empty()) {
+    const TSplineFrame frame = ChooseSplineFrame(mSpline, mSplineTime, mEvaluatedSegment);
+    RenderFrames(frame.frame, frame.previous, frame.progress, frame.morphTime);
+  } else if (mFrameMorph) {
+    RenderSteppedFrame();
+  } else {
+    RenderFrames(-1, -1, 0, 0);
+  }
+}
+
+void TGameItemEx::RenderFrames(int frame, int previous, float progress, float length) {
   if (mRenderTarget == nullptr || mSprite == nullptr) return;
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   if (renderer == nullptr || !renderer->BeginRenderTarget(mRenderTarget)) return;
@@ -244,19 +364,14 @@ void TGameItemEx::RenderToTarget() {
   renderer->ClearColor(VK50::TColor(0, 0, 0, 0));
   {
     VK50::T2dDrawScope scope;
-    if (mAnimatedSprite != nullptr && mHasSpline && !mSpline.points.empty()) {
-      const TSplineFrame frame = ChooseSplineFrame(mSpline, mSplineTime, mEvaluatedSegment);
-      if (frame.previous >= 0 && frame.previous != frame.frame && frame.progress < frame.morphTime) {
-        // Copied first, then blended over with its colour's weight; alpha
-        // adds up to the pictures' own.
-        const float r = frame.progress / frame.morphTime;
-        DrawIntoTarget(frame.previous, 1 - r, 5);
-        DrawIntoTarget(frame.frame, r, 6);
-      } else {
-        DrawIntoTarget(frame.frame, 1, 5);
-      }
+    if (previous >= 0 && previous != frame && length > 0 && progress < length) {
+      // Copied first, then blended over with its colour's weight; alpha
+      // adds up to the pictures' own.
+      const float r = progress / length;
+      DrawIntoTarget(previous, 1 - r, 5);
+      DrawIntoTarget(frame, r, 6);
     } else {
-      DrawIntoTarget(-1, 1, 5);
+      DrawIntoTarget(frame, 1, 5);
     }
     renderer->Flush();
   }
@@ -268,7 +383,7 @@ void TGameItemEx::Draw() {
   if ((mState & itHidden) != 0 || !IsShown()) return;
   const float alpha = GetEffectiveAlpha();
   const VK50::TColor colour = GetColor();
-  if (mHasSpline && mSplinePlaying && mRenderTarget != nullptr) {
+  if ((mFrameMorph || (mHasSpline && mSplinePlaying)) && mRenderTarget != nullptr) {
     const int size = mRenderTarget->GetWidth();
     const int left = static_cast<int>(mTargetTransform.transform[6]);
     const int top = static_cast<int>(mTargetTransform.transform[7]);
@@ -363,18 +478,25 @@ void TGameItemEx::Serialize(VK50::TBuffer& buffer) {
   buffer.AppendFloat(mSpline.maxTime);
   buffer.AppendByte(mSplinePlaying ? 1 : 0);
   WriteMotionState(mTargetTransform, buffer);
-  // Frame stepping and its cross-fade, and the sprite's animation: the
-  // picture here has one frame and no animation, so their neutral values.
-  buffer.AppendByte(0);
-  buffer.AppendByte(0);
-  buffer.AppendInt32(0);
-  buffer.AppendInt32(-1);
-  buffer.AppendInt32(-1);
-  buffer.AppendInt32(0);
-  buffer.AppendString(TString());
-  buffer.AppendString(TString());
-  for (int i = 0; i < 3; ++i) buffer.AppendInt32(0);
-  buffer.AppendByte(1);
+  buffer.AppendByte(mFrameMorph ? 1 : 0);
+  buffer.AppendByte(mFrameStepping ? 1 : 0);
+  buffer.AppendInt32(mMorphTime);
+  buffer.AppendInt32(mPreviousFrame);
+  buffer.AppendInt32(mFrameTime);
+  buffer.AppendInt32(static_cast<std::int32_t>(mFrameElapsed));
+  // The sprite's animation by name, its running timeline, the frame shown,
+  // the timeline's keyframe and frame, and whether it no longer plays.
+  const std::shared_ptr<VK50::TAnimatedTexture> animation =
+      mAnimatedSprite != nullptr ? mAnimatedSprite->GetAnimatedTexture() : nullptr;
+  const std::shared_ptr<VK50::T2dAnimationInstance> instance =
+      mAnimatedSprite != nullptr ? mAnimatedSprite->GetAnimationInstance() : nullptr;
+  const std::shared_ptr<VK50::TKeyFramedAnimation> timeline = instance != nullptr ? instance->GetTimeline() : nullptr;
+  buffer.AppendString(animation != nullptr ? animation->GetFileName() : TString());
+  buffer.AppendString(timeline != nullptr ? timeline->GetName() : TString());
+  buffer.AppendInt32(GetFrame());
+  buffer.AppendInt32(instance != nullptr ? instance->GetKeyframeIndex() : -1);
+  buffer.AppendInt32(instance != nullptr ? instance->GetCurrentFrame() : -1);
+  buffer.AppendByte(instance == nullptr || !instance->IsPlaying() ? 1 : 0);
 }
 
 bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
@@ -394,17 +516,23 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   const bool playing = buffer.ReadByte() != 0;
   VK50::TDrawTransform targetTransform = mTargetTransform;
   const bool targetMotion = ReadMotionState(buffer, targetTransform);
-  buffer.ReadByte();
-  buffer.ReadByte();
-  for (int i = 0; i < 4; ++i) buffer.ReadInt32();
+  const bool frameMorph = buffer.ReadByte() != 0;
+  const bool frameStepping = buffer.ReadByte() != 0;
+  const std::int32_t morphTime = buffer.ReadInt32();
+  const std::int32_t previousFrame = buffer.ReadInt32();
+  const std::int32_t frameTime = buffer.ReadInt32();
+  const auto frameElapsed = static_cast<std::uint32_t>(buffer.ReadInt32());
   const TString animation = buffer.ReadString();
-  const TString instance = buffer.ReadString();
-  for (int i = 0; i < 3; ++i) buffer.ReadInt32();
-  buffer.ReadByte();
+  const TString timeline = buffer.ReadString();
+  const std::int32_t frame = buffer.ReadInt32();
+  buffer.ReadInt32();  // keyframe index: the timeline restarts
+  const std::int32_t timelineFrame = buffer.ReadInt32();
+  const bool done = buffer.ReadByte() != 0;
   // The whole record is read before anything changes: a short or damaged
   // record leaves the item as it was.
   if (buffer.Failed() || !motion || !targetMotion || splineName.ByteLength() > kMaxSavedText ||
-      animation.ByteLength() > kMaxSavedText || instance.ByteLength() > kMaxSavedText) {
+      animation.ByteLength() > kMaxSavedText || timeline.ByteLength() > kMaxSavedText ||
+      !IsFinite({angle, length, splineTime, tangentAngle, maxTime})) {
     return false;
   }
   mState = state;
@@ -413,6 +541,16 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   mAngle = angle;
   mHFlip = hFlip;
   mVFlip = vFlip;
+  mFrameMorph = frameMorph;
+  // Another animation than the sprite's is looked up again by its name,
+  // which came from outside and must stay among the assets.
+  const std::shared_ptr<VK50::TAnimatedTexture> current =
+      mAnimatedSprite != nullptr ? mAnimatedSprite->GetAnimatedTexture() : nullptr;
+  if (animation.HasText() && (current == nullptr || current->GetFileName() != animation) &&
+      VK50::CheckOutsideName(animation)) {
+    SetAnimationAsset(animation, morphTime);
+  }
+  if (mFrameMorph && mRenderTarget == nullptr && mAnimatedSprite != nullptr) MakeRenderTarget();
   if (splineName.HasText()) SetSpline(splineName);
   mHasSpline = hasSpline && splineName.HasText();
   mSpline.length = length;
@@ -420,7 +558,27 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   mTangentAngle = tangentAngle;
   mSpline.maxTime = maxTime;
   mSplinePlaying = playing;
+  mFrameStepping = frameStepping;
+  mMorphTime = std::max(morphTime, 0);
+  mFrameTime = frameTime;
+  mFrameElapsed = frameElapsed;
+  // Frames the animation does not have are not shown.
+  const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
+  const auto known = [count](std::int32_t index) { return index >= -1 && index < count; };
+  mPreviousFrame = known(previousFrame) ? previousFrame : -1;
+  if (mAnimatedSprite != nullptr) {
+    if (!done && timeline.HasText()) {
+      mAnimatedSprite->PlayAnimation(timeline);
+      if (auto instance = mAnimatedSprite->GetAnimationInstance(); instance != nullptr && known(timelineFrame)) {
+        instance->SetFrame(timelineFrame);
+      }
+    } else {
+      mAnimatedSprite->StopAnimation();
+    }
+    if (known(frame)) mAnimatedSprite->SetFrame(frame);
+  }
   mPosition = TVec2(mDrawTransform.transform[6], mDrawTransform.transform[7]);
   UpdateSplinePosition();
+  if (mFrameMorph && !mHasSpline) RenderSteppedFrame();
   return true;
 }
