@@ -51,6 +51,16 @@ std::int32_t MainFrameTime(VK50::TAnimatedTexture& animation) {
   return main != nullptr ? main->GetDefaultFrameTime() : -1;
 }
 
+// A sprite that draws the whole texture as its one frame.
+std::shared_ptr<VK50::TSprite> WholeTextureSprite(const std::shared_ptr<VK50::TTexture>& texture) {
+  std::shared_ptr<VK50::TSprite> sprite = VK50::TSprite::Create();
+  sprite->SetTexture(texture);
+  VK50::TDrawTransform& own = sprite->GetTransform();
+  own.words[2] = texture->GetWidth();
+  own.words[3] = texture->GetHeight();
+  return sprite;
+}
+
 bool IsFinite(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
@@ -116,11 +126,7 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
     if (mFrameTime < 0) mFrameTime = MainFrameTime(*animation);
   } else if (image.HasText()) {
     if (std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(image)) {
-      mSprite->SetTexture(texture);
-      // The whole picture is the sprite's one frame.
-      VK50::TDrawTransform& own = mSprite->GetTransform();
-      own.words[2] = texture->GetWidth();
-      own.words[3] = texture->GetHeight();
+      mSprite = WholeTextureSprite(texture);
       mFrameSize = TVec2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
     }
   }
@@ -148,8 +154,10 @@ void TGameItemEx::MakeRenderTarget() {
   mRenderTarget = diagonal > 0 ? VK50::TTexture::CreateTexture(diagonal, diagonal, true, kRenderTargetKind) : nullptr;
   if (mRenderTarget == nullptr) {
     UnregisterRestoreTask();
+    mTargetSprite.reset();
     return;
   }
+  mTargetSprite = WholeTextureSprite(mRenderTarget);
   RegisterRestoreTask();
   RenderToTarget();
 }
@@ -292,6 +300,7 @@ void TGameItemEx::SetAnimationAsset(const TString& name, std::int32_t morphTime)
   } else {
     UnregisterRestoreTask();
     mRenderTarget.reset();
+    mTargetSprite.reset();
   }
   mMorphTime = std::max(morphTime, 0);
 }
@@ -383,12 +392,13 @@ void TGameItemEx::Draw() {
   if ((mState & itHidden) != 0 || !IsShown()) return;
   const float alpha = GetEffectiveAlpha();
   const VK50::TColor colour = GetColor();
-  if ((mFrameMorph || (mHasSpline && mSplinePlaying)) && mRenderTarget != nullptr) {
-    const int size = mRenderTarget->GetWidth();
-    const int left = static_cast<int>(mTargetTransform.transform[6]);
-    const int top = static_cast<int>(mTargetTransform.transform[7]);
-    VK50::TDraw2d::GetInstance().DrawImage(VK50::TRect(left, top, left + size, top + size), mRenderTarget,
-                                           VK50::TColor(colour.r, colour.g, colour.b, alpha));
+  if ((mFrameMorph || (mHasSpline && mSplinePlaying)) && mTargetSprite != nullptr) {
+    VK50::TDrawTransform transform = mTargetTransform;
+    transform.color = VK50::TColor(colour.r, colour.g, colour.b, alpha);
+    transform.factor = alpha;
+    transform.mode = mBlend;
+    VK50::T2dDrawScope scope;
+    mTargetSprite->Draw(transform, 0);
   } else if (mSprite != nullptr) {
     VK50::TDrawTransform transform = mDrawTransform;
     if (mZoom != 1) {

@@ -190,6 +190,8 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   VK50::TDrawTransform mTargetTransform;
   TSpline mSpline;
   std::shared_ptr<VK50::TTexture> mRenderTarget;
+  // Draws the render target with the target transform.
+  std::shared_ptr<VK50::TSprite> mTargetSprite;
   float mHalfDiagonal = 0;
   VK50::TString mSplineName;
   float mSplineTime = 0;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameWindowFixture.h"
 #include "LogCapture.h"
@@ -22,9 +23,11 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/ItemPropertyFunctions.h"
+#include "game/core/TGame.h"
 #include "game/items/SplineFile.h"
 #include "game/items/SplinePath.h"
 #include "game/items/TGameItemEx.h"
+#include "platform/posix/test_clock.h"
 
 using namespace VK50;
 
@@ -458,6 +461,162 @@ TEST_F(SplineItemTest, AnAnimationsFramesFollowTheSplineAndCrossFade) {
     item->UpdateSplinePosition();
     const std::uint32_t centre = TargetPixels(item)[2 * width + 2];
     EXPECT_TRUE(NearColour(centre, c.expected, 2)) << std::hex << centre;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu;
+
+// Frame stepping on the fake clock: a game gives the frame time, and every
+// step advances the clock by 20 ms, updates the game, then the item.
+class SplineFramesTest : public SplineItemTest {
+ protected:
+  void SetUp() override {
+    platform_test::SetFakeClock(100000);
+    SplineItemTest::SetUp();
+    mGame = std::make_unique<TGame>();
+    mGame->Update();
+    // Three 4 x 4 frames, red, green and blue, 50 ms each on "main".
+    MakeStrip("walk", "<timeline name='main' frametime='50'><keyframe frame='0'/></timeline>");
+    // The same frames without a "main" timeline to take a frame time from.
+    MakeStrip("nomain", "<timeline name='idle' frametime='50'><keyframe frame='0'/></timeline>");
+  }
+  void TearDown() override {
+    mWindows.reset();
+    mGame.reset();
+    SplineItemTest::TearDown();
+    platform_test::UseRealClock();
+  }
+  void MakeStrip(const std::string& name, const std::string& timelines) {
+    mFolder->Write("assets/anim/" + name + ".xml",
+                   "<a><img name='" + name + ".png' w='12' h='4'/><framelist><frame x='0' y='0' w='4' h='4'/>"
+                   "<frame x='4' y='0' w='4' h='4'/><frame x='8' y='0' w='4' h='4'/></framelist>" +
+                       timelines + "</a>");
+    mFolder->Write("assets/anim/" + name + ".png", "image bytes are not read here");
+    const std::string texture = "anim/" + name + ".png?noqueue";
+    mStrips.push_back(RegisterSolidTexture(*mAssets, texture.c_str(), 12, 4, kRed));
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(mStrips.back()->Lock(pixels, pitch, 2));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 4; x < 12; ++x) pixels[y * pitch + x] = x < 8 ? kGreen : kBlue;
+    mStrips.back()->Unlock();
+  }
+  void Step(TGameItemEx* item) {
+    platform_test::AdvanceFakeClock(20);
+    mGame->Update();
+    item->Update();
+  }
+  std::uint32_t TargetCentre(TGameItemEx* item) {
+    const int width = item->GetRenderTarget()->GetWidth();
+    return TargetPixels(item)[static_cast<std::size_t>(2 * width + 2)];
+  }
+  std::unique_ptr<TGame> mGame;
+  std::vector<std::shared_ptr<TTexture>> mStrips;
+};
+
+TEST_F(SplineFramesTest, FramesStepEveryFrameTimeAndCrossFadeOverTheMorphTime) {
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true, x = 100, y = 100");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsFrameMorph());
+  EXPECT_TRUE(item->IsFrameStepping());
+  EXPECT_EQ(item->GetFrameTime(), 50);  // the "main" timeline's
+  // Without a spline the frames still go through the item's own target.
+  ASSERT_NE(item->GetRenderTarget(), nullptr);
+  EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
+
+  // Each 50 ms the frame moves on (wrapping after the last) and the frame
+  // before fades out over 40 ms; tolerance 2 as each weighted channel is
+  // truncated on its own.
+  struct Case {
+    int frame, previous;
+    std::uint32_t elapsed, centre;
+  } cases[] = {
+      {0, -1, 20, kRed},        {0, -1, 40, kRed},         {1, 0, 0, kRed},
+      {1, 0, 20, 0xff7f7f00u},  {1, 0, 40, kGreen},        {2, 1, 0, kGreen},
+      {2, 1, 20, 0xff007f7fu},  {2, 1, 40, kBlue},         {0, 2, 0, kBlue},
+      {0, 2, 20, 0xff7f007fu},
+  };
+  int step = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(++step);
+    Step(item);
+    EXPECT_EQ(item->GetFrame(), c.frame);
+    EXPECT_EQ(item->GetPreviousFrame(), c.previous);
+    EXPECT_EQ(item->GetFrameElapsed(), c.elapsed);
+    const std::uint32_t centre = TargetCentre(item);
+    EXPECT_TRUE(NearColour(centre, c.centre, 2)) << std::hex << centre;
+  }
+  // The frame draws the target, centred on the item's position, not the
+  // sprite's own frame (red).
+  const auto pixels = DrawFrame([&] { item->DrawTree(); });
+  EXPECT_TRUE(NearColour(pixels.At(99, 99), 0xff7f007fu, 2)) << std::hex << pixels.At(99, 99);
+  EXPECT_EQ(pixels.At(104, 104), 0xff000000u);
+
+  // Stopped, the frame holds; started again, the fade starts afresh.
+  item->StopFrames();
+  for (int i = 0; i < 5; ++i) Step(item);
+  EXPECT_EQ(item->GetFrame(), 0);
+  item->StartAnimation("main");
+  EXPECT_EQ(item->GetPreviousFrame(), -1);
+  EXPECT_EQ(item->GetFrameElapsed(), 0u);
+  for (int i = 0; i < 3; ++i) Step(item);
+  EXPECT_EQ(item->GetFrame(), 1);
+  EXPECT_EQ(item->GetPreviousFrame(), 0);
+
+  // A device reset loses the target; its task draws the stepped frame again.
+  TRenderer::GetInstance()->FillRect(TRect(0, 0, 5, 5), TColor(0, 0, 0, 0), item->GetRenderTarget());
+  EXPECT_TRUE(item->GetRestoreTask().Run());
+  EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
+}
+
+TEST_F(SplineFramesTest, HostileKeysAndFrameTimesNeitherStallNorRace) {
+  LogCapture log;
+  mFolder->Write("assets/anim/empty.xml", "<a><img name='walk.png' w='12' h='4'/><framelist/></a>");
+  const int kHolds = 0;
+  struct Case {
+    const char* keys;
+    std::int32_t morphTime;
+    bool frameMorph;
+    std::int32_t frameTime;
+    int frameAfter80ms;
+  } cases[] = {
+      // A negative or non-number cross-fade is none: the timeline plays.
+      {"image = 'anim/walk', morphTime = -5", 0, false, 50, kHolds},
+      {"image = 'anim/walk', morphTime = 0/0", 0, false, 50, kHolds},
+      {"image = 'anim/walk', morphTime = 1/0", 2147483647, true, 50, 1},
+      // A negative frame time takes "main"'s; 0 steps every update.
+      {"image = 'anim/walk', morphTime = 40, frameTime = -7", 40, true, 50, 1},
+      {"image = 'anim/walk', morphTime = 40, frameTime = 0", 40, true, 0, 1},
+      {"image = 'anim/walk', morphTime = 40, frameTime = 1/0", 40, true, 2147483647, kHolds},
+      // No "main" to take a frame time from, or no frames: the frame holds.
+      {"image = 'anim/nomain', morphTime = 40", 40, true, -1, kHolds},
+      {"image = 'anim/empty', morphTime = 40", 40, true, -1, kHolds},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TGameItemEx* item = Make(std::string(c.keys) + ", start = true", ("hostile" + std::to_string(++n)).c_str());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetMorphTime(), c.morphTime);
+    EXPECT_EQ(item->IsFrameMorph(), c.frameMorph);
+    EXPECT_EQ(item->GetFrameTime(), c.frameTime);
+    for (int i = 0; i < 4; ++i) Step(item);
+    if (c.frameMorph) {
+      EXPECT_EQ(item->GetFrame(), c.frameAfter80ms);
+    }
+  }
+
+  // Broken frame deltas add no time.
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true", "deltas");
+  for (const float delta : {std::nanf(""), -1.0f, HUGE_VALF, -HUGE_VALF}) {
+    mGame->SetFrameDelta(delta);
+    item->Update();
+    EXPECT_EQ(item->GetFrameElapsed(), 0u) << delta;
+    EXPECT_EQ(item->GetFrame(), 0);
   }
 }
 
