@@ -21,6 +21,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "core/sprite/TAnimatedSprite.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/ItemPropertyFunctions.h"
 #include "game/core/TGame.h"
@@ -571,6 +572,138 @@ TEST_F(SplineFramesTest, FramesStepEveryFrameTimeAndCrossFadeOverTheMorphTime) {
   TRenderer::GetInstance()->FillRect(TRect(0, 0, 5, 5), TColor(0, 0, 0, 0), item->GetRenderTarget());
   EXPECT_TRUE(item->GetRestoreTask().Run());
   EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
+}
+
+TEST_F(SplineFramesTest, TheSteppingAndTheSpritesAnimationOutliveARecord) {
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true, x = 100, y = 100");
+  for (int i = 0; i < 4; ++i) Step(item);
+  ASSERT_EQ(item->GetFrame(), 1);
+  TBuffer buffer;
+  item->Serialize(buffer);
+
+  // Made with another picture and no stepping: the record brings the
+  // animation back by its name, mid cross-fade.
+  TGameItemEx* copy = Make("image = 'img/white'", "copy");
+  buffer.SetPosition(0);
+  ASSERT_TRUE(copy->Deserialize(buffer));
+  ASSERT_NE(copy->GetAnimatedSprite(), nullptr);
+  EXPECT_EQ(copy->GetAnimatedSprite()->GetAnimatedTexture(), item->GetAnimatedSprite()->GetAnimatedTexture());
+  EXPECT_TRUE(copy->IsFrameMorph());
+  EXPECT_TRUE(copy->IsFrameStepping());
+  EXPECT_EQ(copy->GetMorphTime(), 40);
+  EXPECT_EQ(copy->GetFrameTime(), 50);
+  EXPECT_EQ(copy->GetFrame(), 1);
+  EXPECT_EQ(copy->GetPreviousFrame(), 0);
+  EXPECT_EQ(copy->GetFrameElapsed(), 20u);
+  ASSERT_NE(copy->GetRenderTarget(), nullptr);
+  EXPECT_TRUE(NearColour(TargetCentre(copy), 0xff7f7f00u, 2)) << std::hex << TargetCentre(copy);
+  Step(copy);
+  Step(copy);
+  EXPECT_EQ(copy->GetFrame(), 2);
+  EXPECT_TRUE(NearColour(TargetCentre(copy), kGreen, 0));
+
+  // Without stepping the sprite's own timeline plays on after a load; a
+  // stopped one stays stopped.
+  TGameItemEx* playing = Make("image = 'anim/walk', start = true", "playing");
+  ASSERT_NE(playing->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+  TBuffer played;
+  playing->Serialize(played);
+  TGameItemEx* still = Make("image = 'anim/walk'", "still");
+  played.SetPosition(0);
+  ASSERT_TRUE(still->Deserialize(played));
+  const auto instance = still->GetAnimatedSprite()->GetAnimationInstance();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_STREQ(instance->GetTimeline()->GetName().Data(), "main");
+  playing->StopFrames();
+  played.SetPosition(0);
+  playing->Serialize(played);
+  played.SetPosition(0);
+  ASSERT_TRUE(still->Deserialize(played));
+  EXPECT_EQ(still->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+}
+
+// The frame fields and the sprite's animation at the end of a record.
+struct FrameTail {
+  bool morph = true, stepping = true;
+  std::int32_t morphTime = 40, previous = 0, frameTime = 50;
+  std::uint32_t elapsed = 10;
+  const char* animation = "";
+  const char* timeline = "";
+  std::int32_t frame = 1, keyframe = -1, timelineFrame = -1;
+  bool done = true;
+};
+
+TEST_F(SplineFramesTest, HostileFrameFieldsInARecord) {
+  LogCapture log;
+  // A plain picture's record ends in the frame fields and two empty names.
+  TGameItemEx* plain = Make("image = 'img/white'", "plain");
+  TBuffer saved;
+  plain->Serialize(saved);
+  constexpr int kTail = 1 + 1 + 4 * 4 + 4 + 4 + 3 * 4 + 1;
+  const auto record = [&](const FrameTail& t) {
+    auto buffer = std::make_unique<TBuffer>();
+    buffer->AppendBytes(saved.GetData(), saved.GetSize() - kTail);
+    buffer->AppendByte(t.morph ? 1 : 0);
+    buffer->AppendByte(t.stepping ? 1 : 0);
+    for (const std::int32_t v : {t.morphTime, t.previous, t.frameTime, static_cast<std::int32_t>(t.elapsed)})
+      buffer->AppendInt32(v);
+    buffer->AppendString(t.animation);
+    buffer->AppendString(t.timeline);
+    for (const std::int32_t v : {t.frame, t.keyframe, t.timelineFrame}) buffer->AppendInt32(v);
+    buffer->AppendByte(t.done ? 1 : 0);
+    buffer->SetPosition(0);
+    return buffer;
+  };
+  struct Case {
+    const char* what;
+    FrameTail tail;
+    std::int32_t morphTime, previous;
+    int frame;
+    const char* animation;
+  } cases[] = {
+      {"as written", {}, 40, 0, 1, "anim/walk"},
+      {"frames it does not have", {.previous = 99, .frame = 99}, 40, -1, 0, "anim/walk"},
+      {"a negative cross-fade", {.morphTime = -5, .previous = -7, .frame = -2}, 0, -1, 0, "anim/walk"},
+      {"a name out of the assets", {.animation = "../anim/nomain"}, 40, 0, 1, "anim/walk"},
+      {"a raw path", {.animation = "::anim/nomain"}, 40, 0, 1, "anim/walk"},
+      {"a missing animation", {.animation = "anim/missing"}, 40, 0, 1, "anim/walk"},
+      {"another animation", {.animation = "anim/nomain"}, 40, 0, 1, "anim/nomain"},
+      {"an unknown timeline", {.timeline = "nowhere", .timelineFrame = 5, .done = false}, 40, 0, 1, "anim/walk"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40", ("target" + std::to_string(++n)).c_str());
+    ASSERT_TRUE(item->Deserialize(*record(c.tail)));
+    EXPECT_EQ(item->GetMorphTime(), c.morphTime);
+    EXPECT_EQ(item->GetPreviousFrame(), c.previous);
+    EXPECT_EQ(item->GetFrame(), c.frame);
+    EXPECT_STREQ(item->GetAnimatedSprite()->GetAnimatedTexture()->GetFileName().Data(), c.animation);
+    // Stepping on from there stays within the frames.
+    Step(item);
+    Step(item);
+    Step(item);
+    EXPECT_GE(item->GetFrame(), 0);
+    EXPECT_LT(item->GetFrame(), 3);
+  }
+
+  // Cut short inside the frame fields, or with a time that is not a
+  // number: refused whole.
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40", "refused");
+  const std::unique_ptr<TBuffer> full = record({.morphTime = 99});
+  TBuffer cut;
+  cut.AppendBytes(full->GetData(), full->GetSize() - 5);
+  cut.SetPosition(0);
+  EXPECT_FALSE(item->Deserialize(cut));
+  plain->SetSplineTime(std::nanf(""));
+  TBuffer broken;
+  plain->Serialize(broken);
+  broken.SetPosition(0);
+  EXPECT_FALSE(item->Deserialize(broken));
+  EXPECT_EQ(item->GetMorphTime(), 40);
+  EXPECT_EQ(item->GetSplineTime(), 0);
+  EXPECT_FALSE(item->IsFrameStepping());
 }
 
 TEST_F(SplineFramesTest, HostileKeysAndFrameTimesNeitherStallNorRace) {
