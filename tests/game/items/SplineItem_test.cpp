@@ -574,6 +574,37 @@ TEST_F(SplineFramesTest, FramesStepEveryFrameTimeAndCrossFadeOverTheMorphTime) {
   EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
 }
 
+TEST_F(SplineFramesTest, TheFrameFunctionsReachTheSplineItem) {
+  TItemRef ref;
+  ref.window = Make("image = 'anim/walk', morphTime = 40");
+  TGameItemEx* item = TGameItemEx::Cast(ref.window);
+  ItemApi::SetItemCurrentFrame(ref, 2);
+  EXPECT_EQ(ItemApi::GetItemCurrentFrame(ref), 2);
+  ItemApi::StartItemAnimation(ref);
+  EXPECT_TRUE(item->IsFrameStepping());
+  ItemApi::StopItemAnimation(ref);
+  EXPECT_FALSE(item->IsFrameStepping());
+  // Another animation: its frame time, the new cross-fade, a target still.
+  ItemApi::SetItemAnimation(ref, "anim/nomain", 20, true);
+  EXPECT_STREQ(item->GetAnimatedSprite()->GetAnimatedTexture()->GetFileName().Data(), "anim/nomain");
+  EXPECT_EQ(item->GetMorphTime(), 20);
+  EXPECT_EQ(item->GetFrameTime(), -1);
+  EXPECT_NE(item->GetRenderTarget(), nullptr);
+
+  // Without frame morphing the sprite plays and stops the timeline itself.
+  ref.window = Make("image = 'anim/walk'", "plays");
+  TGameItemEx* plays = TGameItemEx::Cast(ref.window);
+  EXPECT_EQ(plays->GetRenderTarget(), nullptr);
+  ItemApi::StartItemAnimation(ref);
+  EXPECT_FALSE(plays->IsFrameStepping());
+  ASSERT_NE(plays->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+  ItemApi::StopItemAnimation(ref);
+  EXPECT_EQ(plays->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+
+  ref.window = mWindows->screen;
+  EXPECT_EQ(ItemApi::GetItemCurrentFrame(ref), -1);
+}
+
 TEST_F(SplineFramesTest, TheSteppingAndTheSpritesAnimationOutliveARecord) {
   TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true, x = 100, y = 100");
   for (int i = 0; i < 4; ++i) Step(item);
