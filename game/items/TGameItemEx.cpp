@@ -9,7 +9,6 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowStyle.h"
-#include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TAnimatedSprite.h"

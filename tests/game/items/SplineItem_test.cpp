@@ -3,7 +3,8 @@
 // a time past the last point), the frame a time chooses, and the item
 // itself from fixture files: its state at chosen times, its render target in
 // read-back pixels (also an animation's frames cross-fading along the path),
-// its saved record and the redraw after a device reset.
+// its saved record and the redraw after a device reset; and the frames it
+// steps itself on the fake clock, with hostile keys and records.
 #include <gtest/gtest.h>
 
 #include <cmath>
