@@ -8,6 +8,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
@@ -60,6 +61,9 @@ std::shared_ptr<VK50::TSprite> WholeTextureSprite(const std::shared_ptr<VK50::TT
   return sprite;
 }
 
+// Seconds of a frame that count: none for a broken delta.
+float UsableDelta(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f; }
+
 bool IsFinite(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
@@ -101,6 +105,8 @@ void TGameItemEx::Init(VK50::TWindowStyle& style) {
 
 void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
+  // Long scene builds keep the loading screen moving (it limits itself).
+  if (VK50::TLoadingScreen* loading = VK50::TLoadingScreen::GetExisting()) loading->Draw();
   mState = static_cast<std::uint32_t>(style.GetInt("state", static_cast<std::int32_t>(mState)));
   SetPosition(0, 0);
   SetSize(1024, 768);
@@ -255,8 +261,32 @@ bool TGameItemEx::Update() {
     }
     UpdateSplinePosition();
   }
+  if (mColourMorphActive) StepColourMorph(GetGameFrameDelta());
   if (mFrameMorph && mFrameStepping) StepFrames(GetGameFrameDelta());
   return true;
+}
+
+void TGameItemEx::StartColorMorph(float seconds, const VK50::TColor& from, const VK50::TColor& to) {
+  mColourDuration = seconds;
+  mColourElapsed = 0;
+  mColourMorphActive = true;
+  mColourFrom = from;
+  mColourTo = to;
+  mState &= ~itHidden;
+  if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(20);
+}
+
+void TGameItemEx::StepColourMorph(float seconds) {
+  mColourElapsed += UsableDelta(seconds);
+  float r = mColourDuration > 0 ? mColourElapsed / mColourDuration : 1.0f;
+  if (!(r < 1)) {
+    r = 1;
+    mColourMorphActive = false;
+  }
+  const VK50::TColor& a = mColourFrom;
+  const VK50::TColor& b = mColourTo;
+  SetColor(VK50::TColor(a.r + (b.r - a.r) * r, a.g + (b.g - a.g) * r, a.b + (b.b - a.b) * r,
+                        std::clamp(a.a + (b.a - a.a) * r, 0.0f, 1.0f)));
 }
 
 // --- frames ---
@@ -312,7 +342,7 @@ void TGameItemEx::SetFrame(int frame) {
 
 void TGameItemEx::StepFrames(float seconds) {
   // Whole milliseconds; a broken frame delta adds none.
-  const float ms = std::isfinite(seconds) && seconds > 0 ? std::min(seconds * 1000.0f, 4.0e9f) : 0.0f;
+  const float ms = std::min(UsableDelta(seconds) * 1000.0f, 4.0e9f);
   mFrameElapsed += static_cast<std::uint32_t>(ms);
   const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
   // A negative frame time (an animation without "main" to take it from)

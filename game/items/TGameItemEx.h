@@ -84,6 +84,10 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   void PlaceAt(float x, float y);
   void SetHFlip(bool on);
   void SetVFlip(bool on);
+  // The window colour goes from one colour to the other over the seconds
+  // (at once for a time that is not positive); the item shows.
+  void StartColorMorph(float seconds, const VK50::TColor& from, const VK50::TColor& to);
+  bool IsColorMorphing() const { return mColourMorphActive; }
 
   // --- spline ---
   // Names the spline ("" removes it) and reads its file; the time restarts.
@@ -161,6 +165,7 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   };
 
   void MakeRenderTarget();
+  void StepColourMorph(float seconds);
   // Frame and cross-fade from the stepping: the frame after every
   // frameTime, the previous one fading out over morphTime.
   void StepFrames(float seconds);
@@ -181,6 +186,9 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   VK50::TVec2 mFrameSize;
   bool mHFlip = false;
   bool mVFlip = false;
+  float mColourElapsed = 0, mColourDuration = 0;
+  bool mColourMorphActive = false;
+  VK50::TColor mColourFrom, mColourTo;
   std::shared_ptr<VK50::TSprite> mSprite;
   std::shared_ptr<VK50::TAnimatedSprite> mAnimatedSprite;
   // The segment of the last evaluation: its point's morph time is the

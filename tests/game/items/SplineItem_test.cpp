@@ -23,11 +23,13 @@
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/sprite/TAnimatedSprite.h"
+#include "game/core/GameAniFunctions.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/ItemPropertyFunctions.h"
 #include "game/core/TGame.h"
 #include "game/items/SplineFile.h"
 #include "game/items/SplinePath.h"
+#include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "platform/posix/test_clock.h"
 
@@ -604,6 +606,37 @@ TEST_F(SplineFramesTest, TheFrameFunctionsReachTheSplineItem) {
 
   ref.window = mWindows->screen;
   EXPECT_EQ(ItemApi::GetItemCurrentFrame(ref), -1);
+}
+
+TEST_F(SplineFramesTest, AColourMorphShowsTheItemAndBlendsItsColour) {
+  TItemRef ref;
+  ref.window = Make("image = 'img/white', state = 4");
+  TGameItemEx* item = TGameItemEx::Cast(ref.window);
+  lua_State* state = mWindows->script->GetState();
+  ASSERT_EQ(luaL_dostring(state, "return { { 1, 0, 0, 1 }, { 0, 0, 1, 0 } }"), 0);
+  TLuaTable colours(state);
+  AniApi::StartAniColor(ref, 0.1f, &colours);
+  EXPECT_FALSE(item->HasState(itHidden));
+  Step(item);
+  EXPECT_NEAR(item->GetColor().r, 0.8f, 1e-5);
+  EXPECT_NEAR(item->GetColor().b, 0.2f, 1e-5);
+  EXPECT_NEAR(item->GetColor().a, 0.8f, 1e-5);
+  // Five steps of 20 ms fall a rounding short of 0.1 s: one more ends it.
+  for (int i = 0; i < 5; ++i) Step(item);
+  EXPECT_FALSE(item->IsColorMorphing());
+  EXPECT_EQ(item->GetColor().b, 1);
+  EXPECT_EQ(item->GetColor().a, 0);
+
+  // A time that is not positive lands on the end colour at the first step;
+  // an endless one stays at the start.
+  const TColor from(1, 0, 0, 1), to(0, 0, 1, 1);
+  for (const float seconds : {0.0f, -1.0f, std::nanf(""), HUGE_VALF}) {
+    SCOPED_TRACE(seconds);
+    item->StartColorMorph(seconds, from, to);
+    Step(item);
+    EXPECT_EQ(item->GetColor().b, std::isinf(seconds) ? 0 : 1);
+    EXPECT_EQ(item->IsColorMorphing(), std::isinf(seconds));
+  }
 }
 
 TEST_F(SplineFramesTest, TheSteppingAndTheSpritesAnimationOutliveARecord) {
