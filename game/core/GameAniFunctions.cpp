@@ -19,6 +19,7 @@
 #include "game/core/TGame.h"
 #include "game/core/TGameThread.h"
 #include "game/items/TGameItem.h"
+#include "game/items/TGameItemEx.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -324,10 +325,16 @@ bool StartAniItemFound(const TItemRef& item, float time) {
 
 void StartAniColor(const TItemRef& item, float time, VK50::TLuaTable* colours) {
   TGameItem* found = TGameItem::Cast(item.window);
-  if (found == nullptr || colours == nullptr) return;
+  TGameItemEx* spline = TGameItemEx::Cast(item.window);
+  if ((found == nullptr && spline == nullptr) || colours == nullptr) return;
   const VK50::TVec4 first = colours->GetVec4At(1, VK50::TVec4{0, 0, 0, 0});
   const VK50::TVec4 second = colours->GetVec4At(2, first);
-  found->StartColorMorph(time, {first.x, first.y, first.z, first.w}, {second.x, second.y, second.z, second.w});
+  const VK50::TColor from{first.x, first.y, first.z, first.w}, to{second.x, second.y, second.z, second.w};
+  if (found != nullptr) {
+    found->StartColorMorph(time, from, to);
+  } else {
+    spline->StartColorMorph(time, from, to);
+  }
 }
 
 // All delays count from the call: the zoom after the item appeared, the

@@ -338,25 +338,44 @@ void MorphItemTexture(const TItemRef& item, float, float time) {
   if (found != nullptr && found->GetClassName() == TString("TGameItem")) found->StartBrighten(time);
 }
 
+int GetItemCurrentFrame(const TItemRef& item) {
+  const TGameItemEx* spline = TGameItemEx::Cast(item.window);
+  return spline != nullptr ? spline->GetFrame() : -1;
+}
+
 void SetItemCurrentFrame(const TItemRef& item, int frame) {
-  if (TGameItem* found = ItemWithSprite(item)) found->GetSprite()->SetFrame(frame);
+  if (TGameItemEx* spline = TGameItemEx::Cast(item.window)) {
+    spline->SetFrame(frame);
+  } else if (TGameItem* found = ItemWithSprite(item)) {
+    found->GetSprite()->SetFrame(frame);
+  }
 }
 
 void StartItemAnimation(const TItemRef& item) { StartItemAnimationName(item, "main"); }
 
 void StartItemAnimationName(const TItemRef& item, TString animation) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->StartAnimation(animation);
+  if (TGameItem* found = TGameItem::Cast(item.window)) {
+    found->StartAnimation(animation);
+  } else if (TGameItemEx* spline = TGameItemEx::Cast(item.window)) {
+    spline->StartAnimation(animation);
+  }
 }
 
 void StopItemAnimation(const TItemRef& item) {
-  if (TGameItem* found = ItemWithSprite(item)) {
+  if (TGameItemEx* spline = TGameItemEx::Cast(item.window)) {
+    spline->StopFrames();
+  } else if (TGameItem* found = ItemWithSprite(item)) {
     found->GetSprite()->StopAnimation();
     found->SetStarted(false);
   }
 }
 
 void SetItemAnimation(const TItemRef& item, TString path, int morphTime, bool looped) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetAnimationAsset(path, morphTime, looped, "main");
+  if (TGameItem* found = TGameItem::Cast(item.window)) {
+    found->SetAnimationAsset(path, morphTime, looped, "main");
+  } else if (TGameItemEx* spline = TGameItemEx::Cast(item.window)) {
+    spline->SetAnimationAsset(path, morphTime);
+  }
 }
 
 bool SetItemCount(const TItemRef& item, int count) {

@@ -89,6 +89,8 @@ VK50::TString GetItemAnimationImagePath(const TItemRef& item);
 // nothing.
 void MorphItemTexture(const TItemRef& item, float target, float time);
 
+// A spline item's sprite frame; -1 for any other window.
+int GetItemCurrentFrame(const TItemRef& item);
 void SetItemCurrentFrame(const TItemRef& item, int frame);
 void StartItemAnimation(const TItemRef& item);
 void StartItemAnimationName(const TItemRef& item, VK50::TString animation);

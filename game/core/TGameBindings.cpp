@@ -334,7 +334,7 @@ const TGameFunction kFunctions[] = {
     {"StartItemAnimationName", &Item<kGameLookup, &ItemApi::StartItemAnimationName>}, // item properties
     {"StopItemAnimation", &Item<kScreenLookup, &ItemApi::StopItemAnimation>}, // item properties
     {"SetItemCurrentFrame", &Item<kScreenLookup, &ItemApi::SetItemCurrentFrame>}, // item properties
-    {"GetItemCurrentFrame", &Neutral<kMinusOne>},               // item properties: -1 until spline items have sprites
+    {"GetItemCurrentFrame", &Item<kScreenLookup, &ItemApi::GetItemCurrentFrame>}, // item properties
     {"StartAniZoomFrom", &Item<kScreenLookup, &AniApi::StartAniZoomFrom>}, // animation
     {"StartAniZoomFromAcc", &Item<kScreenLookup, &AniApi::StartAniZoomFromAcc>}, // animation
     {"GetItemAnimationImagePath", &Item<kGameLookup, &ItemApi::GetItemAnimationImagePath>}, // item properties

@@ -1,17 +1,23 @@
 #include "game/items/TGameItemEx.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app/TApplication.h"
+#include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowStyle.h"
-#include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/sprite/TKeyFramedAnimation.h"
 #include "core/sprite/TSprite.h"
 #include "game/core/DeveloperFlags.h"
+#include "game/core/GameAniFunctions.h"
 #include "game/core/HeldItem.h"
 #include "game/core/TGame.h"
 #include "game/core/TGameTimer.h"
@@ -38,12 +44,42 @@ void SetFlagBit(VK50::TDrawTransform& transform, std::int32_t bit, bool on) {
   transform.flags = (on ? transform.flags | bit : transform.flags & ~bit) | kKeptFlag;
 }
 
+// The default frame time of the animation's "main" timeline in ms; -1
+// without one.
+std::int32_t MainFrameTime(VK50::TAnimatedTexture& animation) {
+  const std::shared_ptr<VK50::TKeyFramedAnimation> main = animation.GetTimeline("main");
+  return main != nullptr ? main->GetDefaultFrameTime() : -1;
+}
+
+// A sprite that draws the whole texture as its one frame.
+std::shared_ptr<VK50::TSprite> WholeTextureSprite(const std::shared_ptr<VK50::TTexture>& texture) {
+  std::shared_ptr<VK50::TSprite> sprite = VK50::TSprite::Create();
+  sprite->SetTexture(texture);
+  VK50::TDrawTransform& own = sprite->GetTransform();
+  own.words[2] = texture->GetWidth();
+  own.words[3] = texture->GetHeight();
+  return sprite;
+}
+
+// Seconds of a frame that count: none for a broken delta.
+float UsableDelta(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f; }
+
+bool IsFinite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 }  // namespace
 
 VK50_NO_ICF VK50::TWindow* GameItemEx() { return new TGameItemEx; }
 
 bool TGameItemEx::TAdoptTextureTask::Run() {
-  mItem.UpdateSplinePosition();
+  // Without a spline the stepped frame is drawn again, so that a restored
+  // device shows the picture even while the stepping stands still.
+  if (mItem.mHasSpline) {
+    mItem.UpdateSplinePosition();
+  } else {
+    mItem.RenderToTarget();
+  }
   return true;
 }
 
@@ -69,10 +105,15 @@ void TGameItemEx::Init(VK50::TWindowStyle& style) {
 
 void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
+  // Long scene builds keep the loading screen moving (it limits itself).
+  if (VK50::TLoadingScreen* loading = VK50::TLoadingScreen::GetExisting()) loading->Draw();
   mState = static_cast<std::uint32_t>(style.GetInt("state", static_cast<std::int32_t>(mState)));
   SetPosition(0, 0);
   SetSize(1024, 768);
   mSprite = VK50::TSprite::Create();
+  // A cross-fade time below 0 is none.
+  mMorphTime = std::max(style.GetInt("morphTime", 0), 0);
+  mFrameMorph = mMorphTime > 0;
   mSplineName = style.GetString("spline", TString());
   mHasSpline = mSplineName.HasText();
   const TString image = style.GetString("image", TString());
@@ -86,18 +127,18 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
     mSprite = mAnimatedSprite;
     const VK50::TRect frame = animation->GetFrameRect(0);
     mFrameSize = TVec2(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top));
+    mFrameTime = style.GetInt("frameTime", -1);
+    if (mFrameTime < 0) mFrameTime = MainFrameTime(*animation);
   } else if (image.HasText()) {
     if (std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(image)) {
-      mSprite->SetTexture(texture);
-      // The whole picture is the sprite's one frame.
-      VK50::TDrawTransform& own = mSprite->GetTransform();
-      own.words[2] = texture->GetWidth();
-      own.words[3] = texture->GetHeight();
+      mSprite = WholeTextureSprite(texture);
       mFrameSize = TVec2(static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
     }
   }
-  if (mHasSpline) MakeRenderTarget();
+  if (mHasSpline || mFrameMorph) MakeRenderTarget();
   PlaceAt(static_cast<float>(style.GetInt("x", 0)), static_cast<float>(style.GetInt("y", 0)));
+  if (VK50::TLuaFunction* animation = style.GetFunction("OnAnimation")) StartAniFunc(this, animation);
+  if (style.GetBool("start", false)) StartAnimation("main");
   LoadSpline();
   if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(20);
   mOnLocate = style.GetString("OnLocate", TString());
@@ -116,7 +157,12 @@ void TGameItemEx::MakeRenderTarget() {
   const int diagonal = static_cast<int>(std::sqrt(w * w + h * h));
   mHalfDiagonal = static_cast<float>(diagonal) * 0.5f;
   mRenderTarget = diagonal > 0 ? VK50::TTexture::CreateTexture(diagonal, diagonal, true, kRenderTargetKind) : nullptr;
-  if (mRenderTarget == nullptr) return;
+  if (mRenderTarget == nullptr) {
+    UnregisterRestoreTask();
+    mTargetSprite.reset();
+    return;
+  }
+  mTargetSprite = WholeTextureSprite(mRenderTarget);
   RegisterRestoreTask();
   RenderToTarget();
 }
@@ -215,7 +261,108 @@ bool TGameItemEx::Update() {
     }
     UpdateSplinePosition();
   }
+  if (mColourMorphActive) StepColourMorph(GetGameFrameDelta());
+  if (mFrameMorph && mFrameStepping) StepFrames(GetGameFrameDelta());
   return true;
+}
+
+void TGameItemEx::StartColorMorph(float seconds, const VK50::TColor& from, const VK50::TColor& to) {
+  mColourDuration = seconds;
+  mColourElapsed = 0;
+  mColourMorphActive = true;
+  mColourFrom = from;
+  mColourTo = to;
+  mState &= ~itHidden;
+  if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(20);
+}
+
+void TGameItemEx::StepColourMorph(float seconds) {
+  mColourElapsed += UsableDelta(seconds);
+  float r = mColourDuration > 0 ? mColourElapsed / mColourDuration : 1.0f;
+  if (!(r < 1)) {
+    r = 1;
+    mColourMorphActive = false;
+  }
+  const VK50::TColor& a = mColourFrom;
+  const VK50::TColor& b = mColourTo;
+  SetColor(VK50::TColor(a.r + (b.r - a.r) * r, a.g + (b.g - a.g) * r, a.b + (b.b - a.b) * r,
+                        std::clamp(a.a + (b.a - a.a) * r, 0.0f, 1.0f)));
+}
+
+// --- frames ---
+
+void TGameItemEx::StartAnimation(const TString& name) {
+  if (mFrameMorph) {
+    mFrameElapsed = 0;
+    mPreviousFrame = -1;
+    mFrameStepping = true;
+    if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(20);
+  } else if (mAnimatedSprite != nullptr) {
+    mAnimatedSprite->PlayAnimation(name);
+  }
+}
+
+void TGameItemEx::StopFrames() {
+  if (!mFrameMorph && mAnimatedSprite != nullptr) mAnimatedSprite->StopAnimation();
+  mFrameStepping = false;
+}
+
+void TGameItemEx::SetAnimationAsset(const TString& name, std::int32_t morphTime) {
+  std::shared_ptr<VK50::TAnimatedTexture> animation = VK50::TAnimatedTexture::Get(name, true);
+  // An animation without frames has nothing to step through.
+  if (animation == nullptr || animation->GetFrameCount() <= 0) {
+    VK50::Log(VK50::FormatString("ERROR: TGameItemEx: no frame animation '%s'", name));
+    return;
+  }
+  StopFrames();
+  mAnimatedSprite = VK50::TAnimatedSprite::Create();
+  mAnimatedSprite->SetTexture(animation);
+  if (auto clock = GetWindowAnimClock(TGame::Get())) mAnimatedSprite->SetAnimationClock(clock);
+  mSprite = mAnimatedSprite;
+  // Stepped frames are the item's own: the timeline plays only without them.
+  if (!mFrameMorph) mAnimatedSprite->PlayAnimation("main");
+  mFrameTime = MainFrameTime(*animation);
+  const VK50::TRect frame = animation->GetFrameRect(0);
+  mFrameSize = TVec2(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top));
+  if (mFrameMorph || mHasSpline) {
+    MakeRenderTarget();
+  } else {
+    UnregisterRestoreTask();
+    mRenderTarget.reset();
+    mTargetSprite.reset();
+  }
+  mMorphTime = std::max(morphTime, 0);
+}
+
+int TGameItemEx::GetFrame() const { return mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrame() : 0; }
+
+void TGameItemEx::SetFrame(int frame) {
+  if (mAnimatedSprite != nullptr) mAnimatedSprite->SetFrame(frame);
+}
+
+void TGameItemEx::StepFrames(float seconds) {
+  // Whole milliseconds; a broken frame delta adds none.
+  const float ms = std::min(UsableDelta(seconds) * 1000.0f, 4.0e9f);
+  mFrameElapsed += static_cast<std::uint32_t>(ms);
+  const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
+  // A negative frame time (an animation without "main" to take it from)
+  // holds the frame, as does an animation without frames.
+  if (mFrameTime >= 0 && count > 0 && mFrameElapsed >= static_cast<std::uint32_t>(mFrameTime)) {
+    mFrameElapsed = 0;
+    const int current = mAnimatedSprite->GetFrame();
+    const int next = current >= 0 && current + 1 < count ? current + 1 : 0;
+    if (next > 0) {
+      mPreviousFrame = next - 1;
+    } else if (mPreviousFrame != -1) {
+      mPreviousFrame = count - 1;
+    }
+    mAnimatedSprite->SetFrame(next);
+  }
+  RenderSteppedFrame();
+}
+
+void TGameItemEx::RenderSteppedFrame() {
+  RenderFrames(GetFrame(), mPreviousFrame, static_cast<float>(mFrameElapsed), static_cast<float>(mMorphTime));
 }
 
 // --- picture ---
@@ -237,6 +384,17 @@ void TGameItemEx::DrawIntoTarget(int frame, float alpha, std::int32_t mode) {
 }
 
 void TGameItemEx::RenderToTarget() {
+  if (mAnimatedSprite != nullptr && mHasSpline && !mSpline.points.empty()) {
+    const TSplineFrame frame = ChooseSplineFrame(mSpline, mSplineTime, mEvaluatedSegment);
+    RenderFrames(frame.frame, frame.previous, frame.progress, frame.morphTime);
+  } else if (mFrameMorph) {
+    RenderSteppedFrame();
+  } else {
+    RenderFrames(-1, -1, 0, 0);
+  }
+}
+
+void TGameItemEx::RenderFrames(int frame, int previous, float progress, float length) {
   if (mRenderTarget == nullptr || mSprite == nullptr) return;
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   if (renderer == nullptr || !renderer->BeginRenderTarget(mRenderTarget)) return;
@@ -244,19 +402,14 @@ void TGameItemEx::RenderToTarget() {
   renderer->ClearColor(VK50::TColor(0, 0, 0, 0));
   {
     VK50::T2dDrawScope scope;
-    if (mAnimatedSprite != nullptr && mHasSpline && !mSpline.points.empty()) {
-      const TSplineFrame frame = ChooseSplineFrame(mSpline, mSplineTime, mEvaluatedSegment);
-      if (frame.previous >= 0 && frame.previous != frame.frame && frame.progress < frame.morphTime) {
-        // Copied first, then blended over with its colour's weight; alpha
-        // adds up to the pictures' own.
-        const float r = frame.progress / frame.morphTime;
-        DrawIntoTarget(frame.previous, 1 - r, 5);
-        DrawIntoTarget(frame.frame, r, 6);
-      } else {
-        DrawIntoTarget(frame.frame, 1, 5);
-      }
+    if (previous >= 0 && previous != frame && length > 0 && progress < length) {
+      // Copied first, then blended over with its colour's weight; alpha
+      // adds up to the pictures' own.
+      const float r = progress / length;
+      DrawIntoTarget(previous, 1 - r, 5);
+      DrawIntoTarget(frame, r, 6);
     } else {
-      DrawIntoTarget(-1, 1, 5);
+      DrawIntoTarget(frame, 1, 5);
     }
     renderer->Flush();
   }
@@ -268,12 +421,13 @@ void TGameItemEx::Draw() {
   if ((mState & itHidden) != 0 || !IsShown()) return;
   const float alpha = GetEffectiveAlpha();
   const VK50::TColor colour = GetColor();
-  if (mHasSpline && mSplinePlaying && mRenderTarget != nullptr) {
-    const int size = mRenderTarget->GetWidth();
-    const int left = static_cast<int>(mTargetTransform.transform[6]);
-    const int top = static_cast<int>(mTargetTransform.transform[7]);
-    VK50::TDraw2d::GetInstance().DrawImage(VK50::TRect(left, top, left + size, top + size), mRenderTarget,
-                                           VK50::TColor(colour.r, colour.g, colour.b, alpha));
+  if ((mFrameMorph || (mHasSpline && mSplinePlaying)) && mTargetSprite != nullptr) {
+    VK50::TDrawTransform transform = mTargetTransform;
+    transform.color = VK50::TColor(colour.r, colour.g, colour.b, alpha);
+    transform.factor = alpha;
+    transform.mode = mBlend;
+    VK50::T2dDrawScope scope;
+    mTargetSprite->Draw(transform, 0);
   } else if (mSprite != nullptr) {
     VK50::TDrawTransform transform = mDrawTransform;
     if (mZoom != 1) {
@@ -363,18 +517,25 @@ void TGameItemEx::Serialize(VK50::TBuffer& buffer) {
   buffer.AppendFloat(mSpline.maxTime);
   buffer.AppendByte(mSplinePlaying ? 1 : 0);
   WriteMotionState(mTargetTransform, buffer);
-  // Frame stepping and its cross-fade, and the sprite's animation: the
-  // picture here has one frame and no animation, so their neutral values.
-  buffer.AppendByte(0);
-  buffer.AppendByte(0);
-  buffer.AppendInt32(0);
-  buffer.AppendInt32(-1);
-  buffer.AppendInt32(-1);
-  buffer.AppendInt32(0);
-  buffer.AppendString(TString());
-  buffer.AppendString(TString());
-  for (int i = 0; i < 3; ++i) buffer.AppendInt32(0);
-  buffer.AppendByte(1);
+  buffer.AppendByte(mFrameMorph ? 1 : 0);
+  buffer.AppendByte(mFrameStepping ? 1 : 0);
+  buffer.AppendInt32(mMorphTime);
+  buffer.AppendInt32(mPreviousFrame);
+  buffer.AppendInt32(mFrameTime);
+  buffer.AppendInt32(static_cast<std::int32_t>(mFrameElapsed));
+  // The sprite's animation by name, its running timeline, the frame shown,
+  // the timeline's keyframe and frame, and whether it no longer plays.
+  const std::shared_ptr<VK50::TAnimatedTexture> animation =
+      mAnimatedSprite != nullptr ? mAnimatedSprite->GetAnimatedTexture() : nullptr;
+  const std::shared_ptr<VK50::T2dAnimationInstance> instance =
+      mAnimatedSprite != nullptr ? mAnimatedSprite->GetAnimationInstance() : nullptr;
+  const std::shared_ptr<VK50::TKeyFramedAnimation> timeline = instance != nullptr ? instance->GetTimeline() : nullptr;
+  buffer.AppendString(animation != nullptr ? animation->GetFileName() : TString());
+  buffer.AppendString(timeline != nullptr ? timeline->GetName() : TString());
+  buffer.AppendInt32(GetFrame());
+  buffer.AppendInt32(instance != nullptr ? instance->GetKeyframeIndex() : -1);
+  buffer.AppendInt32(instance != nullptr ? instance->GetCurrentFrame() : -1);
+  buffer.AppendByte(instance == nullptr || !instance->IsPlaying() ? 1 : 0);
 }
 
 bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
@@ -394,17 +555,23 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   const bool playing = buffer.ReadByte() != 0;
   VK50::TDrawTransform targetTransform = mTargetTransform;
   const bool targetMotion = ReadMotionState(buffer, targetTransform);
-  buffer.ReadByte();
-  buffer.ReadByte();
-  for (int i = 0; i < 4; ++i) buffer.ReadInt32();
+  const bool frameMorph = buffer.ReadByte() != 0;
+  const bool frameStepping = buffer.ReadByte() != 0;
+  const std::int32_t morphTime = buffer.ReadInt32();
+  const std::int32_t previousFrame = buffer.ReadInt32();
+  const std::int32_t frameTime = buffer.ReadInt32();
+  const auto frameElapsed = static_cast<std::uint32_t>(buffer.ReadInt32());
   const TString animation = buffer.ReadString();
-  const TString instance = buffer.ReadString();
-  for (int i = 0; i < 3; ++i) buffer.ReadInt32();
-  buffer.ReadByte();
+  const TString timeline = buffer.ReadString();
+  const std::int32_t frame = buffer.ReadInt32();
+  buffer.ReadInt32();  // keyframe index: the timeline restarts
+  const std::int32_t timelineFrame = buffer.ReadInt32();
+  const bool done = buffer.ReadByte() != 0;
   // The whole record is read before anything changes: a short or damaged
   // record leaves the item as it was.
   if (buffer.Failed() || !motion || !targetMotion || splineName.ByteLength() > kMaxSavedText ||
-      animation.ByteLength() > kMaxSavedText || instance.ByteLength() > kMaxSavedText) {
+      animation.ByteLength() > kMaxSavedText || timeline.ByteLength() > kMaxSavedText ||
+      !IsFinite({angle, length, splineTime, tangentAngle, maxTime})) {
     return false;
   }
   mState = state;
@@ -413,6 +580,16 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   mAngle = angle;
   mHFlip = hFlip;
   mVFlip = vFlip;
+  mFrameMorph = frameMorph;
+  // Another animation than the sprite's is looked up again by its name,
+  // which came from outside and must stay among the assets.
+  const std::shared_ptr<VK50::TAnimatedTexture> current =
+      mAnimatedSprite != nullptr ? mAnimatedSprite->GetAnimatedTexture() : nullptr;
+  if (animation.HasText() && (current == nullptr || current->GetFileName() != animation) &&
+      VK50::CheckOutsideName(animation)) {
+    SetAnimationAsset(animation, morphTime);
+  }
+  if (mFrameMorph && mRenderTarget == nullptr && mAnimatedSprite != nullptr) MakeRenderTarget();
   if (splineName.HasText()) SetSpline(splineName);
   mHasSpline = hasSpline && splineName.HasText();
   mSpline.length = length;
@@ -420,7 +597,27 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   mTangentAngle = tangentAngle;
   mSpline.maxTime = maxTime;
   mSplinePlaying = playing;
+  mFrameStepping = frameStepping;
+  mMorphTime = std::max(morphTime, 0);
+  mFrameTime = frameTime;
+  mFrameElapsed = frameElapsed;
+  // Frames the animation does not have are not shown.
+  const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
+  const auto known = [count](std::int32_t index) { return index >= -1 && index < count; };
+  mPreviousFrame = known(previousFrame) ? previousFrame : -1;
+  if (mAnimatedSprite != nullptr) {
+    if (!done && timeline.HasText()) {
+      mAnimatedSprite->PlayAnimation(timeline);
+      if (auto instance = mAnimatedSprite->GetAnimationInstance(); instance != nullptr && known(timelineFrame)) {
+        instance->SetFrame(timelineFrame);
+      }
+    } else {
+      mAnimatedSprite->StopAnimation();
+    }
+    if (known(frame)) mAnimatedSprite->SetFrame(frame);
+  }
   mPosition = TVec2(mDrawTransform.transform[6], mDrawTransform.transform[7]);
   UpdateSplinePosition();
+  if (mFrameMorph && !mHasSpline) RenderSteppedFrame();
   return true;
 }

@@ -4,9 +4,12 @@
 // at a point inside it, which a spline read from "assets/splines/<name>"
 // can carry along a path over time, turning with it (SplinePath.h).
 //
-// While it follows a spline the sprite is drawn into the item's own render
+// While it follows a spline, or steps the frames of its animation itself
+// ("morphTime" above 0), the sprite is drawn into the item's own render
 // target (a square of the picture's diagonal, so that any turn fits), which
-// the frame draws in its place. That drawing happens outside the frame's
+// the frame draws in its place. Stepped frames advance every "frameTime"
+// milliseconds (by default the frame time of the animation's "main"
+// timeline) and cross-fade from the frame before over "morphTime". That drawing happens outside the frame's
 // drawing pass, under the renderer lock (BeginRenderTarget); after the
 // display device is restored the item's task in the application's
 // device-restore list draws the target again.
@@ -46,7 +49,8 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   // The render target while the spline plays, else the sprite; the hit
   // shapes under the developer switch (IsHitShapeDebugOn).
   void Draw() override;
-  // Advances the spline time by the game's frame time and places the item.
+  // Advances the spline time and the stepped frames by the game's frame
+  // time, places the item and redraws its render target.
   bool Update() override;
   // A hit on an available trigger runs the click hooks and "OnLocate".
   bool OnMouseDown(const VK50::TPoint& point) override;
@@ -80,6 +84,10 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   void PlaceAt(float x, float y);
   void SetHFlip(bool on);
   void SetVFlip(bool on);
+  // The window colour goes from one colour to the other over the seconds
+  // (at once for a time that is not positive); the item shows.
+  void StartColorMorph(float seconds, const VK50::TColor& from, const VK50::TColor& to);
+  bool IsColorMorphing() const { return mColourMorphActive; }
 
   // --- spline ---
   // Names the spline ("" removes it) and reads its file; the time restarts.
@@ -109,6 +117,28 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   void UpdateSplinePosition();
   float GetTangentAngle() const { return mTangentAngle; }
 
+  // --- frames ---
+  // With frame morphing the item steps the frames from the current one,
+  // the cross-fade restarting; otherwise the sprite plays the timeline.
+  void StartAnimation(const VK50::TString& name);
+  // Frame stepping ends; without frame morphing the sprite's timeline stops.
+  void StopFrames();
+  // The frame animation of that name replaces the sprite's ("main" ready
+  // to play, its frame time taken), the render target follows its size;
+  // the cross-fade lasts morphTime from now on.
+  void SetAnimationAsset(const VK50::TString& name, std::int32_t morphTime);
+  bool IsFrameMorph() const { return mFrameMorph; }
+  bool IsFrameStepping() const { return mFrameStepping; }
+  // -1 before the first step.
+  std::int32_t GetPreviousFrame() const { return mPreviousFrame; }
+  // Milliseconds.
+  std::int32_t GetMorphTime() const { return mMorphTime; }
+  std::int32_t GetFrameTime() const { return mFrameTime; }
+  std::uint32_t GetFrameElapsed() const { return mFrameElapsed; }
+  // The sprite's current frame (0 for a plain picture).
+  int GetFrame() const;
+  void SetFrame(int frame);
+
   // --- picture ---
   const std::shared_ptr<VK50::TTexture>& GetRenderTarget() const { return mRenderTarget; }
   const std::shared_ptr<VK50::TSprite>& GetSprite() const { return mSprite; }
@@ -135,6 +165,14 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   };
 
   void MakeRenderTarget();
+  void StepColourMorph(float seconds);
+  // Frame and cross-fade from the stepping: the frame after every
+  // frameTime, the previous one fading out over morphTime.
+  void StepFrames(float seconds);
+  void RenderSteppedFrame();
+  // The frame (-1: the sprite as it is) into the cleared target, over the
+  // previous frame while progress is below length (any one unit).
+  void RenderFrames(int frame, int previous, float progress, float length);
   // One frame (-1: the sprite as it is) centred on the target with the alpha
   // and blend mode.
   void DrawIntoTarget(int frame, float alpha, std::int32_t mode);
@@ -148,6 +186,9 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   VK50::TVec2 mFrameSize;
   bool mHFlip = false;
   bool mVFlip = false;
+  float mColourElapsed = 0, mColourDuration = 0;
+  bool mColourMorphActive = false;
+  VK50::TColor mColourFrom, mColourTo;
   std::shared_ptr<VK50::TSprite> mSprite;
   std::shared_ptr<VK50::TAnimatedSprite> mAnimatedSprite;
   // The segment of the last evaluation: its point's morph time is the
@@ -157,6 +198,8 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   VK50::TDrawTransform mTargetTransform;
   TSpline mSpline;
   std::shared_ptr<VK50::TTexture> mRenderTarget;
+  // Draws the render target with the target transform.
+  std::shared_ptr<VK50::TSprite> mTargetSprite;
   float mHalfDiagonal = 0;
   VK50::TString mSplineName;
   float mSplineTime = 0;
@@ -166,6 +209,12 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   TAdoptTextureTask mRestoreTask{*this};
   bool mRestoreRegistered = false;
   bool mHasSpline = false;
+  bool mFrameMorph = false;
+  std::int32_t mPreviousFrame = -1;
+  bool mFrameStepping = false;
+  std::int32_t mMorphTime = 0;
+  std::int32_t mFrameTime = -1;
+  std::uint32_t mFrameElapsed = 0;
   // The sprite's offset in the target: the anchor's negative.
   VK50::TVec2 mSpriteOffset;
   VK50::TVec2 mGlobalOrigin;

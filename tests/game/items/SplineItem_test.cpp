@@ -3,13 +3,15 @@
 // a time past the last point), the frame a time chooses, and the item
 // itself from fixture files: its state at chosen times, its render target in
 // read-back pixels (also an animation's frames cross-fading along the path),
-// its saved record and the redraw after a device reset.
+// its saved record and the redraw after a device reset; and the frames it
+// steps itself on the fake clock, with hostile keys and records.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameWindowFixture.h"
 #include "LogCapture.h"
@@ -20,11 +22,16 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "core/sprite/TAnimatedSprite.h"
+#include "game/core/GameAniFunctions.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/ItemPropertyFunctions.h"
+#include "game/core/TGame.h"
 #include "game/items/SplineFile.h"
 #include "game/items/SplinePath.h"
+#include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
+#include "platform/posix/test_clock.h"
 
 using namespace VK50;
 
@@ -458,6 +465,356 @@ TEST_F(SplineItemTest, AnAnimationsFramesFollowTheSplineAndCrossFade) {
     item->UpdateSplinePosition();
     const std::uint32_t centre = TargetPixels(item)[2 * width + 2];
     EXPECT_TRUE(NearColour(centre, c.expected, 2)) << std::hex << centre;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu;
+
+// Frame stepping on the fake clock: a game gives the frame time, and every
+// step advances the clock by 20 ms, updates the game, then the item.
+class SplineFramesTest : public SplineItemTest {
+ protected:
+  void SetUp() override {
+    platform_test::SetFakeClock(100000);
+    SplineItemTest::SetUp();
+    mGame = std::make_unique<TGame>();
+    mGame->Update();
+    // Three 4 x 4 frames, red, green and blue, 50 ms each on "main".
+    MakeStrip("walk", "<timeline name='main' frametime='50'><keyframe frame='0'/></timeline>");
+    // The same frames without a "main" timeline to take a frame time from.
+    MakeStrip("nomain", "<timeline name='idle' frametime='50'><keyframe frame='0'/></timeline>");
+  }
+  void TearDown() override {
+    mWindows.reset();
+    mGame.reset();
+    SplineItemTest::TearDown();
+    platform_test::UseRealClock();
+  }
+  void MakeStrip(const std::string& name, const std::string& timelines) {
+    mFolder->Write("assets/anim/" + name + ".xml",
+                   "<a><img name='" + name + ".png' w='12' h='4'/><framelist><frame x='0' y='0' w='4' h='4'/>"
+                   "<frame x='4' y='0' w='4' h='4'/><frame x='8' y='0' w='4' h='4'/></framelist>" +
+                       timelines + "</a>");
+    mFolder->Write("assets/anim/" + name + ".png", "image bytes are not read here");
+    const std::string texture = "anim/" + name + ".png?noqueue";
+    mStrips.push_back(RegisterSolidTexture(*mAssets, texture.c_str(), 12, 4, kRed));
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(mStrips.back()->Lock(pixels, pitch, 2));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 4; x < 12; ++x) pixels[y * pitch + x] = x < 8 ? kGreen : kBlue;
+    mStrips.back()->Unlock();
+  }
+  void Step(TGameItemEx* item) {
+    platform_test::AdvanceFakeClock(20);
+    mGame->Update();
+    item->Update();
+  }
+  std::uint32_t TargetCentre(TGameItemEx* item) {
+    const int width = item->GetRenderTarget()->GetWidth();
+    return TargetPixels(item)[static_cast<std::size_t>(2 * width + 2)];
+  }
+  std::unique_ptr<TGame> mGame;
+  std::vector<std::shared_ptr<TTexture>> mStrips;
+};
+
+TEST_F(SplineFramesTest, FramesStepEveryFrameTimeAndCrossFadeOverTheMorphTime) {
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true, x = 100, y = 100");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->IsFrameMorph());
+  EXPECT_TRUE(item->IsFrameStepping());
+  EXPECT_EQ(item->GetFrameTime(), 50);  // the "main" timeline's
+  // Without a spline the frames still go through the item's own target.
+  ASSERT_NE(item->GetRenderTarget(), nullptr);
+  EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
+
+  // Each 50 ms the frame moves on (wrapping after the last) and the frame
+  // before fades out over 40 ms; tolerance 2 as each weighted channel is
+  // truncated on its own.
+  struct Case {
+    int frame, previous;
+    std::uint32_t elapsed, centre;
+  } cases[] = {
+      {0, -1, 20, kRed},        {0, -1, 40, kRed},         {1, 0, 0, kRed},
+      {1, 0, 20, 0xff7f7f00u},  {1, 0, 40, kGreen},        {2, 1, 0, kGreen},
+      {2, 1, 20, 0xff007f7fu},  {2, 1, 40, kBlue},         {0, 2, 0, kBlue},
+      {0, 2, 20, 0xff7f007fu},
+  };
+  int step = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(++step);
+    Step(item);
+    EXPECT_EQ(item->GetFrame(), c.frame);
+    EXPECT_EQ(item->GetPreviousFrame(), c.previous);
+    EXPECT_EQ(item->GetFrameElapsed(), c.elapsed);
+    const std::uint32_t centre = TargetCentre(item);
+    EXPECT_TRUE(NearColour(centre, c.centre, 2)) << std::hex << centre;
+  }
+  // The frame draws the target, centred on the item's position, not the
+  // sprite's own frame (red).
+  const auto pixels = DrawFrame([&] { item->DrawTree(); });
+  EXPECT_TRUE(NearColour(pixels.At(99, 99), 0xff7f007fu, 2)) << std::hex << pixels.At(99, 99);
+  EXPECT_EQ(pixels.At(104, 104), 0xff000000u);
+
+  // Stopped, the frame holds; started again, the fade starts afresh.
+  item->StopFrames();
+  for (int i = 0; i < 5; ++i) Step(item);
+  EXPECT_EQ(item->GetFrame(), 0);
+  item->StartAnimation("main");
+  EXPECT_EQ(item->GetPreviousFrame(), -1);
+  EXPECT_EQ(item->GetFrameElapsed(), 0u);
+  for (int i = 0; i < 3; ++i) Step(item);
+  EXPECT_EQ(item->GetFrame(), 1);
+  EXPECT_EQ(item->GetPreviousFrame(), 0);
+
+  // A device reset loses the target; its task draws the stepped frame again.
+  TRenderer::GetInstance()->FillRect(TRect(0, 0, 5, 5), TColor(0, 0, 0, 0), item->GetRenderTarget());
+  EXPECT_TRUE(item->GetRestoreTask().Run());
+  EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
+}
+
+TEST_F(SplineFramesTest, TheFrameFunctionsReachTheSplineItem) {
+  TItemRef ref;
+  ref.window = Make("image = 'anim/walk', morphTime = 40");
+  TGameItemEx* item = TGameItemEx::Cast(ref.window);
+  ItemApi::SetItemCurrentFrame(ref, 2);
+  EXPECT_EQ(ItemApi::GetItemCurrentFrame(ref), 2);
+  ItemApi::StartItemAnimation(ref);
+  EXPECT_TRUE(item->IsFrameStepping());
+  ItemApi::StopItemAnimation(ref);
+  EXPECT_FALSE(item->IsFrameStepping());
+  // Another animation: its frame time, the new cross-fade, a target still.
+  ItemApi::SetItemAnimation(ref, "anim/nomain", 20, true);
+  EXPECT_STREQ(item->GetAnimatedSprite()->GetAnimatedTexture()->GetFileName().Data(), "anim/nomain");
+  EXPECT_EQ(item->GetMorphTime(), 20);
+  EXPECT_EQ(item->GetFrameTime(), -1);
+  EXPECT_NE(item->GetRenderTarget(), nullptr);
+
+  // Without frame morphing the sprite plays and stops the timeline itself.
+  ref.window = Make("image = 'anim/walk'", "plays");
+  TGameItemEx* plays = TGameItemEx::Cast(ref.window);
+  EXPECT_EQ(plays->GetRenderTarget(), nullptr);
+  ItemApi::StartItemAnimation(ref);
+  EXPECT_FALSE(plays->IsFrameStepping());
+  ASSERT_NE(plays->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+  ItemApi::StopItemAnimation(ref);
+  EXPECT_EQ(plays->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+
+  ref.window = mWindows->screen;
+  EXPECT_EQ(ItemApi::GetItemCurrentFrame(ref), -1);
+}
+
+TEST_F(SplineFramesTest, AColourMorphShowsTheItemAndBlendsItsColour) {
+  TItemRef ref;
+  ref.window = Make("image = 'img/white', state = 4");
+  TGameItemEx* item = TGameItemEx::Cast(ref.window);
+  lua_State* state = mWindows->script->GetState();
+  ASSERT_EQ(luaL_dostring(state, "return { { 1, 0, 0, 1 }, { 0, 0, 1, 0 } }"), 0);
+  TLuaTable colours(state);
+  AniApi::StartAniColor(ref, 0.1f, &colours);
+  EXPECT_FALSE(item->HasState(itHidden));
+  Step(item);
+  EXPECT_NEAR(item->GetColor().r, 0.8f, 1e-5);
+  EXPECT_NEAR(item->GetColor().b, 0.2f, 1e-5);
+  EXPECT_NEAR(item->GetColor().a, 0.8f, 1e-5);
+  // Five steps of 20 ms fall a rounding short of 0.1 s: one more ends it.
+  for (int i = 0; i < 5; ++i) Step(item);
+  EXPECT_FALSE(item->IsColorMorphing());
+  EXPECT_EQ(item->GetColor().b, 1);
+  EXPECT_EQ(item->GetColor().a, 0);
+
+  // A time that is not positive lands on the end colour at the first step;
+  // an endless one stays at the start.
+  const TColor from(1, 0, 0, 1), to(0, 0, 1, 1);
+  for (const float seconds : {0.0f, -1.0f, std::nanf(""), HUGE_VALF}) {
+    SCOPED_TRACE(seconds);
+    item->StartColorMorph(seconds, from, to);
+    Step(item);
+    EXPECT_EQ(item->GetColor().b, std::isinf(seconds) ? 0 : 1);
+    EXPECT_EQ(item->IsColorMorphing(), std::isinf(seconds));
+  }
+}
+
+TEST_F(SplineFramesTest, TheSteppingAndTheSpritesAnimationOutliveARecord) {
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true, x = 100, y = 100");
+  for (int i = 0; i < 4; ++i) Step(item);
+  ASSERT_EQ(item->GetFrame(), 1);
+  TBuffer buffer;
+  item->Serialize(buffer);
+
+  // Made with another picture and no stepping: the record brings the
+  // animation back by its name, mid cross-fade.
+  TGameItemEx* copy = Make("image = 'img/white'", "copy");
+  buffer.SetPosition(0);
+  ASSERT_TRUE(copy->Deserialize(buffer));
+  ASSERT_NE(copy->GetAnimatedSprite(), nullptr);
+  EXPECT_EQ(copy->GetAnimatedSprite()->GetAnimatedTexture(), item->GetAnimatedSprite()->GetAnimatedTexture());
+  EXPECT_TRUE(copy->IsFrameMorph());
+  EXPECT_TRUE(copy->IsFrameStepping());
+  EXPECT_EQ(copy->GetMorphTime(), 40);
+  EXPECT_EQ(copy->GetFrameTime(), 50);
+  EXPECT_EQ(copy->GetFrame(), 1);
+  EXPECT_EQ(copy->GetPreviousFrame(), 0);
+  EXPECT_EQ(copy->GetFrameElapsed(), 20u);
+  ASSERT_NE(copy->GetRenderTarget(), nullptr);
+  EXPECT_TRUE(NearColour(TargetCentre(copy), 0xff7f7f00u, 2)) << std::hex << TargetCentre(copy);
+  Step(copy);
+  Step(copy);
+  EXPECT_EQ(copy->GetFrame(), 2);
+  EXPECT_TRUE(NearColour(TargetCentre(copy), kGreen, 0));
+
+  // Without stepping the sprite's own timeline plays on after a load; a
+  // stopped one stays stopped.
+  TGameItemEx* playing = Make("image = 'anim/walk', start = true", "playing");
+  ASSERT_NE(playing->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+  TBuffer played;
+  playing->Serialize(played);
+  TGameItemEx* still = Make("image = 'anim/walk'", "still");
+  played.SetPosition(0);
+  ASSERT_TRUE(still->Deserialize(played));
+  const auto instance = still->GetAnimatedSprite()->GetAnimationInstance();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_STREQ(instance->GetTimeline()->GetName().Data(), "main");
+  playing->StopFrames();
+  played.SetPosition(0);
+  playing->Serialize(played);
+  played.SetPosition(0);
+  ASSERT_TRUE(still->Deserialize(played));
+  EXPECT_EQ(still->GetAnimatedSprite()->GetAnimationInstance(), nullptr);
+}
+
+// The frame fields and the sprite's animation at the end of a record.
+struct FrameTail {
+  bool morph = true, stepping = true;
+  std::int32_t morphTime = 40, previous = 0, frameTime = 50;
+  std::uint32_t elapsed = 10;
+  const char* animation = "";
+  const char* timeline = "";
+  std::int32_t frame = 1, keyframe = -1, timelineFrame = -1;
+  bool done = true;
+};
+
+TEST_F(SplineFramesTest, HostileFrameFieldsInARecord) {
+  LogCapture log;
+  // A plain picture's record ends in the frame fields and two empty names.
+  TGameItemEx* plain = Make("image = 'img/white'", "plain");
+  TBuffer saved;
+  plain->Serialize(saved);
+  constexpr int kTail = 1 + 1 + 4 * 4 + 4 + 4 + 3 * 4 + 1;
+  const auto record = [&](const FrameTail& t) {
+    auto buffer = std::make_unique<TBuffer>();
+    buffer->AppendBytes(saved.GetData(), saved.GetSize() - kTail);
+    buffer->AppendByte(t.morph ? 1 : 0);
+    buffer->AppendByte(t.stepping ? 1 : 0);
+    for (const std::int32_t v : {t.morphTime, t.previous, t.frameTime, static_cast<std::int32_t>(t.elapsed)})
+      buffer->AppendInt32(v);
+    buffer->AppendString(t.animation);
+    buffer->AppendString(t.timeline);
+    for (const std::int32_t v : {t.frame, t.keyframe, t.timelineFrame}) buffer->AppendInt32(v);
+    buffer->AppendByte(t.done ? 1 : 0);
+    buffer->SetPosition(0);
+    return buffer;
+  };
+  struct Case {
+    const char* what;
+    FrameTail tail;
+    std::int32_t morphTime, previous;
+    int frame;
+    const char* animation;
+  } cases[] = {
+      {"as written", {}, 40, 0, 1, "anim/walk"},
+      {"frames it does not have", {.previous = 99, .frame = 99}, 40, -1, 0, "anim/walk"},
+      {"a negative cross-fade", {.morphTime = -5, .previous = -7, .frame = -2}, 0, -1, 0, "anim/walk"},
+      {"a name out of the assets", {.animation = "../anim/nomain"}, 40, 0, 1, "anim/walk"},
+      {"a raw path", {.animation = "::anim/nomain"}, 40, 0, 1, "anim/walk"},
+      {"a missing animation", {.animation = "anim/missing"}, 40, 0, 1, "anim/walk"},
+      {"another animation", {.animation = "anim/nomain"}, 40, 0, 1, "anim/nomain"},
+      {"an unknown timeline", {.timeline = "nowhere", .timelineFrame = 5, .done = false}, 40, 0, 1, "anim/walk"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40", ("target" + std::to_string(++n)).c_str());
+    ASSERT_TRUE(item->Deserialize(*record(c.tail)));
+    EXPECT_EQ(item->GetMorphTime(), c.morphTime);
+    EXPECT_EQ(item->GetPreviousFrame(), c.previous);
+    EXPECT_EQ(item->GetFrame(), c.frame);
+    EXPECT_STREQ(item->GetAnimatedSprite()->GetAnimatedTexture()->GetFileName().Data(), c.animation);
+    // Stepping on from there stays within the frames.
+    Step(item);
+    Step(item);
+    Step(item);
+    EXPECT_GE(item->GetFrame(), 0);
+    EXPECT_LT(item->GetFrame(), 3);
+  }
+
+  // Cut short inside the frame fields, or with a time that is not a
+  // number: refused whole.
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40", "refused");
+  const std::unique_ptr<TBuffer> full = record({.morphTime = 99});
+  TBuffer cut;
+  cut.AppendBytes(full->GetData(), full->GetSize() - 5);
+  cut.SetPosition(0);
+  EXPECT_FALSE(item->Deserialize(cut));
+  plain->SetSplineTime(std::nanf(""));
+  TBuffer broken;
+  plain->Serialize(broken);
+  broken.SetPosition(0);
+  EXPECT_FALSE(item->Deserialize(broken));
+  EXPECT_EQ(item->GetMorphTime(), 40);
+  EXPECT_EQ(item->GetSplineTime(), 0);
+  EXPECT_FALSE(item->IsFrameStepping());
+}
+
+TEST_F(SplineFramesTest, HostileKeysAndFrameTimesNeitherStallNorRace) {
+  LogCapture log;
+  mFolder->Write("assets/anim/empty.xml", "<a><img name='walk.png' w='12' h='4'/><framelist/></a>");
+  const int kHolds = 0;
+  struct Case {
+    const char* keys;
+    std::int32_t morphTime;
+    bool frameMorph;
+    std::int32_t frameTime;
+    int frameAfter80ms;
+  } cases[] = {
+      // A negative or non-number cross-fade is none: the timeline plays.
+      {"image = 'anim/walk', morphTime = -5", 0, false, 50, kHolds},
+      {"image = 'anim/walk', morphTime = 0/0", 0, false, 50, kHolds},
+      {"image = 'anim/walk', morphTime = 1/0", 2147483647, true, 50, 1},
+      // A negative frame time takes "main"'s; 0 steps every update.
+      {"image = 'anim/walk', morphTime = 40, frameTime = -7", 40, true, 50, 1},
+      {"image = 'anim/walk', morphTime = 40, frameTime = 0", 40, true, 0, 1},
+      {"image = 'anim/walk', morphTime = 40, frameTime = 1/0", 40, true, 2147483647, kHolds},
+      // No "main" to take a frame time from, or no frames: the frame holds.
+      {"image = 'anim/nomain', morphTime = 40", 40, true, -1, kHolds},
+      {"image = 'anim/empty', morphTime = 40", 40, true, -1, kHolds},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TGameItemEx* item = Make(std::string(c.keys) + ", start = true", ("hostile" + std::to_string(++n)).c_str());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetMorphTime(), c.morphTime);
+    EXPECT_EQ(item->IsFrameMorph(), c.frameMorph);
+    EXPECT_EQ(item->GetFrameTime(), c.frameTime);
+    for (int i = 0; i < 4; ++i) Step(item);
+    if (c.frameMorph) {
+      EXPECT_EQ(item->GetFrame(), c.frameAfter80ms);
+    }
+  }
+
+  // Broken frame deltas add no time.
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40, start = true", "deltas");
+  for (const float delta : {std::nanf(""), -1.0f, HUGE_VALF, -HUGE_VALF}) {
+    mGame->SetFrameDelta(delta);
+    item->Update();
+    EXPECT_EQ(item->GetFrameElapsed(), 0u) << delta;
+    EXPECT_EQ(item->GetFrame(), 0);
   }
 }
 
