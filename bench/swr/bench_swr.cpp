@@ -40,9 +40,12 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 // Each benchmark runs kRepetitions times, each for at least kMinSeconds; the
-// summary takes the median, which a busy machine disturbs least.
+// summary takes the median, which a busy machine disturbs least. The
+// repetitions of all benchmarks run interleaved in a random order, so that
+// one thread and all cores, which the speed-up divides, see the same spells
+// of a shared machine's load rather than one each.
 constexpr double kMinSeconds = 1.0;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 struct Image {
   int w = 0, h = 0;
@@ -439,7 +442,12 @@ int main(int argc, char** argv) {
       ->ReportAggregatesOnly()
       ->UseRealTime();
 
-  benchmark::Initialize(&argc, argv);
+  // Interleaving is on unless the command line says otherwise (a later flag wins).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
