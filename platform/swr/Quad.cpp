@@ -20,15 +20,10 @@ constexpr int64_t kSub = 256;
 
 int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) / kSub); }
 
-// The snapped corners of a qualified quad and the pixels it covers, clipped.
-struct QuadPixels {
-  int64_t XA, XC, YA, YC;
-  int x0, x1, y0, y1;
-};
+}  // namespace
 
-// False when the quad covers no pixel (degenerate, culled or clipped away).
 bool PlaceQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
-               const ScreenVertex& d, QuadPixels& q) {
+               const ScreenVertex& d, PlacedQuad& q) {
   if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return false;
   q.XA = std::llrint(static_cast<double>(a.x) * kSub);
   q.XC = std::llrint(static_cast<double>(cc.x) * kSub);
@@ -44,8 +39,6 @@ bool PlaceQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   q.y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(q.YA, q.YC))));
   return q.x0 < q.x1 && q.y0 < q.y1;
 }
-
-}  // namespace
 
 bool IsAlignedQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
                    const ScreenVertex& d) {
@@ -73,8 +66,7 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   return true;
 }
 
-bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
-                    const ScreenVertex& d, Rect& covered) {
+bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const PlacedQuad& q, Rect& covered) {
   if (c.zTest || c.writeMask != 0xffffffffu) return false;
   // The alpha every pixel leaves the texture stage with is 255 when each
   // source the alpha reads is: the diffuse alpha, and the texture when one is
@@ -95,16 +87,17 @@ bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const ScreenVer
   const bool replaces = c.blend == BlendKind::Copy ||
                         (c.blend == BlendKind::Alpha && opaque && c.alphaRule != AlphaRule::Keep);
   if (!replaces) return false;
-  QuadPixels q;
-  if (!PlaceQuad(c, a, b, cc, d, q)) return false;
   covered = {q.x0, q.y0, q.x1, q.y1};
   return true;
 }
 
 void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
                        const ScreenVertex& d) {
-  QuadPixels q;
-  if (!PlaceQuad(c, a, b, cc, d, q)) return;
+  PlacedQuad q;
+  if (PlaceQuad(c, a, b, cc, d, q)) DrawPlacedQuad(c, q, a, cc);
+}
+
+void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, const ScreenVertex& cc) {
   const int64_t XA = q.XA, XC = q.XC, YA = q.YA, YC = q.YC;
   const int x0 = q.x0, x1 = q.x1, y0 = q.y0, y1 = q.y1;
   const int n = x1 - x0;

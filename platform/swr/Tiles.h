@@ -135,6 +135,7 @@ class Batch {
     uint32_t context;  // index into the frame's contexts, or into mClears for Clear
     uint32_t first;    // first vertex in mVertices
     uint32_t cover;    // index into mCovers for a quad that overwrites its pixels, else kNoCover
+    uint32_t placed;   // index into mPlaced for a quad
   };
   struct ClearOp {
     ColorTarget color;
@@ -147,12 +148,14 @@ class Batch {
 
   void Reset(bool deferred, bool skipHidden);
   bool Full() const;
-  void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover = kNoCover);
+  void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover = kNoCover,
+           uint32_t placed = 0);
 
   std::vector<ScreenVertex> mVertices;
   std::vector<ClearOp> mClears;
   std::vector<Primitive> mPrimitives;
   std::vector<Rect> mCovers;                 // pixels each overwriting quad writes
+  std::vector<PlacedQuad> mPlaced;           // where each quad lands, placed once for all its bands
   std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order
   int mBandsUsed = 0;
   size_t mBinEntries = 0;
