@@ -420,12 +420,31 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
     if ((spins & 63) == 63) std::this_thread::yield();
     Pause();
   }
-  RunBand(task - mFrontEnds, mThreads[static_cast<size_t>(thread)]);
+  RunBand(ClaimBand(thread), mThreads[static_cast<size_t>(thread)]);
+}
+
+int Frame::ClaimBand(int thread) {
+  auto take = [this](int band) {
+    std::atomic<bool>& taken = mTaken[static_cast<size_t>(band)];
+    return !taken.load(std::memory_order_relaxed) && !taken.exchange(true, std::memory_order_relaxed);
+  };
+  const int threads = mRoundThreads;
+  auto blockStart = [&](int t) { return static_cast<int>(int64_t{t} * mBands / threads); };
+  for (int b = blockStart(thread); b < blockStart(thread + 1); ++b)
+    if (take(b)) return b;
+  // The others' blocks from their ends, where their owners come last.
+  for (int k = 1; k <= threads; ++k) {
+    const int other = (thread + k) % threads;
+    for (int b = blockStart(other + 1); b-- > blockStart(other);)
+      if (take(b)) return b;
+  }
+  return 0;  // not reached: a band is left for every task
 }
 
 uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skipped) {
   const int threads = pool.Threads();
   if (static_cast<int>(mThreads.size()) < threads) mThreads.resize(static_cast<size_t>(threads));
+  mRoundThreads = threads;
   // Any thread may draw the widest span: sizing every scratch for it now
   // keeps a repeated frame from allocating wherever its bands land.
   for (PerThread& t : mThreads) {
@@ -447,6 +466,11 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
   mFrontEnds = static_cast<int>(mDeferredOrder.size());
   mFrontEndsLeft.store(mFrontEnds, std::memory_order_relaxed);
   mBandsReady.store(mFrontEnds == 0, std::memory_order_relaxed);
+  if (mTakenSize < bands) {
+    mTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
+    mTakenSize = bands;
+  }
+  for (int b = 0; b < bands; ++b) mTaken[static_cast<size_t>(b)].store(false, std::memory_order_relaxed);
   if (mFrontEnds == 0) PrepareBands();
   pool.Run(mFrontEnds + bands, [this, &frontEnd](int task, int thread) { RunTask(task, thread, frontEnd); });
 

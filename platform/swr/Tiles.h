@@ -8,6 +8,10 @@
 // primitives with the index of their draw context, binned into the
 // horizontal bands (tiles of full width) their rows may touch. Then every
 // band runs on one thread, the primitives of every batch in recording order.
+// Each thread starts on a block of adjacent bands of its own, the same block
+// every flush, so the rows and texels it draws tend to be in its core's cache
+// already; a thread done with its block takes bands from the end of the
+// others'.
 // Bands are whole rows, not squares, because the span loops step along x from
 // the start of the span: a tile edge inside a row would start a span
 // elsewhere and could change a rounding. Cut only between rows, every pixel
@@ -227,6 +231,10 @@ class Frame {
   // overwrites; false when there are none.
   bool MarkHidden(int band, const std::vector<Entry>& entries, std::vector<uint8_t>& hidden) const;
   void RunBand(int band, PerThread& mine);
+  // A band not yet taken this round, from the thread's own block if one is
+  // left there. Every band task takes one, and there are as many tasks as
+  // bands, so none comes away empty.
+  int ClaimBand(int thread);
 
   std::vector<DrawContext> mContexts;
   std::vector<Batch> mBatches;               // the first mUsed are this frame's
@@ -237,6 +245,9 @@ class Frame {
   std::vector<int> mDeferredOrder;           // batches with a front end to run
   int mFrontEnds = 0;                        // tasks of the round that are front ends
   int mBands = 0;                            // bands the round may touch
+  int mRoundThreads = 1;                     // threads of the round's pool
+  std::unique_ptr<std::atomic<bool>[]> mTaken;  // per band: claimed this round
+  int mTakenSize = 0;
   alignas(64) std::atomic<int> mFrontEndsLeft{0};
   alignas(64) std::atomic<bool> mBandsReady{false};
   std::vector<PerThread> mThreads;
