@@ -113,8 +113,11 @@ class WorkerPool {
 
 // The primitives of one stretch of a frame, binned by band: either recorded
 // by the calling thread as they come (clears, draws too large to defer), or
-// filled on a worker by the front end of a run of deferred draws.
-class Batch {
+// filled on a worker by the front end of a run of deferred draws. Each batch
+// has cache lines of its own: workers filling neighbouring batches at once
+// would otherwise pass the lines of their vectors' ends back and forth on
+// every primitive.
+class alignas(64) Batch {
  public:
   void AddTriangle(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
                    const ScreenVertex& c);
