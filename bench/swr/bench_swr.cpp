@@ -15,9 +15,9 @@
 // After the table it prints, from the medians, frames per second, each
 // ratio to SDL2's frame, the CPU time the calling thread spends per frame
 // (recording the draws and handing them to the workers, which do the rest),
-// the speed-up of all cores over one thread and the number of threads "all
-// cores" used. A busy machine lowers the all-core figures most: read them
-// with the load average beside them.
+// the speed-up of all cores over one thread, the number of threads "all
+// cores" used and the load average. A busy machine lowers the all-core
+// figures most: read them with the load average beside them.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -307,6 +307,22 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The first three fields of /proc/loadavg (1, 5 and 15 minutes), or "?".
+std::string LoadAverage() {
+  std::string text = "?";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char buffer[128] = {};
+    if (std::fgets(buffer, sizeof buffer, f)) {
+      text = buffer;
+      size_t end = 0;
+      for (int field = 0; field < 3 && end != std::string::npos; ++field) end = text.find(' ', end + (field ? 1 : 0));
+      text = text.substr(0, end);
+    }
+    std::fclose(f);
+  }
+  return text;
+}
+
 // The calling thread's CPU seconds per frame, every repetition, by benchmark.
 std::map<std::string, std::vector<double>>& CallerSeconds() {
   static std::map<std::string, std::vector<double>> seconds;
@@ -460,7 +476,7 @@ int main(int argc, char** argv) {
   // The median over repetitions; the first run of each (the iteration
   // estimate) is a short one, kept like the others.
   auto callerMs = [](const std::string& name) { return MedianOf(CallerSeconds()[name]) * 1e3; };
-  std::printf("\nall cores = %d threads\n", cores);
+  std::printf("\nall cores = %d threads; load average %s\n", cores, LoadAverage().c_str());
   std::printf("%-26s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
   for (const Entry& e : entries) {
     const std::string sdl = e.recipe == bench ? "frame/SDL2" : "scene/SDL2";

@@ -161,18 +161,40 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
 
   const bool passThrough = StagePassesTexel(c, diffuse);
   const bool modulate = !passThrough && c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate;
-  for (int y = y0; y < y1; ++y) {
-    const float tv = texV(y);
-    int ra, rb;
-    uint32_t wy = 0;
+  // Texel rows (and weights) of every pixel row, as the columns: with the
+  // wide registers where they serve, one row at a time for the rest.
+  const int rows = y1 - y0;
+  scratch.GrowRows(rows);
+  int* rowsA = scratch.rowA.data();
+  int* rowsB = scratch.rowB.data();
+  uint32_t* rowsW = scratch.rowW.data();
+  ColumnFacts rowFacts;
+  const int rowsDone =
+      HasAvx2() ? TexelColumnsAvx2(a.v * H, ya, dvDy, y0, linear, c.texHeight, rowsA, rowsB, rowsW, rows, rowFacts)
+                : 0;
+  for (int k = 0; k < rowsDone; ++k) {
+    if (!rowFacts.inside) {
+      rowsA[k] = AddressTexel(rowsA[k], c.texHeight, c.addressV);
+      rowsB[k] = AddressTexel(rowsB[k], c.texHeight, c.addressV);
+    }
+    if (!linear) rowsB[k] = rowsA[k];
+  }
+  for (int k = rowsDone; k < rows; ++k) {
+    const float tv = texV(y0 + k);
     if (linear) {
       int j0;
-      LinearSplit(tv, j0, wy);
-      ra = AddressTexel(j0, c.texHeight, c.addressV);
-      rb = AddressTexel(j0 + 1, c.texHeight, c.addressV);
+      LinearSplit(tv, j0, rowsW[k]);
+      rowsA[k] = AddressTexel(j0, c.texHeight, c.addressV);
+      rowsB[k] = AddressTexel(j0 + 1, c.texHeight, c.addressV);
     } else {
-      ra = rb = AddressTexel(FloorInt(SafeCoord(tv)), c.texHeight, c.addressV);
+      rowsA[k] = rowsB[k] = AddressTexel(FloorInt(SafeCoord(tv)), c.texHeight, c.addressV);
+      rowsW[k] = 0;
     }
+  }
+
+  for (int y = y0; y < y1; ++y) {
+    const int ra = rowsA[y - y0], rb = rowsB[y - y0];
+    const uint32_t wy = rowsW[y - y0];
     const uint32_t* rowA = c.tex + static_cast<size_t>(ra) * c.texPitch;
     const uint32_t* rowB = c.tex + static_cast<size_t>(rb) * c.texPitch;
     const uint32_t* src;

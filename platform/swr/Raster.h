@@ -58,12 +58,15 @@ enum class FactorUse : uint8_t { None, Replace, Multiply };
 
 // Working memory of the span loops. Each thread that draws owns one, so a
 // context carries no hidden per-thread state; the vectors grow to the widest
-// span drawn (bounded by the target width) and are reused.
+// span drawn (bounded by the target width), the row vectors to the tallest
+// rectangle (bounded by its height), and are reused.
 struct Scratch {
   std::vector<uint32_t> buf;
   std::vector<uint8_t> live;
   std::vector<int> colA, colB;
   std::vector<uint32_t> colW;
+  std::vector<int> rowA, rowB;  // texel rows of a rectangle's pixel rows
+  std::vector<uint32_t> rowW;
 
   // Makes every vector hold at least n entries; never shrinks them.
   void Grow(int n) {
@@ -74,6 +77,14 @@ struct Scratch {
     colA.resize(size);
     colB.resize(size);
     colW.resize(size);
+  }
+  // Makes the row vectors hold at least n entries; never shrinks them.
+  void GrowRows(int n) {
+    const size_t size = static_cast<size_t>(n);
+    if (rowA.size() >= size) return;
+    rowA.resize(size);
+    rowB.resize(size);
+    rowW.resize(size);
   }
 };
 

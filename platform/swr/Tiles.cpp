@@ -445,10 +445,12 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
   const int threads = pool.Threads();
   if (static_cast<int>(mThreads.size()) < threads) mThreads.resize(static_cast<size_t>(threads));
   mRoundThreads = threads;
-  // Any thread may draw the widest span: sizing every scratch for it now
-  // keeps a repeated frame from allocating wherever its bands land.
+  // Any thread may draw the widest span and every row of a band: sizing
+  // every scratch for them now keeps a repeated frame from allocating
+  // wherever its bands land.
   for (PerThread& t : mThreads) {
     t.scratch.Grow(mWidest);
+    t.scratch.GrowRows(kBandRows);
     t.pixels = 0;
     t.skipped = 0;
   }
