@@ -15,9 +15,9 @@
 // After the table it prints, from the medians, frames per second, each
 // ratio to SDL2's frame, the CPU time the calling thread spends per frame
 // (recording the draws and handing them to the workers, which do the rest),
-// the speed-up of all cores over one thread and the number of threads "all
-// cores" used. A busy machine lowers the all-core figures most: read them
-// with the load average beside them.
+// the speed-up of all cores over one thread, the number of threads "all
+// cores" used and the load average. A busy machine lowers the all-core
+// figures most: read them with the load average beside them.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -40,9 +40,12 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 // Each benchmark runs kRepetitions times, each for at least kMinSeconds; the
-// summary takes the median, which a busy machine disturbs least.
+// summary takes the median, which a busy machine disturbs least. The
+// repetitions of all benchmarks run interleaved in a random order, so that
+// one thread and all cores, which the speed-up divides, see the same spells
+// of a shared machine's load rather than one each.
 constexpr double kMinSeconds = 1.0;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 struct Image {
   int w = 0, h = 0;
@@ -304,6 +307,22 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The first three fields of /proc/loadavg (1, 5 and 15 minutes), or "?".
+std::string LoadAverage() {
+  std::string text = "?";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char buffer[128] = {};
+    if (std::fgets(buffer, sizeof buffer, f)) {
+      text = buffer;
+      size_t end = 0;
+      for (int field = 0; field < 3 && end != std::string::npos; ++field) end = text.find(' ', end + (field ? 1 : 0));
+      text = text.substr(0, end);
+    }
+    std::fclose(f);
+  }
+  return text;
+}
+
 // The calling thread's CPU seconds per frame, every repetition, by benchmark.
 std::map<std::string, std::vector<double>>& CallerSeconds() {
   static std::map<std::string, std::vector<double>> seconds;
@@ -439,7 +458,12 @@ int main(int argc, char** argv) {
       ->ReportAggregatesOnly()
       ->UseRealTime();
 
-  benchmark::Initialize(&argc, argv);
+  // Interleaving is on unless the command line says otherwise (a later flag wins).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   MedianRecorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
@@ -452,7 +476,7 @@ int main(int argc, char** argv) {
   // The median over repetitions; the first run of each (the iteration
   // estimate) is a short one, kept like the others.
   auto callerMs = [](const std::string& name) { return MedianOf(CallerSeconds()[name]) * 1e3; };
-  std::printf("\nall cores = %d threads\n", cores);
+  std::printf("\nall cores = %d threads; load average %s\n", cores, LoadAverage().c_str());
   std::printf("%-26s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
   for (const Entry& e : entries) {
     const std::string sdl = e.recipe == bench ? "frame/SDL2" : "scene/SDL2";

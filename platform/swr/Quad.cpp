@@ -20,15 +20,10 @@ constexpr int64_t kSub = 256;
 
 int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) / kSub); }
 
-// The snapped corners of a qualified quad and the pixels it covers, clipped.
-struct QuadPixels {
-  int64_t XA, XC, YA, YC;
-  int x0, x1, y0, y1;
-};
+}  // namespace
 
-// False when the quad covers no pixel (degenerate, culled or clipped away).
 bool PlaceQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
-               const ScreenVertex& d, QuadPixels& q) {
+               const ScreenVertex& d, PlacedQuad& q) {
   if (!Drawable(a) || !Drawable(b) || !Drawable(cc) || !Drawable(d)) return false;
   q.XA = std::llrint(static_cast<double>(a.x) * kSub);
   q.XC = std::llrint(static_cast<double>(cc.x) * kSub);
@@ -44,8 +39,6 @@ bool PlaceQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   q.y1 = static_cast<int>(std::min<int64_t>(c.clipBottom, CeilDiv256(std::max(q.YA, q.YC))));
   return q.x0 < q.x1 && q.y0 < q.y1;
 }
-
-}  // namespace
 
 bool IsAlignedQuad(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
                    const ScreenVertex& d) {
@@ -73,8 +66,7 @@ bool DrawAlignedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& 
   return true;
 }
 
-bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
-                    const ScreenVertex& d, Rect& covered) {
+bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const PlacedQuad& q, Rect& covered) {
   if (c.zTest || c.writeMask != 0xffffffffu) return false;
   // The alpha every pixel leaves the texture stage with is 255 when each
   // source the alpha reads is: the diffuse alpha, and the texture when one is
@@ -95,16 +87,17 @@ bool QuadOverwrites(const DrawContext& c, const ScreenVertex& a, const ScreenVer
   const bool replaces = c.blend == BlendKind::Copy ||
                         (c.blend == BlendKind::Alpha && opaque && c.alphaRule != AlphaRule::Keep);
   if (!replaces) return false;
-  QuadPixels q;
-  if (!PlaceQuad(c, a, b, cc, d, q)) return false;
   covered = {q.x0, q.y0, q.x1, q.y1};
   return true;
 }
 
 void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& cc,
                        const ScreenVertex& d) {
-  QuadPixels q;
-  if (!PlaceQuad(c, a, b, cc, d, q)) return;
+  PlacedQuad q;
+  if (PlaceQuad(c, a, b, cc, d, q)) DrawPlacedQuad(c, q, a, cc);
+}
+
+void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, const ScreenVertex& cc) {
   const int64_t XA = q.XA, XC = q.XC, YA = q.YA, YC = q.YC;
   const int x0 = q.x0, x1 = q.x1, y0 = q.y0, y1 = q.y1;
   const int n = x1 - x0;
@@ -168,18 +161,40 @@ void DrawQualifiedQuad(DrawContext& c, const ScreenVertex& a, const ScreenVertex
 
   const bool passThrough = StagePassesTexel(c, diffuse);
   const bool modulate = !passThrough && c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate;
-  for (int y = y0; y < y1; ++y) {
-    const float tv = texV(y);
-    int ra, rb;
-    uint32_t wy = 0;
+  // Texel rows (and weights) of every pixel row, as the columns: with the
+  // wide registers where they serve, one row at a time for the rest.
+  const int rows = y1 - y0;
+  scratch.GrowRows(rows);
+  int* rowsA = scratch.rowA.data();
+  int* rowsB = scratch.rowB.data();
+  uint32_t* rowsW = scratch.rowW.data();
+  ColumnFacts rowFacts;
+  const int rowsDone =
+      HasAvx2() ? TexelColumnsAvx2(a.v * H, ya, dvDy, y0, linear, c.texHeight, rowsA, rowsB, rowsW, rows, rowFacts)
+                : 0;
+  for (int k = 0; k < rowsDone; ++k) {
+    if (!rowFacts.inside) {
+      rowsA[k] = AddressTexel(rowsA[k], c.texHeight, c.addressV);
+      rowsB[k] = AddressTexel(rowsB[k], c.texHeight, c.addressV);
+    }
+    if (!linear) rowsB[k] = rowsA[k];
+  }
+  for (int k = rowsDone; k < rows; ++k) {
+    const float tv = texV(y0 + k);
     if (linear) {
       int j0;
-      LinearSplit(tv, j0, wy);
-      ra = AddressTexel(j0, c.texHeight, c.addressV);
-      rb = AddressTexel(j0 + 1, c.texHeight, c.addressV);
+      LinearSplit(tv, j0, rowsW[k]);
+      rowsA[k] = AddressTexel(j0, c.texHeight, c.addressV);
+      rowsB[k] = AddressTexel(j0 + 1, c.texHeight, c.addressV);
     } else {
-      ra = rb = AddressTexel(FloorInt(SafeCoord(tv)), c.texHeight, c.addressV);
+      rowsA[k] = rowsB[k] = AddressTexel(FloorInt(SafeCoord(tv)), c.texHeight, c.addressV);
+      rowsW[k] = 0;
     }
+  }
+
+  for (int y = y0; y < y1; ++y) {
+    const int ra = rowsA[y - y0], rb = rowsB[y - y0];
+    const uint32_t wy = rowsW[y - y0];
     const uint32_t* rowA = c.tex + static_cast<size_t>(ra) * c.texPitch;
     const uint32_t* rowB = c.tex + static_cast<size_t>(rb) * c.texPitch;
     const uint32_t* src;

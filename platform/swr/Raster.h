@@ -58,12 +58,15 @@ enum class FactorUse : uint8_t { None, Replace, Multiply };
 
 // Working memory of the span loops. Each thread that draws owns one, so a
 // context carries no hidden per-thread state; the vectors grow to the widest
-// span drawn (bounded by the target width) and are reused.
+// span drawn (bounded by the target width), the row vectors to the tallest
+// rectangle (bounded by its height), and are reused.
 struct Scratch {
   std::vector<uint32_t> buf;
   std::vector<uint8_t> live;
   std::vector<int> colA, colB;
   std::vector<uint32_t> colW;
+  std::vector<int> rowA, rowB;  // texel rows of a rectangle's pixel rows
+  std::vector<uint32_t> rowW;
 
   // Makes every vector hold at least n entries; never shrinks them.
   void Grow(int n) {
@@ -74,6 +77,14 @@ struct Scratch {
     colA.resize(size);
     colB.resize(size);
     colW.resize(size);
+  }
+  // Makes the row vectors hold at least n entries; never shrinks them.
+  void GrowRows(int n) {
+    const size_t size = static_cast<size_t>(n);
+    if (rowA.size() >= size) return;
+    rowA.resize(size);
+    rowB.resize(size);
+    rowW.resize(size);
   }
 };
 
@@ -338,13 +349,26 @@ bool DrawAlignedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex
 // DrawAlignedQuad for a quad IsAlignedQuad has accepted.
 void DrawQualifiedQuad(DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        const ScreenVertex& d);
+// Where a qualified quad lands: its corners a and c snapped to sub-pixels,
+// and the pixels [x0, x1) x [y0, y1) it covers inside the context's clip.
+struct PlacedQuad {
+  int64_t XA, XC, YA, YC;
+  int x0, x1, y0, y1;
+};
+// Places a qualified quad; false when it covers no pixel (degenerate, culled
+// or clipped away).
+bool PlaceQuad(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+               const ScreenVertex& d, PlacedQuad& placed);
+// Draws the rows [placed.y0, placed.y1) of a placed quad with corners a and
+// c: a placement whose rows are narrowed to a band draws exactly that band's
+// pixels of the whole quad.
+void DrawPlacedQuad(DrawContext& ctx, const PlacedQuad& placed, const ScreenVertex& a, const ScreenVertex& c);
 // Whether a qualified quad replaces every pixel it covers with a value that
 // does not depend on the target (no depth test, every channel written, no
 // texel dropped by the alpha test, copied or alpha-blended at alpha 255);
-// `covered` is then the rectangle it writes, clipped. Work under it that
-// nothing reads before the quad is drawn cannot show.
-bool QuadOverwrites(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                    const ScreenVertex& d, Rect& covered);
+// `covered` is then the rectangle it writes, clipped (the placement's). Work
+// under it that nothing reads before the quad is drawn cannot show.
+bool QuadOverwrites(const DrawContext& ctx, const ScreenVertex& a, const PlacedQuad& placed, Rect& covered);
 // Whether DrawAlignedQuad takes the quad (it draws nothing when false).
 bool IsAlignedQuad(const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const ScreenVertex& d);

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "platform/swr/Raster.h"
 #include "platform/swr/Tiles.h"
 
@@ -121,14 +125,29 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
           l(a.g, b.g), l(a.b, b.b), l(a.a, b.a), l(a.u, b.u), l(a.v, b.v)};
 }
 
+// Cores this process may run on: its CPU affinity where the system has one
+// (a container or `taskset` may allow fewer than the machine has), else every
+// core. More drawing threads than cores only take turns with each other.
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int allowed = CPU_COUNT(&set);
+    if (allowed > 0) return allowed;
+  }
+#endif
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, INT32_MAX));
+}
+
 int DefaultThreads() {
   if (const char* env = std::getenv("SWR_THREADS")) {
     char* end = nullptr;
     const long n = std::strtol(env, &end, 10);
     if (end != env && *end == '\0' && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
   }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+  return std::min(UsableCores(), kMaxThreads);
 }
 
 // Where assembled primitives go: drawn at once, recorded into a batch a

@@ -96,25 +96,36 @@ SWR_AVX2 inline __m256 Positions(float start, float step, int i) {
   return _mm256_add_ps(_mm256_set1_ps(start), _mm256_mul_ps(_mm256_set1_ps(step), fi));
 }
 
+// Runs group(i) -> eight samples for every group of the span; the last,
+// partial group is computed whole (its extra lanes are addressed like any
+// other, so they read inside the texture) and only its first lanes kept.
+template <typename Group>
+SWR_AVX2 inline int SampleGroups(uint32_t* out, int n, Group group) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), group(i));
+  if (i < n) {
+    alignas(32) uint32_t last[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(last), group(i));
+    for (int k = 0; i + k < n; ++k) out[i + k] = last[k];
+  }
+  return n;
+}
+
 }  // namespace
 
 SWR_AVX2 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  return SampleGroups(out, n, [&](int i) SWR_AVX2 {
     const __m256i tx = Address(Floor(Safe(Positions(u0, udx, i))), c.texWidth, c.addressU);
     const __m256i ty = Address(Floor(Safe(Positions(v0, vdx, i))), c.texHeight, c.addressV);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Gather(c.tex, index));
-  }
-  return i;
+    return Gather(c.tex, _mm256_add_epi32(_mm256_mullo_epi32(ty, pitch), tx));
+  });
 }
 
 SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
   const __m256i one = _mm256_set1_epi32(1);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  return SampleGroups(out, n, [&](int i) SWR_AVX2 {
     __m256i x0, y0, wx, wy;
     Split(Positions(u0, udx, i), x0, wx);
     Split(Positions(v0, vdx, i), y0, wy);
@@ -124,9 +135,8 @@ SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v
     const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
     const __m256i t00 = Gather(c.tex, _mm256_add_epi32(ra, xa)), t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
     const __m256i t01 = Gather(c.tex, _mm256_add_epi32(rb, xa)), t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Bilerp8(t00, t10, t01, t11, wx, wy));
-  }
-  return i;
+    return Bilerp8(t00, t10, t01, t11, wx, wy);
+  });
 }
 
 SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
@@ -158,7 +168,10 @@ SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool 
   const __m256i one = _mm256_set1_epi32(1);
   // Unsigned range check: index <= last as unsigned, through a sign flip.
   const __m256i flip = _mm256_set1_epi32(INT32_MIN);
-  const __m256i last = _mm256_xor_si256(_mm256_set1_epi32(texWidth - (linear ? 2 : 1)), flip);
+  // The last left texel whose pair lies inside; below 0 (a bilinear texture
+  // one texel wide) no column is inside.
+  const int lastInside = texWidth - (linear ? 2 : 1);
+  const __m256i last = _mm256_xor_si256(_mm256_set1_epi32(lastInside), flip);
   __m256i outside = _mm256_setzero_si256(), weights = _mm256_setzero_si256(), steps = _mm256_setzero_si256();
   int k = 0;
   for (; k + 8 <= n; k += 8) {
@@ -184,7 +197,7 @@ SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool 
     const __m256i start = _mm256_sub_epi32(i0, _mm256_add_epi32(_mm256_set1_epi32(k), lanes));
     steps = _mm256_or_si256(steps, _mm256_xor_si256(start, _mm256_set1_epi32(colA[0])));
   }
-  facts.inside = _mm256_testz_si256(outside, outside) != 0;
+  facts.inside = lastInside >= 0 && _mm256_testz_si256(outside, outside) != 0;
   facts.whole = _mm256_testz_si256(weights, weights) != 0;
   facts.contiguous = _mm256_testz_si256(steps, steps) != 0;
   return k;

@@ -5,7 +5,8 @@
 // of SamplePoint / SampleLinearClamp / Bilerp exactly.
 //
 // Each loop handles whole groups of eight and returns how many it did; the
-// caller finishes the rest with the scalar code.
+// caller finishes the rest with the scalar code. The two span samplers also
+// do the last, partial group, and so return n.
 #pragma once
 
 #include <cstdint>

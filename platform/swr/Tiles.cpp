@@ -157,6 +157,7 @@ void Batch::Reset(bool deferred, bool skipHidden) {
   mClears.clear();
   mPrimitives.clear();
   mCovers.clear();
+  mPlaced.clear();
   mDeferred = deferred;
   mSkipHidden = skipHidden;
   mFirstJob = mEndJob = 0;
@@ -168,10 +169,11 @@ bool Batch::Full() const {
          mClears.size() >= kMaxClears || mBinEntries >= kMaxBinEntries;
 }
 
-void Batch::Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover) {
+void Batch::Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover,
+               uint32_t placed) {
   if (top >= bottom) return;
   const uint32_t index = static_cast<uint32_t>(mPrimitives.size());
-  mPrimitives.push_back({kind, context, first, cover});
+  mPrimitives.push_back({kind, context, first, cover, placed});
   const int last = (bottom - 1) / Frame::kBandRows;
   if (last >= static_cast<int>(mBins.size())) mBins.resize(static_cast<size_t>(last) + 1);
   mBandsUsed = std::max(mBandsUsed, last + 1);
@@ -191,18 +193,20 @@ void Batch::AddTriangle(uint32_t context, const DrawContext& ctx, const ScreenVe
 
 void Batch::AddQuad(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
                     const ScreenVertex& c, const ScreenVertex& d) {
-  if (!Drawable(a) || !Drawable(b) || !Drawable(c) || !Drawable(d)) return;
-  int top, bottom;
-  RowRange(std::min({a.y, b.y, c.y, d.y}), std::max({a.y, b.y, c.y, d.y}), top, bottom);
+  // Placed once here, not again in every band it crosses; binned by the rows
+  // it covers, which need no margin.
+  PlacedQuad placed;
+  if (!PlaceQuad(ctx, a, b, c, d, placed)) return;
   uint32_t cover = kNoCover;
   Rect covered;
-  if (mSkipHidden && QuadOverwrites(ctx, a, b, c, d, covered)) {
+  if (mSkipHidden && QuadOverwrites(ctx, a, placed, covered)) {
     cover = static_cast<uint32_t>(mCovers.size());
     mCovers.push_back(covered);
   }
   const uint32_t first = static_cast<uint32_t>(mVertices.size());
-  mVertices.insert(mVertices.end(), {a, b, c, d});
-  Bin(Kind::Quad, context, first, std::max(top, ctx.clipTop), std::min(bottom, ctx.clipBottom), cover);
+  mVertices.insert(mVertices.end(), {a, c});
+  mPlaced.push_back(placed);
+  Bin(Kind::Quad, context, first, placed.y0, placed.y1, cover, static_cast<uint32_t>(mPlaced.size() - 1));
 }
 
 void Batch::AddLine(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b) {
@@ -368,7 +372,13 @@ void Frame::RunBand(int band, PerThread& mine) {
     const ScreenVertex* v = &batch.mVertices[p.first];
     switch (p.kind) {
       case Batch::Kind::Triangle: DrawTriangle(ctx, v[0], v[1], v[2]); break;
-      case Batch::Kind::Quad: DrawQualifiedQuad(ctx, v[0], v[1], v[2], v[3]); break;
+      case Batch::Kind::Quad: {
+        PlacedQuad placed = batch.mPlaced[p.placed];
+        placed.y0 = std::max(placed.y0, ctx.clipTop);
+        placed.y1 = std::min(placed.y1, ctx.clipBottom);
+        if (placed.y0 < placed.y1) DrawPlacedQuad(ctx, placed, v[0], v[1]);
+        break;
+      }
       case Batch::Kind::Line: DrawLine(ctx, v[0], v[1]); break;
       case Batch::Kind::Point: DrawPoint(ctx, v[0]); break;
       case Batch::Kind::Clear: break;
@@ -410,16 +420,37 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
     if ((spins & 63) == 63) std::this_thread::yield();
     Pause();
   }
-  RunBand(task - mFrontEnds, mThreads[static_cast<size_t>(thread)]);
+  RunBand(ClaimBand(thread), mThreads[static_cast<size_t>(thread)]);
+}
+
+int Frame::ClaimBand(int thread) {
+  auto take = [this](int band) {
+    std::atomic<bool>& taken = mTaken[static_cast<size_t>(band)];
+    return !taken.load(std::memory_order_relaxed) && !taken.exchange(true, std::memory_order_relaxed);
+  };
+  const int threads = mRoundThreads;
+  auto blockStart = [&](int t) { return static_cast<int>(int64_t{t} * mBands / threads); };
+  for (int b = blockStart(thread); b < blockStart(thread + 1); ++b)
+    if (take(b)) return b;
+  // The others' blocks from their ends, where their owners come last.
+  for (int k = 1; k <= threads; ++k) {
+    const int other = (thread + k) % threads;
+    for (int b = blockStart(other + 1); b-- > blockStart(other);)
+      if (take(b)) return b;
+  }
+  return 0;  // not reached: a band is left for every task
 }
 
 uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skipped) {
   const int threads = pool.Threads();
   if (static_cast<int>(mThreads.size()) < threads) mThreads.resize(static_cast<size_t>(threads));
-  // Any thread may draw the widest span: sizing every scratch for it now
-  // keeps a repeated frame from allocating wherever its bands land.
+  mRoundThreads = threads;
+  // Any thread may draw the widest span and every row of a band: sizing
+  // every scratch for them now keeps a repeated frame from allocating
+  // wherever its bands land.
   for (PerThread& t : mThreads) {
     t.scratch.Grow(mWidest);
+    t.scratch.GrowRows(kBandRows);
     t.pixels = 0;
     t.skipped = 0;
   }
@@ -437,6 +468,11 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
   mFrontEnds = static_cast<int>(mDeferredOrder.size());
   mFrontEndsLeft.store(mFrontEnds, std::memory_order_relaxed);
   mBandsReady.store(mFrontEnds == 0, std::memory_order_relaxed);
+  if (mTakenSize < bands) {
+    mTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
+    mTakenSize = bands;
+  }
+  for (int b = 0; b < bands; ++b) mTaken[static_cast<size_t>(b)].store(false, std::memory_order_relaxed);
   if (mFrontEnds == 0) PrepareBands();
   pool.Run(mFrontEnds + bands, [this, &frontEnd](int task, int thread) { RunTask(task, thread, frontEnd); });
 

@@ -8,6 +8,10 @@
 // primitives with the index of their draw context, binned into the
 // horizontal bands (tiles of full width) their rows may touch. Then every
 // band runs on one thread, the primitives of every batch in recording order.
+// Each thread starts on a block of adjacent bands of its own, the same block
+// every flush, so the rows and texels it draws tend to be in its core's cache
+// already; a thread done with its block takes bands from the end of the
+// others'.
 // Bands are whole rows, not squares, because the span loops step along x from
 // the start of the span: a tile edge inside a row would start a span
 // elsewhere and could change a rounding. Cut only between rows, every pixel
@@ -109,8 +113,11 @@ class WorkerPool {
 
 // The primitives of one stretch of a frame, binned by band: either recorded
 // by the calling thread as they come (clears, draws too large to defer), or
-// filled on a worker by the front end of a run of deferred draws.
-class Batch {
+// filled on a worker by the front end of a run of deferred draws. Each batch
+// has cache lines of its own: workers filling neighbouring batches at once
+// would otherwise pass the lines of their vectors' ends back and forth on
+// every primitive.
+class alignas(64) Batch {
  public:
   void AddTriangle(uint32_t context, const DrawContext& ctx, const ScreenVertex& a, const ScreenVertex& b,
                    const ScreenVertex& c);
@@ -135,6 +142,7 @@ class Batch {
     uint32_t context;  // index into the frame's contexts, or into mClears for Clear
     uint32_t first;    // first vertex in mVertices
     uint32_t cover;    // index into mCovers for a quad that overwrites its pixels, else kNoCover
+    uint32_t placed;   // index into mPlaced for a quad
   };
   struct ClearOp {
     ColorTarget color;
@@ -147,12 +155,14 @@ class Batch {
 
   void Reset(bool deferred, bool skipHidden);
   bool Full() const;
-  void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover = kNoCover);
+  void Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom, uint32_t cover = kNoCover,
+           uint32_t placed = 0);
 
   std::vector<ScreenVertex> mVertices;
   std::vector<ClearOp> mClears;
   std::vector<Primitive> mPrimitives;
   std::vector<Rect> mCovers;                 // pixels each overwriting quad writes
+  std::vector<PlacedQuad> mPlaced;           // where each quad lands, placed once for all its bands
   std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order
   int mBandsUsed = 0;
   size_t mBinEntries = 0;
@@ -224,6 +234,10 @@ class Frame {
   // overwrites; false when there are none.
   bool MarkHidden(int band, const std::vector<Entry>& entries, std::vector<uint8_t>& hidden) const;
   void RunBand(int band, PerThread& mine);
+  // A band not yet taken this round, from the thread's own block if one is
+  // left there. Every band task takes one, and there are as many tasks as
+  // bands, so none comes away empty.
+  int ClaimBand(int thread);
 
   std::vector<DrawContext> mContexts;
   std::vector<Batch> mBatches;               // the first mUsed are this frame's
@@ -234,6 +248,9 @@ class Frame {
   std::vector<int> mDeferredOrder;           // batches with a front end to run
   int mFrontEnds = 0;                        // tasks of the round that are front ends
   int mBands = 0;                            // bands the round may touch
+  int mRoundThreads = 1;                     // threads of the round's pool
+  std::unique_ptr<std::atomic<bool>[]> mTaken;  // per band: claimed this round
+  int mTakenSize = 0;
   alignas(64) std::atomic<int> mFrontEndsLeft{0};
   alignas(64) std::atomic<bool> mBandsReady{false};
   std::vector<PerThread> mThreads;

@@ -213,7 +213,8 @@ class Rasterizer {
 
   // Threads that draw: above one, that many workers, the caller only
   // recording and waiting. 0 picks the default: the environment variable
-  // SWR_THREADS when it holds a number from 1 to 64, else one per core.
+  // SWR_THREADS when it holds a number from 1 to 64, else one per core
+  // the process may run on (at most 64).
   // 1 draws every call at once on the calling thread.
   // Flushes what was recorded before.
   void SetThreadCount(int threads);

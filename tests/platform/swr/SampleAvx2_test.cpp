@@ -64,14 +64,17 @@ TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
         uint32_t point[n], linear[n], linearSse2[n];
         ASSERT_EQ(SampleLinearSse2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linearSse2, n), 36);
         if (avx2) {
-          ASSERT_EQ(SamplePointAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n), 32);
-          ASSERT_EQ(SampleLinearAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n), 32);
+          // Whole groups and the last, partial one.
+          ASSERT_EQ(SamplePointAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, point, n), n);
+          ASSERT_EQ(SampleLinearAvx2(t.ctx, s.u0, s.udx, s.v0, s.vdx, linear, n), n);
         }
-        for (int i = 0; i < 36; ++i) {
+        for (int i = 0; i < n; ++i) {
           const float fi = static_cast<float>(i);
           const float tu = s.u0 + s.udx * fi, tv = s.v0 + s.vdx * fi;
-          ASSERT_EQ(linearSse2[i], SampleLinear(t.ctx, tu, tv)) << "SSE2 linear at " << tu << "," << tv;
-          if (!avx2 || i >= 32) continue;
+          if (i < 36) {
+            ASSERT_EQ(linearSse2[i], SampleLinear(t.ctx, tu, tv)) << "SSE2 linear at " << tu << "," << tv;
+          }
+          if (!avx2) continue;
           ASSERT_EQ(point[i], SamplePoint(t.ctx, tu, tv)) << "point at " << tu << "," << tv;
           ASSERT_EQ(linear[i], SampleLinear(t.ctx, tu, tv)) << "linear at " << tu << "," << tv;
         }
@@ -128,36 +131,41 @@ TEST(SwrSampleAvx2, TexelColumnsMatchTheScalarSplit) {
   for (int i = 0; i < 300; ++i)
     cases.push_back({static_cast<float>(any(rng) / 10), any(rng), step(rng), static_cast<int>(any(rng))});
   const int n = 27;
-  for (const Case& k : cases)
-    for (bool linear : {false, true}) {
-      const double width = 40;
-      int colA[n], colB[n];
-      uint32_t colW[n];
-      ColumnFacts facts;
-      ASSERT_EQ(TexelColumnsAvx2(k.u * width, k.xa, k.step, k.x0, linear, 40, colA, colB, colW, n, facts), 24);
-      bool inside = true, whole = true, contiguous = true;
-      for (int c = 0; c < 24; ++c) {
-        inside = inside && colA[c] >= 0 && colA[c] < 40 && (!linear || colB[c] < 40);
-        whole = whole && colW[c] == 0;
-        contiguous = contiguous && colA[c] == colA[0] + c;
-      }
-      EXPECT_EQ(facts.inside, inside);
-      EXPECT_EQ(facts.whole, whole);
-      EXPECT_EQ(facts.contiguous, contiguous);
-      for (int c = 0; c < 24; ++c) {
-        const float tu = static_cast<float>(k.u * width + (k.x0 + c - k.xa) * k.step);
-        if (linear) {
-          int i0;
-          uint32_t w;
-          LinearSplit(tu, i0, w);
-          ASSERT_EQ(colA[c], i0) << tu;
-          ASSERT_EQ(colB[c], i0 + 1) << tu;
-          ASSERT_EQ(colW[c], w) << tu;
-        } else {
-          ASSERT_EQ(colA[c], FloorInt(SafeCoord(tu))) << tu;
+  // Textures one and two texels wide too: a bilinear pair never fits inside
+  // the first.
+  for (const int width : {40, 2, 1}) {
+    for (const Case& k : cases)
+      for (bool linear : {false, true}) {
+        int colA[n], colB[n];
+        uint32_t colW[n];
+        ColumnFacts facts;
+        ASSERT_EQ(
+            TexelColumnsAvx2(double{k.u} * width, k.xa, k.step, k.x0, linear, width, colA, colB, colW, n, facts),
+            24);
+        bool inside = true, whole = true, contiguous = true;
+        for (int c = 0; c < 24; ++c) {
+          inside = inside && colA[c] >= 0 && colA[c] < width && (!linear || colB[c] < width);
+          whole = whole && colW[c] == 0;
+          contiguous = contiguous && colA[c] == colA[0] + c;
+        }
+        EXPECT_EQ(facts.inside, inside) << "width " << width;
+        EXPECT_EQ(facts.whole, whole);
+        EXPECT_EQ(facts.contiguous, contiguous);
+        for (int c = 0; c < 24; ++c) {
+          const float tu = static_cast<float>(double{k.u} * width + (k.x0 + c - k.xa) * k.step);
+          if (linear) {
+            int i0;
+            uint32_t w;
+            LinearSplit(tu, i0, w);
+            ASSERT_EQ(colA[c], i0) << tu;
+            ASSERT_EQ(colB[c], i0 + 1) << tu;
+            ASSERT_EQ(colW[c], w) << tu;
+          } else {
+            ASSERT_EQ(colA[c], FloorInt(SafeCoord(tu))) << tu;
+          }
         }
       }
-    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Drawing in tiles on worker threads gives exactly the pixels (and depth
 // values) of drawing every call at once on one thread.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -418,3 +421,27 @@ TEST(SwrTiles, DrawLargerThanTheFrameBound) {
 }
 
 }  // namespace
+
+// The default thread count follows the cores the process may run on, not the
+// machine's: a process held to fewer cores (a container, `taskset`) would
+// otherwise start more drawing threads than it can run at once.
+TEST(SwrTiles, DefaultThreadsFollowTheUsableCores) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) cpus.push_back(cpu);
+  const char* env = std::getenv("SWR_THREADS");
+  const std::string savedEnv = env ? env : "";
+  unsetenv("SWR_THREADS");
+  for (size_t allowed = 1; allowed <= cpus.size(); ++allowed) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &set);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
+    swr::Rasterizer r;
+    EXPECT_EQ(r.ThreadCount(), static_cast<int>(allowed));
+  }
+  sched_setaffinity(0, sizeof(saved), &saved);
+  if (env) setenv("SWR_THREADS", savedEnv.c_str(), 1);
+}
