@@ -8,8 +8,6 @@
 // a wrong-use buzz, a music and an ambient loop). Everything is drawn from
 // numbers here, the same bytes on every run. Run by the build; answers 0 on
 // success.
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "core/render/ImageFiles.h"
+#include "scripts/demo_assets/OggVorbisEncoder.h"
 
 namespace {
 
@@ -474,69 +473,6 @@ void PuzzleAssets(const std::filesystem::path& root) {
 
 // --- sounds ---
 
-void AppendPage(std::string& out, const ogg_page& page) {
-  out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-  out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-}
-
-// Mono Ogg Vorbis of the samples at the rate.
-std::string EncodeOgg(const std::vector<float>& samples, int rate) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  vorbis_encode_init_vbr(&info, 1, rate, 0.3f);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-  std::string out;
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
-  std::size_t done = 0;
-  bool ended = false;
-  while (!ended) {
-    const int n = static_cast<int>(std::min<std::size_t>(4096, samples.size() - done));
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, n);
-      std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(done), n, buffer[0]);
-      done += static_cast<std::size_t>(n);
-      vorbis_analysis_wrote(&dsp, n);
-    } else {
-      vorbis_analysis_wrote(&dsp, 0);
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) {
-          AppendPage(out, page);
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-    if (n <= 0 && !ended) {
-      while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
-      ended = true;
-    }
-  }
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
-}
-
 constexpr int kRate = 22050;
 
 // Notes of (frequency, seconds), each with a short attack and a decay.
@@ -569,7 +505,8 @@ void Ogg(const std::filesystem::path& root, const std::string& name, const std::
   const std::filesystem::path path = root / name;
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  const std::string bytes = EncodeOgg(samples, kRate);
+  const std::string bytes = EncodeOggVorbis(1, kRate, 0.3f, static_cast<int>(samples.size()),
+                                            [&samples](int frame) { return samples[static_cast<std::size_t>(frame)]; });
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   file.close();

@@ -3,7 +3,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,75 +10,14 @@
 #include <cstring>
 
 #include "platform/posix/test_api.h"
+#include "scripts/demo_assets/OggVorbisEncoder.h"
 
 extern char** environ;
 
-namespace {
-
-void AppendPage(std::string& out, const ogg_page& page) {
-  out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-  out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-}
-
-}  // namespace
-
 std::string MakeOggTone(int channels, int rate, int frames, double frequency, double amplitude) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  vorbis_encode_init_vbr(&info, channels, rate, 0.1f);
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-
-  std::string out;
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
-
   const double step = 2 * M_PI * frequency / rate;
-  int done = 0;
-  bool ended = false;
-  while (!ended) {
-    const int n = std::min(4096, frames - done);
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, n);
-      for (int i = 0; i < n; ++i) {
-        const float value = static_cast<float>(amplitude * std::sin(step * (done + i)));
-        for (int c = 0; c < channels; ++c) buffer[c][i] = value;
-      }
-      done += n;
-      vorbis_analysis_wrote(&dsp, n);
-    } else {
-      vorbis_analysis_wrote(&dsp, 0);
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) {
-          AppendPage(out, page);
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
+  return EncodeOggVorbis(channels, rate, 0.1f, frames,
+                         [&](int frame) { return static_cast<float>(amplitude * std::sin(step * frame)); });
 }
 
 TTestPcmSource::TTestPcmSource(std::int64_t size, int channels, int frequency)
