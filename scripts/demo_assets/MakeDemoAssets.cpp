@@ -4,10 +4,10 @@
 // their contours ("contours/" outlines and "contours/hidden/" silhouettes),
 // the bars, buttons and the cursor, the chest lock's wheels and the
 // picture puzzle's pieces, "images/common/red.png", the night pond's
-// pictures ("images/pond/"), and the Ogg sounds (the find and reward chimes,
-// a wrong-use buzz, a music and an ambient loop). Everything is drawn from
-// numbers here, the same bytes on every run. Run by the build; answers 0 on
-// success.
+// pictures ("images/pond/") and its firefly's glows ("anim/firefly.png"),
+// and the Ogg sounds (the find and reward chimes, a wrong-use buzz, a music
+// and an ambient loop). Everything is drawn from numbers here, the same
+// bytes on every run. Run by the build; answers 0 on success.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -372,6 +372,23 @@ TCanvas LanternDark() {
   return c;
 }
 
+// A firefly's three glows, dim to bright, side by side in one strip: the
+// frames of "anim/firefly.xml". Each is a soft yellow-green disc whose
+// alpha falls off from the middle.
+TCanvas FireflyStrip() {
+  constexpr int kFrame = 24;
+  TCanvas c(3 * kFrame, kFrame);
+  const float radius[3] = {5.0f, 8.0f, 11.0f};
+  for (int frame = 0; frame < 3; ++frame)
+    for (int y = 0; y < kFrame; ++y)
+      for (int x = 0; x < kFrame; ++x) {
+        const float d = std::hypot(x + 0.5f - kFrame / 2.0f, y + 0.5f - kFrame / 2.0f) / radius[frame];
+        if (d >= 1.0f) continue;
+        c.At(frame * kFrame + x, y) = Argb(static_cast<int>(std::lround(255 * (1 - d * d))), 220, 255, 120);
+      }
+  return c;
+}
+
 // --- the chest's wheels and the picture's pieces ---
 
 // A gear wheel seen from the front: a rim of teeth, a body, a hub and a
@@ -592,6 +609,7 @@ int main(int argc, char** argv) {
   Png(root, "images/pond/clouds.png", PondClouds());
   Png(root, "images/pond/water.png", PondWater());
   Png(root, "images/pond/dark.png", LanternDark());
+  Png(root, "anim/firefly.png", FireflyStrip());
 
   Ogg(root, "audio/common/ispy_sound.ogg", Notes({{1318.5, 0.18}, {1760.0, 0.3}}, 0.5, 8));
   Ogg(root, "audio/common/reward.ogg", Notes({{523.3, 0.15}, {659.3, 0.15}, {784.0, 0.15}, {1046.5, 0.5}}, 0.5, 4));

@@ -2,11 +2,13 @@
 // with the fake clock (pond.txt): the lantern's spot glides over the pond
 // when the scene opens, a press there ripples the water, then the spot
 // follows the pointer over the reeds, whose tip shows there and clears on
-// leaving. The lit spot is compared in small expected pictures and read
-// back from the flashlight window.
+// leaving; a firefly flies its path and a star twinkles. The lit spot is
+// compared in small expected pictures and read back from the flashlight
+// window.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "game/fx/TFlashLight.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
+#include "game/items/TGameItemEx.h"
 #include "platform/win32/headless/test_api.h"
 
 using namespace VK50;
@@ -39,6 +42,10 @@ struct TLook {
   bool locked = false;
   std::string tip;
   int ripples = -1;
+  // The firefly on its path and the twinkling star's glow.
+  std::pair<int, int> firefly{-1, -1};
+  bool fireflyFlies = false;
+  int starFrame = -1;
 };
 
 struct TPondRecord {
@@ -64,6 +71,11 @@ TLook LookNow() {
   }
   if (VK50::TText* tip = VK50::CastToText(Find("tipline"))) look.tip = tip->GetText().Data();
   if (TWater* water = TWater::Cast(Find("pond_water"))) look.ripples = water->GetRippleCount();
+  if (TGameItemEx* firefly = TGameItemEx::Cast(Find("pond_firefly"))) {
+    look.firefly = {static_cast<int>(firefly->GetPosition().x), static_cast<int>(firefly->GetPosition().y)};
+    look.fireflyFlies = firefly->IsSplinePlaying();
+  }
+  if (TGameItemEx* star = TGameItemEx::Cast(Find("pond_star"))) look.starFrame = star->GetFrame();
   return look;
 }
 
@@ -116,6 +128,19 @@ TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReed
   // The inventory steers the spot only while it is not held.
   EXPECT_EQ(Spot(record.looks["pond_held"]), std::make_pair(512, 560));
   EXPECT_EQ(Spot(record.looks["pond_inventory"]), std::make_pair(320, 710));
+  // The firefly is on its path's middle segment about 3.8 s in, and rests
+  // at the path's end once its 6 s are over.
+  const TLook& glide = record.looks["pond_glide"];
+  EXPECT_TRUE(glide.fireflyFlies);
+  EXPECT_GT(glide.firefly.first, 460);
+  EXPECT_LT(glide.firefly.first, 620);
+  EXPECT_FALSE(record.looks["pond_inventory"].fireflyFlies);
+  EXPECT_EQ(record.looks["pond_inventory"].firefly, std::make_pair(760, 410));
+  // The star steps through its glows on its own.
+  std::set<int> starFrames;
+  for (const auto& [name, look] : record.looks) starFrames.insert(look.starFrame);
+  EXPECT_GE(starFrames.size(), 2u);
+  EXPECT_EQ(starFrames.count(-1), 0u);
   for (const char* name : {"pond_glide", "pond_reeds"}) ExpectPicture(name);
 }
 
