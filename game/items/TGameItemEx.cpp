@@ -358,7 +358,15 @@ void TGameItemEx::StepFrames(float seconds) {
     }
     mAnimatedSprite->SetFrame(next);
   }
+  // A settled frame (no cross-fade left to show) that is on the target
+  // already is not drawn again every update; any other drawing of the target
+  // forgets it.
+  const int frame = GetFrame();
+  const bool settled = mPreviousFrame < 0 || mPreviousFrame == frame ||
+                       mFrameElapsed >= static_cast<std::uint32_t>(mMorphTime);
+  if (settled && frame == mSettledFrame) return;
   RenderSteppedFrame();
+  if (settled) mSettledFrame = frame;
 }
 
 void TGameItemEx::RenderSteppedFrame() {
@@ -395,6 +403,7 @@ void TGameItemEx::RenderToTarget() {
 }
 
 void TGameItemEx::RenderFrames(int frame, int previous, float progress, float length) {
+  mSettledFrame = -1;
   if (mRenderTarget == nullptr || mSprite == nullptr) return;
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   if (renderer == nullptr || !renderer->BeginRenderTarget(mRenderTarget)) return;

@@ -221,4 +221,6 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   VK50::TString mOnLocate;
   VK50::TString mOnSetCursor;
   int mRenderCount = 0;
+  // The stepped frame the target shows settled, or -1 (see StepFrames).
+  int mSettledFrame = -1;
 };

@@ -577,6 +577,24 @@ TEST_F(SplineFramesTest, FramesStepEveryFrameTimeAndCrossFadeOverTheMorphTime) {
   EXPECT_TRUE(NearColour(TargetCentre(item), kRed, 0));
 }
 
+// A settled frame is drawn on the target once, not again every update; a
+// new frame and its cross-fade are.
+TEST_F(SplineFramesTest, ASettledFrameIsNotDrawnAgainEveryUpdate) {
+  TGameItemEx* item = Make("image = 'anim/walk', morphTime = 20, frameTime = 100, start = true");
+  ASSERT_NE(item, nullptr);
+  Step(item);
+  const int drawn = item->GetRenderCount();
+  for (int i = 0; i < 3; ++i) Step(item);  // 40 to 80 ms: frame 0 as it was
+  EXPECT_EQ(item->GetRenderCount(), drawn);
+  Step(item);  // 100 ms: frame 1 starts fading in
+  EXPECT_EQ(item->GetFrame(), 1);
+  EXPECT_EQ(item->GetRenderCount(), drawn + 1);
+  Step(item);  // faded in: drawn once more, then left
+  Step(item);
+  EXPECT_EQ(item->GetRenderCount(), drawn + 2);
+  EXPECT_TRUE(NearColour(TargetCentre(item), kGreen, 0));
+}
+
 TEST_F(SplineFramesTest, TheFrameFunctionsReachTheSplineItem) {
   TItemRef ref;
   ref.window = Make("image = 'anim/walk', morphTime = 40");
