@@ -107,6 +107,7 @@ TWindow::~TWindow() {
   while (!mChildren.IsEmpty()) {
     TWindow* child = mChildren.Front();
     mChildren.PopFront();
+    mListedChildren.erase(child);
     delete child;
   }
   if (TWindowManager* manager = TWindowManager::Get()) manager->OnWindowDestroyed(this);
@@ -155,28 +156,16 @@ void TWindow::DrawAfterChildren() {}
 
 bool TWindow::AddChild(TWindow* child, bool activate) {
   if (child == nullptr) return false;
-  bool listed = false;
-  TQvIterator<TWindow*> it(mChildren.Begin());
-  for (; it.Value() != nullptr; it.Next()) {
-    if (*it.Value() == child) {
-      listed = true;
-      break;
-    }
-  }
-  if (!listed) {
+  if (mListedChildren.insert(child).second) {
     mChildren.PushFront(child);
     child->mParent = this;
   }
   child->SetSize(child->GetWidth(), child->GetHeight());
   if (activate && !child->Activate()) {
     child->mParent = nullptr;
-    TQvIterator<TWindow*> at(mChildren.Begin());
-    for (; at.Value() != nullptr; at.Next()) {
-      if (*at.Value() == child) {
-        mChildren.Erase(*at);
-        break;
-      }
-    }
+    // A child added just now stands at the front: found at once.
+    RemoveWindowFrom(mChildren, child);
+    mListedChildren.erase(child);
     if (TWindowManager* manager = TWindowManager::Get()) {
       manager->SafeDestroyWindow(child);
     } else {
@@ -189,6 +178,7 @@ bool TWindow::AddChild(TWindow* child, bool activate) {
 }
 
 bool TWindow::RemoveChild(TWindow* child) {
+  if (mListedChildren.count(child) == 0) return false;
   TQvIterator<TWindow*> it(mChildren.Begin());
   for (; it.Value() != nullptr; it.Next())
     if (*it.Value() == child) break;
@@ -200,6 +190,7 @@ bool TWindow::RemoveChild(TWindow* child) {
   }
   child->mParent = nullptr;
   mChildren.Erase(*it);
+  mListedChildren.erase(child);
   return true;
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "core/foundation/TQvLinkList.h"
 #include "core/foundation/TRect.h"
@@ -273,6 +274,10 @@ class TWindow {
 
   TWindow* mParent = nullptr;
   TQvLinkList<TWindow*> mChildren;
+  // The windows in mChildren, so that AddChild learns whether a window is
+  // listed without walking the list (a scene may have thousands of items).
+  // Changed wherever mChildren gains or loses an entry.
+  std::unordered_set<const TWindow*> mListedChildren;
   std::int32_t mLeft = 0;
   std::int32_t mTop = 0;
   std::int32_t mRight = 0;

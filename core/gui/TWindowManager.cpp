@@ -305,13 +305,7 @@ bool TWindowManager::SetFocus(TWindow* window) {
   return mFocus != previous;
 }
 
-bool TWindowManager::IsPendingDestroy(const TWindow* window) const {
-  TQvIterator<TWindow*> it(mPendingDestroy.Begin());
-  TQvIterator<TWindow*> end(mPendingDestroy.End());
-  for (; !it.Equals(end); it.Next())
-    if (*it.Value() == window) return true;
-  return false;
-}
+bool TWindowManager::IsPendingDestroy(const TWindow* window) const { return mPendingSet.count(window) != 0; }
 
 void TWindowManager::SafeDestroyWindow(TWindow* window) {
   if (window == nullptr) return;
@@ -320,6 +314,7 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
                      static_cast<const void*>(window), window->GetName()));
   } else {
     mPendingDestroy.PushBack(window);
+    mPendingSet.insert(window);
   }
   ForgetMessageTargets(window);
   ForgetWindow(window);
@@ -355,6 +350,7 @@ void TWindowManager::DestroyPendingWindows() {
   while (!mPendingDestroy.IsEmpty()) {
     TWindow* window = mPendingDestroy.Front();
     mPendingDestroy.PopFront();
+    mPendingSet.erase(window);
     delete window;
   }
   mLayoutChanged = true;
@@ -370,7 +366,7 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
   // the manager or the script keeps may point at it any more.
   if (mScreen == window) mScreen = nullptr;
   EraseAll(mModalStack, window);
-  EraseAll(mPendingDestroy, window);
+  if (mPendingSet.erase(window) != 0) EraseAll(mPendingDestroy, window);
   EraseAll(mOverlays, window);
   ForgetMessageTargets(window);
   if (mScript != nullptr) mScript->ForgetWindow(window);

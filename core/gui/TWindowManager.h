@@ -17,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_set>
 
 #include "core/foundation/TQvLinkList.h"
 #include "core/foundation/TTaskList.h"
@@ -179,6 +180,9 @@ class TWindowManager {
   TScreen* mScreen = nullptr;
   TQvLinkList<TWindow*> mModalStack;  // front: top
   TQvLinkList<TWindow*> mPendingDestroy;
+  // The windows in mPendingDestroy: leaving a scene queues every item, and
+  // each queuing and each deletion asks whether a window is queued.
+  std::unordered_set<const TWindow*> mPendingSet;
   TQvLinkList<TWindow*> mOverlays;
   std::shared_ptr<TSprite> mScreenSprite;
   bool mDrawInterrupted = false;
