@@ -54,8 +54,9 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 	@set -e; for f in $(FUZZ_DIR)/bin/fuzz_*; do \
 	  [ -x "$$f" ] || continue; echo "== $$f"; \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
-	  seeds=tests/fuzz/seeds/$$(basename $$f); [ -d $$seeds ] || seeds=; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$(basename $$f) $$seeds; done
+	  inputs=; for d in seeds crashes; do \
+	    if [ -d tests/fuzz/$$d/$$(basename $$f) ]; then inputs="$$inputs tests/fuzz/$$d/$$(basename $$f)"; fi; done; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$(basename $$f) $$inputs; done
 
 clean:
 	rm -rf build
