@@ -1,7 +1,7 @@
 # The two commands of the README, plus benchmarks and fuzzing.
-#   make run    install what is missing, build optimised, run the game on assets/
+#   make run    install what is missing, build the game optimised, run it on assets/
 #   make test   install what is missing, build with sanitizers, run every test
-#   make bench  optimised build, run every benchmark
+#   make bench  optimised build of everything, run every benchmark
 #   make fuzz   clang build of the libFuzzer targets, each run for FUZZ_SECONDS
 
 SHELL := /bin/bash
@@ -36,7 +36,9 @@ release: deps $(RELEASE_DIR)/build.ninja
 test-build: deps $(TEST_DIR)/build.ninja
 	ninja -C $(TEST_DIR) -j$(JOBS)
 
-run: release
+# Only the game and its data: the benchmarks are built by `make bench`.
+run: deps $(RELEASE_DIR)/build.ninja
+	ninja -C $(RELEASE_DIR) -j$(JOBS) game_with_data
 	cd $(RELEASE_DIR)/bin && \
 	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; \
 	    echo "No display: the game runs without a window; Ctrl+C or SIGTERM ends it cleanly through the normal shutdown (the close box asks first)."; fi && \

@@ -61,7 +61,11 @@ const std::string& Document() {
     std::string controllers;
     std::string instances;
     std::string jointNames;
-    for (int j = 0; j < kJoints; ++j) jointNames += "J" + std::to_string(j) + " ";
+    for (int j = 0; j < kJoints; ++j) {
+      jointNames += 'J';
+      jointNames += std::to_string(j);
+      jointNames += ' ';
+    }
     for (int m = 0; m < kMeshes; ++m) {
       const std::string id = "mesh" + std::to_string(m);
       std::string positions, normals, uvs, p;
@@ -135,7 +139,8 @@ const std::string& Document() {
     std::string times;
     for (int k = 0; k < kKeys; ++k) AppendFloat(times, k / 30.0);
     for (int j = 0; j < kJoints; ++j) {
-      const std::string id = "a" + std::to_string(j);
+      std::string id = "a";
+      id += std::to_string(j);
       std::string matrices;
       for (int k = 0; k < kKeys; ++k) matrices += Identity(0.01 * k, j == 0 ? 0 : 1);
       animations += "<animation id=\"" + id + "\">" +

@@ -24,6 +24,16 @@ using VK50::TWindow;
 
 namespace {
 
+// A long bracket's opening or closing text: the bracket character, level
+// equals signs, the bracket again. (Built in place: concatenating a literal
+// with a temporary string makes g++ 12 warn falsely about overlapping copies.)
+std::string LongBracket(char bracket, std::size_t level) {
+  std::string text(level + 2, '=');
+  text.front() = bracket;
+  text.back() = bracket;
+  return text;
+}
+
 // Slots past the last one or more entries than slots cannot be real saves.
 constexpr std::size_t kMaxEntries = TGameInventory::kMaxSlots;
 
@@ -105,7 +115,7 @@ class TReader {
       const char first = *mAt++;
       if (mAt < mEnd && (*mAt == '\n' || *mAt == '\r') && *mAt != first) ++mAt;
     }
-    const std::string close = "]" + std::string(level, '=') + "]";
+    const std::string close = LongBracket(']', level);
     const std::string_view rest(mAt, static_cast<std::size_t>(mEnd - mAt));
     const std::size_t at = rest.find(close);
     if (at == std::string_view::npos) return false;
@@ -175,11 +185,12 @@ TString LuaLongBracket(const TString& text) {
   const std::string body = text.Data();
   // The text followed by the closing bracket must not hold it earlier.
   std::size_t level = 0;
-  while ((body + "]").find("]" + std::string(level, '=') + "]") != std::string::npos) ++level;
-  const std::string equals(level, '=');
-  std::string out = "[" + equals + "[";
+  const std::string closed = body + "]";
+  while (closed.find(LongBracket(']', level)) != std::string::npos) ++level;
+  std::string out = LongBracket('[', level);
   if (!body.empty() && (body[0] == '\n' || body[0] == '\r')) out.push_back(body[0]);
-  out += body + "]" + equals + "]";
+  out += body;
+  out += LongBracket(']', level);
   return TString(out.c_str());
 }
 

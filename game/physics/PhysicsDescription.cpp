@@ -52,7 +52,14 @@ bool IsUsablePolygon(const b2Vec2* points, int count) {
   }
   if (keptCount < 3) return false;
   // Twice the hull's area: the monotone chain over the sorted points.
-  std::sort(kept, kept + keptCount, [](const b2Vec2& a, const b2Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  // At most eight points: an insertion sort (std::sort's unrolled steps for
+  // longer ranges make g++ 12 warn about indexes past this array).
+  for (int i = 1; i < keptCount; ++i) {
+    const b2Vec2 p = kept[i];
+    int j = i;
+    for (; j > 0 && (p.x < kept[j - 1].x || (p.x == kept[j - 1].x && p.y < kept[j - 1].y)); --j) kept[j] = kept[j - 1];
+    kept[j] = p;
+  }
   b2Vec2 hull[2 * b2_maxPolygonVertices];
   int n = 0;
   for (int pass = 0; pass < 2; ++pass) {

@@ -38,7 +38,10 @@ std::string QuoteLuaSingle(const TString& text) {
 
 std::string LuaTableKey(const TString& text) {
   if (IsLuaName(text.Data())) return text.Data();
-  return "[" + QuoteLua(text) + "]";
+  std::string key = "[";
+  key += QuoteLua(text);
+  key += ']';
+  return key;
 }
 
 TString LuaValueText(lua_State* state, int index) {

@@ -194,7 +194,12 @@ bool THintTableGenerator::GenerateDisabledUsesTable(LevelRequest& request, const
   AppendLine(text, "\t-- \"SceneName:item\",");
   for (const auto& [scene, items] : result) {
     text += '\n';
-    for (const TString& item : items) AppendLine(text, std::string("\t") + QuoteLua(scene + ":" + item) + ",");
+    for (const TString& item : items) {
+      std::string line = "\t";
+      line += QuoteLua(scene + ":" + item);
+      line += ',';
+      AppendLine(text, line);
+    }
   }
   text += "};";
   return ReplacePlainFile(fileName, text);

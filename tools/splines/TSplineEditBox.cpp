@@ -13,8 +13,10 @@ void TSplineEditor::TEditBox::SetText(const VK50::TString& text) {
 }
 
 void TSplineEditor::TEditBox::Rebuild() {
-  mShown = mText;
-  mShown.insert(static_cast<std::size_t>(mCursor), "|");
+  const std::size_t cursor = static_cast<std::size_t>(mCursor);
+  mShown.assign(mText, 0, cursor);
+  mShown += '|';
+  mShown.append(mText, cursor, std::string::npos);
 }
 
 void TSplineEditor::TEditBox::MoveTo(int left, int top) {
