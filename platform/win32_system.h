@@ -161,11 +161,14 @@ DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
 BOOL SetCurrentDirectoryW(LPCWSTR pathName);
 
 // Shell folders: XDG folders of the user. CSIDL_FLAG_CREATE creates the
-// folder (with its parents) when missing. Paths are at most MAX_PATH units.
+// folder (with its parents) when missing; CSIDL_FLAG_DONT_VERIFY answers the
+// path whether or not the folder exists, creating nothing; with neither, a
+// missing folder is E_FAIL. Paths are at most MAX_PATH units.
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_DESKTOPDIRECTORY 0x0010
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_FLAG_DONT_VERIFY 0x4000
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);

@@ -28,9 +28,11 @@ namespace {
 // The generator's first seed; start-up re-seeds it anyway.
 const std::uint32_t kInitialSeed[4] = {0x4c616e74u, 0x65726e77u, 0x6f726b73u, 0x486f6c6cu};
 
-TString ShellFolder(int csidl) {
+// The shell folder's path; flag CSIDL_FLAG_CREATE makes the folder when
+// missing, CSIDL_FLAG_DONT_VERIFY answers the path without making it.
+TString ShellFolder(int csidl, int flag) {
   WCHAR path[MAX_PATH + 1] = {};
-  if (SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return TString();
+  if (SHGetFolderPathW(nullptr, csidl | flag, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return TString();
   return WideToUtf8(path);
 }
 
@@ -42,7 +44,7 @@ TString Publisher() {
 
 // "<root>\<publisher>\<game>", created with its parents; empty without a root.
 TString GameFolderBelow(int csidl) {
-  const TString root = ShellFolder(csidl);
+  const TString root = ShellFolder(csidl, CSIDL_FLAG_CREATE);
   if (!root.HasText()) return TString();
   const TString folder = root + TString("\\") + Publisher() + TString("\\") + GetSetting("gamename", "");
   SHCreateDirectoryExW(nullptr, Utf8ToWide(folder).c_str(), nullptr);
@@ -129,8 +131,10 @@ TString TPlatform::MakeUserFolder() { return GameFolderBelow(CSIDL_APPDATA); }
 void TPlatform::MakeFolderRoots() {
   mUserFolder = GameFolderBelow(CSIDL_APPDATA);
   mCommonFolder = GameFolderBelow(CSIDL_COMMON_APPDATA);
-  mDesktopFolder = ShellFolder(CSIDL_DESKTOPDIRECTORY);
-  const TString documents = ShellFolder(CSIDL_PERSONAL);
+  // The player's desktop and documents folders are not made on every start:
+  // the file layer makes them when a file is first written there.
+  mDesktopFolder = ShellFolder(CSIDL_DESKTOPDIRECTORY, CSIDL_FLAG_DONT_VERIFY);
+  const TString documents = ShellFolder(CSIDL_PERSONAL, CSIDL_FLAG_DONT_VERIFY);
   if (documents.HasText()) mDocumentsFolder = documents + TString("\\") + GetSetting("gamename", "");
   WCHAR temp[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH, temp);

@@ -292,8 +292,10 @@ void CreateMissingFolders(const TString& path) {
   for (const int root : {kUserRoot, kCommonRoot, kDesktopRoot, kDocumentsRoot, kTempRoot}) {
     const char* rest = AfterRoot(path, roots[root]);
     if (rest == nullptr) continue;
-    // The documents root is the only one the platform does not create.
-    if (root == kDocumentsRoot && !CanAccess(roots[root], 6)) CreateDirectoryPath(roots[root]);
+    // The desktop and documents roots are made only now, when something is
+    // first written under them (with their parents: the player may have no
+    // documents folder either).
+    if (!CanAccess(roots[root], 6)) SHCreateDirectoryExW(nullptr, Utf8ToWide(roots[root]).c_str(), nullptr);
     // Every folder between the root and the file's name.
     for (const char* c = rest; *c != '\0'; ++c) {
       if (!IsSeparator(*c) || c == rest) continue;

@@ -70,8 +70,9 @@ bool CanRead(const char* path);
 bool CanAccess(const TString& path, int mode);
 // Creates one folder (its parent must exist); failures are not reported.
 void CreateDirectoryPath(const TString& path);
-// Creates the missing folders of a path that lies under a folder root; a path
-// under no root gets none.
+// Creates the missing folders of a path that lies under a folder root, the
+// root itself included (the desktop and documents roots are made only here,
+// on the first write under them); a path under no root gets none.
 void CreateMissingFolders(const TString& path);
 // The working folder in UTF-8.
 TString GetCurrentDirectory();

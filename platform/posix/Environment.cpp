@@ -23,6 +23,38 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
+// The folder a line of user-dirs.dirs gives the variable, or empty when the
+// line is about another variable or is not of the form the file allows.
+std::string UserDirsValue(const std::string& line, const std::string& variable) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line.compare(at, variable.size(), variable) != 0) return std::string();
+  at += variable.size();
+  if (at >= line.size() || line[at] != '=' || at + 1 >= line.size() || line[at + 1] != '"') return std::string();
+  // The quoted text, unescaped: a backslash quotes $ ` " and itself.
+  std::string value;
+  bool closed = false;
+  for (at += 2; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      closed = true;
+      break;
+    }
+    if (c == '\\' && at + 1 < line.size() && std::string("$`\"\\").find(line[at + 1]) != std::string::npos) {
+      value += line[++at];
+      continue;
+    }
+    value += c;
+  }
+  if (!closed) return std::string();
+  if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+    value = HomeFolder() + value.substr(5);
+  } else if (value.empty() || value[0] != '/') {
+    // Only "$HOME/..." and absolute paths are allowed.
+    return std::string();
+  }
+  return WithoutTrailingSlash(value);
+}
+
 }  // namespace
 
 std::string HomeFolder() {
@@ -50,20 +82,16 @@ std::string UserFolder(const char* key, const char* fallback) {
   const std::string variable = std::string("XDG_") + key + "_DIR";
   if (std::string value = AbsoluteVariable(variable.c_str()); !value.empty()) return WithoutTrailingSlash(value);
 
-  // Lines of user-dirs.dirs look like XDG_DESKTOP_DIR="$HOME/Desktop".
+  // user-dirs.dirs is written by xdg-user-dirs-update to be sourced by a
+  // shell: lines XDG_DESKTOP_DIR="$HOME/Desktop" or ="/absolute/path", the
+  // path escaped as inside shell double quotes, comments after "#". As when
+  // sourced, the last valid line for a key wins.
   std::ifstream dirs(ConfigHome() + "/user-dirs.dirs");
-  std::string line;
-  const std::string prefix = variable + "=\"";
-  while (std::getline(dirs, line)) {
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::size_t close = line.find('"', prefix.size());
-    if (close == std::string::npos) continue;
-    std::string value = line.substr(prefix.size(), close - prefix.size());
-    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
-      value = HomeFolder() + value.substr(5);
-    if (!value.empty() && value[0] == '/') return WithoutTrailingSlash(value);
+  std::string found;
+  for (std::string line; std::getline(dirs, line);) {
+    if (std::string value = UserDirsValue(line, variable); !value.empty()) found = std::move(value);
   }
-  return HomeFolder() + "/" + fallback;
+  return found.empty() ? HomeFolder() + "/" + fallback : found;
 }
 
 int MakeFolders(const std::string& path) {

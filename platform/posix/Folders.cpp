@@ -52,7 +52,7 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   if (native.empty()) return E_INVALIDARG;
   if ((folder & CSIDL_FLAG_CREATE) != 0) {
     if (MakeFolders(native) != 0) return E_FAIL;
-  } else {
+  } else if ((folder & CSIDL_FLAG_DONT_VERIFY) == 0) {
     struct stat info;
     if (stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return E_FAIL;
   }

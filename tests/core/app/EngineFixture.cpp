@@ -35,6 +35,8 @@ void EngineTest::SetUp() {
   SetEnv("XDG_RUNTIME_DIR", Path("run"));
   UnsetEnv("XDG_DATA_HOME");
   UnsetEnv("XDG_CONFIG_HOME");
+  UnsetEnv("XDG_DESKTOP_DIR");
+  UnsetEnv("XDG_DOCUMENTS_DIR");
   platform_test::SetModuleFileName(Path("game/hollowmere"));
   platform_test::SetFakeClock(100000);
   headless::Reset();

@@ -10,6 +10,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/PlatformInfo.h"
+#include "core/foundation/TFile.h"
 #include "platform/posix/test_api.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
@@ -110,6 +111,34 @@ TEST_F(PlatformTest, WithoutAPublisherTheDefaultOneNamesTheUserFolder) {
   WriteFile(Path("game/assets/settings.xml"), "<s><gamenamece>Hollowmere</gamenamece></s>");
   StartHost();
   EXPECT_TRUE(std::filesystem::is_directory(Path("home/.local/share/Brackwell Studio/Hollowmere")));
+}
+
+// The desktop and documents roots are the XDG user folders, and starting
+// the game makes neither of them (nor the default ones) in the player's home:
+// only a file written there does.
+TEST_F(PlatformTest, DesktopAndDocumentsFollowTheUserDirsAndAreMadeOnlyWhenWritten) {
+  StopHost();
+  WriteFile(Path("home/.config/user-dirs.dirs"),
+            "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n");
+  StartHost();
+  for (const char* folder : {"Desktop", "Documents", "Bureau", "Mes documents"})
+    EXPECT_FALSE(std::filesystem::exists(Path("home/") + folder)) << folder;
+  const auto native = [](const TString& folder) {
+    std::string path = folder.Data();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
+  EXPECT_EQ(native(Platform().GetDesktopFolder()), Path("home/Bureau"));
+  EXPECT_EQ(native(Platform().GetDocumentsFolder()).rfind(Path("home/Mes documents/"), 0), 0u);
+
+  for (const char* name : {"desktop:shot.txt", "documents:saves/one.txt"}) {
+    TFile file;
+    ASSERT_TRUE(file.Open(name, 1)) << name;
+    EXPECT_EQ(file.Write("x", 1), 1u);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("home/Bureau/shot.txt")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(native(Platform().GetDocumentsFolder()) + "/saves/one.txt"));
+  EXPECT_FALSE(std::filesystem::exists(Path("home/Desktop")));
 }
 
 TEST_F(PlatformTest, TheTimeStartsAtConstruction) {

@@ -66,6 +66,48 @@ TEST(ShellFolders, FollowXdgVariablesAndUserDirs) {
   EXPECT_EQ(FolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE), h + "/.local/share");
 }
 
+TEST(ShellFolders, DontVerifyAnswersThePathAndMakesNothing) {
+  TempHome home;
+  const std::string& h = home.Path();
+  for (const auto& [csidl, expected] : {std::pair{CSIDL_DESKTOPDIRECTORY, h + "/Desktop"},
+                                        std::pair{CSIDL_PERSONAL, h + "/Documents"}}) {
+    HRESULT result = E_FAIL;
+    EXPECT_EQ(FolderPath(csidl | CSIDL_FLAG_DONT_VERIFY, &result), expected);
+    EXPECT_EQ(result, S_OK);
+    EXPECT_FALSE(IsFolder(expected));
+  }
+}
+
+// user-dirs.dirs is meant to be sourced by a shell: escapes inside the
+// double quotes are undone, the last valid line wins, and lines of another
+// form are ignored.
+TEST(ShellFolders, UserDirsAreReadAsAShellSourcesThem) {
+  TempHome home;
+  const std::string& h = home.Path();
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, ToUtf16(h + "/.config").c_str(), nullptr), ERROR_SUCCESS);
+  const struct {
+    const char* file;
+    std::string desktop;
+  } cases[] = {
+      {"  XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", h + "/Bureau"},
+      {"XDG_DESKTOP_DIR=\"$HOME/First\"\nXDG_DESKTOP_DIR=\"$HOME/Second\"\n", h + "/Second"},
+      {"XDG_DESKTOP_DIR=\"/srv/desk/\"  # absolute\n", "/srv/desk"},
+      {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\" \\$1 \\\\ \\n\"\n", h + "/My \"Desk\" $1 \\ \\n"},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", h},
+      {"XDG_DESKTOP_DIR=\"$HOME/Good\"\nXDG_DESKTOP_DIR=\"relative\"\n", h + "/Good"},
+      {"XDG_DESKTOP_DIR=\"$HOMEWORK/x\"\n", h + "/Desktop"},
+      {"XDG_DESKTOP_DIR=\"$HOME/unclosed\n", h + "/Desktop"},
+      {"#XDG_DESKTOP_DIR=\"$HOME/commented\"\n", h + "/Desktop"},
+      {"XDG_DESKTOP_DIR=$HOME/unquoted\n", h + "/Desktop"},
+      {"XDG_DESKTOP_DIRS=\"$HOME/other\"\n", h + "/Desktop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(h + "/.config/user-dirs.dirs", c.file);
+    EXPECT_EQ(FolderPath(CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_DONT_VERIFY), c.desktop);
+  }
+}
+
 TEST(ShellFolders, CreateDirectoryExReportsWhatHappened) {
   TempHome home;
   const std::string& h = home.Path();
