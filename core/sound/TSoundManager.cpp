@@ -4,6 +4,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/sound/QuietAlsa.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundSource.h"
@@ -26,6 +27,9 @@ TSoundManagerData::~TSoundManagerData() {
 TSoundManagerData* TSoundManagerData::GetInstance() { return gManagerData; }
 
 bool TSoundManagerData::Open() {
+  // Without a sound card, ALSA would print its own lines for the failure
+  // that OpenAL reports and the log records below.
+  QuietAlsaErrors();
   mDevice = alcOpenDevice(nullptr);
   if (mDevice == nullptr) {
     Log("[TSoundManagerData] Cannot create OpenAL device!");

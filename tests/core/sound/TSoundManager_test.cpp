@@ -1,6 +1,13 @@
 #include "core/sound/TSoundManager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "SoundFixtures.h"
 #include "TempGameFolder.h"
@@ -229,6 +236,48 @@ TEST(SoundManagerWithoutDevice, LogsAndPlaysSilently) {
   EXPECT_FALSE(looping->IsDonePlaying());
   looping->Stop(0);
   EXPECT_TRUE(looping->IsDonePlaying());
+}
+
+// Without a usable sound device (here: an ALSA configuration that defines
+// no device, and OpenAL limited to its ALSA backend), the terminal gets at
+// most OpenAL's one line: none of ALSA's own error lines.
+TEST(SoundWithoutCard, AlsaPrintsNothingOnTheTerminal) {
+  if (!InChildProcess()) {
+    TempGameFolder folder;
+    folder.Write("asound.conf", "");
+    EXPECT_EQ(RunTestInChild("SoundWithoutCard.*", {"ALSOFT_DRIVERS=alsa", "ALSOFT_LOGLEVEL=1",
+                                                    "ALSA_CONFIG_PATH=" + folder.Path("asound.conf")}),
+              0);
+    return;
+  }
+  TempGameFolder game;
+  const std::string captured = game.Path("stderr.txt");
+  LogCapture log;
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  close(file);
+  {
+    TSoundManager manager;
+    EXPECT_FALSE(manager.IsDeviceAvailable());
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+
+  std::ifstream in(captured);
+  std::stringstream text;
+  text << in.rdbuf();
+  int lines = 0;
+  for (std::string line; std::getline(text, line);) {
+    ++lines;
+    EXPECT_EQ(line.rfind("ALSA lib", 0), std::string::npos) << line;
+  }
+  EXPECT_LE(lines, 1) << text.str();
+  EXPECT_TRUE(log.Contains("[TSoundManagerData] Cannot create OpenAL device!"));
 }
 
 }  // namespace
