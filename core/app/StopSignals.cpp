@@ -1,16 +1,21 @@
 #include "core/app/StopSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "core/app/StepRecorder.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 
@@ -24,8 +29,11 @@ struct sigaction sPrevious[2];
 struct sigaction sOwn;
 // Milliseconds on the monotonic clock of the last request, or -1.
 std::atomic<long long> sLastRequestMs{-1};
-// The handler hands a second request to the stopper thread through this pipe.
+// The handler hands every request to the stopper thread through this pipe:
+// the signal's number, with kFirstRequest set for one that went the normal way.
 int sPipe[2] = {-1, -1};
+constexpr unsigned char kFirstRequest = 0x80;
+long sStuckMs = kStuckStopMs;
 
 int SlotOf(int signal) { return signal == SIGINT ? 0 : 1; }
 
@@ -61,22 +69,31 @@ void OnStopSignal(int signal, siginfo_t* info, void* context) {
   // A backend handler may put itself back in place (SDL's does); this one
   // stays in front of it.
   sigaction(signal, &sOwn, nullptr);
+  // The stopper watches whether the main thread takes the request.
+  const unsigned char note = static_cast<unsigned char>(kFirstRequest | signal);
+  (void)!write(sPipe[1], &note, 1);
   errno = savedErrno;
 }
 
-// Waits for a second request; the log is written from here, outside the
-// signal handler, where taking its lock is safe.
-void RunStopper() {
-  unsigned char number = 0;
-  for (;;) {
-    const ssize_t got = read(sPipe[0], &number, 1);
-    if (got == 1) break;
-    if (got < 0 && errno == EINTR) continue;
-    return;
+// Writes the log's held lines and the stop line, then ends the process with
+// the signal's own status, as an unhandled signal would. The log is written
+// from a thread of its own, where taking its lock is safe, and waited for a
+// bounded time: a thread stuck while it holds the lock must not keep the
+// process alive.
+[[noreturn]] void Stop(int signal) {
+  static std::mutex mutex;
+  static std::condition_variable logged;
+  static bool done = false;
+  std::thread([signal] {
+    Log(FormatString("Stopped by signal %d", signal));
+    std::lock_guard lock(mutex);
+    done = true;
+    logged.notify_one();
+  }).detach();
+  {
+    std::unique_lock lock(mutex);
+    logged.wait_for(lock, std::chrono::milliseconds(kStopLogWaitMs), [] { return done; });
   }
-  const int signal = number;
-  Log(FormatString("Stopped by signal %d", signal));
-  // Ends with the signal's own status, as an unhandled signal would.
   struct sigaction fallback;
   std::memset(&fallback, 0, sizeof fallback);
   fallback.sa_handler = SIG_DFL;
@@ -85,11 +102,48 @@ void RunStopper() {
   _exit(128 + signal);
 }
 
+// Waits for requests. A second one stops the process at once; after a first,
+// the main thread must record a step within the stuck bound (and again within
+// it, until the process ends), else it is stuck and the process is stopped.
+void RunStopper() {
+  int pending = 0;  // the signal of the request being watched, or 0
+  unsigned long long steps = 0;
+  long long deadline = 0;
+  for (;;) {
+    const long long wait = pending != 0 ? std::max(0LL, deadline - NowMs()) : -1;
+    pollfd ready{sPipe[0], POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(std::min<long long>(wait, 1 << 30)));
+    if (polled < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (polled > 0) {
+      unsigned char note = 0;
+      const ssize_t got = read(sPipe[0], &note, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1) return;
+      if ((note & kFirstRequest) == 0) Stop(note);
+      if (pending == 0) {
+        pending = note & ~kFirstRequest;
+        steps = StepsRecorded();
+        deadline = NowMs() + sStuckMs;
+      }
+      continue;
+    }
+    if (pending == 0 || NowMs() < deadline) continue;
+    const unsigned long long now = StepsRecorded();
+    if (now == steps) Stop(pending);
+    steps = now;
+    deadline = NowMs() + sStuckMs;
+  }
+}
+
 }  // namespace
 
-void InstallStopSignals() {
+void InstallStopSignals(long stuckMs) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [stuckMs] {
+    sStuckMs = stuckMs;
     if (pipe2(sPipe, O_CLOEXEC) != 0) return;
     std::thread(RunStopper).detach();
     std::memset(&sOwn, 0, sizeof sOwn);

@@ -1,7 +1,6 @@
 #include "platform/swr/Tiles.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,11 +21,9 @@ constexpr size_t kMaxBatches = size_t{1} << 12;
 // Vertices of deferred draws one batch gathers: enough to make the task worth
 // handing out, few enough that a frame's front end spreads over every thread.
 constexpr uint32_t kBatchVertices = 768;
-// How long a worker that ran out of work polls for more before it sleeps:
-// long while rounds come close together, briefly when they come a frame apart.
-// Past kSpinHard, polling yields.
-constexpr auto kSpin = std::chrono::microseconds(200);
-constexpr auto kSpinHard = std::chrono::microseconds(20);
+// How long a thread that ran out of work polls before it sleeps: a few
+// microseconds, enough for work that follows at once.
+constexpr int kPollSpins = 64;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -61,10 +58,11 @@ WorkerPool::WorkerPool(int threads) {
 WorkerPool::~WorkerPool() {
   if (mWorkers.empty()) return;
   mStopping.store(true, std::memory_order_relaxed);
-  mGeneration.fetch_add(1, std::memory_order_release);
-  // Every worker is woken here, not through the tree: a worker leaves as
-  // soon as it sees the stop, and one that woke for a round only after it
-  // had passed could miss a wake-up from a parent already gone.
+  // A round with no task: every worker sees it and leaves. Every worker is
+  // woken here, not through the tree: a worker leaves as soon as it sees the
+  // stop, and one that woke only after its parent had gone could miss a
+  // wake-up from it.
+  mClaim.store(Pack(RoundOf(mClaim.load(std::memory_order_relaxed)) + 1, 0, 0), std::memory_order_release);
   for (int i = 0; i < static_cast<int>(mWorkers.size()); ++i) Wake(i);
   for (std::thread& t : mWorkers) t.join();
 }
@@ -74,8 +72,8 @@ void WorkerPool::Wake(int thread) {
   Bed& bed = mBeds[static_cast<size_t>(thread)];
   bool asleep;
   {
-    // A worker checks the generation under this lock before it sleeps: it
-    // either sees the new one or is asleep by the time the lock is ours.
+    // A worker checks the claim word under this lock before it sleeps: it
+    // either sees the new round or is asleep by the time the lock is ours.
     std::lock_guard lock(bed.mutex);
     asleep = bed.asleep;
   }
@@ -87,64 +85,69 @@ void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
     for (int t = 0; t < tasks; ++t) job(t, 0);
     return;
   }
-  // Every task of the previous round has finished: no worker reads these
-  // until it has claimed a task of the new one.
-  const auto start = std::chrono::steady_clock::now();
-  mQuickRounds.store(start - mLastRunEnd <= kSpin, std::memory_order_relaxed);
+  // More tasks than a claim word holds go in several rounds, in order (never
+  // reached by the rasterizer, whose frames are bounded far below).
+  for (int first = 0; first < tasks; first += kMaxRoundTasks) {
+    const int count = std::min(kMaxRoundTasks, tasks - first);
+    if (first == 0 && count == tasks) return RunRound(tasks, job);
+    const std::function<void(int, int)> part = [&job, first](int task, int thread) { job(first + task, thread); };
+    RunRound(count, part);
+  }
+}
+
+void WorkerPool::RunRound(int tasks, const std::function<void(int, int)>& job) {
+  // Every task of the previous round has finished and nothing can claim one
+  // of it any more: no worker reads these until it has claimed a task of
+  // the new round, which the release below publishes.
   mJob.store(&job, std::memory_order_relaxed);
-  mTasks.store(tasks, std::memory_order_relaxed);
   mFinished.store(0, std::memory_order_relaxed);
-  const uint32_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
-  mNextTask.store(uint64_t{generation} << 32, std::memory_order_release);
-  mGeneration.store(generation, std::memory_order_release);
+  const uint32_t round = RoundOf(mClaim.load(std::memory_order_relaxed)) + 1;
+  mClaim.store(Pack(round, tasks, 0), std::memory_order_release);
   Wake(0);
+  // A short round is often done within the poll; else sleep.
+  for (int spins = 0; spins < kPollSpins; ++spins) {
+    if (mFinished.load(std::memory_order_acquire) == tasks) return;
+    Pause();
+  }
   std::unique_lock lock(mMutex);
   mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) == tasks; });
-  mLastRunEnd = std::chrono::steady_clock::now();
 }
 
 void WorkerPool::WorkerMain(int thread) {
   Bed& bed = mBeds[static_cast<size_t>(thread)];
   uint32_t seen = 0;
   for (;;) {
-    // Poll first: the next round of a flush usually comes within the spin.
-    // Past the first microseconds, polling yields, not to hold a core that
-    // a busy machine's other threads, ours among them, could use.
-    const auto start = std::chrono::steady_clock::now();
-    const auto spin = mQuickRounds.load(std::memory_order_relaxed) ? kSpin : kSpinHard;
-    for (int spins = 0; mGeneration.load(std::memory_order_acquire) == seen; ++spins) {
-      if ((spins & 63) == 63) {
-        const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited > spin) {
-          std::unique_lock lock(bed.mutex);
-          bed.asleep = true;
-          bed.wake.wait(lock, [&] { return mGeneration.load(std::memory_order_acquire) != seen; });
-          bed.asleep = false;
-          break;
-        }
-        if (waited > kSpinHard) std::this_thread::yield();
+    // Poll a few microseconds (a round that follows at once needs no
+    // wake-up), then sleep until a new round.
+    uint64_t word = mClaim.load(std::memory_order_acquire);
+    for (int spins = 0; RoundOf(word) == seen; ++spins) {
+      if (spins < kPollSpins) {
+        Pause();
+      } else {
+        std::unique_lock lock(bed.mutex);
+        bed.asleep = true;
+        bed.wake.wait(lock, [&] { return RoundOf(mClaim.load(std::memory_order_acquire)) != seen; });
+        bed.asleep = false;
       }
-      Pause();
+      word = mClaim.load(std::memory_order_acquire);
     }
-    seen = mGeneration.load(std::memory_order_acquire);
-    Wake(2 * thread + 1);
-    Wake(2 * thread + 2);
+    seen = RoundOf(word);
     if (mStopping.load(std::memory_order_relaxed)) return;
-    uint64_t next = mNextTask.load(std::memory_order_acquire);
-    for (;;) {
-      // Claim the next task of this generation, if any is left.
-      if (static_cast<uint32_t>(next >> 32) != seen) break;
-      const int tasks = mTasks.load(std::memory_order_relaxed);
-      const int task = static_cast<int>(next & 0xffffffffu);
-      if (task >= tasks) break;
-      if (!mNextTask.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    // Wake the next two, as far as the round has tasks for them.
+    const int tasks = TasksOf(word);
+    if (2 * thread + 1 < tasks) Wake(2 * thread + 1);
+    if (2 * thread + 2 < tasks) Wake(2 * thread + 2);
+    // Claim the round's tasks one by one until none is left. A failed swap
+    // reloads the word; one of a later round ends this one's claiming.
+    while (RoundOf(word) == seen && NextOf(word) < TasksOf(word)) {
+      if (!mClaim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
-      (*mJob.load(std::memory_order_relaxed))(task, thread);
-      if (mFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
+      (*mJob.load(std::memory_order_relaxed))(NextOf(word), thread);
+      if (mFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == TasksOf(word)) {
         std::lock_guard lock(mMutex);
         mDone.notify_one();
       }
-      next = mNextTask.load(std::memory_order_acquire);
+      word = mClaim.load(std::memory_order_acquire);
     }
   }
 }
@@ -410,15 +413,27 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
     // The last front end to finish readies the bands for everyone.
     if (mFrontEndsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       PrepareBands();
-      mBandsReady.store(true, std::memory_order_release);
+      {
+        // Under the lock: a band task checks the flag under it before it
+        // sleeps, so it either sees it set or is asleep when this notifies.
+        std::lock_guard lock(mBandsMutex);
+        mBandsReady.store(true, std::memory_order_release);
+      }
+      mBandsWake.notify_all();
     }
     return;
   }
-  // Every front end was claimed before this band and runs on a thread that
-  // waits for nothing: the wait ends.
+  // Tasks are claimed in order: every front end was claimed before this band
+  // and runs on a thread that waits for nothing, so the wait ends. A short
+  // poll, then sleep until the thread that ends the last front end wakes us.
   for (int spins = 0; !mBandsReady.load(std::memory_order_acquire); ++spins) {
-    if ((spins & 63) == 63) std::this_thread::yield();
-    Pause();
+    if (spins < kPollSpins) {
+      Pause();
+      continue;
+    }
+    std::unique_lock lock(mBandsMutex);
+    mBandsWake.wait(lock, [this] { return mBandsReady.load(std::memory_order_acquire); });
+    break;
   }
   RunBand(ClaimBand(thread), mThreads[static_cast<size_t>(thread)]);
 }

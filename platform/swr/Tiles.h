@@ -38,7 +38,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -52,13 +51,14 @@
 namespace swr::detail {
 
 // Worker threads that run tasks for the calling thread, which waits. A worker
-// that runs out of work polls for a short while before it sleeps, so the
-// rounds of one flush, and flushes in quick succession, hand over without a
-// wake-up. Sleeping workers are woken as a tree: the caller wakes the first,
-// each woken worker the next two, so the caller pays for one wake-up and the
-// rest proceed in parallel. A round needs no more than the first worker: the
-// caller waits for the tasks, not for every worker, so a worker that sleeps
-// through a round only leaves its share to the others.
+// that finds no work sleeps on its condition almost at once (it polls for a
+// few microseconds only), so an idle pool costs nothing between frames.
+// Sleeping workers are woken as a tree: the caller wakes the first, each
+// woken worker the next two (as far as the round has tasks for them), so the
+// caller pays for one wake-up and the rest proceed in parallel. A round needs
+// no more than the first worker: the caller waits for the tasks, not for
+// every worker, so a worker that sleeps through a round only leaves its share
+// to the others.
 class WorkerPool {
  public:
   // Starts `threads` workers; with one thread or fewer, Run() works on the
@@ -72,8 +72,9 @@ class WorkerPool {
   int Threads() const { return mWorkers.empty() ? 1 : static_cast<int>(mWorkers.size()); }
 
   // Calls job(task, thread) once for every task in [0, tasks), spread over
-  // the workers; returns when all are done. A single task runs on the
-  // calling thread, as thread 0, which no worker uses meanwhile.
+  // the workers, claimed in increasing order; returns when all are done. A
+  // single task runs on the calling thread, as thread 0, which no worker
+  // uses meanwhile.
   void Run(int tasks, const std::function<void(int task, int thread)>& job);
 
  private:
@@ -84,30 +85,38 @@ class WorkerPool {
     bool asleep = false;
   };
 
+  // The claim word: the round's number, its task count and the next task to
+  // claim, in one atomic. A claim is a compare-and-swap of the whole word, so
+  // it succeeds only for a task of the round the word names, below that same
+  // round's count: a worker that read the word before the round ended cannot
+  // claim anything once the next round is set up, whatever it read meanwhile.
+  static constexpr int kTaskBits = 20;
+  static constexpr uint64_t kTaskMask = (uint64_t{1} << kTaskBits) - 1;
+  static constexpr int kMaxRoundTasks = static_cast<int>(kTaskMask);
+  static uint64_t Pack(uint32_t round, int tasks, int next) {
+    return uint64_t{round} << (2 * kTaskBits) | static_cast<uint64_t>(tasks) << kTaskBits |
+           static_cast<uint64_t>(next);
+  }
+  static uint32_t RoundOf(uint64_t word) { return static_cast<uint32_t>(word >> (2 * kTaskBits)); }
+  static int TasksOf(uint64_t word) { return static_cast<int>(word >> kTaskBits & kTaskMask); }
+  static int NextOf(uint64_t word) { return static_cast<int>(word & kTaskMask); }
+
   void WorkerMain(int thread);
-  // Wakes worker `thread` if it sleeps (after a new generation is set).
+  // Starts a round of `tasks` tasks (at most kMaxRoundTasks) and waits for it.
+  void RunRound(int tasks, const std::function<void(int, int)>& job);
+  // Wakes worker `thread` if it sleeps (after a new round is set).
   void Wake(int thread);
 
   std::vector<std::thread> mWorkers;
   std::unique_ptr<Bed[]> mBeds;
   std::mutex mMutex;
   std::condition_variable mDone;
+  // The round's job: set before the round's claim word, read after a claim.
   std::atomic<const std::function<void(int, int)>*> mJob{nullptr};
-  std::atomic<int> mTasks{0};
   std::atomic<bool> mStopping{false};
-  // Whether rounds come close together (the last gap between two was within
-  // the long poll): only then do idle workers poll long before they sleep.
-  // A game at 60 frames a second flushes once a frame and would otherwise
-  // spend every worker's poll for nothing.
-  std::atomic<bool> mQuickRounds{false};
-  std::chrono::steady_clock::time_point mLastRunEnd{};
-  // Apart, each on its own cache line: every worker polls the first, claims
-  // tasks from the second and counts the finished ones in the third. A task
-  // is claimed with the generation it belongs to (high half, low half the
-  // next task), so a worker that comes late to a round can take nothing
-  // from the next one; the caller waits for the tasks, not for the workers.
-  alignas(64) std::atomic<uint32_t> mGeneration{0};
-  alignas(64) std::atomic<uint64_t> mNextTask{0};
+  // Apart, each on its own cache line: every worker claims tasks from the
+  // first and counts the finished ones in the second.
+  alignas(64) std::atomic<uint64_t> mClaim{0};
   alignas(64) std::atomic<int> mFinished{0};
 };
 
@@ -253,6 +262,10 @@ class Frame {
   int mTakenSize = 0;
   alignas(64) std::atomic<int> mFrontEndsLeft{0};
   alignas(64) std::atomic<bool> mBandsReady{false};
+  // Band tasks that come before the last front end has finished sleep here;
+  // the thread that finishes it wakes them.
+  std::mutex mBandsMutex;
+  std::condition_variable mBandsWake;
   std::vector<PerThread> mThreads;
 };
 

@@ -10,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/app/StepRecorder.h"
 #include "core/foundation/Log.h"
 
 extern char** environ;
@@ -29,14 +32,23 @@ constexpr int kForwardedFd = 202;
 // The game's role: in a child process started from this test binary with the
 // variable set (the log folder), before any test would run. A stand-in for
 // the window backend's handler notes each request it gets (and, as SDL's
-// does, puts itself back); then the stop handlers go in front of it and the
-// child spins like a script that never yields.
+// does, puts itself back); then the stop handlers go in front of it, with
+// the stuck bound from kStuckVariable, and the child plays the main thread
+// kModeVariable names:
+// - "spin": a script that never yields;
+// - "wait": a frame that never ends, asleep on a condition nothing signals;
+// - "take": a main thread that takes the request: it waits for the backend's
+//   note, records a shutdown step and returns from main.
 constexpr const char* kChildVariable = "HM_STOP_SIGNALS_CHILD";
+constexpr const char* kModeVariable = "HM_STOP_SIGNALS_MODE";
+constexpr const char* kStuckVariable = "HM_STOP_SIGNALS_STUCK_MS";
+int gTaken[2] = {-1, -1};
 
 void BackendHandler(int signal) {
   ::signal(signal, BackendHandler);
   const char note = 'f';
   (void)!write(kForwardedFd, &note, 1);
+  if (gTaken[1] >= 0) (void)!write(gTaken[1], &note, 1);
 }
 
 class StuckGameRole : public ::testing::Environment {
@@ -44,13 +56,28 @@ class StuckGameRole : public ::testing::Environment {
   void SetUp() override {
     const char* folder = getenv(kChildVariable);
     if (folder == nullptr) return;
+    const std::string mode = getenv(kModeVariable) ? getenv(kModeVariable) : "spin";
+    if (mode == "take" && pipe(gTaken) != 0) std::_Exit(102);
     VK50::OpenLogFile(folder);
     VK50::Log("started");
     ::signal(SIGINT, BackendHandler);
     ::signal(SIGTERM, BackendHandler);
-    VK50::InstallStopSignals();
+    VK50::InstallStopSignals(atol(getenv(kStuckVariable)));
     const char note = 'r';
     if (write(kReadyFd, &note, 1) != 1) std::_Exit(101);
+    if (mode == "wait") {
+      std::mutex mutex;
+      std::condition_variable never;
+      std::unique_lock lock(mutex);
+      never.wait(lock, [] { return false; });
+    } else if (mode == "take") {
+      char got = 0;
+      while (read(gTaken[0], &got, 1) != 1) {
+      }
+      VK50::RecordStep("TMainWindow::Shutdown");
+      VK50::Log("shut down");
+      std::_Exit(0);
+    }
     volatile unsigned long spins = 0;
     for (;;) spins = spins + 1;
   }
@@ -66,52 +93,117 @@ char ReadNote(int fd) {
   return note;
 }
 
-TEST(StopSignals, ASecondRequestWhileTheFirstWaitsEndsTheProcessAfterLogging) {
-  char folderTemplate[] = "/tmp/hm-stop-signals-XXXXXX";
-  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-  const std::string logFolder = folderTemplate;
-  int ready[2];
-  int forwarded[2];
-  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(forwarded, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
-  posix_spawn_file_actions_adddup2(&actions, forwarded[1], kForwardedFd);
-  const std::string variable = std::string(kChildVariable) + "=" + logFolder;
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(variable.c_str()));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  char filter[] = "--gtest_filter=StopSignals.*";
-  char* argv[] = {self, filter, nullptr};
+// A child playing the game in `mode` with the stuck bound, its pipes and its
+// log folder.
+struct Child {
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(ready[1]);
-  close(forwarded[1]);
+  int ready = -1;      // 'r' once the handlers are in; closed when it ends
+  int forwarded = -1;  // 'f' for every request the backend gets
+  std::string logFolder;
 
-  ASSERT_EQ(ReadNote(ready[0]), 'r');
+  Child(const char* mode, long stuckMs) {
+    char folderTemplate[] = "/tmp/hm-stop-signals-XXXXXX";
+    if (mkdtemp(folderTemplate) == nullptr) return;
+    logFolder = folderTemplate;
+    int readyPipe[2];
+    int forwardedPipe[2];
+    if (pipe2(readyPipe, O_CLOEXEC) != 0 || pipe2(forwardedPipe, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, readyPipe[1], kReadyFd);
+    posix_spawn_file_actions_adddup2(&actions, forwardedPipe[1], kForwardedFd);
+    const std::string variables[] = {std::string(kChildVariable) + "=" + logFolder,
+                                     std::string(kModeVariable) + "=" + mode,
+                                     std::string(kStuckVariable) + "=" + std::to_string(stuckMs)};
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    for (const std::string& v : variables) env.push_back(const_cast<char*>(v.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=StopSignals.*";
+    char* argv[] = {self, filter, nullptr};
+    if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(readyPipe[1]);
+    close(forwardedPipe[1]);
+    ready = readyPipe[0];
+    forwarded = forwardedPipe[0];
+  }
+
+  // Waits for the child to end (its end of the ready pipe closes); one that
+  // is still there long after any stop should have come is killed, and
+  // false answered.
+  bool Ends(int& status) {
+    pollfd hangUp{ready, 0, 0};
+    const bool ended = poll(&hangUp, 1, 120000) == 1;
+    if (!ended) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return ended;
+  }
+
+  std::string LogText() const {
+    std::ifstream file(logFolder + "/logfile.txt", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  ~Child() {
+    if (ready >= 0) close(ready);
+    if (forwarded >= 0) close(forwarded);
+    if (!logFolder.empty()) {
+      unlink((logFolder + "/logfile.txt").c_str());
+      rmdir(logFolder.c_str());
+    }
+  }
+};
+
+TEST(StopSignals, ASecondRequestWhileTheFirstWaitsEndsTheProcessAfterLogging) {
+  // A bound far beyond the test: only the second request ends the child.
+  Child child("spin", 600000);
+  ASSERT_NE(child.pid, 0);
+  ASSERT_EQ(ReadNote(child.ready), 'r');
   // The first request goes the normal way, to the backend, and the process
   // goes on.
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(ReadNote(forwarded[0]), 'f');
+  ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+  EXPECT_EQ(ReadNote(child.forwarded), 'f');
   int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+  EXPECT_EQ(waitpid(child.pid, &status, WNOHANG), 0);
   // Ctrl+C after it ends the process with that signal's status.
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(kill(child.pid, SIGINT), 0);
+  ASSERT_TRUE(child.Ends(status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  close(ready[0]);
-  close(forwarded[0]);
+  EXPECT_EQ(child.LogText(), "started\r\nStopped by signal 2\r\n");
+}
 
-  std::ifstream file(logFolder + "/logfile.txt", std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  EXPECT_EQ(text.str(), "started\r\nStopped by signal 2\r\n");
-  unlink((logFolder + "/logfile.txt").c_str());
-  rmdir(logFolder.c_str());
+// One request, and a main thread that never takes it (spinning in a script,
+// or asleep in a frame that never ends): the process ends once the stuck
+// bound passes without a step.
+TEST(StopSignals, OneRequestEndsAProcessWhoseMainThreadIsStuck) {
+  for (const char* mode : {"spin", "wait"}) {
+    Child child(mode, 200);
+    ASSERT_NE(child.pid, 0);
+    ASSERT_EQ(ReadNote(child.ready), 'r') << mode;
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    EXPECT_EQ(ReadNote(child.forwarded), 'f') << mode;
+    int status = 0;
+    ASSERT_TRUE(child.Ends(status)) << mode << ": the stuck process went on";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << mode << " " << status;
+    EXPECT_EQ(child.LogText(), "started\r\nStopped by signal 15\r\n") << mode;
+  }
+}
+
+// A main thread that takes the request shuts down the normal way: no hard
+// stop, its own exit status and log.
+TEST(StopSignals, ARequestTheMainThreadTakesEndsTheNormalWay) {
+  Child child("take", VK50::kStuckStopMs);
+  ASSERT_NE(child.pid, 0);
+  ASSERT_EQ(ReadNote(child.ready), 'r');
+  ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_TRUE(child.Ends(status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(child.LogText(), "started\r\nshut down\r\n");
 }
 
 }  // namespace
