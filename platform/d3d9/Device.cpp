@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/TestOptions.h"
 #include "platform/d3d9/Trace.h"
@@ -68,6 +70,9 @@ HRESULT Device::Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAMET
   const HRESULT hr = CheckPresentParameters(focusWindow, pp);
   if (FAILED(hr)) return hr;
   auto* device = new Device(focusWindow, behaviorFlags);
+  // For benchmarks comparing the two: every frame drawn and presented.
+  const char* everyFrame = std::getenv("GAME_BENCH_EVERY_FRAME");
+  device->mHoldFrames = !(everyFrame && std::strcmp(everyFrame, "1") == 0);
   device->mRaster.SetThreadCount(RasterizerThreads());
   device->ResetStates();
   device->BuildSwapChain(*pp);
@@ -348,7 +353,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
       }
       const swr::Rect* first = pRects && Count ? rects.data() : nullptr;
       const int count = pRects ? static_cast<int>(Count) : 0;
-      if (mRenderTarget == mBackBuffer)
+      if (mHoldFrames && mRenderTarget == mBackBuffer)
         mFrame.AddClear(mRaster.State(), flags, Color, Z, first, count);
       else
         mRaster.Clear(flags, Color, Z, first, count);
@@ -564,7 +569,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT minIndex, UINT
   if (mTexture && mTexture->GetImage().locked) return D3DERR_INVALIDCALL;
   if (primitives == 0) return D3D_OK;
 
-  const bool held = mRenderTarget == mBackBuffer;
+  const bool held = mHoldFrames && mRenderTarget == mBackBuffer;
   swr::Texture bound{};
   if (mTexture) {
     bound = mTexture->GetImage().AsTexture();

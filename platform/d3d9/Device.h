@@ -17,7 +17,8 @@
 // until Present, which compares the frame with the last one presented: a
 // frame that would put the same picture on the screen is neither rasterized
 // nor presented (the window keeps showing it, and the back buffer holds it
-// still); the backend only keeps the pace of presents.
+// still); the backend only keeps the pace of presents. The environment
+// variable GAME_BENCH_EVERY_FRAME=1 turns this off, for benchmarks.
 //
 // Lifetime: the caller's references (AddRef/Release) keep the device usable;
 // when they are gone the device unbinds everything and drops its back
@@ -161,6 +162,8 @@ class Device final : public IDirect3DDevice9 {
   bool mInScene = false;
 
   FrameLog mFrame;
+  // False (GAME_BENCH_EVERY_FRAME=1) draws at once and presents every frame.
+  bool mHoldFrames = true;
   // Whether some of this frame's held work was already drawn.
   bool mFrameDrawn = false;
   // Whether the back buffer was written this frame other than by held work.
