@@ -165,6 +165,14 @@ class Win32Backend {
 
   // Shows one frame (see win32_present.h); the pixels are valid during the call only.
   virtual void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) = 0;
+  // The frame to present is the one last presented, width x height (see
+  // Win32KeepPresentedFrame): true when the window still shows it, after
+  // waiting for the present's turn. False (the default) makes the caller
+  // present the pixels.
+  virtual bool KeepFrame(HWND hwnd, int width, int height) {
+    (void)hwnd, (void)width, (void)height;
+    return false;
+  }
 
   // Other instances of the game as this backend sees them; null (the default)
   // leaves them to the core's own lock files and sockets. Asked on every

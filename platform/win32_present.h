@@ -15,3 +15,9 @@
 // pixels: rows of 32-bit words 0xAARRGGBB (in memory, little-endian: B, G, R, A),
 // pitchPixels words apart.
 void Win32PresentPixels(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels);
+// A present whose frame is the one last presented to the window, width x
+// height as then: when the window still shows that frame, the backend keeps
+// it, waits for the present's turn as Win32PresentPixels would, and answers
+// true; false (nothing done) when the window may show anything else, and the
+// caller presents the pixels instead.
+bool Win32KeepPresentedFrame(HWND hwnd, int width, int height);

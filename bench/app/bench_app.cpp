@@ -1,13 +1,19 @@
-// What a still screen costs: the real game (bin/hollowmere on the demo data)
-// is started, left on its title screen, and watched from outside.
+// What a screen costs: the real game (bin/hollowmere on the demo data) is
+// started, brought to a screen and left there, and watched from outside.
 //
-// Entries, each one run of the game:
-//   app/dummy/before, app/dummy/after   SDL's dummy video driver (no window)
-//   app/xvfb/before,  app/xvfb/after    a real X window on Xvfb 1280x1024x24
-// "before" sets GAME_BENCH_BASELINE=1, which brings back the frame path as it
-// was before presents were paced: SDL's default renderer (OpenGL on Mesa's
-// software driver under Xvfb), every frame presented at once, every clear
-// done. "after" is the game as it ships.
+// Entries, each one run of the game, app/<display>/<screen>/<way>:
+//   display  dummy: SDL's dummy video driver (no window);
+//            xvfb: a real X window on Xvfb 1280x1024x24
+//   screen   title: the still title screen;
+//            room: the still game room (a new player is made and Play pressed);
+//            pond: the night pond behind the room's window, whose water, sky,
+//            firefly and star animate
+//   way      drawn: GAME_BENCH_EVERY_FRAME=1, every frame rasterized and
+//            presented, as before still frames were kept;
+//            kept: the game as it ships, a frame that draws what the window
+//            shows already neither rasterized nor presented
+// The probe plays the input that brings the game to its screen (see
+// present_probe.cpp); the watch begins a while after the last event.
 //
 // A probe preloaded into the game (present_probe.so) stamps every present.
 // Counters: time to the first present from the start of the process
@@ -18,7 +24,7 @@
 // percentile of the intervals between presents (p95_ms) and the share of
 // intervals within 16.7 +- 2 ms (paced_pct).
 //
-// After the table it prints each display's before and after figures side by
+// After the table it prints each screen's drawn and kept figures side by
 // side, with the load average of the machine, which a shared machine's other
 // work inflates.
 #include <benchmark/benchmark.h>
@@ -57,6 +63,21 @@ using benchapp::CpuSeconds;
 using benchapp::NowNanoseconds;
 
 constexpr double kWarmUpSeconds = 2.0;
+// After the last scripted event: fades, the lantern's glide.
+constexpr double kSettleSeconds = 5.0;
+
+// Input from the first present (ms, on the 1024x768 screen), after the demo's
+// own play scripts: Play, a new player "Ada" (name field, New, Done), Play.
+constexpr const char* kToRoom =
+    "1500 move 512 515\n1600 down 512 515\n1660 up 512 515\n"
+    "3000 move 550 470\n3100 down 550 470\n3160 up 550 470\n"
+    "3600 char 65\n3700 char 100\n3800 char 97\n"
+    "4300 move 262 565\n4400 down 262 565\n4460 up 262 565\n"
+    "5400 move 762 565\n5500 down 762 565\n5560 up 762 565\n"
+    "6600 move 512 515\n6700 down 512 515\n6760 up 512 515\n";
+// Then the room's window, and the pointer resting over the pond.
+constexpr const char* kToPond = "9000 move 200 240\n9100 down 200 240\n9160 up 200 240\n9400 move 600 300\n";
+constexpr double kScriptSeconds = 9.5;
 constexpr double kWindowSeconds = 10.0;
 constexpr double kStartTimeoutSeconds = 60.0;
 
@@ -128,7 +149,8 @@ class SharedLog {
 };
 
 // Starts the game, watches it, ends it. An empty display means the dummy driver.
-bool RunGame(bool baseline, const std::string& display, Figures& out, std::string& error) {
+bool RunGame(bool everyFrame, const std::string& screen, const std::string& display, Figures& out,
+             std::string& error) {
   char pattern[] = "/tmp/bench_app.XXXXXX";
   const char* made = mkdtemp(pattern);
   if (!made) {
@@ -148,7 +170,13 @@ bool RunGame(bool baseline, const std::string& display, Figures& out, std::strin
   std::vector<std::string> extra = {"HOME=" + root + "/home", "XDG_RUNTIME_DIR=" + root + "/run",
                                     "LD_PRELOAD=" + bin + "/present_probe.so",
                                     "GAME_BENCH_PRESENT_LOG=" + root + "/presents",
-                                    std::string("GAME_BENCH_BASELINE=") + (baseline ? "1" : "0")};
+                                    std::string("GAME_BENCH_EVERY_FRAME=") + (everyFrame ? "1" : "0")};
+  double warmUp = kWarmUpSeconds;
+  if (screen != "title") {
+    std::ofstream(root + "/input") << kToRoom << (screen == "pond" ? kToPond : "");
+    extra.push_back("GAME_BENCH_INPUT=" + root + "/input");
+    warmUp = kScriptSeconds + kSettleSeconds;
+  }
   extra.push_back(display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + display);
   const std::vector<std::string> env = GameEnvironment(extra);
   std::vector<char*> envp;
@@ -187,7 +215,7 @@ bool RunGame(bool baseline, const std::string& display, Figures& out, std::strin
     out.firstCpuMs = 1e3 * CpuSeconds(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     out.firstMs = static_cast<double>(log.At(0) - start) / 1e6;
-    std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
     const pid_t xserver = gXvfb && !display.empty() ? gXvfb->pid() : -1;
     const std::uint64_t from = NowNanoseconds();
     const double cpuFrom = CpuSeconds(pid), xFrom = xserver > 0 ? CpuSeconds(xserver) : -1;
@@ -225,7 +253,7 @@ bool RunGame(bool baseline, const std::string& display, Figures& out, std::strin
   return ok;
 }
 
-void Watch(benchmark::State& state, const std::string& name, bool baseline, bool xvfb) {
+void Watch(benchmark::State& state, const std::string& name, bool everyFrame, const std::string& screen, bool xvfb) {
   for (auto _ : state) {
     if (xvfb && !gXvfb) {
       state.SkipWithError("Xvfb did not start");
@@ -233,7 +261,7 @@ void Watch(benchmark::State& state, const std::string& name, bool baseline, bool
     }
     Figures figures;
     std::string error;
-    if (!RunGame(baseline, xvfb ? gXvfb->display() : std::string(), figures, error)) {
+    if (!RunGame(everyFrame, screen, xvfb ? gXvfb->display() : std::string(), figures, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -248,16 +276,17 @@ void Watch(benchmark::State& state, const std::string& name, bool baseline, bool
   }
 }
 
-void PrintComparison(const char* display) {
-  const std::string before = std::string("app/") + display + "/before", after = std::string("app/") + display + "/after";
+void PrintComparison(const std::string& key) {
+  const std::string before = "app/" + key + "/drawn", after = "app/" + key + "/kept";
   if (!gResults.count(before) || !gResults.count(after)) return;
   const Figures& b = gResults[before];
   const Figures& a = gResults[after];
-  std::printf("%-6s presents/s %7.1f -> %5.1f   cpu %6.1f%% -> %5.1f%%", display, b.presentsPerSecond,
+  std::printf("%-12s presents/s %5.1f -> %5.1f   cpu %6.1f%% -> %5.1f%%", key.c_str(), b.presentsPerSecond,
               a.presentsPerSecond, b.cpuPercent, a.cpuPercent);
-  if (a.xCpuPercent >= 0 && b.xCpuPercent >= 0) std::printf("   X server %5.1f%% -> %4.1f%%", b.xCpuPercent, a.xCpuPercent);
-  std::printf("   p95 interval %5.1f -> %5.1f ms   within 16.7+-2 ms %5.1f%% -> %5.1f%%   first present %6.0f -> %6.0f ms (CPU %4.0f -> %4.0f ms)\n",
-              b.p95Ms, a.p95Ms, b.pacedPercent, a.pacedPercent, b.firstMs, a.firstMs, b.firstCpuMs, a.firstCpuMs);
+  if (a.xCpuPercent >= 0 && b.xCpuPercent >= 0)
+    std::printf("   X server %5.1f%% -> %4.1f%%   together %6.1f%% -> %5.1f%%", b.xCpuPercent, a.xCpuPercent,
+                b.cpuPercent + b.xCpuPercent, a.cpuPercent + a.xCpuPercent);
+  std::printf("   first present %6.0f -> %6.0f ms\n", b.firstMs, a.firstMs);
 }
 
 }  // namespace
@@ -265,24 +294,27 @@ void PrintComparison(const char* display) {
 int main(int argc, char** argv) {
   sdltest::XvfbServer xvfb;
   if (sdltest::XvfbServer::Available() && xvfb.Start(1280, 1024)) gXvfb = &xvfb;
-  struct Entry {
-    const char* name;
-    bool baseline, xvfb;
-  };
-  for (const Entry& e : {Entry{"app/dummy/before", true, false}, Entry{"app/dummy/after", false, false},
-                         Entry{"app/xvfb/before", true, true}, Entry{"app/xvfb/after", false, true}}) {
-    const std::string name = e.name;
-    benchmark::RegisterBenchmark(e.name, [name, e](benchmark::State& state) { Watch(state, name, e.baseline, e.xvfb); })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-  }
+  std::vector<std::string> keys;
+  for (const char* display : {"dummy", "xvfb"})
+    for (const char* screen : {"title", "room", "pond"}) {
+      keys.push_back(std::string(display) + "/" + screen);
+      for (const char* way : {"drawn", "kept"}) {
+        const std::string name = "app/" + keys.back() + "/" + way;
+        const bool everyFrame = std::string(way) == "drawn", xvfb = std::string(display) == "xvfb";
+        const std::string scene = screen;
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+          Watch(state, name, everyFrame, scene, xvfb);
+        })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+      }
+    }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("Still title screen, before (unpaced, every clear, SDL's default renderer) -> after; %s:\n",
+  std::printf("Every frame drawn -> frames that show nothing new kept (CPU in %% of one core); %s:\n",
               LoadAverage().c_str());
-  PrintComparison("dummy");
-  PrintComparison("xvfb");
+  for (const std::string& key : keys) PrintComparison(key);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/TestOptions.h"
 #include "platform/d3d9/Trace.h"
@@ -68,6 +70,9 @@ HRESULT Device::Create(HWND focusWindow, DWORD behaviorFlags, D3DPRESENT_PARAMET
   const HRESULT hr = CheckPresentParameters(focusWindow, pp);
   if (FAILED(hr)) return hr;
   auto* device = new Device(focusWindow, behaviorFlags);
+  // For benchmarks comparing the two: every frame drawn and presented.
+  const char* everyFrame = std::getenv("GAME_BENCH_EVERY_FRAME");
+  device->mHoldFrames = !(everyFrame && std::strcmp(everyFrame, "1") == 0);
   device->mRaster.SetThreadCount(RasterizerThreads());
   device->ResetStates();
   device->BuildSwapChain(*pp);
@@ -158,9 +163,29 @@ void Device::BuildSwapChain(const D3DPRESENT_PARAMETERS& pp) {
   ApplyRenderState(D3DRS_ZENABLE, zEnable, mRaster.State());
 
   BindRenderTarget(mBackBuffer);
+  RestartFrames();
+}
+
+void Device::RestartFrames() {
+  const Image& image = mBackBuffer->GetImage();
+  mFrame.StartFrame(image.width, image.height, !mDepth.empty());
+  mFrameDrawn = false;
+  mFrameTouched = false;
+  mShownValid = false;
+}
+
+void Device::ContentChanged(Image& image) {
+  image.version = ++mLastVersion;
+  // The back buffer written other than through the frame log: this frame's
+  // picture is more than its calls say.
+  if (mBackBuffer && &image == &mBackBuffer->GetImage()) mFrameTouched = true;
 }
 
 void Device::FlushDraws() {
+  if (mFrame.HasPending()) {
+    mFrame.Replay(mRaster);
+    mFrameDrawn = true;
+  }
   mRaster.Flush();
   for (Texture* t : mPinned) t->ReleaseInternal();
   mPinned.clear();
@@ -169,6 +194,7 @@ void Device::FlushDraws() {
 void Device::BindRenderTarget(Surface* surface) {
   FlushDraws();
   surface->AddBinding();
+  if (surface != mBackBuffer) ContentChanged(surface->GetImage());
   if (mRenderTarget) mRenderTarget->ReleaseBinding();
   mRenderTarget = surface;
   Image& image = surface->GetImage();
@@ -260,11 +286,26 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
   } else if (mLoss == Loss::NotReset) {
     hr = D3DERR_DEVICELOST;
   } else {
-    FlushDraws();
     HWND window = hDestWindowOverride ? hDestWindowOverride : (mPresentParams.hDeviceWindow ? mPresentParams.hDeviceWindow : mFocusWindow);
     const Image& image = mBackBuffer->GetImage();
-    if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
-    ++mPresentCount;
+    // The window keeps showing the last frame, and the back buffer holds it,
+    // when this frame draws the same: its held work is dropped undrawn (or,
+    // if some was drawn already, finished so the back buffer stays whole).
+    const bool same = mShownValid && !mFrameTouched && mFrame.SelfContained() && mFrame.Stream() == mShownFrame;
+    if (window && same && Win32KeepPresentedFrame(window, image.width, image.height)) {
+      if (!mFrameDrawn) mFrame.DropPending();
+      FlushDraws();
+      ++mKeptCount;
+    } else {
+      FlushDraws();
+      if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
+      ++mPresentCount;
+      mShownFrame = mFrame.Stream();
+      mShownValid = window && !mFrameTouched && mFrame.SelfContained();
+    }
+    mFrame.StartFrame(image.width, image.height, !mDepth.empty());
+    mFrameDrawn = false;
+    mFrameTouched = false;
   }
   if (Tracing()) Record(TraceCall::Present, 0, 0, hr, "Present()");
   return hr;
@@ -310,7 +351,12 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         rects.reserve(Count);
         for (DWORD i = 0; i < Count; ++i) rects.push_back({pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2});
       }
-      mRaster.Clear(flags, Color, Z, pRects && Count ? rects.data() : nullptr, pRects ? static_cast<int>(Count) : 0);
+      const swr::Rect* first = pRects && Count ? rects.data() : nullptr;
+      const int count = pRects ? static_cast<int>(Count) : 0;
+      if (mHoldFrames && mRenderTarget == mBackBuffer)
+        mFrame.AddClear(mRaster.State(), flags, Color, Z, first, count);
+      else
+        mRaster.Clear(flags, Color, Z, first, count);
     }
   }
   if (Tracing())
@@ -523,13 +569,30 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitives, UINT minIndex, UINT
   if (mTexture && mTexture->GetImage().locked) return D3DERR_INVALIDCALL;
   if (primitives == 0) return D3D_OK;
 
+  const bool held = mHoldFrames && mRenderTarget == mBackBuffer;
   swr::Texture bound{};
   if (mTexture) {
     bound = mTexture->GetImage().AsTexture();
-    if (mRaster.ThreadCount() > 1 && std::find(mPinned.begin(), mPinned.end(), mTexture) == mPinned.end()) {
+    if ((held || mRaster.ThreadCount() > 1) && std::find(mPinned.begin(), mPinned.end(), mTexture) == mPinned.end()) {
       mTexture->AddInternal();
       mPinned.push_back(mTexture);
     }
+  }
+  if (held) {
+    // The rasterizer's own limits, checked here as it would at once.
+    constexpr int kMaxVertices = 1 << 24;
+    const int count = swr::VerticesForPrimitives(primitive, static_cast<int>(primitives));
+    const int readable = indices ? static_cast<int>(minIndex + numVertices) : count;
+    if (count > kMaxVertices || readable > kMaxVertices) return D3DERR_INVALIDCALL;
+    if (readable == 0) return D3D_OK;
+    FrameLog::TextureRef ref;
+    if (mTexture) ref = {mTexture->Id(), mTexture->GetImage().version, bound};
+    mFrame.AddDraw(mRaster.State(), mRaster.GetTransform(swr::TransformKind::World),
+                   mRaster.GetTransform(swr::TransformKind::View),
+                   mRaster.GetTransform(swr::TransformKind::Projection), mTexture ? &ref : nullptr, primitive, format,
+                   vertices, static_cast<int>(stride), readable, static_cast<const std::uint16_t*>(indices),
+                   static_cast<int>(primitives));
+    return D3D_OK;
   }
   mRaster.SetTexture(mTexture ? &bound : nullptr);
   bool drawn;

@@ -13,6 +13,13 @@
 // The loader thread creates, locks and fills textures while the main thread
 // draws; see Resources.h for how locked pixels stay race-free.
 //
+// Frames: clears and draws aimed at the back buffer are held in a FrameLog
+// until Present, which compares the frame with the last one presented: a
+// frame that would put the same picture on the screen is neither rasterized
+// nor presented (the window keeps showing it, and the back buffer holds it
+// still); the backend only keeps the pace of presents. The environment
+// variable GAME_BENCH_EVERY_FRAME=1 turns this off, for benchmarks.
+//
 // Lifetime: the caller's references (AddRef/Release) keep the device usable;
 // when they are gone the device unbinds everything and drops its back
 // buffer, but its internals live on until the last texture or surface made
@@ -25,6 +32,7 @@
 #include <vector>
 
 #include "platform/d3d9.h"
+#include "platform/d3d9/FrameLog.h"
 #include "platform/d3d9/Resources.h"
 #include "platform/d3d9/StateTranslation.h"
 #include "platform/d3d9/test_api.h"
@@ -100,6 +108,7 @@ class Device final : public IDirect3DDevice9 {
   D3DPRESENT_PARAMETERS PresentParameters();
   DWORD BehaviorFlags() const { return mBehaviorFlags; }
   int PresentCount();
+  int KeptFrameCount();
 
  private:
   enum class Loss { None, Lost, NotReset };
@@ -117,6 +126,12 @@ class Device final : public IDirect3DDevice9 {
   // Every path that reads or writes pixels a recorded draw may touch (a
   // lock, a copy, a read-back, Present, a target change) calls it first.
   void FlushDraws();
+  // A new version for an image whose pixels change other than through a held
+  // draw; the frame log compares textures by it.
+  void ContentChanged(Image& image);
+  // Forgets the frame held so far; the back buffer no longer shows what was
+  // last presented (or is gone).
+  void RestartFrames();
   void UnbindAll();
   Surface* OurSurface(IDirect3DSurface9* surface);
   void ConsumeLostCall();
@@ -145,6 +160,20 @@ class Device final : public IDirect3DDevice9 {
   // outlives them; released by FlushDraws.
   std::vector<Texture*> mPinned;
   bool mInScene = false;
+
+  FrameLog mFrame;
+  // False (GAME_BENCH_EVERY_FRAME=1) draws at once and presents every frame.
+  bool mHoldFrames = true;
+  // Whether some of this frame's held work was already drawn.
+  bool mFrameDrawn = false;
+  // Whether the back buffer was written this frame other than by held work.
+  bool mFrameTouched = false;
+  // The last presented frame's stream, valid while the back buffer and the
+  // window still hold its picture.
+  std::vector<std::uint8_t> mShownFrame;
+  bool mShownValid = false;
+  std::uint64_t mLastVersion = 0;
+  int mKeptCount = 0;
 
   std::array<DWORD, kMaxRenderState + 1> mRenderStates{};
   std::array<DWORD, 8> mStageStates{};

@@ -112,6 +112,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DS
         source.height == dest.height && !dest.locked) {
       CopyRows(source, 0, 0, dest, 0, 0, source.width, source.height);
       dest.opacity = Image::Opacity::Unknown;
+      ContentChanged(dest);
       hr = D3D_OK;
     }
   }
@@ -144,6 +145,8 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
       if (std::int64_t{toX} + width <= dest.width && std::int64_t{toY} + height <= dest.height) {
         CopyRows(source, rect.left, rect.top, dest, toX, toY, width, height);
         dest.opacity = Image::Opacity::Unknown;
+        ContentChanged(dest);
+      ContentChanged(dest);
         hr = D3D_OK;
       }
     }
@@ -187,7 +190,10 @@ HRESULT Device::LockImage(Image& image, D3DLOCKED_RECT* out, const RECT* rect, D
     out->pBits = image.Row(r.top) + r.left;
   }
   image.locked = true;
-  if (!readOnly) image.opacity = Image::Opacity::Unknown;
+  if (!readOnly) {
+    image.opacity = Image::Opacity::Unknown;
+    ContentChanged(image);
+  }
   return D3D_OK;
 }
 
@@ -243,6 +249,11 @@ D3DPRESENT_PARAMETERS Device::PresentParameters() {
 int Device::PresentCount() {
   std::lock_guard lock(mMutex);
   return mPresentCount;
+}
+
+int Device::KeptFrameCount() {
+  std::lock_guard lock(mMutex);
+  return mKeptCount;
 }
 
 }  // namespace d3d9

@@ -52,6 +52,10 @@ struct Image {
   // targets never keep it). Guarded by the device mutex.
   enum class Opacity : std::uint8_t { Unknown, Opaque, Translucent };
   Opacity opacity = Opacity::Unknown;
+  // Changes (device-wide unique) with every write that does not come from the
+  // rasterizer drawing the back buffer: locks, copies, use as a render
+  // target. Guarded by the device mutex.
+  std::uint64_t version = 0;
 
   bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
   bool IsLockable() const {

@@ -100,4 +100,6 @@ DWORD GetBehaviorFlags(IDirect3DDevice9* device) { return d3d9::Require(device).
 
 int GetPresentCount(IDirect3DDevice9* device) { return d3d9::Require(device).PresentCount(); }
 
+int GetKeptFrameCount(IDirect3DDevice9* device) { return d3d9::Require(device).KeptFrameCount(); }
+
 }  // namespace d3d9test

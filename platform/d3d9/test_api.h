@@ -106,7 +106,10 @@ Pixels ReadBackBuffer(IDirect3DDevice9* device);
 // What the device was created or last reset with.
 D3DPRESENT_PARAMETERS GetPresentParameters(IDirect3DDevice9* device);
 DWORD GetBehaviorFlags(IDirect3DDevice9* device);
-// Successful Present calls so far.
+// Successful Present calls that put a frame on the screen so far.
 int GetPresentCount(IDirect3DDevice9* device);
+// Presents that put nothing new on the screen and were left out: the frame
+// drew what the window already showed (not counted by GetPresentCount).
+int GetKeptFrameCount(IDirect3DDevice9* device);
 
 }  // namespace d3d9test

@@ -11,3 +11,10 @@ void Win32PresentPixels(HWND hwnd, const std::uint32_t* pixels, int width, int h
   if (!window || window->destroying) return;
   Backend().Present(hwnd, pixels, width, height, pitchPixels);
 }
+
+bool Win32KeepPresentedFrame(HWND hwnd, int width, int height) {
+  if (width < 1 || height < 1) return false;
+  std::shared_ptr<Window> window = FindWindowObject(hwnd);
+  if (!window || window->destroying) return false;
+  return Backend().KeepFrame(hwnd, width, height);
+}

@@ -74,6 +74,13 @@ class HeadlessBackend final : public Win32Backend {
     ++frame.presents;
   }
 
+  bool KeepFrame(HWND hwnd, int width, int height) override {
+    Frame& frame = State().lastFrame;
+    if (frame.hwnd != hwnd || frame.width != width || frame.height != height) return false;
+    ++frame.kept;
+    return true;
+  }
+
   Win32OtherInstances* OtherInstances() override { return Simulated().Active() ? &Simulated() : nullptr; }
 
  private:

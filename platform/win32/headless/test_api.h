@@ -88,6 +88,7 @@ struct Frame {
   int height = 0;
   std::vector<std::uint32_t> pixels;  // width * height, rows packed
   int presents = 0;                    // frames presented since Reset
+  int kept = 0;                        // presents that kept this frame on the screen
 };
 const Frame& LastFrame();
 

@@ -115,6 +115,7 @@ void SdlBackend::UpdateGeometry(Window& window) {
   // guard, should that wait not happen (a hidden window, a driver that
   // ignores it); three quarters of the period never delays a real retrace.
   window.pacer.SetRefreshRate(hz, retrace ? 0.75 : 1.0);
+  window.retrace = retrace;
 }
 
 bool SdlBackend::ChooseRenderer(Window& window) {
@@ -382,6 +383,21 @@ void SdlBackend::Present(HWND hwnd, const std::uint32_t* pixels, int width, int 
     PresentToRenderer(*window, pixels, width, height, pitchPixels);
   else
     PresentToSurface(*window, pixels, width, height, pitchPixels);
+  window->shownWidth = width;
+  window->shownHeight = height;
+}
+
+bool SdlBackend::KeepFrame(HWND hwnd, int width, int height) {
+  Window* window = Find(hwnd);
+  if (!window || window->shownWidth != width || window->shownHeight != height) return false;
+  // The texture, or the window surface until a resize drops it, holds the
+  // frame; an expose shows it again (Redraw).
+  if (window->renderer ? !window->texture : !window->surfaceShown) return false;
+  WaitForSlot(*window);
+  // A present on the retrace would have waited for it: keep that cadence
+  // rather than the pacer's shorter guard.
+  if (window->retrace && window->paced) std::this_thread::sleep_for(window->pacer.Period() / 3);
+  return true;
 }
 
 void SdlBackend::WaitForSlot(Window& window) {

@@ -66,6 +66,7 @@ class SdlBackend final : public Win32Backend {
   bool GetClipboardText(std::string& utf8) override;
 
   void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) override;
+  bool KeepFrame(HWND hwnd, int width, int height) override;
 
   // The SDL window behind a core window, or null; for inspection.
   SDL_Window* NativeWindow(HWND hwnd) const;
@@ -82,6 +83,11 @@ class SdlBackend final : public Win32Backend {
     // The surface path: the last frame reached the window surface, which
     // an expose can show again while the surface stays valid.
     bool surfaceShown = false;
+    // The size of the frame last presented.
+    int shownWidth = 0;
+    int shownHeight = 0;
+    // The renderer waits for the retrace itself, the pacer only guards.
+    bool retrace = false;
     bool paced = true;
     PresentPacer pacer;
     // The outer rectangle's size and its offset from the client area, as the
