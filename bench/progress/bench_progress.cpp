@@ -1,12 +1,15 @@
 // Saving and loading the progress of a game with 10 visited scenes of 200
 // game items each, into and out of the current player's profile:
-//   progress/save       the 10 scene blobs and the common blob, each stored
-//                       and committed as the game does;
+//   progress/save       one save as the game makes it on every change of
+//                       scene ("SaveGameProgress" with scene0 active, the
+//                       other nine scenes saved before): the scene blob,
+//                       the common blob and the achievements, in one commit;
 //   progress/load       the common blob read and applied, then one scene's
 //                       blob read and its 200 items restored;
 //   progress/reference  one commit to the same preferences database of as
-//                       many bytes as the save stores, in one blob.
-// After the table: the bytes a save stores, and the save and load medians
+//                       many bytes as the ten scene blobs and the common
+//                       blob hold, in one blob.
+// After the table: the bytes the saved blobs hold, and the save and load medians
 // as multiples of the reference commit.
 #include <stdlib.h>
 
@@ -80,6 +83,7 @@ TBenchGame& Game() {
     }
     dialog += " }, GameInventory { x = 100, y = 600, w = 520, h = 100 } } }";
     script->RunString(dialog.c_str());
+    script->RunString("ActiveGameScene = 'scene0'");
     bench->game = TGame::Get();
     if (bench->game == nullptr) abort();
     for (int s = 0; s < kScenes; ++s) {
@@ -106,20 +110,23 @@ std::int64_t StoredBytes(TBenchGame& bench) {
   return total;
 }
 
+// Every scene saved once, as in a game in which all were visited.
+void SaveEveryScene(TBenchGame& bench) {
+  for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
+  bench.game->SaveCommon();
+}
+
 void Save(benchmark::State& state) {
   TBenchGame& bench = Game();
-  for (auto _ : state) {
-    for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
-    bench.game->SaveCommon();
-  }
+  SaveEveryScene(bench);
+  for (auto _ : state) bench.game->SaveGameProgress();
   bench.savedBytes = StoredBytes(bench);
   state.counters["bytes"] = static_cast<double>(bench.savedBytes);
 }
 
 void Load(benchmark::State& state) {
   TBenchGame& bench = Game();
-  for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
-  bench.game->SaveCommon();
+  SaveEveryScene(bench);
   if (!bench.game->LoadProgress()) {
     state.SkipWithError("the saved progress did not load");
     return;
@@ -133,8 +140,7 @@ void Load(benchmark::State& state) {
 void Reference(benchmark::State& state) {
   TBenchGame& bench = Game();
   if (bench.savedBytes == 0) {
-    for (TWindow* scene : bench.scenes) bench.game->SaveScene(scene);
-    bench.game->SaveCommon();
+    SaveEveryScene(bench);
     bench.savedBytes = StoredBytes(bench);
   }
   const std::vector<char> bytes(static_cast<std::size_t>(bench.savedBytes), 'x');
@@ -156,7 +162,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
   auto ratio = [&](const char* a, const char* b) { return recorder.Ratio(a, b); };
-  std::printf("a save stores %lld bytes; save %.2fx and load %.2fx the reference commit of as many bytes\n",
+  std::printf("the ten scenes and the common blob hold %lld bytes; one save %.2fx and load %.2fx the reference commit "
+              "of as many bytes\n",
               static_cast<long long>(Game().savedBytes), ratio("progress/save", "progress/reference"),
               ratio("progress/load", "progress/reference"));
   return 0;

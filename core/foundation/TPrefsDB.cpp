@@ -122,11 +122,23 @@ int TPrefsDB::GetBlob(const TString& key, void* buffer, int capacity, int user) 
 }
 
 void TPrefsDB::RemoveUser(int index) {
-  if (index < mStorage->GetUserCount()) mStorage->RemoveUser(index);
+  if (index < 0 || index >= mStorage->GetUserCount()) return;
+  mStorage->RemoveUser(index, false);
+  Commit();
 }
 
 void TPrefsDB::Commit() {
+  if (mCommitHolds > 0) {
+    mCommitHeld = true;
+    return;
+  }
   if (mCommitEnabled && mStorage->IsOpen() && mStorage->CanWrite()) mStorage->Commit();
+}
+
+void TPrefsDB::ReleaseCommits() {
+  if (mCommitHolds <= 0 || --mCommitHolds > 0 || !mCommitHeld) return;
+  mCommitHeld = false;
+  Commit();
 }
 
 }  // namespace VK50

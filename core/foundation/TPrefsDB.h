@@ -13,7 +13,13 @@
 //   layer cannot read the settings map); the install key likewise is the
 //   setting "installkey". Neither is ever logged.
 // - Changes stay in memory until a setter with commit set, Commit, a
-//   player's removal or the destruction.
+//   player's removal or the destruction. While a TPrefsCommitScope is open,
+//   those commits are held back and the outermost scope makes one at its
+//   end, so that values that belong together reach the file together or not
+//   at all.
+// - A commit that fails (full disk, unwritable folder) leaves the file as it
+//   was, with one log line; the values stay in memory and the next commit
+//   tries again.
 // - Values of the current player read or written are cached until the
 //   current user is read again or changed; absent values are not cached.
 // - Main thread only.
@@ -50,6 +56,7 @@ class TPrefsDB {
 
   // Later players move down by one index; commits.
   void RemoveUser(int index);
+  // Held back while a commit scope is open (see TPrefsCommitScope).
   void Commit();
 
   int GetUserCount() const { return mStorage->GetUserCount(); }
@@ -62,12 +69,37 @@ class TPrefsDB {
   bool IsCurrent(int user, int current) const { return user == -2 || (user >= 0 && user == current); }
   void Set(int user, const TString& key, const std::string& value, bool commit, bool cache);
 
+  friend class TPrefsCommitScope;
+  void HoldCommits() { ++mCommitHolds; }
+  void ReleaseCommits();
+
   bool mCommitEnabled = true;
+  // Open commit scopes, and whether a commit was asked for inside them.
+  int mCommitHolds = 0;
+  bool mCommitHeld = false;
   int mCreationTime = 0;
   std::unique_ptr<TPrefsStorage> mStorage;
   TString mCurrentUserKey = "curuser";
   int mCurrentUser = -2;
   std::map<TString, TString> mPlayerCache;
+};
+
+// One step's writes as one commit: while the scope lives, the database's
+// commits are only noted; the outermost scope commits once at its end when
+// any was asked for. Scopes nest. A null database makes it do nothing.
+class TPrefsCommitScope {
+ public:
+  explicit TPrefsCommitScope(TPrefsDB* prefs) : mPrefs(prefs) {
+    if (mPrefs != nullptr) mPrefs->HoldCommits();
+  }
+  ~TPrefsCommitScope() {
+    if (mPrefs != nullptr) mPrefs->ReleaseCommits();
+  }
+  TPrefsCommitScope(const TPrefsCommitScope&) = delete;
+  TPrefsCommitScope& operator=(const TPrefsCommitScope&) = delete;
+
+ private:
+  TPrefsDB* mPrefs;
 };
 
 }  // namespace VK50

@@ -564,13 +564,13 @@ void TPrefsStorage::SetUser(int index, const TString& key, const std::string& va
   Record({TChange::kSetUser, PlayerId(index), ToBytes(key), value});
 }
 
-void TPrefsStorage::RemoveUser(int index) {
+void TPrefsStorage::RemoveUser(int index, bool commit) {
   std::vector<TPrefsView>& users = mData.installs[mInstall].users;
   if (index < 0 || static_cast<std::size_t>(index) >= users.size()) return;
   Record({TChange::kRemoveUser, PlayerId(index), {}, {}});
   users.erase(users.begin() + index);
   mDirty = true;
-  if (mOpened && mWritable) Commit();
+  if (commit && mOpened && mWritable) Commit();
 }
 
 }  // namespace VK50

@@ -103,8 +103,9 @@ class TPrefsStorage {
   void SetGlobal(const TString& key, const std::string& value);
   // An index at or beyond the number of players first appends empty players.
   void SetUser(int index, const TString& key, const std::string& value);
-  // Ignores indices outside the players; commits when the file can be written.
-  void RemoveUser(int index);
+  // Ignores indices outside the players; with commit set, commits when the
+  // file can be written.
+  void RemoveUser(int index, bool commit = true);
 
  private:
   // A change of this process since its last commit.

@@ -7,6 +7,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TClock.h"
+#include "core/foundation/TPrefsDB.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/TScript.h"
 #include "game/core/GameLuaText.h"
@@ -125,6 +126,12 @@ TSettings* Settings() {
   return settings != nullptr && settings->GetPrefsDB() != nullptr ? settings : nullptr;
 }
 
+// The database of the player settings, or null, for a step's commit scope.
+VK50::TPrefsDB* PrefsDB() {
+  TSettings* settings = Settings();
+  return settings != nullptr ? settings->GetPrefsDB() : nullptr;
+}
+
 }  // namespace
 
 TString MakeSaveCommonName(bool collectorsEdition) {
@@ -146,6 +153,9 @@ bool IsCommonBlobTail(const TBuffer& buffer) {
 // --- saving ---
 
 void TGame::SaveGameProgress() {
+  // The scene, the common blob, the achievements and whatever the script
+  // stores meanwhile reach the file in one commit, or none of them do.
+  const VK50::TPrefsCommitScope step(PrefsDB());
   if (mGameScript != nullptr) {
     lua_State* state = mGameScript->GetState();
     lua_getglobal(state, "Common_PreSerialize");
@@ -178,6 +188,7 @@ void TGame::SaveCommon() {
   TGameInventory* inventory = TGameInventory::Get();
   TSettings* settings = Settings();
   if (inventory == nullptr || settings == nullptr) return;
+  const VK50::TPrefsCommitScope step(settings->GetPrefsDB());
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
   WriteCommon(*buffer, *inventory);
   settings->SetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer);
@@ -216,6 +227,7 @@ void TGame::SaveSceneAndCommon(TWindow* window) {
   if (window == nullptr) return;
   TImageWindow* image = TImageWindow::Cast(window);
   if (image != nullptr && !image->IsSerializable()) return;
+  const VK50::TPrefsCommitScope step(PrefsDB());
   SaveScene(window);
   SaveCommon();
 }
@@ -233,6 +245,7 @@ void TGame::SaveBeforeSwitchingScenes(TString name) {
 }
 
 void TGame::ResetGameProgress() {
+  const VK50::TPrefsCommitScope step(PrefsDB());
   if (mGameScript != nullptr) mGameScript->SetGlobalNumber("CurrentLevel", -1);
   ResetGameProgressEx(mIsCollectorsEdition);
   mSavedScenes.clear();
@@ -254,7 +267,12 @@ bool TGame::LoadProgress() {
   TSettings* settings = Settings();
   if (inventory == nullptr || settings == nullptr) return true;
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
-  if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer)) return true;
+  bool damaged = false;
+  if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer, &damaged)) {
+    // A damaged blob is no fresh start: the caller must not save over what
+    // is left of the progress.
+    return damaged ? Damaged("common blob", "its count and its bytes disagree") : true;
+  }
   return LoadProgressFrom(*buffer);
 }
 

@@ -209,20 +209,23 @@ TString TSettings::GetCurrentUserName() { return mPrefsDB->GetString(kCurrentUse
 
 void WritePropertyBlob(VK50::TPrefsDB& prefs, const TString& name, const VK50::TBuffer& data, int user) {
   const int size = data.GetPosition();
-  prefs.SetInt(name + "_data_size", size, user, true);
-  prefs.SetBlob(name + "_data", data.GetData(), size, user, true);
+  // The count and the bytes reach the file together, so that a count that
+  // differs from the stored bytes can only be damage.
+  prefs.SetInt(name + "_data_size", size, user, false);
+  prefs.SetBlob(name + "_data", data.GetData(), size, user, false);
+  prefs.Commit();
 }
 
-bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer& out, int user) {
+bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer& out, int user, bool* damaged) {
+  if (damaged != nullptr) *damaged = false;
   out.SetPosition(0);
   const int size = prefs.GetInt(name + "_data_size", 0, user);
   if (size < 1) return false;
-  // The stored bytes may be longer than the count (only the count is read)
-  // but never shorter: a cut blob is damage, not a shorter save.
   const int stored = prefs.GetBlob(name + "_data", nullptr, 0, user);
-  if (stored < size) {
-    VK50::Log(VK50::FormatString("TSettings: blob %s holds %d of its %d bytes; read as absent", name,
+  if (stored != size) {
+    VK50::Log(VK50::FormatString("ERROR: TSettings: blob %s holds %d bytes against its count of %d; damaged", name,
                                  std::max(stored, 0), size));
+    if (damaged != nullptr) *damaged = true;
     return false;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored));
@@ -236,8 +239,8 @@ void TSettings::SetPropertyBlob(const TString& name, const VK50::TBuffer& data) 
   WritePropertyBlob(*mPrefsDB, name, data, kCurrentUser);
 }
 
-bool TSettings::GetPropertyBlob(const TString& name, VK50::TBuffer& out) {
-  return ReadPropertyBlob(*mPrefsDB, name, out, kCurrentUser);
+bool TSettings::GetPropertyBlob(const TString& name, VK50::TBuffer& out, bool* damaged) {
+  return ReadPropertyBlob(*mPrefsDB, name, out, kCurrentUser, damaged);
 }
 
 // The manager keeps the blob "achievements" in the property-blob form.
@@ -297,6 +300,8 @@ void TSettings::SetCurrentGameMode(int mode) {
 }
 
 void TSettings::CreateNewUser(TString name) {
+  // The player, its volumes and the current-user choice in one commit.
+  const VK50::TPrefsCommitScope step(mPrefsDB.get());
   const int index = GetUserCount();
   mPrefsDB->SetString(index, kUserNameKey, name, true);
   CopySoundSettings(kCurrentUser, index);
@@ -365,6 +370,9 @@ void TSettings::ChangeCurrentUserName(TString name) { mPrefsDB->SetString(kCurre
 void TSettings::DeleteUser(int index) {
   const int count = GetUserCount();
   if (count == 0 || index < 0 || index >= count) return;
+  // The removal, the volumes kept for the globals and the next current user
+  // in one commit.
+  const VK50::TPrefsCommitScope step(mPrefsDB.get());
   const int current = GetCurrentUser();
   int next;
   if (count == 1) {

@@ -7,12 +7,14 @@
 // by its shutdown.
 //
 // Blobs: a blob N is two properties of the current user, N + "_data_size"
-// (the byte count) and N + "_data" (the bytes); it is present when the count
-// is at least 1 and the bytes are there in full.
+// (the byte count) and N + "_data" (the bytes), written in one commit; it is
+// present when the count is at least 1, and damaged when the stored bytes are
+// not exactly that many.
 //
 // The custom cursor window belongs to the window manager (an overlay); the
-// settings keep a pointer. Every write is committed at once. Main thread
-// only.
+// settings keep a pointer. Every write is committed at once, except inside a
+// TPrefsCommitScope, where the writes that belong together (a player made or
+// removed with its values) go in one commit. Main thread only.
 #pragma once
 
 #include <lua.hpp>
@@ -36,10 +38,12 @@ inline constexpr const char* kMusicLevelKey = "musiclevel";
 
 // The property-blob form of the preferences database: the byte count as the
 // integer "<name>_data_size" and the bytes as the blob "<name>_data" of the
-// user. Reading answers false, with out unchanged, when absent; bytes shorter
-// than the count read as absent, with a log line.
+// user, both in one commit. Reading answers false, with out unchanged, when
+// absent (no count, or a count below 1); stored bytes that are not exactly
+// the count are damage: false, a log line, and *damaged set when given.
 void WritePropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, const VK50::TBuffer& data, int user);
-bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, VK50::TBuffer& out, int user);
+bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, VK50::TBuffer& out, int user,
+                      bool* damaged = nullptr);
 
 class TSettings {
  public:
@@ -76,9 +80,8 @@ class TSettings {
   // Stores the buffer's bytes up to its position.
   void SetPropertyBlob(const VK50::TString& name, const VK50::TBuffer& data);
   // Reads the blob into out from its start (position 0 after); false, with
-  // out unchanged, when absent. Bytes shorter than the stored count read as
-  // absent, with a log line.
-  bool GetPropertyBlob(const VK50::TString& name, VK50::TBuffer& out);
+  // out unchanged, when absent or damaged (see ReadPropertyBlob).
+  bool GetPropertyBlob(const VK50::TString& name, VK50::TBuffer& out, bool* damaged = nullptr);
   void SaveAchievements();
   void LoadAchievements();
 

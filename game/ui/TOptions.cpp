@@ -2,6 +2,7 @@
 
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
+#include "core/foundation/TPrefsDB.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TSlider.h"
@@ -113,6 +114,8 @@ void TOptions::ApplyUserSettings() {
 void TOptions::SaveVolumes() {
   TSettings* settings = TSettings::Get();
   if (settings == nullptr || settings->GetPrefsDB() == nullptr) return;
+  // Both volumes in one commit.
+  const VK50::TPrefsCommitScope step(settings->GetPrefsDB());
   if (VK50::TSlider* slider = FindSlider(kSfxSlider)) settings->SetPropertyInt(kSoundLevelKey, ToLevel(slider->GetValue()));
   if (VK50::TSlider* slider = FindSlider(kMusicSlider)) {
     settings->SetPropertyInt(kMusicLevelKey, ToLevel(slider->GetValue()));

@@ -124,6 +124,41 @@ TEST_F(PrefsDB, RemovingAPlayerMovesTheLaterOnesDown) {
   EXPECT_EQ(reopened.GetUserCount(), 2) << "removal commits";
 }
 
+TEST_F(PrefsDB, ACommitScopeHoldsEveryCommitUntilTheOutermostOneEnds) {
+  TPrefsDB db(kKey, "");
+  for (int i = 0; i < 3; ++i) db.SetString(i, "name", TString::Printf("p%d", i), false);
+  db.Commit();
+  const std::string first = mFolder.Read("user/prefsdb2.dat");
+  {
+    const TPrefsCommitScope outer(&db);
+    {
+      const TPrefsCommitScope inner(&db);
+      db.SetString(-1, "music", "0.5", true);
+      db.SetBlob("save", "abc", 3, 1, true);
+      db.RemoveUser(0);
+      db.Commit();
+    }
+    EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), first) << "nothing committed before the outermost scope ends";
+  }
+  const std::string second = mFolder.Read("user/prefsdb2.dat");
+  EXPECT_NE(second, first);
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat.bak"), first) << "one commit: the previous generation is the first file";
+  {
+    TPrefsDB reopened(kKey, "");
+    EXPECT_EQ(reopened.GetUserCount(), 2);
+    EXPECT_EQ(reopened.GetString(-1, "music", ""), "0.5");
+    char bytes[3] = {};
+    EXPECT_EQ(reopened.GetBlob("save", bytes, 3, 0), 0);
+  }
+  // A scope in which nothing asked for a commit makes none.
+  {
+    const TPrefsCommitScope quiet(&db);
+    db.SetString(-1, "volume", "1", false);
+  }
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), second);
+  const TPrefsCommitScope none(nullptr);
+}
+
 TEST_F(PrefsDB, ReopenKeepsCommittedValuesAndLosesUncommittedOnes) {
   std::string blob(300000, '\0');
   for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);

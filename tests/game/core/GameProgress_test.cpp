@@ -22,6 +22,7 @@
 #include "game/core/LuaVariables.h"
 #include "game/core/SceneChanges.h"
 #include "game/core/SaveSpiders.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/TPrefsDB.h"
 #include "game/core/TAni.h"
 #include "game/core/TAniList.h"
@@ -542,6 +543,86 @@ TEST_F(GameProgressTest, DamagedBlobsFailCleanlyRunNoScriptAndLogOnce) {
     EXPECT_EQ(GetCurrentSaveBuffer(), nullptr);
     EXPECT_EQ(ErrorLines(), 1);
   }
+}
+
+// One save is one commit: the file's previous generation (the ".bak" each
+// commit keeps) is the file as it was before the save, not a half-way state
+// with some of the save's blobs in it.
+TEST_F(GameProgressTest, ASaveIsOneCommit) {
+  Start();
+  RunLua(kPlay);
+  RunLua("ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress()");
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  for (const char* step : {"gTries = 7 SetItemPos('key', 77, 10) SaveGameProgress()",
+                           "gTries = 8 SaveGameProgress()",
+                           "ResetGameProgress()", "SaveCommon()"}) {
+    SCOPED_TRACE(step);
+    const std::string before = ReadFile(prefs);
+    RunLua(step);
+    EXPECT_TRUE(ReadFile(prefs) != before);
+    EXPECT_TRUE(ReadFile(prefs + ".bak") == before);
+  }
+  // A value the script stores in the save's hooks goes in the same commit.
+  RunLua("function Common_PreSerialize() SetPropertyInt('hints', 5) end");
+  const std::string before = ReadFile(prefs);
+  RunLua("SaveGameProgress()");
+  EXPECT_TRUE(ReadFile(prefs + ".bak") == before);
+  EXPECT_EQ(ErrorLines(), 0);
+}
+
+// A common blob whose count and stored bytes disagree (a file written by a
+// save cut between its commits) is damage: the load says so and answers
+// false, rather than a fresh start that would save over what is left.
+TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
+  Start();
+  RunLua(kPlay);
+  RunLua("SaveGameProgress()");
+  TPrefsDB& prefs = *TSettings::Get()->GetPrefsDB();
+  const int size = prefs.GetInt("savecommon_se_data_size", 0, -2);
+  ASSERT_GT(size, 8);
+  for (const int count : {size + 37, size - 8}) {
+    SCOPED_TRACE(count);
+    prefs.SetInt("savecommon_se_data_size", count, -2, true);
+    mLog.Take();
+    RunLua("gTries = 99");
+    EXPECT_FALSE(LuaBool("LoadGameProgress()"));
+    EXPECT_EQ(LuaText("gTries"), "99");
+    EXPECT_EQ(mGame->GetSaveState(), 0);
+    const std::vector<std::string> lines = mLog.Take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("ERROR: TSettings: blob savecommon_se holds"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("ERROR: [TGame::LoadProgress] the saved progress is damaged (common blob"), std::string::npos)
+        << lines[1];
+  }
+}
+
+// A commit that fails (here the lock file cannot be taken, as in a folder
+// that cannot be written): one log line, the file keeps the previous whole
+// save, and the game goes on with what it has in memory; the next commit
+// that can be made writes it.
+TEST_F(GameProgressTest, ASaveThatCannotBeWrittenKeepsThePreviousFileAndLogsOneLine) {
+  Start();
+  RunLua("gTries = 1 ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress()");
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  const std::string saved = ReadFile(prefs);
+  std::filesystem::remove(prefs + ".lock");
+  std::filesystem::create_directory(prefs + ".lock");
+  mLog.Take();
+  RunLua("gTries = 2 SetItemPos('key', 55, 10) SaveGameProgress()");
+  EXPECT_EQ(ReadFile(prefs), saved);
+  const std::vector<std::string> lines = mLog.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Preferences database: the lock file could not be taken"), std::string::npos) << lines[0];
+  // In memory the save is whole: it loads.
+  RunLua("gTries = 0");
+  EXPECT_TRUE(LuaBool("LoadGameProgress()"));
+  EXPECT_EQ(LuaText("gTries"), "2");
+
+  std::filesystem::remove(prefs + ".lock");
+  RunLua("SaveGameProgress()");
+  EXPECT_NE(ReadFile(prefs), saved);
+  TPrefsDB reread(GetSetting("encryptionkey", ""), GetSetting("installkey", ""));
+  EXPECT_EQ(reread.GetInt("savecommon_se_data_size", 0, -2), TSettings::Get()->GetPrefsDB()->GetInt("savecommon_se_data_size", 0, -2));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // bottom screen.
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,14 +167,56 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
   EXPECT_EQ(back.ReadString(), TString("lantern"));
   EXPECT_FALSE(back.Failed());
 
-  // A count larger than the bytes stored: absent, with a log line.
-  Prefs().SetInt("cut_data_size", 10, -2, true);
-  Prefs().SetBlob("cut_data", "abc", 3, -2, true);
-  EXPECT_FALSE(mSettings->GetPropertyBlob("cut", back));
-  EXPECT_FALSE(mSettings->GetPropertyBlob("missing", back));
+  // Count and bytes written apart (as a file cut between two commits may
+  // hold them): bytes that are not exactly the count are damage, told apart
+  // from an absent blob; a count of 0 is a reset, whatever bytes are left.
+  struct {
+    const char* name;
+    int count;
+    const char* bytes;  // null: no bytes stored
+    bool damaged;
+  } const cases[] = {
+      {"cut", 10, "abc", true},           // the count of a longer save, the old bytes
+      {"long", 3, "abcdefghij", true},    // a save that shrank, the old longer bytes
+      {"nobytes", 5, nullptr, true},
+      {"reset", 0, "abcdefghij", false},  // a reset: absent
+      {"exact", 3, "abc", false},
+  };
+  for (const auto& c : cases) {
+    Prefs().SetInt(TString(c.name) + "_data_size", c.count, -2, true);
+    if (c.bytes != nullptr) Prefs().SetBlob(TString(c.name) + "_data", c.bytes, static_cast<int>(std::strlen(c.bytes)), -2, true);
+    bool damaged = !c.damaged;
+    TBuffer read(new TBuffer::TChunkGrowthStrategy(16));
+    EXPECT_EQ(mSettings->GetPropertyBlob(c.name, read, &damaged), std::string(c.name) == "exact") << c.name;
+    EXPECT_EQ(damaged, c.damaged) << c.name;
+  }
+  bool damaged = true;
+  EXPECT_FALSE(mSettings->GetPropertyBlob("missing", back, &damaged));
+  EXPECT_FALSE(damaged);
   StopHost();
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
-  EXPECT_NE(log.find("TSettings: blob cut holds 3 of its 10 bytes; read as absent"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: TSettings: blob cut holds 3 bytes against its count of 10; damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: TSettings: blob long holds 10 bytes against its count of 3; damaged"), std::string::npos) << log;
+  EXPECT_EQ(log.find("blob reset"), std::string::npos) << log;
+}
+
+// A player made or removed goes in with its values in one commit: the
+// file's previous generation (the ".bak" each commit keeps) is the file as
+// it was before the step.
+TEST_F(SettingsTest, AProfileMadeOrRemovedWithItsValuesIsOneCommit) {
+  Start();
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  for (const char* step : {"CreateNewUser('Ann')", "CreateNewUser('Bob')",
+                           "DeleteUser(0)", "DeleteUser(0)"}) {
+    SCOPED_TRACE(step);
+    const std::string before = ReadFile(prefs);
+    ASSERT_NE(before, "<none>");
+    RunLua(step);
+    EXPECT_TRUE(ReadFile(prefs) != before);
+    EXPECT_TRUE(ReadFile(prefs + ".bak") == before);
+  }
+  EXPECT_EQ(mSettings->GetUserCount(), 0);
+  EXPECT_EQ(Global("soundlevel", 0), 500);  // the last player's volumes stay for the globals
 }
 
 TEST_F(SettingsTest, VolumesAndMuteReachTheSoundControllerAndTheManager) {

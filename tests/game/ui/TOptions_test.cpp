@@ -71,7 +71,10 @@ TEST_F(OptionsTest, LevelsAreStoredInThousandthsAndShownClamped) {
   ASSERT_NE(MakeOptions(), nullptr);
   SliderOf("sfxlevelslider")->SetValue(0.4567f, true);
   SliderOf("musiclevelslider")->SetValue(0.7f, true);
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  const std::string before = ReadFile(prefs);
   RunLua("SaveVolumes()");
+  EXPECT_TRUE(ReadFile(prefs + ".bak") == before) << "both levels in one commit";
   EXPECT_EQ(Stored("soundlevel"), 456);
   EXPECT_EQ(Stored("musiclevel"), 700);  // not 699: a level read back keeps its value
 
