@@ -191,11 +191,13 @@ void TDx9DisplayHandler::ConversionSizes(int& bw, int& bh, int& lw, int& lh, int
 }
 
 void TDx9DisplayHandler::SetViewport(const TRect& r) {
-  if (mViewportKnown && r == mViewport) return;
-  mViewport = r;
-  mViewportKnown = true;
   int bw, bh, lw, lh, ox, oy;
   ConversionSizes(bw, bh, lw, lh, ox, oy);
+  const std::array<int, 6> conversion{bw, bh, lw, lh, ox, oy};
+  if (mViewportKnown && r == mViewport && conversion == mViewportConversion) return;
+  mViewport = r;
+  mViewportKnown = true;
+  mViewportConversion = conversion;
   const std::int64_t x = std::int64_t{r.left + ox} * bw / lw;
   const std::int64_t y = std::int64_t{r.top + oy} * bh / lh;
   const std::int64_t w = std::int64_t{r.right - r.left} * bw / lw;
@@ -227,11 +229,13 @@ void TDx9DisplayHandler::SetViewport(const TRect& r) {
 }
 
 void TDx9DisplayHandler::SetClipRect(const TRect& r) {
-  if (mClipKnown && r == mClipRect) return;
-  mClipRect = r;
-  mClipKnown = true;
   int bw, bh, lw, lh, ox, oy;
   ConversionSizes(bw, bh, lw, lh, ox, oy);
+  const std::array<int, 6> conversion{bw, bh, lw, lh, ox, oy};
+  if (mClipKnown && r == mClipRect && conversion == mClipConversion) return;
+  mClipRect = r;
+  mClipKnown = true;
+  mClipConversion = conversion;
   RECT s;
   s.left = static_cast<LONG>(std::max<std::int64_t>(0, std::int64_t{r.left + ox} * bw / lw));
   s.top = static_cast<LONG>(std::max<std::int64_t>(0, std::int64_t{r.top + oy} * bh / lh));

@@ -18,6 +18,7 @@
 // renderer facade; it reaches the device through the render view.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "core/foundation/TColor.h"
@@ -166,6 +167,11 @@ class TDx9DisplayHandler {
 
   bool mViewportKnown = false;
   bool mClipKnown = false;
+  // The sizes (ConversionSizes) the sent viewport and clip were converted
+  // with: a display change alters them under an unchanged rectangle, which
+  // must then be sent again.
+  std::array<int, 6> mViewportConversion{};
+  std::array<int, 6> mClipConversion{};
   // Applied after the projection when the viewport had to be clipped.
   TMat4 mViewportAdjust;
   bool mViewportAdjusted = false;

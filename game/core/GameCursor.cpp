@@ -1,6 +1,7 @@
 // The game controller's cursor and tip (TGame members declared in TGame.h).
 #include "game/core/GameCursor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/app/TMainWindow.h"
@@ -57,6 +58,30 @@ bool UsesCustomCursor() {
 
 void SetCustomCursorVisible(bool visible) {
   if (TCustomCursor* cursor = CustomCursor()) cursor->SetCursorVisible(visible);
+}
+
+// How far a tip placed at (x, y) must move to keep its text on the screen:
+// left when it would run off the right edge, up when it would run off the
+// bottom, never past the left or top edge. The text's own extent counts,
+// not its window's, which may be wider than the words.
+VK50::TPoint TipShiftOntoScreen(VK50::TWindow* tip, std::int32_t x, std::int32_t y) {
+  VK50::TText* text = VK50::CastToText(tip);
+  VK50::TWindow* parent = tip != nullptr ? tip->GetParent() : nullptr;
+  if (text == nullptr || text->GetGraphic() == nullptr || parent == nullptr) return {0, 0};
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  const VK50::TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+  if (screen == nullptr) return {0, 0};
+  const VK50::TRect bounds = screen->GetScreenRect();
+  const VK50::TRect origin = parent->GetScreenRect();
+  const VK50::TRect extent = text->GetGraphic()->GetTextRect(1.0f);
+  const std::int32_t right = origin.left + x + std::max(extent.right, 0);
+  const std::int32_t bottom = origin.top + y + std::max(extent.bottom, text->GetHeight());
+  VK50::TPoint shift{0, 0};
+  if (right > bounds.right) shift.x = bounds.right - right;
+  if (origin.left + x + shift.x < bounds.left) shift.x = bounds.left - origin.left - x;
+  if (bottom > bounds.bottom) shift.y = bounds.bottom - bottom;
+  if (origin.top + y + shift.y < bounds.top) shift.y = bounds.top - origin.top - y;
+  return shift;
 }
 
 // Makes the loaded cursor the current one when it differs.
@@ -211,8 +236,9 @@ void TGame::DrawTip() {
   }
   const float(&colour)[4] = IsZero(mTipColor) ? mTipDefaultColor : mTipColor;
   if (!mTipIsButton) {
-    tip->SetPosition(mTipX + mTipShiftX, mTipY + mTipShiftY);
     SetWindowText(tip, mTipText);
+    const VK50::TPoint shift = TipShiftOntoScreen(tip, mTipX + mTipShiftX, mTipY + mTipShiftY);
+    tip->SetPosition(mTipX + mTipShiftX + shift.x, mTipY + mTipShiftY + shift.y);
     if (tipText != nullptr) tipText->SetColor(colour[0], colour[1], colour[2], colour[3]);
     // A button's tip shown before this one goes.
     SetWindowText(button, TString());
@@ -220,13 +246,16 @@ void TGame::DrawTip() {
     return;
   }
   SetWindowText(tip, TString());
+  // The back moves with the text it stands behind.
+  VK50::TPoint shift{0, 0};
   if (button != nullptr) {
-    button->SetPosition(mTipX, mTipY + 15);
     SetWindowText(button, mTipText);
+    shift = TipShiftOntoScreen(button, mTipX, mTipY + 15);
+    button->SetPosition(mTipX + shift.x, mTipY + 15 + shift.y);
     if (VK50::TText* text = VK50::CastToText(button)) text->SetColor(colour[0], colour[1], colour[2], colour[3]);
   }
   if (back != nullptr) {
-    back->SetPosition(mTipX - 30, mTipY + 15);
+    back->SetPosition(mTipX - 30 + shift.x, mTipY + 15 + shift.y);
     SetWindowAlpha(back, 1.0f);
   }
 }

@@ -156,6 +156,12 @@ void TGameInventory::Draw() {
 }
 
 bool TGameInventory::Update() {
+  // The scroll buttons may be made after the inventory (later in its
+  // description): its first update shows them as the slots ask.
+  if (!mScrollButtonsSet) {
+    mScrollButtonsSet = true;
+    UpdateScrollButtons();
+  }
   Redraw();
   return true;
 }

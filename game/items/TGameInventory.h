@@ -161,6 +161,7 @@ class TGameInventory : public VK50::TWindow {
   std::int32_t mScrollOffset = 0;
   VK50::TColor mColor{1, 1, 1, 1};
   VK50::TRect mScreenRect;
+  bool mScrollButtonsSet = false;
   std::int32_t mMaxInventoryShift = 75;
   TFontStyle mCountFont;
   VK50::TPoint mCountTextOffset;

@@ -218,6 +218,10 @@ TWindow* TGameItem::MakeStackEntry() {
     stack->mHudImage = mHudImage;
   }
   stack->mHudImageFactor = mHudImageFactor;
+  // An entry never drawn (hidden until now) has not measured its HUD size,
+  // which its flight into the inventory shrinks it to: measured now, from
+  // the size it took, it does not shrink to nothing.
+  if (stack->mHudW == -1 && stack->mHudH == -1) stack->LoadImage();
   if (stack->mCount < 1) stack->mCount = 1;
   stack->LiftToGameField();
   return entry;

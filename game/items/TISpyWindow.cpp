@@ -648,6 +648,17 @@ void TISpyWindow::Serialize(TBuffer& buffer) {
   TAniList::Save(buffer, mAniList);
 }
 
+bool TISpyWindow::HasUnfoundCandidates() const {
+  for (const TGameItem* item : mSceneItems) {
+    if (item->HasState(itTrigger) || item->HasState(itIspyEliminate) || item == mLocalItem) continue;
+    // The state the restart gives the item: its first one, hidden as now.
+    const std::uint32_t restored = (item->GetInitialState() & ~itHidden) | (item->GetState() & itHidden);
+    if ((restored & itAvailable) == 0 || (restored & (itTrigger | itIspyEliminate)) != 0) continue;
+    if ((restored & itHidden) == 0 || item->GetLinkedTrigger().HasText()) return true;
+  }
+  return false;
+}
+
 void TISpyWindow::RestartWithNewList() {
   SetLocalItem(mNames[kLocalItemName]);
   Restart();
@@ -659,8 +670,18 @@ bool TISpyWindow::Deserialize(TBuffer& buffer) {
   const std::int32_t found = buffer.ReadInt();
   if (buffer.Failed()) return false;
   if (found >= kMaxItems) {
-    // A finished scene comes back with a new list.
-    RestartWithNewList();
+    // A finished scene comes back with a new list when there is something
+    // left to list. A restart keeps found items off the new list but brings
+    // them back into the picture, so with nothing else to find it would show
+    // every found item again under an empty list: the scene stays as it was
+    // left instead.
+    if (HasUnfoundCandidates()) {
+      RestartWithNewList();
+    } else {
+      mListCount = 0;
+      mFoundCount = kMaxItems;
+      UpdateHud();
+    }
     return true;
   }
   // Everything is read and checked before anything changes.

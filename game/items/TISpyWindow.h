@@ -150,6 +150,9 @@ class TISpyWindow : public TWindowRGBA {
   TGameItem* FindSceneItem(const VK50::TString& name) const;
   // Deserialize's fallback: a new list.
   void RestartWithNewList();
+  // Whether a restart would find an item for its new list that is not one
+  // found already (nor the local item).
+  bool HasUnfoundCandidates() const;
 
   VK50::TString mChildrenText;
   bool mItemsCreated = false;

@@ -1,5 +1,7 @@
 #include "game/items/TTaskWindows.h"
 
+#include <algorithm>
+
 #include "core/gui/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
@@ -37,8 +39,12 @@ void TTaskWindow::SetTaskText(const TString& text) {
   if (mText == nullptr) return;
   mText->SetText(text);
   if (mText->GetGraphic() != nullptr) {
+    // The text window shrinks to its text's extent from its own origin. The
+    // layout keeps the text where the window's first box placed it (a line
+    // centred in a taller box starts below the top), so a window only the
+    // line's height tall would cut the line's lower part off at its edge.
     const VK50::TRect r = mText->GetGraphic()->GetTextRect(1.0f);
-    mText->SetSize(r.right - r.left, r.bottom - r.top);
+    mText->SetSize(std::max(r.right, 0), std::max(r.bottom, 0));
   }
   VK50::GetLargest largest(GetWidth(), GetHeight());
   VisitChildren(largest, false);

@@ -563,6 +563,9 @@ int main(int argc, char** argv) {
   Png(root, "images/inventory_bar.png", Bar(1024, 120, Rgb(58, 44, 40), Rgb(150, 120, 80)));
   Png(root, "images/hud_bar.png", Bar(1024, 120, Rgb(40, 46, 62), Rgb(150, 130, 90)));
   Png(root, "images/button.png", Bar(240, 50, Rgb(70, 56, 90), Rgb(220, 190, 120)));
+  // The game window's Menu button: a picture draws at its own size, so the
+  // smaller button has its own, frame and all.
+  Png(root, "images/button_small.png", Bar(130, 40, Rgb(70, 56, 90), Rgb(220, 190, 120)));
   Png(root, "images/tip_back.png", Bar(260, 32, Rgb(30, 26, 36), Rgb(120, 100, 70)));
   Png(root, "images/scroll_left.png", Arrow(true));
   Png(root, "images/scroll_right.png", Arrow(false));

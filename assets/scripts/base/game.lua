@@ -140,7 +140,7 @@ local function GameWindowDescription()
     {
       name = "gamemenu", x = 884, y = 10, w = 130, h = 40, command = function() Game_BackToMenu() end,
       TipText = "tip_gamemenu", ColorOver = Color(255, 255, 255), ColorLeave = Color(250, 228, 168),
-      Bitmap { name = "gamemenuimage", image = "images/button.png", x = 0, y = 0, w = 130, h = 40 },
+      Bitmap { name = "gamemenuimage", image = "images/button_small.png", x = 0, y = 0 },
       Text { name = "label", label = "game_menu", x = 0, y = 0, w = 130, h = 40,
              font = { kFont, 20, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter },
     },
@@ -177,6 +177,7 @@ function Game_Begin()
   CaptureScreenMouse(false)
   GameTask_ClearTasks()
   gChestOpen, gDeskDone, gKeyHalfTaken = false, false, false
+  Game_ResetAchievementAlerts()
   local scene = "MainGameScene"
   if gContinuing and LoadGameProgress() then
     scene = ActiveGameScene ~= "" and ActiveGameScene or "MainGameScene"
@@ -337,23 +338,40 @@ end
 
 -- Achievements --------------------------------------------------------------------
 
--- Seconds an achievement's alert stays on screen, and the alert shown last:
--- an older alert's timer does not clear a newer one.
+-- Seconds an achievement's alert stays on screen. Alerts won together wait
+-- their turn: each shows for its full time, one after the other, in the
+-- order they were won.
 local kAlertSeconds = 2
-local gAlertShown = 0
+local gAlertQueue = {}
+local gAlertShowing = false
+
+local function ShowNextAchievementAlert()
+  local text = table.remove(gAlertQueue, 1)
+  gAlertShowing = text ~= nil
+  SetLabel("achievement_alert", text or "")
+  if gAlertShowing then
+    DelayedCommand(kAlertSeconds, "Game_HideAchievementAlert()")
+  end
+end
 
 -- Called by the achievements file when one is won: its alert text shows over
 -- the game window; the next save keeps it won.
 function Game_AchievementWon(id)
-  gAlertShown = gAlertShown + 1
-  SetLabel("achievement_alert", Achievement_GetAlertText(id))
-  DelayedCommand(kAlertSeconds, string.format("Game_HideAchievementAlert(%d)", gAlertShown))
+  table.insert(gAlertQueue, Achievement_GetAlertText(id))
+  if not gAlertShowing then
+    ShowNextAchievementAlert()
+  end
 end
 
-function Game_HideAchievementAlert(shown)
-  if shown == gAlertShown then
-    SetLabel("achievement_alert", "")
-  end
+function Game_HideAchievementAlert()
+  ShowNextAchievementAlert()
+end
+
+-- A new game window starts with no alert waiting: the timer of one shown
+-- in an earlier window went with that window.
+function Game_ResetAchievementAlerts()
+  gAlertQueue = {}
+  gAlertShowing = false
 end
 
 -- The achievements of the current player; a change of player loads that

@@ -53,13 +53,15 @@ function OnSetCursor(id)
 end
 
 -- Saving: the script's progress lives in plain globals (gChestOpen,
--- gDeskDone, gKeyHalfTaken, ActiveGameScene), which a save takes by itself:
--- only what existed when FillExclusionVariables ran (below) is left out.
--- Nothing is named on top of them.
+-- gDeskDone, gKeyHalfTaken), which a save takes by itself: only what
+-- existed when FillExclusionVariables ran (below) is left out. The scene the
+-- player is in is one of those (the engine reads it by name, so it exists
+-- from the start): it is named here, so that Continue opens it again.
 function Common_PreSerialize()
 end
 
 function Common_Serialize()
+  SerializeString("ActiveGameScene")
 end
 
 function Common_Deserialize()

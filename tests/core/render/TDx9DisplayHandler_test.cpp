@@ -89,6 +89,30 @@ TEST_F(DisplayHandlerTest, AViewResizedAfterTheHandlerWasMadeScalesToItsNewSize)
   EXPECT_EQ(Only(trace, "SetScissorRect"), std::vector<std::string>{"SetScissorRect(0, 0, 1024, 768)"});
 }
 
+// A display change under unchanged rectangles (the screen's viewport and
+// clip are the same in every mode): the next set sends them again, converted
+// with the new mode's back buffer, view and letterbox offset.
+TEST_F(DisplayHandlerTest, TheSameRectanglesAfterADisplayChangeFollowTheNewMode) {
+  // Full screen on 1280x1024: the view 1024x819 with the device 25 down.
+  mPlatform.mViewWidth = 1024;
+  mPlatform.mViewHeight = 819;
+  mPlatform.mOffsetY = 25;
+  Start(1280, 1024);
+  const TRect screen(0, 0, 1024, 768);
+  Handler()->SetViewport(screen);
+  Handler()->SetClipRect(screen);
+  // Windowed: the back buffer is the device's size and nothing is boxed.
+  TDx9View::GetInstance()->SetSize(1024, 768);
+  mPlatform.mViewHeight = 768;
+  mPlatform.mOffsetY = 0;
+  Trace(true);
+  Handler()->SetViewport(screen);
+  Handler()->SetClipRect(screen);
+  const std::vector<std::string> trace = TakeTrace();
+  EXPECT_EQ(Only(trace, "SetViewport"), std::vector<std::string>{"SetViewport(0, 0, 1024, 768, 0, 1)"});
+  EXPECT_EQ(Only(trace, "SetScissorRect"), std::vector<std::string>{"SetScissorRect(0, 0, 1024, 768)"});
+}
+
 TEST_F(DisplayHandlerTest, SameTextureTwiceSendsNothing) {
   Start();
   std::shared_ptr<TSurfaceTexture> texture = TSurfaceTexture::CreateEmpty(8, 8, true, 0, false);

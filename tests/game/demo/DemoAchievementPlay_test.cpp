@@ -76,8 +76,9 @@ TEST_F(DemoAchievementPlayTest, FindingTheDeskThingsWinsAchievementsWithAlertsAn
   EXPECT_EQ(atAlert.won, (std::set<std::string>{"first_lantern", "quick_hands", "swift_search"}));
   EXPECT_EQ(atAlert.keenEyeCount, 8u);
   // The third find a second apart wins Quick Hands; the finished search wins
-  // First Lantern and Swift Search at once, the later id's alert on top.
-  EXPECT_EQ(alerts, (std::vector<std::string>{"Achievement: Quick Hands", "Achievement: Swift Search"}));
+  // First Lantern and Swift Search at once: each alert shows in turn.
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Achievement: Quick Hands", "Achievement: First Lantern",
+                                              "Achievement: Swift Search"}));
   EXPECT_EQ(alertAtLook, "Achievement: Swift Search");
   EXPECT_TRUE(alertGone) << "the alert stays only for a moment";
   ExpectPicture(run, "alert", kAlertTolerance);

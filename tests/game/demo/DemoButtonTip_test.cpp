@@ -47,6 +47,8 @@ struct TTipRecord {
   TColor menuHover{0, 0, 0, 0};
   TColor menuAway{0, 0, 0, 0};
   std::string tipHover = "unset";
+  // The right end of the hovered tip's text on the screen.
+  int tipRight = -1;
   std::string tipAway = "unset";
   TPicture cropHover;
   TPicture cropAway;
@@ -101,6 +103,8 @@ void Probe(const std::string& name, TTipRecord& record) {
   } else if (name == "tip") {
     record.menuHover = LabelColor("gamemenu");
     record.tipHover = WindowText("TipButton");
+    if (TText* tip = CastToText(Find(Screen(), "TipButton")); tip != nullptr && tip->GetGraphic() != nullptr)
+      record.tipRight = tip->GetScreenRect().left + tip->GetGraphic()->GetTextRect(1.0f).right;
     record.cropHover = Crop(frame, kCropLeft, kCropTop, kCropWidth, kCropHeight);
   } else if (name == "tip_gone") {
     record.menuAway = LabelColor("gamemenu");
@@ -125,6 +129,9 @@ TEST_F(DemoButtonTipTest, HoveredButtonsLightTheirLabelsAndShowTheirTip) {
   // The Menu button hovered: white label, its tip beside the pointer.
   EXPECT_EQ(record.menuHover, kWhite);
   EXPECT_EQ(record.tipHover, "Save, menu");
+  // The button is at the screen's right edge: its tip stays on the screen.
+  EXPECT_GT(record.tipRight, 900);
+  EXPECT_LE(record.tipRight, 1024);
   const std::string folder = std::string(HM_DEMO_TEST_DIR) + "/expected";
   std::string mismatch = CompareWithExpected(folder, "button_tip", record.cropHover, kCropTolerance);
   EXPECT_TRUE(mismatch.empty()) << mismatch;

@@ -201,6 +201,41 @@ TEST_F(InventoryTest, StacksByCountableNameAndMaxcount) {
   EXPECT_EQ(inventory->GetCount(), 3);
 }
 
+// The first piece of a stack flies in as the stack's entry, an item that
+// was hidden until then and so never drawn: it lands at its own size, not
+// shrunk to nothing until something (a hover) grows it again.
+TEST_F(InventoryTest, AStackEntryNeverDrawnLandsAtItsOwnSize) {
+  TGameInventory* inventory = MakeInventory();
+  TGameItem* whole = Add<TGameItem>(mGame, "whole", 0, 0, 20, 20);
+  whole->SetFlag(kWindowEnabled, true);
+  whole->SetFlag(kWindowVisible, false);
+  whole->SetMaxCount(2);
+  TGameItem* half = Item("half");
+  half->SetCountableName("whole");
+  half->SetState(itAvailable);
+  EXPECT_TRUE(half->ApplyState(itGoInventory, 1));
+  mGame->ProcessMovingToInventoryItems();
+  ASSERT_EQ(inventory->IndexOf(whole), 0);
+  EXPECT_NE(whole->GetFlags() & kWindowVisible, 0u);
+  EXPECT_EQ(whole->GetWidth(), half->GetHudW());
+  EXPECT_EQ(whole->GetHeight(), half->GetHudH());
+  EXPECT_GT(whole->GetWidth(), 0);
+  EXPECT_GT(whole->GetHeight(), 0);
+}
+
+// Scroll windows made after the inventory (later in the same description)
+// follow its slots from its first update: nothing to scroll, none shown.
+TEST_F(InventoryTest, ScrollWindowsMadeAfterTheInventoryShowOnlyWhatCanScroll) {
+  TGameInventory* inventory = MakeInventory();
+  TWindow* left = Add<TWindow>(mScreen, "scrollLeft");
+  TWindow* right = Add<TWindow>(mScreen, "scrollRight");
+  left->SetFlag(kWindowEnabled, true);
+  right->SetFlag(kWindowEnabled, true);
+  inventory->Update();
+  EXPECT_EQ(left->GetFlags() & kWindowVisible, 0u);
+  EXPECT_EQ(right->GetFlags() & kWindowVisible, 0u);
+}
+
 TEST_F(InventoryTest, HoverGrowsTheItemAndLeavingShrinksIt) {
   Add<TWindow>(mScreen, "Tip");
   RunLua("gOver, gEmpty = 0, 0");
