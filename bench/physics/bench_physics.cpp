@@ -8,12 +8,17 @@
 // - physics/field_callbacks: the same with a begin-contact callback watching
 //   every body (an empty Lua function).
 // After the table: the field's cost over the reference (the goal is at most
-// 1.10 without callbacks) and the callbacks' cost over the reference.
+// 1.10 without callbacks) and the callbacks' cost over the reference; then
+// the reference and the field (without callbacks) stepped in turns, the
+// medians of their per-step times, which a busy machine disturbs least.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -158,6 +163,33 @@ void Field(benchmark::State& state, bool callbacks) {
   delete field;
 }
 
+// One reference step and one field frame at a time, from fresh worlds: the
+// medians of their seconds.
+std::pair<double, double> InTurns(int steps) {
+  std::unique_ptr<b2World> world = ReferenceWorld();
+  TPhysicsField* field = MakeField(false);
+  field->Advance(TPhysicsField::kTimeStep);
+  std::vector<double> reference, fieldTimes;
+  using Clock = std::chrono::steady_clock;
+  for (int i = 0; i < steps; ++i) {
+    const auto t0 = Clock::now();
+    world->Step(TPhysicsField::kTimeStep, TPhysicsField::kVelocityIterations, TPhysicsField::kPositionIterations);
+    benchmark::DoNotOptimize(world->GetBodyList());
+    const auto t1 = Clock::now();
+    field->Advance(TPhysicsField::kTimeStep);
+    field->UpdateEntities();
+    benchmark::DoNotOptimize(field->GetWorld().GetBodyList());
+    const auto t2 = Clock::now();
+    reference.push_back(std::chrono::duration<double>(t1 - t0).count());
+    fieldTimes.push_back(std::chrono::duration<double>(t2 - t1).count());
+  }
+  field->GetParent()->RemoveChild(field);
+  delete field;
+  return {MedianOf(reference), MedianOf(fieldTimes)};
+}
+
+constexpr int kStepsInTurns = 3000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,5 +213,9 @@ int main(int argc, char** argv) {
                 field->second * 1e3, field->second / reference->second, reference->second * 1e3,
                 callbacks->second / reference->second);
   }
+  const auto [referenceStep, fieldStep] = InTurns(kStepsInTurns);
+  if (referenceStep > 0)
+    std::printf("steps in turns (median of %d each): reference %.3f ms, field %.3f ms, %.2f x\n", kStepsInTurns,
+                referenceStep * 1e3, fieldStep * 1e3, fieldStep / referenceStep);
   return 0;
 }

@@ -9,6 +9,16 @@
 
 namespace VK50 {
 
+namespace {
+
+// One mapping for both ways into the batch, so that both give the same bits.
+inline void MapTexCoord(float& u, float& v, float offsetU, float offsetV, float scaleU, float scaleV) {
+  u = u * scaleU + offsetU;
+  v = v * scaleV + offsetV;
+}
+
+}  // namespace
+
 TDrawCache::TDrawCache(TRendererState* state, TRendererImpl* impl) : mState(state), mImpl(impl) {}
 
 TDrawCache::~TDrawCache() {
@@ -51,8 +61,7 @@ void TDrawCache::CopyIn(const TVertexList& list, std::uint8_t* dst) {
   for (std::uint8_t* v = dst + uvAt; v < dst + bytes; v += mStride) {
     float uv[2];
     std::memcpy(uv, v, sizeof uv);
-    uv[0] = uv[0] * scaleU + offsetU;
-    uv[1] = uv[1] * scaleV + offsetV;
+    MapTexCoord(uv[0], uv[1], offsetU, offsetV, scaleU, scaleV);
     std::memcpy(v, uv, sizeof uv);
   }
 }
@@ -132,7 +141,37 @@ void TDrawCache::AddIndexedVertices(const TVertexList& list, int type, const std
   AppendTriangles(list);
 }
 
+void TDrawCache::BeginQuadRun(const void* effect, const void* texture, std::uint32_t serial) {
+  mRunEffect = nullptr;
+  if (!mWaiting || mIndexed || mBatch.format != 2 || mStride != static_cast<int>(sizeof(TVertex2d))) return;
+  const std::shared_ptr<TTexture>& bound = mImpl->GetHandler()->GetBoundTexture();
+  bool rotated;
+  mRunMapped = bound && bound->GetTexCoordTransform(mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV, rotated);
+  mRunEffect = effect;
+  mRunTexture = texture;
+  mRunSerial = serial;
+}
+
+bool TDrawCache::AddQuadToRun(const void* effect, const void* texture, std::uint32_t serial, const TVertex2d* quad) {
+  if (effect != mRunEffect || effect == nullptr || texture != mRunTexture || serial != mRunSerial) return false;
+  if (mBatchedVertices + 6 > mCapacity) return false;
+  // The fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4, as AddVertices splits it.
+  static constexpr int kCorners[6] = {0, 1, 2, 0, 2, 3};
+  std::uint8_t* dst = mVertices + mUsedBytes;
+  for (int corner : kCorners) {
+    TVertex2d v = quad[corner];
+    if (mRunMapped) MapTexCoord(v.u, v.v, mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV);
+    std::memcpy(dst, &v, sizeof v);
+    dst += sizeof v;
+  }
+  mUsedBytes += 6 * static_cast<int>(sizeof(TVertex2d));
+  mBatchedVertices += 6;
+  mWaiting = true;
+  return true;
+}
+
 void TDrawCache::Flush() {
+  mRunEffect = nullptr;
   if (!mWaiting) return;
   mBatch.count = mBatchedVertices;
   mWaiting = false;

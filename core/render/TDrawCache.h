@@ -46,6 +46,16 @@ class TDrawCache {
   void AddIndexedVertices(const TVertexList& list, int type, const std::uint16_t* indices, int indexCount);
   void Flush();
 
+  // A run of textured quads: once the renderer has applied a pass for a 2D
+  // quad that went into the batch, the quads that follow with the same
+  // effect, texture and handler state serial skip the pass and are written
+  // into the batch directly (split into two triangles, their texture
+  // coordinates mapped as CopyIn maps them). Every flush ends the run.
+  void BeginQuadRun(const void* effect, const void* texture, std::uint32_t serial);
+  // False, with nothing done, outside a matching run or when the batch has
+  // no room for the quad (the caller then draws it the ordinary way).
+  bool AddQuadToRun(const void* effect, const void* texture, std::uint32_t serial, const TVertex2d* quad);
+
   int GetCapacity() const { return mCapacity; }
   int GetBatchedVertexCount() const { return mBatchedVertices; }
   int GetBatchedIndexCount() const { return mBatchedIndices; }
@@ -79,6 +89,12 @@ class TDrawCache {
   bool mIndexed = false;
   TVertexList mBatch;
   std::vector<std::uint8_t> mOversized;
+  // The quad run (null effect: none) and its texture-coordinate mapping.
+  const void* mRunEffect = nullptr;
+  const void* mRunTexture = nullptr;
+  std::uint32_t mRunSerial = 0;
+  bool mRunMapped = false;
+  float mRunOffsetU = 0, mRunOffsetV = 0, mRunScaleU = 1, mRunScaleV = 1;
 };
 
 }  // namespace VK50

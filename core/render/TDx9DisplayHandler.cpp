@@ -95,6 +95,7 @@ TDx9DisplayHandler::~TDx9DisplayHandler() {
 }
 
 void TDx9DisplayHandler::RenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  ++mStateSerial;
   if (IDirect3DDevice9* device = Device()) device->SetRenderState(state, value);
 }
 
@@ -158,17 +159,25 @@ void TDx9DisplayHandler::SetAlphaTest(bool on) {
 
 void TDx9DisplayHandler::SetFilter(int filter) {
   if (filter != 0 && filter != 1) return;
+  const DWORD value = filter == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+  if (value == mFilterValue) return;
   if (IDirect3DDevice9* device = Device()) {
-    const DWORD value = filter == 0 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
+    ++mStateSerial;
+    mFilterValue = value;
     device->SetSamplerState(0, D3DSAMP_MINFILTER, value);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, value);
   }
 }
 
 void TDx9DisplayHandler::SetAddressModes(int u, int v) {
+  const DWORD au = AddressMode(u), av = AddressMode(v);
+  if (au == mAddressU && av == mAddressV) return;
   if (IDirect3DDevice9* device = Device()) {
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, AddressMode(u));
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, AddressMode(v));
+    ++mStateSerial;
+    mAddressU = au;
+    mAddressV = av;
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, au);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, av);
   }
 }
 
@@ -311,14 +320,18 @@ void TDx9DisplayHandler::ClearColor(std::uint32_t argb) {
 
 void TDx9DisplayHandler::SetTexture(const std::shared_ptr<TTexture>& texture) {
   if (mStageKnown && texture == mBoundTexture) return;
+  ++mStateSerial;
   IDirect3DDevice9* device = Device();
   IDirect3DTexture9* deviceTexture = DeviceTextureOf(texture);
   if (deviceTexture) {
+    // From one texture to another the stage already reads the texture.
+    const bool stageTextured = mStageKnown && mBoundTexture && !mFactorArguments;
     mBoundTexture = texture;
     if (!device) return;
     mStageKnown = true;
     mFactorArguments = false;
     device->SetTexture(0, deviceTexture);
+    if (stageTextured) return;
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -351,6 +364,7 @@ void TDx9DisplayHandler::SelectColorSource(int format) {
   if (factor == mFactorArguments || !mStageKnown) return;
   IDirect3DDevice9* device = Device();
   if (!device) return;
+  ++mStateSerial;
   mFactorArguments = factor;
   const DWORD argument = factor ? D3DTA_TFACTOR : D3DTA_DIFFUSE;
   device->SetTextureStageState(0, D3DTSS_COLORARG1, argument);
@@ -358,6 +372,10 @@ void TDx9DisplayHandler::SelectColorSource(int format) {
 }
 
 void TDx9DisplayHandler::ReleaseRenderTargetSurfaces() {
+  ++mStateSerial;
+  mFilterValue = 0;
+  mAddressU = 0;
+  mAddressV = 0;
   if (mRenderTarget.target) mRenderTarget.target->Release();
   if (mRenderTarget.savedBackBuffer) mRenderTarget.savedBackBuffer->Release();
   mRenderTarget.target = nullptr;
@@ -423,6 +441,7 @@ void TDx9DisplayHandler::FillRect(int left, int top, int right, int bottom, cons
                                   const std::shared_ptr<TTexture>& texture) {
   IDirect3DDevice9* device = Device();
   if (texture || !device) return;
+  ++mStateSerial;
   const bool colorWrite = mColorWrite, alphaWrite = mAlphaWrite;
   const int alphaTest = mAlphaTest;
   const TRect viewport = mViewport, clip = mClipRect;
@@ -467,12 +486,18 @@ void TDx9DisplayHandler::EndScene() {
 }
 
 void TDx9DisplayHandler::ReleaseDeviceBindings() {
+  ++mStateSerial;
   if (IDirect3DDevice9* device = Device()) device->SetTexture(0, nullptr);
   mBoundTexture.reset();
   mStageKnown = false;
 }
 
 void TDx9DisplayHandler::RestoreRenderStates() {
+  ++mStateSerial;
+  // The sampler states go again with the next pass.
+  mFilterValue = 0;
+  mAddressU = 0;
+  mAddressV = 0;
   RenderState(D3DRS_SCISSORTESTENABLE, TRUE);
   RenderState(D3DRS_LIGHTING, FALSE);
   RenderState(D3DRS_ALPHABLENDENABLE, TRUE);

@@ -60,10 +60,16 @@ class TDx9DisplayHandler {
   bool GetDepthTest() const { return mDepthTest; }
   bool GetDepthWrite() const { return mDepthWrite; }
 
-  // Sampler 0; sent on every call. Filter 0 point, 1 linear; address modes
+  // Sampler 0; sent only on change (a reset or RestoreRenderStates sends
+  // them again on the next call). Filter 0 point, 1 linear; address modes
   // 0 clamp, 1 wrap, 2 mirror, anything else clamp.
   void SetFilter(int filter);
   void SetAddressModes(int u, int v);
+
+  // Counts every change this handler sends to the device (states, sampler,
+  // texture, stage) and every resend: equal serials mean every cached
+  // setter would send nothing, so a pass applied since then can be skipped.
+  std::uint32_t GetStateSerial() const { return mStateSerial; }
 
   // Logical rectangles; sent only on change.
   void SetViewport(const TRect& r);
@@ -164,6 +170,11 @@ class TDx9DisplayHandler {
   bool mColorWrite = true;
   bool mAlphaWrite = true;
   int mAlphaTest = 0;  // 0 unknown, 1 off, 2 on
+  // Device values of sampler 0 (D3DTEXF_*, D3DTADDRESS_*); 0 unknown.
+  DWORD mFilterValue = 0;
+  DWORD mAddressU = 0;
+  DWORD mAddressV = 0;
+  std::uint32_t mStateSerial = 0;
 
   bool mViewportKnown = false;
   bool mClipKnown = false;

@@ -78,6 +78,7 @@ class TEffect : public std::enable_shared_from_this<TEffect> {
   static std::shared_ptr<TEffect> CreateFromProto(const TString& fileName, const VkProtoBuf::Effect& message);
 
   std::shared_ptr<TEffect> GetNextEffect() const { return mNext; }
+  bool HasNextEffect() const { return mNext != nullptr; }
   void SetNestedEffect(const std::shared_ptr<TEffect>& next);
 
   int GetBlendMode() const { return mBlendMode; }
@@ -151,6 +152,8 @@ class TBasicEffect : public TEffect {
   void Deserialize(const TString& fileName, const VkProtoBuf::Effect& message) override;
 
   void SetTexture(const std::shared_ptr<TTexture>& texture) { mTexture = texture; }
+  // The texture without a reference taken.
+  const TTexture* PeekTexture() const { return mTexture.get(); }
   int GetFilter() const { return mFilter; }
   int GetAddressU() const { return mAddressU; }
   int GetAddressV() const { return mAddressV; }

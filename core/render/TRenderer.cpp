@@ -293,6 +293,20 @@ void TRenderer::DrawVertices(int type, const TVertexList& list) {
   DrawPasses(type, list, nullptr, 0, false);
 }
 
+void TRenderer::DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad) {
+  TRendererState& s = *mState;
+  TEffect* effect = s.mEffect.get();
+  // Only the default effect alone: its pass is TBasicEffect::Apply, which
+  // sets nothing but the handler's cached states and always batches.
+  const bool plain = s.mIn2d && effect != nullptr && effect == s.mDefaultEffect.get() && !effect->HasNextEffect() &&
+                     s.mDefaultEffect->PeekTexture() == texture && texture->GetLoadState() != TAsset::kNotLoaded;
+  TDx9DisplayHandler* handler = mImpl->GetHandler();
+  if (plain && !effect->IsChanged() && s.mDrawCache->AddQuadToRun(effect, texture, handler->GetStateSerial(), quad))
+    return;
+  DrawVertices(6, TVertexList(2, const_cast<TVertex2d*>(quad), 4));
+  if (plain) s.mDrawCache->BeginQuadRun(effect, texture, handler->GetStateSerial());
+}
+
 void TRenderer::DrawIndexedVertices(int type, const TVertexList& list, const std::uint16_t* indices,
                                     int indexCount) {
   if (!mState->mIn2d && !mState->mIn3d) {

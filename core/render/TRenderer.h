@@ -135,6 +135,12 @@ class TRenderer {
   bool Begin3d();
   void End3d();
   void DrawVertices(int type, const TVertexList& list);
+  // DrawVertices(6, four format-2 vertices) of a textured quad that the
+  // default 2D effect draws with the texture it holds (texture, loaded and
+  // not slow). While the effect, its texture and the handler's states stay
+  // as the previous such quad left them, the pass is not applied again and
+  // the quad goes straight into the draw cache's batch.
+  void DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad);
   void DrawIndexedVertices(int type, const TVertexList& list, const std::uint16_t* indices, int indexCount);
   void FillRect(const TRect& r, const TColor& color, const std::shared_ptr<TTexture>& texture);
   void Flush();
@@ -147,6 +153,7 @@ class TRenderer {
   // Effects and textures.
   std::shared_ptr<TEffect> GetEffect() const { return mState->mEffect; }
   std::shared_ptr<T2dEffect> GetDefaultEffect() const { return mState->mDefaultEffect; }
+  T2dEffect& GetDefaultEffectRef() const { return *mState->mDefaultEffect; }
   void SetEffect(const std::shared_ptr<TEffect>& effect);
   std::shared_ptr<TTexture> BindTexture(const std::shared_ptr<TTexture>& texture);
 

@@ -220,15 +220,18 @@ void TSurfaceTexture::DrawWithParams(const TDrawParams& params) {
   TRenderer* renderer = TRenderer::GetInstance();
   if (!mData || !renderer->IsIn2d() || mData->HasFlag(TTextureData::kSlow)) return;
   float corners[8], uv[4];
-  BuildQuad(params, corners, uv);
+  const int width = TSurfaceTexture::GetWidth();
+  BuildQuadOfSize(params, corners, uv, width, TSurfaceTexture::GetHeight());
   TVertex2d quad[4];
   TRenderer::BuildPlainQuadVertices(quad, corners, params.color, uv, params.alpha);
-  std::shared_ptr<T2dEffect> effect = renderer->GetDefaultEffect();
-  effect->SetTexture(std::static_pointer_cast<TTexture>(shared_from_this()));
-  const int previous = effect->GetBlendMode();
-  if (params.blendMode != -1) effect->SetBlendMode(params.blendMode);
-  renderer->DrawVertices(6, TVertexList(2, quad, 4));
-  if (params.blendMode != -1) effect->SetBlendMode(previous);
+  T2dEffect& effect = renderer->GetDefaultEffectRef();
+  // Handing the effect the texture it already holds would only churn
+  // reference counts.
+  if (effect.PeekTexture() != this) effect.SetTexture(std::static_pointer_cast<TTexture>(shared_from_this()));
+  const int previous = effect.GetBlendMode();
+  if (params.blendMode != -1) effect.SetBlendMode(params.blendMode);
+  renderer->DrawTexturedQuad(this, quad);
+  if (params.blendMode != -1) effect.SetBlendMode(previous);
 }
 
 bool TSurfaceTexture::Lock(std::uint32_t*& pixels, int& pitch, int mode) {

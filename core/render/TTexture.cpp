@@ -33,6 +33,11 @@ void TTexture::Draw(float x, float y, float alpha, float scale, float angle, std
 }
 
 void TTexture::BuildQuad(const TDrawParams& p, float* c, float* uv) {
+  const int width = GetWidth();
+  BuildQuadOfSize(p, c, uv, width, GetHeight());
+}
+
+void TTexture::BuildQuadOfSize(const TDrawParams& p, float* c, float* uv, int textureWidth, int textureHeight) {
   TRect source;
   float w, h;
   if (p.flags & kUseSource) {
@@ -41,7 +46,7 @@ void TTexture::BuildQuad(const TDrawParams& p, float* c, float* uv) {
     h = static_cast<float>(source.bottom - source.top);
     if (p.flags & kSourceRotated) std::swap(w, h);
   } else {
-    source = TRect(0, 0, GetWidth(), GetHeight());
+    source = TRect(0, 0, textureWidth, textureHeight);
     w = static_cast<float>(source.right);
     h = static_cast<float>(source.bottom);
   }
@@ -75,8 +80,8 @@ void TTexture::BuildQuad(const TDrawParams& p, float* c, float* uv) {
     c[2 * i + 1] = p.transform[1] * x + p.transform[4] * y + p.transform[7];
   }
   if (!uv) return;
-  const float width = static_cast<float>(static_cast<std::uint32_t>(GetWidth()));
-  const float height = static_cast<float>(static_cast<std::uint32_t>(GetHeight()));
+  const float width = static_cast<float>(static_cast<std::uint32_t>(textureWidth));
+  const float height = static_cast<float>(static_cast<std::uint32_t>(textureHeight));
   uv[0] = static_cast<float>(source.left) / width;
   uv[1] = static_cast<float>(source.top) / height;
   uv[2] = static_cast<float>(source.right) / width;

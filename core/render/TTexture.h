@@ -74,6 +74,9 @@ class TTexture : public TAsset {
   // Four corners (eight floats) and, when uv is given, uLeft, vTop, uRight,
   // vBottom.
   virtual void BuildQuad(const TDrawParams& params, float* corners, float* uv);
+  // BuildQuad for a texture of the given size (what GetWidth and GetHeight
+  // answer), without asking for it.
+  void BuildQuadOfSize(const TDrawParams& params, float* corners, float* uv, int width, int height);
   virtual bool IsRotated() { return false; }
   virtual bool IsNoRotate() { return false; }
   // Where the image lies inside its device surface; false when it fills it.

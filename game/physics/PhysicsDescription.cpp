@@ -36,6 +36,29 @@ std::unique_ptr<TLuaTable> TableAt(const TLuaTable& table, int index) {
   return std::unique_ptr<TLuaTable>(table.GetTableAt(index));
 }
 
+// Whether the table's number under the key (0 when absent) is finite as a
+// float: NaN, the infinities and doubles beyond float are not.
+bool IsFiniteAt(const TLuaTable& table, const char* key) {
+  return std::isfinite(static_cast<float>(table.GetNumber(key, 0)));
+}
+
+bool IsFiniteVector(const TLuaTable* vector) {
+  return vector == nullptr || (IsFiniteAt(*vector, "x") && IsFiniteAt(*vector, "y"));
+}
+
+bool IsFiniteVectorKey(const TLuaTable& table, const char* key) {
+  std::unique_ptr<TLuaTable> vector(table.GetTable(key));
+  return IsFiniteVector(vector.get());
+}
+
+// Entries 1..count, each a vector when it is a table.
+bool ArePointsFinite(const TLuaTable& table, int count) {
+  for (int i = 1; i <= count; ++i) {
+    if (!IsFiniteVector(TableAt(table, i).get())) return false;
+  }
+  return true;
+}
+
 // Box2D welds points closer than half a slop, then wraps the rest in a hull
 // whose area must be positive; a polygon it would refuse is refused here.
 bool IsUsablePolygon(const b2Vec2* points, int count) {
@@ -93,6 +116,7 @@ int ReadPoints(const TLuaTable& table, int count, float inverseScale, b2Vec2* po
 }
 
 b2Shape* ReadCircle(const TLuaTable& table, float inverseScale) {
+  if (!IsFiniteAt(table, "radius") || !IsFiniteVectorKey(table, "center")) return nullptr;
   const float radius = LimitWorld(ReadFiniteNumber(table, "radius", 0) * inverseScale);
   b2Vec2 center(0, 0);
   ReadVec2Key(table, "center", center);
@@ -106,6 +130,7 @@ b2Shape* ReadCircle(const TLuaTable& table, float inverseScale) {
 }
 
 b2Shape* ReadEdge(const TLuaTable& table, float inverseScale) {
+  if (!ArePointsFinite(table, 2)) return nullptr;
   b2Vec2 v1(0, 0), v2(0, 0);
   ReadVec2At(table, 1, v1);
   ReadVec2At(table, 2, v2);
@@ -122,6 +147,9 @@ b2Shape* ReadEdge(const TLuaTable& table, float inverseScale) {
 b2Shape* ReadPolygon(const TLuaTable& table, float inverseScale) {
   const int count = table.GetLength();
   if (count <= 0) {
+    if (!IsFiniteAt(table, "hx") || !IsFiniteAt(table, "hy") || !IsFiniteAt(table, "angle") ||
+        !IsFiniteVectorKey(table, "center"))
+      return nullptr;
     const float hx = LimitWorld(ReadFiniteNumber(table, "hx", 0) * inverseScale);
     const float hy = LimitWorld(ReadFiniteNumber(table, "hy", 0) * inverseScale);
     b2Vec2 center(0, 0);
@@ -139,7 +167,7 @@ b2Shape* ReadPolygon(const TLuaTable& table, float inverseScale) {
     polygon->SetAsBox(hx, hy, center, angle);
     return polygon.release();
   }
-  if (count > b2_maxPolygonVertices) return nullptr;
+  if (count > b2_maxPolygonVertices || !ArePointsFinite(table, count)) return nullptr;
   b2Vec2 points[b2_maxPolygonVertices];
   // Entries that are not tables leave their slot at (0, 0): the points are
   // taken as they stand, and the hull check decides.
@@ -152,7 +180,8 @@ b2Shape* ReadPolygon(const TLuaTable& table, float inverseScale) {
 
 b2Shape* ReadChain(const TLuaTable& table, float inverseScale) {
   const int count = table.GetLength();
-  if (count < kMinChainPoints || count > kMaxChainPoints) return nullptr;
+  if (count < kMinChainPoints || count > kMaxChainPoints || !ArePointsFinite(table, count)) return nullptr;
+  if (!IsFiniteVectorKey(table, "prev") || !IsFiniteVectorKey(table, "next")) return nullptr;
   std::vector<b2Vec2> points(static_cast<std::size_t>(count));
   if (ReadPoints(table, count, inverseScale, points.data()) < kMinChainPoints) return nullptr;
   const bool loop = table.GetBool("loop", false);
@@ -222,6 +251,23 @@ bool IsMassUsable(const b2Body* body, const b2Shape* extra, float density, bool 
     if (!(inertia >= kMinMass) || !std::isfinite(inertia)) return false;
   }
   return true;
+}
+
+const char* NonFiniteBodyValue(const TLuaTable& table) {
+  for (const char* key : {"angle", "linearDamping", "angularDamping", "angularVelocity"}) {
+    if (!IsFiniteAt(table, key)) return key;
+  }
+  for (const char* key : {"position", "linearVelocity"}) {
+    if (!IsFiniteVectorKey(table, key)) return key;
+  }
+  return nullptr;
+}
+
+const char* NonFiniteFixtureValue(const TLuaTable& table) {
+  for (const char* key : {"density", "friction", "restitution"}) {
+    if (!IsFiniteAt(table, key)) return key;
+  }
+  return nullptr;
 }
 
 float ReadFiniteNumber(const TLuaTable& table, const char* key, float defaultValue) {

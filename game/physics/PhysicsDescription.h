@@ -11,8 +11,11 @@
 // Box2D keeps its asserts, which end the program, so the readers hand it only
 // what it accepts: a polygon has 3 to 8 points whose hull has an area; a
 // chain has at least 2 points (3 for a loop) with no two neighbours closer
-// than b2_linearSlop; numbers that are not finite read as 0; damping and
-// density are never negative. A shape outside those limits is not made.
+// than b2_linearSlop; damping and density are never negative. A shape
+// outside those limits, or holding a number that is not finite (NaN, an
+// infinity, a double beyond float), is not made; other numbers that are not
+// finite read as 0 (NonFiniteBodyValue and NonFiniteFixtureValue let a
+// caller refuse them by name).
 // World values (lengths, velocities, gravity, forces) are held within
 // kMaxWorldValue and densities within kMaxDensity, so that Box2D's sums stay
 // finite (a NaN inside a step also ends in an assert).
@@ -53,6 +56,11 @@ bool IsMassUsable(const b2Body* body, const b2Shape* extra, float density, bool 
 enum : int { kShapeCircle = 0, kShapeEdge = 1, kShapePolygon = 2, kShapeChain = 3 };
 // The one joint type built (Box2D's friction joint).
 inline constexpr int kFrictionJointType = 9;
+
+// The first key of a body or fixture table whose number (or vector) is not
+// finite, or null when every one is.
+const char* NonFiniteBodyValue(const VK50::TLuaTable& table);
+const char* NonFiniteFixtureValue(const VK50::TLuaTable& table);
 
 // A number of the table (engine rules: a numeric string counts, another type
 // reads 0), made finite: a value that is not reads 0.

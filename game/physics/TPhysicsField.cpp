@@ -133,6 +133,11 @@ void TPhysicsField::ReadBodies(const TLuaTable& bodies, float inverse) {
     const b2BodyDef def = ReadBodyDef(*entry, inverse);
     b2Body* body = mWorld->CreateBody(&def);
     const TString name = entry->GetString("name", TString());
+    if (const char* key = NonFiniteBodyValue(*entry)) {
+      // The body definition has read it as 0.
+      VK50::Log(VK50::FormatString("ERROR: TPhysicsField %s: body %s: %s is not a finite number", GetName(),
+                                   BodyLabel(name), key));
+    }
     if (name.HasText()) RegisterBody(body, name);
     ReadBody(*entry, body, inverse);
     AttachEntities(*entry, body);
@@ -205,6 +210,11 @@ void TPhysicsField::ReadBody(const TLuaTable& table, b2Body* body, float inverse
     for (int i = 1; i <= count; ++i) {
       std::unique_ptr<TLuaTable> entry(fixtures->GetTableAt(i));
       if (entry == nullptr) continue;
+      if (const char* key = NonFiniteFixtureValue(*entry)) {
+        VK50::Log(VK50::FormatString("ERROR: TPhysicsField %s: body %s: fixture %d: %s is not a finite number",
+                                     GetName(), BodyLabel(bodyName), i, key));
+        continue;
+      }
       b2FixtureDef def;
       ReadFixtureDef(*entry, def, inverse);
       std::unique_ptr<const b2Shape> shape(def.shape);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -113,6 +114,62 @@ TEST_F(FieldTest, BodiesFixturesAndJointsComeFromTheDescription) {
   EXPECT_EQ(world.GetJointCount(), 2);
   EXPECT_EQ(world.GetJointList()->GetType(), e_frictionJoint);
   EXPECT_TRUE(Logged("Joint type 3 is not implemented"));
+}
+
+// Numbers that are not finite (Lua's 0/0, 1/0, -1/0) are refused with one
+// line naming the body and the fixture: a shape holding one is not made, a
+// fixture value refuses its fixture, a body value reads 0.
+TEST_F(FieldTest, ValuesThatAreNotFiniteAreRefusedWithALogLine) {
+  const struct {
+    const char* body;  // keys of body "a"
+    const char* line;  // after "ERROR: TPhysicsField f<i>: body a: "
+    int fixtures;      // the fixtures body "a" ends with
+  } cases[] = {
+      {"fixtures = { { shape = { type = 0, radius = 0/0 } } }", "fixture 1 has no usable shape", 0},
+      {"fixtures = { { shape = { type = 0, radius = 1/0 } } }", "fixture 1 has no usable shape", 0},
+      {"fixtures = { { shape = { type = 0, radius = 5, center = { x = -1/0 } } } }", "fixture 1 has no usable shape",
+       0},
+      {"fixtures = { { shape = { type = 1, { x = 0, y = 0 }, { x = 0/0, y = 50 } } } }",
+       "fixture 1 has no usable shape", 0},
+      {"fixtures = { { shape = { type = 2, hx = 1/0, hy = 10 } } }", "fixture 1 has no usable shape", 0},
+      {"fixtures = { { shape = { type = 2, { x = 0, y = 0 }, { x = 50, y = 0 }, { x = 50, y = 50 }, "
+       "{ x = 0, y = 0/0 } } } }",
+       "fixture 1 has no usable shape", 0},
+      {"fixtures = { { shape = { type = 3, { x = 0, y = 0 }, { x = 50, y = 0 }, { x = 1/0, y = 50 } } } }",
+       "fixture 1 has no usable shape", 0},
+      {"shapes = { { type = 0, radius = 0/0 } }", "shape 1 makes no shape", 0},
+      {"fixtures = { { density = 0/0, shape = { type = 0, radius = 5 } } }",
+       "fixture 1: density is not a finite number", 0},
+      {"fixtures = { { restitution = 1/0, shape = { type = 0, radius = 5 } } }",
+       "fixture 1: restitution is not a finite number", 0},
+      {"fixtures = { { shape = { type = 0, radius = 5 } }, { friction = -1/0, shape = { type = 0, radius = 5 } } }",
+       "fixture 2: friction is not a finite number", 1},
+      {"position = { x = 0/0 }, fixtures = { { shape = { type = 0, radius = 5 } } }",
+       "position is not a finite number", 1},
+      {"linearVelocity = { y = 1/0 }", "linearVelocity is not a finite number", 0},
+      {"angle = 0/0", "angle is not a finite number", 0},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::string name = "f" + std::to_string(i++);
+    TPhysicsField* field =
+        MakeField(std::string("world = { bodies = { { name = 'a', type = 2, ") + c.body + " } } }", name);
+    ASSERT_NE(field, nullptr) << c.body;
+    b2Body* a = field->FindBody("a");
+    ASSERT_NE(a, nullptr) << c.body;
+    int fixtures = 0;
+    for (b2Fixture* f = a->GetFixtureList(); f != nullptr; f = f->GetNext()) ++fixtures;
+    EXPECT_EQ(fixtures, c.fixtures) << c.body;
+    EXPECT_TRUE(a->GetPosition().IsValid() && std::isfinite(a->GetAngle()) && a->GetLinearVelocity().IsValid())
+        << c.body;
+    EXPECT_TRUE(Logged("ERROR: TPhysicsField " + name + ": body a: " + c.line)) << c.body;
+    const std::string prefix = "ERROR: TPhysicsField " + name + ":";
+    EXPECT_EQ(std::count_if(mLines.begin(), mLines.end(),
+                            [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }),
+              1)
+        << c.body;
+    DestroyField(name);
+  }
 }
 
 TEST_F(FieldTest, DescriptionAttachmentsMoveAtTheNextUpdateAttachEntityAtOnce) {
