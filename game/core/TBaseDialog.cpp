@@ -177,8 +177,13 @@ bool TBaseDialog::Update() {
 }
 
 bool TBaseDialog::OnMouseDown(const VK50::TPoint&) {
-  // The held item's overlap test and return join here once the cursor can
-  // hold an item.
+  // A press with an item on the cursor drops it on the items it overlaps;
+  // when none takes it, it goes back and the press goes on as a click.
+  TGame* game = TGame::Get();
+  if (game != nullptr && game->GetCapturedItem() != nullptr) {
+    if (game->CheckItemOverlap(nullptr)) return true;
+    game->ReturnCapturedItem();
+  }
   RunText("if GameInfo then GameInfo.gameItemPostClick() end");
   RunText(mOnLocate);
   RunText(FormatString("Common_WindowClick(\"%s\")", EscapeLuaString(GetName())));

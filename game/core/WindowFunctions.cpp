@@ -6,6 +6,7 @@
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
+#include "core/render/TTexture.h"
 #include "game/core/GameTypeTests.h"
 #include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowLookup.h"
@@ -156,12 +157,29 @@ float GetWindowSize(TString name, int axis) {
   return static_cast<float>(axis == 0 ? r.right - r.left : r.bottom - r.top);
 }
 
-// The game item keeps no HUD texture and no mapping offset of its own yet:
-// the two HUD sizes answer 0 and the mapping scroll changes nothing until it
-// does.
-float GetHudWidth(TString) { return 0; }
-float GetHudHeight(TString) { return 0; }
-void ScrollMapping(TString, float, float) {}
+namespace {
+
+// The HUD texture of the game item of the name (scene prefixes allowed), or null.
+VK50::TTexture* HudTextureOf(const TString& name) {
+  const TGameItem* item = TGameItem::Cast(FindInGame(name));
+  return item != nullptr ? item->GetHudTexture().get() : nullptr;
+}
+
+}  // namespace
+
+float GetHudWidth(TString name) {
+  VK50::TTexture* texture = HudTextureOf(name);
+  return texture != nullptr ? static_cast<float>(texture->GetWidth()) : 0;
+}
+
+float GetHudHeight(TString name) {
+  VK50::TTexture* texture = HudTextureOf(name);
+  return texture != nullptr ? static_cast<float>(texture->GetHeight()) : 0;
+}
+
+void ScrollMapping(TString name, float u, float v) {
+  if (TGameItem* item = TGameItem::Cast(FindBelowGame(name))) item->SetMappingOffset({u, v});
+}
 
 void PressButton(TString name) {
   TWindow* window = FindBelowGame(name);

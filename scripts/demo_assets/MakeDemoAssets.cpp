@@ -2,7 +2,8 @@
 // one argument): the 1024x768 JPEG backgrounds of the room, its close-up
 // and the hidden-object desk, the items as PNGs with alpha together with
 // their contours ("contours/" outlines and "contours/hidden/" silhouettes),
-// the bars, buttons and the cursor, the chest lock's wheels and the
+// the bars, buttons and the cursor, the front end's dialog pictures
+// ("images/ui/"), the chest lock's wheels and the
 // picture puzzle's pieces, "images/common/red.png", the night pond's
 // pictures ("images/pond/") and its firefly's glows ("anim/firefly.png"),
 // and the Ogg sounds (the find and reward chimes, a wrong-use buzz, a music
@@ -436,12 +437,14 @@ TCanvas Picture() {
   return c;
 }
 
-TCanvas PieceOf(const TCanvas& whole, int column, int row) {
+// A loose piece has a dark edge; the placed look, which a snapped piece
+// blends into, has none, so the joined picture shows no seams.
+TCanvas PieceOf(const TCanvas& whole, int column, int row, bool edged) {
   TCanvas c(whole.width / 2, whole.height / 2);
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x)
       c.At(x, y) = whole.pixels[static_cast<std::size_t>((row * c.height + y) * whole.width + column * c.width + x)];
-  c.Frame(0, 0, c.width, c.height, 1, Rgb(40, 30, 24));
+  if (edged) c.Frame(0, 0, c.width, c.height, 1, Rgb(40, 30, 24));
   return c;
 }
 
@@ -475,13 +478,72 @@ TCanvas SkipIcon() {
   return c;
 }
 
+// The front end's dialogs: the veil that dims the screen below a dialog,
+// the dialogs' panels, the text field's box, the looks of the list and
+// toggle buttons (off, on, then both under the pointer) and the volume
+// slider's rail and thumb. A slider draws its rail pieces lengthwise, so the
+// rail picture is drawn standing, its width across the rail.
+void FrontEndAssets(const std::filesystem::path& root) {
+  Png(root, "images/ui/veil.png", TCanvas(1024, 768, Argb(184, 8, 6, 16)));
+  auto panel = [](int w, int h) {
+    TCanvas c(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) c.At(x, y) = Shade(Rgb(46, 38, 62), Grain(x, y, 3) - y / 40);
+    c.Frame(0, 0, w, h, 4, Rgb(214, 170, 60));
+    c.Frame(8, 8, w - 16, h - 16, 1, Rgb(150, 120, 80));
+    return c;
+  };
+  Png(root, "images/ui/panel.png", panel(800, 480));
+  Png(root, "images/ui/panel_small.png", panel(480, 200));
+  Png(root, "images/ui/field.png", Bar(300, 40, Rgb(24, 20, 34), Rgb(150, 120, 80)));
+  Png(root, "images/ui/button_small.png", Bar(160, 50, Rgb(70, 56, 90), Rgb(220, 190, 120)));
+  auto look = [](bool on, bool over, bool box) {
+    const std::uint32_t fill = on ? Rgb(92, 70, 118) : Argb(150, 52, 42, 70);
+    TCanvas c(300, 44);
+    for (int y = 0; y < 44; ++y)
+      for (int x = 0; x < 300; ++x) c.At(x, y) = Shade(fill, Grain(x, y, 2) + (over ? 18 : 0));
+    c.Frame(0, 0, 300, 44, on ? 3 : 1, on ? Rgb(236, 200, 110) : Rgb(120, 100, 76));
+    if (box) {
+      // The check box at the left: empty when off, filled when on.
+      c.Rect(12, 10, 24, 24, Rgb(24, 20, 34));
+      c.Frame(12, 10, 24, 24, 2, Rgb(214, 190, 140));
+      if (on) c.Rect(17, 15, 14, 14, Rgb(250, 228, 168));
+    }
+    return c;
+  };
+  for (const bool box : {false, true}) {
+    const std::string name = box ? "images/ui/toggle_" : "images/ui/choice_";
+    Png(root, name + "off.png", look(false, false, box));
+    Png(root, name + "on.png", look(true, false, box));
+    Png(root, name + "off_over.png", look(false, true, box));
+    Png(root, name + "on_over.png", look(true, true, box));
+  }
+  {
+    TCanvas rail(12, 8, Rgb(30, 24, 40));
+    for (int y = 0; y < 8; ++y) {
+      rail.At(0, y) = rail.At(11, y) = Rgb(150, 120, 80);
+      rail.At(5, y) = rail.At(6, y) = Rgb(110, 90, 130);
+    }
+    Png(root, "images/ui/slider_rail.png", rail);
+  }
+  for (const bool over : {false, true}) {
+    TCanvas thumb(20, 30);
+    thumb.Rect(0, 0, 20, 30, over ? Rgb(250, 228, 168) : Rgb(214, 170, 60));
+    thumb.Frame(0, 0, 20, 30, 2, Rgb(90, 64, 30));
+    thumb.Rect(9, 6, 2, 18, Rgb(120, 86, 40));
+    Png(root, over ? "images/ui/slider_thumb_over.png" : "images/ui/slider_thumb.png", thumb);
+  }
+}
+
 void PuzzleAssets(const std::filesystem::path& root) {
   Png(root, "images/items/wheel_big.png", Gear(120, 20, Rgb(196, 160, 80)));
   Png(root, "images/items/wheel_small.png", Gear(96, 10, Rgb(176, 180, 190)));
   Png(root, "images/lock_plate.png", LockPlate());
   const TCanvas picture = Picture();
-  for (int k = 0; k < 4; ++k)
-    Png(root, "images/items/piece" + std::to_string(k + 1) + ".png", PieceOf(picture, k % 2, k / 2));
+  for (int k = 0; k < 4; ++k) {
+    Png(root, "images/items/piece" + std::to_string(k + 1) + ".png", PieceOf(picture, k % 2, k / 2, true));
+    Png(root, "images/items/piece" + std::to_string(k + 1) + "_set.png", PieceOf(picture, k % 2, k / 2, false));
+  }
   Png(root, "images/items/picture_frame.png", PictureFrame(false));
   Png(root, "images/items/picture_whole.png", PictureFrame(true));
   Png(root, "images/join_board.png", JoinBoard());
@@ -567,6 +629,7 @@ int main(int argc, char** argv) {
   // smaller button has its own, frame and all.
   Png(root, "images/button_small.png", Bar(130, 40, Rgb(70, 56, 90), Rgb(220, 190, 120)));
   Png(root, "images/tip_back.png", Bar(260, 32, Rgb(30, 26, 36), Rgb(120, 100, 70)));
+  FrontEndAssets(root);
   Png(root, "images/scroll_left.png", Arrow(true));
   Png(root, "images/scroll_right.png", Arrow(false));
   {

@@ -10,6 +10,7 @@
 #include "core/script/TScript.h"
 #include "game/core/DeveloperFlags.h"
 #include "game/core/TGame.h"
+#include "game/fx/TFxSprite.h"
 #include "game/fx/THintAnimation.h"
 #include "game/items/TGameItem.h"
 
@@ -154,7 +155,11 @@ void TDebugWindow::Draw() {
   TGame* game = TGame::Get();
   VK50::T2dDrawScope scope;
   if (game != nullptr) {
+    // The game's overlay effects, above the scene: the held item's glow,
+    // the hints, then the sparkles of an opaque effect.
+    if (const auto& sprite = game->GetInventoryFx().GetSprite()) sprite->Draw(VK50::TDrawTransform(), -1);
     for (int i = 0; i < game->GetHintAnimationCount(); ++i) game->GetHintAnimation(i)->DrawSprite();
+    if (const auto& sprite = game->GetOpaqueFx().GetSprite()) sprite->Draw(VK50::TDrawTransform(), -1);
   }
   if (!IsEditMode() && !IsDebugTextMode()) return;
   DrawOverlayText(MakeMessageText(), 512, 512, 15, VK50::TColor(0.8f, 0.8f, 1, 1));

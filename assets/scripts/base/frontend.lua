@@ -15,6 +15,35 @@ local function Label(name, label, x, y, w, h, font)
                 flags = kHAlignCenter + kVAlignCenter }
 end
 
+-- A dialog's backdrop: the veil that dims the title below it, then the
+-- dialog's panel. They come first, so the dialog's own windows lie on them.
+local function Veil(name)
+  return Bitmap { name = name .. "veil", image = "images/ui/veil.png", x = 0, y = 0 }
+end
+
+local function Panel(name, x, y)
+  return Bitmap { name = name .. "panel", image = "images/ui/panel.png", x = x, y = y }
+end
+
+-- A push button with the menu's framed look under its label.
+local function FramedButton(name, label, x, y, command, extra)
+  local button = {
+    name = name, x = x, y = y, w = 240, h = 50, command = command,
+    Bitmap { name = name .. "image", image = "images/button.png", x = 0, y = 0 },
+    Label(name .. "label", label, 0, 0, 240, 50),
+  }
+  for key, value in pairs(extra or {}) do
+    button[key] = value
+  end
+  return Button(button)
+end
+
+-- The looks of a list or toggle button: off, on, and both under the pointer.
+local function Looks(kind)
+  local base = "images/ui/" .. kind
+  return { base .. "_off.png", base .. "_on.png", base .. "_off_over.png", base .. "_on_over.png" }
+end
+
 -- The title's greeting and player-change entry once a player is current:
 -- the main menu fills the greeting only when it is made. (The engine's own
 -- checks run the flow without the game's player functions.)
@@ -29,7 +58,9 @@ function RefreshGreeting()
     SetWindowVisible("changeplayer", false)
     return
   end
-  SetLabel("welcome", GetString("welcome", GetPropertyStr("name")))
+  -- "Welcome back" once the player has a game to come back to.
+  local greeting = IsGameProgressSaved(true) and "welcome" or "welcome_new"
+  SetLabel("welcome", GetString(greeting, GetPropertyStr("name")))
   SetWindowVisible("welcome", true)
   SetWindowVisible("changeplayer", true)
 end
@@ -95,39 +126,31 @@ function OpenPlayerChoice()
   gPlayerChoice = PushModal("playerchoice")
   local entries = {
     name = "chooseplayer", x = 0, y = 0, w = kMax, h = kMax,
+    Veil("players"),
+    Panel("players", 112, 130),
     Label("playerstitle", "players_title", kCenter, 150, 600, 60, kHeading),
   }
   for i = 0, kChoices - 1 do
     table.insert(entries, Button
     {
       name = "button" .. i, type = 2, beginGroup = (i == 0), x = 362, y = 240 + i * 50, w = 300, h = 44,
+      graphics = Looks("choice"),
       Label("playername" .. i, "#", 0, 0, 300, 44),
     })
   end
   -- The name of a new player, typed after a click on the field.
   table.insert(entries, Label("playernamelabel", "players_name", 212, 450, 180, 40))
+  table.insert(entries, Bitmap { name = "playernamefield", image = "images/ui/field.png", x = 402, y = 450 })
   table.insert(entries, TextEdit
   {
     name = "playernameedit", x = 402, y = 450, w = 300, h = 40, length = 20,
     font = { kFont, 26, Color(250, 228, 168) },
   })
   table.insert(entries, Label("playersnote", "#", kCenter, 500, 600, 30))
-  table.insert(entries, Button
-  {
-    name = "newplayer", x = 142, y = 540, w = 240, h = 50, command = NewPlayer,
-    Label("newplayerlabel", "players_new", 0, 0, 240, 50),
-  })
-  table.insert(entries, Button
-  {
-    name = "deleteplayer", x = 392, y = 540, w = 240, h = 50, command = DeletePlayer,
-    Label("deleteplayerlabel", "players_delete", 0, 0, 240, 50),
-  })
-  table.insert(entries, Button
-  {
-    name = "playersdone", default = true, cancel = true, x = 642, y = 540, w = 240, h = 50,
-    command = ClosePlayerChoice,
-    Label("playersdonelabel", "players_done", 0, 0, 240, 50),
-  })
+  table.insert(entries, FramedButton("newplayer", "players_new", 142, 540, NewPlayer))
+  table.insert(entries, FramedButton("deleteplayer", "players_delete", 392, 540, DeletePlayer))
+  table.insert(entries, FramedButton("playersdone", "players_done", 642, 540, ClosePlayerChoice,
+                                     { default = true, cancel = true }))
   MakeDialog { ChoosePlayerWindow(entries) }
   RegisterHotkey("n", "newplayer")
 end
@@ -148,27 +171,38 @@ function OpenOptions()
   local function Toggle(name, label, y, command)
     return Button
     {
-      name = name, type = 1, x = 362, y = y, w = 300, h = 44,
+      name = name, type = 1, x = 362, y = y, w = 300, h = 44, graphics = Looks("toggle"),
       command = function() command() ApplyUserSettings() end,
       Label(name .. "label", label, 0, 0, 300, 44),
     }
   end
+  -- The options window reads and keeps the two volumes by these names.
+  local function Volume(name, label, y)
+    return Slider
+    {
+      name = name, x = 402, y = y, w = 260, h = 30, hslider = true,
+      railtop = "images/ui/slider_rail.png", railmid = "images/ui/slider_rail.png",
+      railbot = "images/ui/slider_rail.png", sliderimage = "images/ui/slider_thumb.png",
+      sliderrollimage = "images/ui/slider_thumb_over.png",
+    }, Label(name .. "label", label, 212, y - 5, 180, 40)
+  end
+  local sfx, sfxLabel = Volume("sfxlevelslider", "options_sfx", 440)
+  local music, musicLabel = Volume("musiclevelslider", "options_music", 488)
   MakeDialog
   {
     OptionsWindow
     {
       name = "optionsdialog", x = 0, y = 0, w = kMax, h = kMax,
+      Veil("options"),
+      Panel("options", 112, 130),
       Label("optionstitle", "options_title", kCenter, 150, 600, 60, kHeading),
-      Toggle("fullscreen", "options_fullscreen", 240, ToggleFullScreen),
-      Toggle("letterbox", "options_letterbox", 290, ToggleLetterbox),
-      Toggle("mutebox", "options_mute", 340, ToggleSoundMute),
-      Toggle("customcursor", "options_cursor", 390, ToggleCustomCursor),
-      Button
-      {
-        name = "optionsdone", default = true, cancel = true, x = 392, y = 470, w = 240, h = 50,
-        command = CloseOptions,
-        Label("optionsdonelabel", "options_done", 0, 0, 240, 50),
-      },
+      Toggle("fullscreen", "options_fullscreen", 226, ToggleFullScreen),
+      Toggle("letterbox", "options_letterbox", 276, ToggleLetterbox),
+      Toggle("mutebox", "options_mute", 326, ToggleSoundMute),
+      Toggle("customcursor", "options_cursor", 376, ToggleCustomCursor),
+      sfxLabel, sfx,
+      musicLabel, music,
+      FramedButton("optionsdone", "options_done", 392, 540, CloseOptions, { default = true, cancel = true }),
     }
   }
 end
@@ -189,6 +223,8 @@ function OpenCredits()
   gCredits = PushModal("creditsscreen")
   MakeDialog
   {
+    -- The night hides the title while the lines roll.
+    Bitmap { name = "creditsbackdrop", image = "images/common/night.png", x = 0, y = 0 },
     CreditsWindow
     {
       name = "credits", x = 0, y = 0, w = kMax, h = kMax,

@@ -156,6 +156,9 @@ local function GameWindowDescription()
     -- the screen for the Menu button at the right edge.
     Text { name = "TipButton", label = "#", x = 0, y = 0, w = 260, h = 30,
            font = { kFont, 20, Color(250, 236, 190) }, flags = kHAlignLeft + kVAlignCenter },
+    -- Over everything: the effects of an item flying to the inventory, the
+    -- hints and the sparkles of "AnimateFxOpaque".
+    DebugWindow {},
   }
 end
 

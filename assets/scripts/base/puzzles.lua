@@ -19,9 +19,12 @@ local function Wheel(n, image, size, centreX, centreY, teeth, state, x, y)
                     w = size, h = size, image = image, userdata = teeth }
 end
 
+-- A piece's placed look (its HUD image, without the loose piece's edge) is
+-- what it blends into once snapped home: the puzzle's image swap keeps the
+-- picture's own colours.
 local function Piece(n, x0, y0, x, y)
   return GameItem { name = "piece" .. n, state = 8, x = x, y = y, x0 = x0, y0 = y0, w = 120, h = 80,
-                    image = "images/items/piece" .. n }
+                    image = "images/items/piece" .. n, hudimage = "images/items/piece" .. n .. "_set" }
 end
 
 -- Screen places: the lock's plate at (262, 170), its pegs at y = 330.
@@ -49,6 +52,7 @@ function JoinPictureWindow()
     GameJoinPieces
     {
       name = "JoinPicture", show = true, x = 0, y = 0, w = 1024, h = 768, OnDoneGame = "Room_PictureDone()",
+      AutoSwapImage = true,
       Piece(1, 392, 230, 282, 470),
       Piece(2, 512, 230, 412, 440),
       Piece(3, 392, 310, 542, 470),
@@ -91,4 +95,6 @@ function Room_PictureDone()
   SetItemState("join_skip", itHidden)
   SetItemState("picture_frame", itHidden)
   ResetItemState("picture_whole", itHidden)
+  -- The joined picture sparkles for a moment in the room.
+  AnimateFxOpaque("picture_whole", 1)
 end

@@ -24,6 +24,11 @@ end
 gQuitVerifyDialog = PushModal("quitverify")
 MakeDialog
 {
+  -- The veil dims what is below; the question stands on its own panel.
+  Bitmap { name = "quitveil", image = "images/ui/veil.png", x = 0, y = 0 },
+  Bitmap { name = "quitpanel", image = "images/ui/panel_small.png", x = 272, y = 270 },
+  Bitmap { name = "quityesimage", image = "images/ui/button_small.png", x = 312, y = 380 },
+  Bitmap { name = "quitnoimage", image = "images/ui/button_small.png", x = 552, y = 380 },
   Text
   {
     name = "quitquestion", label = "quit_question",

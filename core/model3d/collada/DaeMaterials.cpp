@@ -10,6 +10,7 @@
 #include "core/render/TEffect.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTexture.h"
+#include "core/render/TTextureData.h"
 
 namespace VK50 {
 
@@ -28,11 +29,19 @@ int DaeFilterMode(const std::string& text) {
 
 // Requests the texture without waiting: the load runs on the loader thread,
 // where a waited request would be dropped. Until it lands the effect holds
-// the texture as it is (a 4 x 4 placeholder when no texture can be had).
+// the texture as it is. A texture whose image is missing now becomes a 4 x 4
+// placeholder that carries the full name and has its load requested all the
+// same, so an image that appears before the loader reaches it is read.
 std::shared_ptr<TTexture> RequestTexture(const std::string& fullName) {
   const TString name(fullName.data(), static_cast<int>(fullName.size()));
   std::shared_ptr<TTexture> texture = TTexture::GetTexture(name);
-  if (!texture) return TSurfaceTexture::CreateEmpty(4, 4, false, 0, false);
+  if (!texture) {
+    std::shared_ptr<TSurfaceTexture> placeholder = TSurfaceTexture::CreateEmpty(4, 4, false, 0, false);
+    if (!placeholder) return nullptr;
+    placeholder->GetData()->SetFileName(name);
+    placeholder->RequestLoad(false);
+    return placeholder;
+  }
   if (texture->GetLoadState() != TAsset::kLoaded) texture->RequestLoad(false);
   return texture;
 }

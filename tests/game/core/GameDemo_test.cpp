@@ -71,10 +71,11 @@ TEST_F(GameDemoTest, TheGameStartsTheTitleScreenAndEscapeEndsIt) {
 namespace {
 
 // The front end played by keys on the demo's data: P opens the player
-// choice, N makes a player, Enter takes it (the main menu then greets it), O
-// opens the options and Escape closes them, C runs the credits until a pass
-// has ended and Escape closes them, I plays the intro movie to its end, and
-// Escape ends the program. A flow that stalls is closed after a pass limit.
+// choice, N makes a player, Enter takes it (the main menu then welcomes the
+// new player), O opens the options and Escape closes them, C runs the
+// credits until a pass has ended and Escape closes them, I plays the intro
+// movie to its end, and Escape ends the program. A flow that stalls is
+// closed after a pass limit.
 class TPlayFrontEnd : public TTask {
  public:
   struct TSeen {
@@ -189,7 +190,8 @@ TEST_F(GameDemoTest, ThePlayerChoiceTheMainMenuOptionsCreditsAndIntroPlayByKeys)
   EXPECT_FALSE(seen.stalled) << log;
   EXPECT_EQ(seen.menuClass, "TMainMenu");
   EXPECT_EQ(seen.choiceClass, "TChoosePlayer");
-  EXPECT_EQ(seen.welcome, "Welcome back, Lantern bearer 1.");
+  // A brand-new player has no game to come back to.
+  EXPECT_EQ(seen.welcome, "Welcome, Lantern bearer 1.");
   EXPECT_EQ(seen.optionsClass, "TOptions");
   EXPECT_EQ(seen.creditsClass, "TCredits");
   EXPECT_GE(seen.creditsPasses, 1);

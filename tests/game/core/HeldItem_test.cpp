@@ -164,6 +164,27 @@ TEST_F(HeldItemTest, DroppingOnOverlappingTriggers) {
   EXPECT_EQ(Log(), "GoInventory(held)");
 }
 
+TEST_F(HeldItemTest, APressOnADialogDropsTheHeldItemOrGivesItBack) {
+  // A scene dialog with no background item of its own, over the field.
+  mScript->RegisterWindowType("ImageWindow", &ImageWindow);
+  mManager->RunLuaWithWindow(mGame, "MakeDialog { ImageWindow { name = 'room', x = 0, y = 0, w = 1024, h = 600 } }");
+  auto* room = TImageWindow::Cast(TWindow::FindChild(mGame, "room", 1));
+  ASSERT_NE(room, nullptr);
+  RunLua("function Common_WindowClick(name) gLog[#gLog + 1] = 'click:' .. name end");
+  mHeld->SetPosition(100, 100);
+  Trigger("door", 110, 110, itAvailable | itTrigger);
+
+  // Over a trigger that takes it: the press ends there, no click hooks.
+  RunLua("gAccept.door = true");
+  EXPECT_TRUE(room->OnMouseDown({120, 120}));
+  EXPECT_EQ(Log(), "ItemUse(door,held)");
+
+  // Over nothing that takes it: the item goes back, then the click runs.
+  mHeld->SetPosition(700, 300);
+  EXPECT_TRUE(room->OnMouseDown({720, 320}));
+  EXPECT_EQ(Log(), "GoInventory(held) click:room");
+}
+
 TEST_F(HeldItemTest, TheWindowLayerEndsTheVisit) {
   mHeld->SetPosition(100, 100);
   // The visit starts at the back: an item behind the layer is tried first,

@@ -77,7 +77,8 @@ void DemoPlayTest::ExpectPicture(const TPlayRun& run, const std::string& name, c
 
 void DemoPlayTest::ExpectCleanLog() {
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
-  for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to"})
+  // A label without its string shows as its key in capitals.
+  for (const char* bad : {"ERROR", "Lua error", "stack traceback", "attempt to", "Missing string"})
     EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
 }
 

@@ -42,7 +42,7 @@ class DemoPlayTest : public EngineTest {
 
   // The picture taken at the checkpoint against this folder's expected one.
   void ExpectPicture(const TPlayRun& run, const std::string& name, const TTolerance& tolerance);
-  // No Lua error and no broken data in the log.
+  // No Lua error, no broken data and no label without its string in the log.
   void ExpectCleanLog();
 
   // Runs the test `testName` ("Suite.Name") of this program in a second

@@ -159,4 +159,25 @@ TEST_F(DebugWindowTest, TheGamesHintsAreDrawnAboveTheScene) {
   EXPECT_EQ(hint->GetSprite()->GetLocus(), VK50::TVec2(100, 200));
 }
 
+TEST_F(DebugWindowTest, TheInventoryAndOpaqueEffectsAreDrawnAboveTheScene) {
+  TDebugWindow* window = Make();
+  TGame* game = AddGame();
+  game->CreateInventoryFx();
+  game->CreateOpaqueFx();
+  const std::shared_ptr<TFxSprite> inventory = game->GetInventoryFx().GetSprite();
+  const std::shared_ptr<TFxSprite> opaque = game->GetOpaqueFx().GetSprite();
+  ASSERT_NE(inventory, nullptr);
+  ASSERT_NE(opaque, nullptr);
+  game->GetInventoryFx().SetPosition(120, 340, 1);
+  opaque->SetPosition(500, 60);
+  EXPECT_FALSE(inventory->IsStarted());
+  EXPECT_FALSE(opaque->IsStarted());
+  // Drawn with no transform of their own: each at its own place.
+  DrawFrame([&] { window->Draw(); });
+  EXPECT_TRUE(inventory->IsStarted());
+  EXPECT_TRUE(opaque->IsStarted());
+  EXPECT_EQ(inventory->GetLocus(), VK50::TVec2(120, 340));
+  EXPECT_EQ(opaque->GetLocus(), VK50::TVec2(500, 60));
+}
+
 }  // namespace

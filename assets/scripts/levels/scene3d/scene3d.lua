@@ -15,6 +15,8 @@ end
 gScene3DDialog = PushModal("scene3d")
 MakeDialog
 {
+  -- The night hides the screen the scene opened over.
+  Bitmap { name = "scene3dbackdrop", image = "images/common/night.png", x = 0, y = 0 },
   GameItem3D
   {
     name = "demo_cube", x = 0, y = 0, w = 1024, h = 768,

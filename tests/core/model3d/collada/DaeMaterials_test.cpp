@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "DaeTestSupport.h"
+#include "TestAsset.h"
 #include "core/render/ImageFiles.h"
 #include "core/render/TEffect.h"
 #include "core/render/TTexture.h"
@@ -97,6 +100,45 @@ TEST_F(DaeMaterialTest, TexturesComeFromTheTextureFolderWithTheSamplersModes) {
     EXPECT_EQ(other->GetAddressU(), 2);
     EXPECT_EQ(other->GetAddressV(), 0);
   }
+}
+
+TEST_F(DaeMaterialTest, AMissingImageIsANamedPlaceholderWhoseLoadFindsTheFileThatAppearsLater) {
+  // The loader is held by an asset of its own while the model is read, so
+  // the placeholder's request waits in the queue behind it.
+  // The gate opens when the test ends, whatever happens.
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  auto open = std::make_shared<std::atomic<bool>>(false);
+  struct TOpenAtEnd {
+    std::shared_ptr<std::atomic<bool>> open;
+    ~TOpenAtEnd() { *open = true; }
+  } openAtEnd{open};
+  auto gate = std::make_shared<TTestAsset>("gate");
+  gate->mOnProcess = [entered, open] {
+    *entered = true;
+    WaitUntil([open] { return open->load(); });
+    return true;
+  };
+  gate->RequestLoad(false);
+  ASSERT_TRUE(WaitUntil([entered] { return entered->load(); }));
+
+  const std::string textured = "<lambert><diffuse><texture texture=\"smp\" texcoord=\"UV\"/></diffuse></lambert>";
+  Read(Doc(Materials("late.jpg", Effect("e", textured), {"e"})));
+  auto effect = DaeFindEffect(mContext, "e-mat");
+  ASSERT_TRUE(effect);
+  const std::shared_ptr<TTexture> texture = effect->GetTexture();
+  ASSERT_TRUE(texture);
+  EXPECT_STREQ(texture->GetFileName().Data(), "models/textures/late.jpg");
+  EXPECT_EQ(texture->GetLoadState(), TAsset::kNotLoaded) << "its load is requested, not done";
+
+  mFolder.MakeFolder("assets/models/textures");
+  const std::vector<std::uint32_t> pixels(8 * 2, 0xff00ff00u);
+  ASSERT_TRUE(WriteJpegImage(TString(("::" + mFolder.Path("assets/models/textures/late.jpg")).c_str()), pixels.data(),
+                             32, 8, 2, 0.9f));
+  *open = true;
+  ASSERT_TRUE(WaitUntil([&] { return texture->GetLoadState() != TAsset::kNotLoaded; }));
+  EXPECT_EQ(texture->GetLoadState(), TAsset::kLoaded);
+  EXPECT_EQ(texture->GetWidth(), 8);
+  EXPECT_EQ(texture->GetHeight(), 2);
 }
 
 }  // namespace
