@@ -26,8 +26,10 @@ void TOlvexLib::RegisterBindings() {
     return;
   }
   lua_State* state = script->GetState();
-  auto bind = [this, state](const char* name, auto member) {
-    LuaPushClosure(state, this, member);
+  // The library ends before the GUI script at shutdown: each call asks for
+  // the library that exists then.
+  auto bind = [state](const char* name, auto member) {
+    LuaPushResolvedClosure(state, name, "distributor library", &TOlvexLib::GetInstance, member);
     lua_setglobal(state, name);
   };
   bind("OlvexShowMoreGames", &TOlvexLib::ShowMoreGames);

@@ -24,6 +24,15 @@
 //
 // Rules for callers: the target object must outlive every closure bound to
 // it. Targets may raise Lua errors only from scopes that own no C++ object.
+//
+// An object that can go while the script keeps its functions (the game
+// window, a manager that ends before the script) is bound through a resolver
+// instead: LuaPushResolvedClosure asks the resolver for the object at every
+// call. With none, the call logs one line naming the function and answers
+// its result type's neutral value (nothing, false, 0 or the empty text; a
+// raw target answers nothing):
+//
+//   LuaPushResolvedClosure(state, "ResetTimer", "game window", &TGame::Get, &TGame::ResetTimer);
 #pragma once
 
 #include <cmath>
@@ -36,6 +45,8 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TString.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -157,6 +168,18 @@ struct TFreeBinding {
 };
 
 template <typename C, typename M, typename R, typename... A>
+int CallMember(lua_State* state, C* object, M member) {
+  if constexpr (kIsRaw<R, A...>) {
+    return (object->*member)(state);
+  } else {
+    auto call = [object, member](auto&&... arguments) -> R {
+      return (object->*member)(std::forward<decltype(arguments)>(arguments)...);
+    };
+    return CallWith<R, decltype(call), A...>(state, call, std::index_sequence_for<A...>{});
+  }
+}
+
+template <typename C, typename M, typename R, typename... A>
 struct TMemberBinding {
   struct Payload {
     C* object;
@@ -165,15 +188,29 @@ struct TMemberBinding {
 
   static int Body(lua_State* state) {
     const Payload& payload = PayloadOf<Payload>(state);
-    C* const object = payload.object;
-    const M member = payload.member;
-    if constexpr (kIsRaw<R, A...>) {
-      return (object->*member)(state);
+    return CallMember<C, M, R, A...>(state, payload.object, payload.member);
+  }
+};
+
+// The object comes from the resolver at each call; upvalue 2 is the line
+// logged when there is none.
+template <typename O, typename C, typename M, typename R, typename... A>
+struct TResolvedBinding {
+  struct Payload {
+    O* (*resolve)();
+    M member;
+  };
+
+  static int Body(lua_State* state) {
+    const Payload& payload = PayloadOf<Payload>(state);
+    if (C* const object = payload.resolve()) return CallMember<C, M, R, A...>(state, object, payload.member);
+    std::size_t length = 0;
+    const char* line = lua_tolstring(state, lua_upvalueindex(2), &length);
+    Log(TString(line != nullptr ? line : "", static_cast<int>(length)));
+    if constexpr (kIsRaw<R, A...> || std::is_void_v<R>) {
+      return 0;
     } else {
-      auto call = [object, member](auto&&... arguments) -> R {
-        return (object->*member)(std::forward<decltype(arguments)>(arguments)...);
-      };
-      return CallWith<R, decltype(call), A...>(state, call, std::index_sequence_for<A...>{});
+      return TLuaValue<Plain<R>>::Push(state, Plain<R>{});
     }
   }
 };
@@ -184,6 +221,17 @@ void PushPayloadClosure(lua_State* state, const Payload& payload, lua_CFunction 
   void* block = lua_newuserdata(state, sizeof(Payload));
   new (block) Payload(payload);
   lua_pushcclosure(state, body, 1);
+}
+
+template <typename Payload>
+void PushResolvedClosure(lua_State* state, const Payload& payload, lua_CFunction body, const char* name,
+                         const char* what) {
+  static_assert(std::is_trivially_copyable_v<Payload> && std::is_trivially_destructible_v<Payload>);
+  void* block = lua_newuserdata(state, sizeof(Payload));
+  new (block) Payload(payload);
+  const TString line = FormatString("%s: no %s; the call does nothing", name, what);
+  lua_pushlstring(state, line.Data(), static_cast<std::size_t>(line.ByteLength()));
+  lua_pushcclosure(state, body, 2);
 }
 
 }  // namespace LuaBindingDetail
@@ -205,6 +253,25 @@ template <typename C, typename B, typename R, typename... A>
 void LuaPushClosure(lua_State* state, C* object, R (B::*member)(A...) const) {
   using Binding = LuaBindingDetail::TMemberBinding<const B, R (B::*)(A...) const, R, A...>;
   LuaBindingDetail::PushPayloadClosure(state, typename Binding::Payload{object, member}, &Binding::Body);
+}
+
+// A member function of the object the resolver answers when the call is
+// made; `name` (the Lua name) and `what` (the object, e.g. "game window")
+// make the line logged when there is none.
+template <typename O, typename B, typename R, typename... A>
+void LuaPushResolvedClosure(lua_State* state, const char* name, const char* what, O* (*resolve)(),
+                            R (B::*member)(A...)) {
+  using Binding = LuaBindingDetail::TResolvedBinding<O, B, R (B::*)(A...), R, A...>;
+  LuaBindingDetail::PushResolvedClosure(state, typename Binding::Payload{resolve, member}, &Binding::Body, name,
+                                        what);
+}
+
+template <typename O, typename B, typename R, typename... A>
+void LuaPushResolvedClosure(lua_State* state, const char* name, const char* what, O* (*resolve)(),
+                            R (B::*member)(A...) const) {
+  using Binding = LuaBindingDetail::TResolvedBinding<O, const B, R (B::*)(A...) const, R, A...>;
+  LuaBindingDetail::PushResolvedClosure(state, typename Binding::Payload{resolve, member}, &Binding::Body, name,
+                                        what);
 }
 
 }  // namespace VK50

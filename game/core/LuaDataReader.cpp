@@ -254,9 +254,74 @@ void PushDatum(lua_State* state, const TLuaDatum& datum) {
   }
 }
 
+// What a protected global holds, named in the skip's log line.
+enum TProtected : unsigned char { kNotProtected, kFunction, kUserData, kThread, kLibrary };
+
+const char* ProtectedText(TProtected kind) {
+  switch (kind) {
+    case kFunction:
+      return "a function";
+    case kUserData:
+      return "a userdata";
+    case kThread:
+      return "a thread";
+    case kLibrary:
+      return "a Lua library";
+    case kNotProtected:
+      break;
+  }
+  return "";
+}
+
+// Whether the value on the top of the stack is one no save writes: code,
+// engine objects, and the libraries (the globals table and every module
+// the loader holds, under whatever name).
+TProtected ProtectedKind(lua_State* state) {
+  switch (lua_type(state, -1)) {
+    case LUA_TFUNCTION:
+      return kFunction;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+      return kUserData;
+    case LUA_TTHREAD:
+      return kThread;
+    case LUA_TTABLE:
+      break;
+    default:
+      return kNotProtected;
+  }
+  if (lua_rawequal(state, -1, LUA_GLOBALSINDEX)) return kLibrary;
+  TProtected kind = kNotProtected;
+  lua_pushliteral(state, "_LOADED");
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (lua_istable(state, -1)) {
+    lua_pushnil(state);
+    while (lua_next(state, -2) != 0) {
+      if (lua_rawequal(state, -1, -4)) kind = kLibrary;
+      lua_pop(state, 1);
+    }
+  }
+  lua_pop(state, 1);
+  return kind;
+}
+
+struct TApplyJob {
+  const std::vector<TLuaAssignment>* assignments;
+  // One entry per assignment, sized before the protected call: nothing
+  // allocates inside it.
+  std::vector<TProtected>* skipped;
+};
+
 int ApplyAll(lua_State* state) {
-  const auto* assignments = static_cast<const std::vector<TLuaAssignment>*>(lua_touserdata(state, 1));
-  for (const TLuaAssignment& assignment : *assignments) {
+  const auto* job = static_cast<const TApplyJob*>(lua_touserdata(state, 1));
+  const std::vector<TLuaAssignment>& assignments = *job->assignments;
+  for (std::size_t i = 0; i < assignments.size(); ++i) {
+    const TLuaAssignment& assignment = assignments[i];
+    lua_pushlstring(state, assignment.name.data(), assignment.name.size());
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    (*job->skipped)[i] = ProtectedKind(state);
+    lua_pop(state, 1);
+    if ((*job->skipped)[i] != kNotProtected) continue;
     PushDatum(state, assignment.value);
     lua_setfield(state, LUA_GLOBALSINDEX, assignment.name.c_str());
   }
@@ -287,7 +352,14 @@ bool ReadLuaData(const char* text, std::size_t length, std::vector<TLuaAssignmen
 
 bool ApplyLuaData(lua_State* state, const std::vector<TLuaAssignment>& assignments) {
   const int top = lua_gettop(state);
-  const int status = lua_cpcall(state, &ApplyAll, const_cast<std::vector<TLuaAssignment>*>(&assignments));
+  std::vector<TProtected> skipped(assignments.size(), kNotProtected);
+  TApplyJob job{&assignments, &skipped};
+  const int status = lua_cpcall(state, &ApplyAll, &job);
+  for (std::size_t i = 0; i < assignments.size(); ++i) {
+    if (skipped[i] == kNotProtected) continue;
+    VK50::Log(VK50::FormatString("[LoadVariables] skipped the saved global '%s': it holds %s",
+                                 assignments[i].name.c_str(), ProtectedText(skipped[i])));
+  }
   if (status != 0) {
     const char* message = lua_tostring(state, -1);
     VK50::Log(VK50::FormatString("ERROR: [LoadVariables] the saved variables were not all set: %s",

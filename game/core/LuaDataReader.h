@@ -12,7 +12,10 @@
 //
 // ApplyLuaData sets the globals through the Lua API, in the text's order,
 // inside a protected call (a memory error or a metamethod on the globals
-// table ends it with a log line). Main thread only.
+// table ends it with a log line). A save only ever writes data, so a global
+// that now holds a function, a userdata, a thread or one of the libraries
+// (the globals table or a loaded module, under any name) keeps its value:
+// that assignment is skipped with a log line. Main thread only.
 #pragma once
 
 #include <cstddef>

@@ -266,6 +266,11 @@ void ApplySavedGlobals(lua_State* state, const std::vector<TSavedGlobal>& global
   std::vector<TLuaAssignment> assignments;
   const TSavedGlobal* totalTime = nullptr;
   for (const TSavedGlobal& global : globals) {
+    // The snapshot never holds an excluded name (CollectLuaGlobals).
+    if (IsExcludedVariable(global.name)) {
+      VK50::Log(FormatString("[LoadVariables] skipped the saved global '%s': excluded from saving", global.name));
+      continue;
+    }
     if (global.name == "GameTotalTime") {
       totalTime = &global;
       continue;

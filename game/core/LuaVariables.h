@@ -61,8 +61,10 @@ VK50::TString& GetLuaVariablesString();
 // The boolean, number and string globals not excluded, in Lua's traversal
 // order.
 std::vector<TSavedGlobal> CollectLuaGlobals(lua_State* state);
-// Sets the globals (see above); names that are not Lua identifiers are
-// skipped with a log line.
+// Sets the globals (see above) through ApplyLuaData, which leaves code,
+// objects and libraries alone; names that are not Lua identifiers, and
+// names of the exclusion set (which no snapshot holds), are skipped with a
+// log line.
 void ApplySavedGlobals(lua_State* state, const std::vector<TSavedGlobal>& globals);
 
 // Section forms of the common save: the count, then per global its name,

@@ -62,27 +62,30 @@ int NeutralBody(lua_State* state) {
   return 0;
 }
 
-using TPush = void (*)(lua_State* state, TGame* game);
+using TPush = void (*)(lua_State* state, const char* name);
 
 template <TNeutral N>
-void Neutral(lua_State* state, TGame*) {
+void Neutral(lua_State* state, const char*) {
   VK50::LuaPushClosure(state, &NeutralBody<N>);
 }
 
 template <auto Function>
-void Bind(lua_State* state, TGame*) {
+void Bind(lua_State* state, const char*) {
   VK50::LuaPushClosure(state, Function);
 }
 
 // An item function: the first Lua argument is a name, looked up by L.
 template <TItemLookup L, auto Function>
-void Item(lua_State* state, TGame*) {
+void Item(lua_State* state, const char*) {
   lua_pushcfunction(state, (&ItemFunctionBody<L, Function>));
 }
 
+// A member of the controller: the script keeps its functions after the game
+// window is gone, so each call asks for the current controller; with none it
+// logs and answers the neutral value.
 template <auto Method>
-void Member(lua_State* state, TGame* game) {
-  VK50::LuaPushClosure(state, game, Method);
+void Member(lua_State* state, const char* name) {
+  VK50::LuaPushResolvedClosure(state, name, "game window", &TGame::Get, Method);
 }
 
 // "GetCursorPosPoint" (table): its "x" and "y" become the custom cursor's
@@ -396,7 +399,7 @@ const TGameFunction kFunctions[] = {
 
 void TGame::RegisterBindings(lua_State* state) {
   for (const TGameFunction& function : kFunctions) {
-    function.push(state, this);
+    function.push(state, function.name);
     lua_setglobal(state, function.name);
   }
 }

@@ -97,63 +97,41 @@ TSettings::~TSettings() {
 }
 
 void TSettings::RegisterBindings(lua_State* state) {
-  auto bind = [state](const char* name) { lua_setglobal(state, name); };
-  VK50::LuaPushClosure(state, this, &TSettings::CheatsEnabled);
-  bind(kLuaNames[0]);
-  VK50::LuaPushClosure(state, this, &TSettings::ToggleFullScreen);
-  bind(kLuaNames[1]);
-  VK50::LuaPushClosure(state, this, &TSettings::ToggleLetterbox);
-  bind(kLuaNames[2]);
-  VK50::LuaPushClosure(state, this, &TSettings::ToggleSoundMute);
-  bind(kLuaNames[3]);
-  VK50::LuaPushClosure(state, this, &TSettings::ToggleCustomCursor);
-  bind(kLuaNames[4]);
-  VK50::LuaPushClosure(state, this, &TSettings::IsCustomCursor);
-  bind(kLuaNames[5]);
-  VK50::LuaPushClosure(state, this, &TSettings::IsFullScreen);
-  bind(kLuaNames[6]);
-  VK50::LuaPushClosure(state, this, &TSettings::SetCurrentGameMode);
-  bind(kLuaNames[7]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetNumUsers);
-  bind(kLuaNames[8]);
-  VK50::LuaPushClosure(state, this, &TSettings::CreateNewUser);
-  bind(kLuaNames[9]);
-  VK50::LuaPushClosure(state, this, &TSettings::SetCurrentUser);
-  bind(kLuaNames[10]);
-  VK50::LuaPushClosure(state, this, &TSettings::SetCurrentLevel);
-  bind(kLuaNames[11]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetCurrentLevel);
-  bind(kLuaNames[12]);
-  VK50::LuaPushClosure(state, this, &TSettings::SetPropertyBool);
-  bind(kLuaNames[13]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetPropertyBool);
-  bind(kLuaNames[14]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetPropertyBoolDefault);
-  bind(kLuaNames[15]);
-  VK50::LuaPushClosure(state, this, &TSettings::SetPropertyInt);
-  bind(kLuaNames[16]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetPropertyInt);
-  bind(kLuaNames[17]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetPropertyIntDefault);
-  bind(kLuaNames[18]);
-  VK50::LuaPushClosure(state, this, &TSettings::SetPropertyStr);
-  bind(kLuaNames[19]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetPropertyStr);
-  bind(kLuaNames[20]);
-  VK50::LuaPushClosure(state, this, &TSettings::GetPropertyStrDefault);
-  bind(kLuaNames[21]);
-  VK50::LuaPushClosure(state, this, &TSettings::ChangeCurrentUserName);
-  bind(kLuaNames[22]);
-  VK50::LuaPushClosure(state, this, &TSettings::DeleteUser);
-  bind(kLuaNames[23]);
-  VK50::LuaPushClosure(state, this, &TSettings::IsNameInUse);
-  bind(kLuaNames[24]);
+  // The settings end before the GUI script at shutdown: each call asks for
+  // the settings that exist then.
+  auto bind = [state](int index, auto member) {
+    VK50::LuaPushResolvedClosure(state, kLuaNames[index], "player settings", &TSettings::Get, member);
+    lua_setglobal(state, kLuaNames[index]);
+  };
+  bind(0, &TSettings::CheatsEnabled);
+  bind(1, &TSettings::ToggleFullScreen);
+  bind(2, &TSettings::ToggleLetterbox);
+  bind(3, &TSettings::ToggleSoundMute);
+  bind(4, &TSettings::ToggleCustomCursor);
+  bind(5, &TSettings::IsCustomCursor);
+  bind(6, &TSettings::IsFullScreen);
+  bind(7, &TSettings::SetCurrentGameMode);
+  bind(8, &TSettings::GetNumUsers);
+  bind(9, &TSettings::CreateNewUser);
+  bind(10, &TSettings::SetCurrentUser);
+  bind(11, &TSettings::SetCurrentLevel);
+  bind(12, &TSettings::GetCurrentLevel);
+  bind(13, &TSettings::SetPropertyBool);
+  bind(14, &TSettings::GetPropertyBool);
+  bind(15, &TSettings::GetPropertyBoolDefault);
+  bind(16, &TSettings::SetPropertyInt);
+  bind(17, &TSettings::GetPropertyInt);
+  bind(18, &TSettings::GetPropertyIntDefault);
+  bind(19, &TSettings::SetPropertyStr);
+  bind(20, &TSettings::GetPropertyStr);
+  bind(21, &TSettings::GetPropertyStrDefault);
+  bind(22, &TSettings::ChangeCurrentUserName);
+  bind(23, &TSettings::DeleteUser);
+  bind(24, &TSettings::IsNameInUse);
   VK50::LuaPushClosure(state, &QuitToMainMenu);
-  bind(kLuaNames[25]);
-  VK50::LuaPushClosure(state, this, &TSettings::InitAchievements);
-  bind(kLuaNames[26]);
-  VK50::LuaPushClosure(state, this, &TSettings::IsGameProgressSaved);
-  bind(kLuaNames[27]);
+  lua_setglobal(state, kLuaNames[25]);
+  bind(26, &TSettings::InitAchievements);
+  bind(27, &TSettings::IsGameProgressSaved);
 }
 
 int TSettings::GetLuaFunctionCount() { return static_cast<int>(std::size(kLuaNames)); }

@@ -19,6 +19,8 @@ namespace {
 // without making one, also after its end at process exit.
 TGameTaskManager* sManager = nullptr;
 
+TGameTaskManager* CurrentManager() { return sManager; }
+
 // A task's least saved size: two string lengths and the completed byte.
 constexpr std::int32_t kMinTaskBytes = 4 + 4 + 1;
 
@@ -40,8 +42,10 @@ TGameTaskManager& TGameTaskManager::Get() {
 
 void TGameTaskManager::RegisterBindings(lua_State* state) {
   if (state == nullptr) return;
-  auto bind = [this, state](const char* name, auto member) {
-    VK50::LuaPushClosure(state, this, member);
+  // The script may outlive the manager (it ends at process exit): each call
+  // asks for the manager that exists then.
+  auto bind = [state](const char* name, auto member) {
+    VK50::LuaPushResolvedClosure(state, name, "task manager", &CurrentManager, member);
     lua_setglobal(state, name);
   };
   bind("GameTask_Add", &TGameTaskManager::Add);

@@ -63,7 +63,8 @@ class TGameTaskManager {
   // The process's manager, made on first use.
   static TGameTaskManager& Get();
   // Binds "GameTask_Add", "GameTask_SetCompleted" and "GameTask_ClearTasks"
-  // to this manager in the state.
+  // in the state to the manager that exists when each is called (with none,
+  // a call logs a line and does nothing).
   void RegisterBindings(lua_State* state);
 
   // Nothing when a task of the name exists.

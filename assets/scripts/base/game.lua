@@ -127,9 +127,6 @@ local function GameWindowDescription()
       CountTextFont = { kFont, 18, Color(250, 236, 190) }, CountTextOffset = { x = 0, y = 0 },
       Window { name = "inventory_art", x = 0, y = 0, w = 0, h = 0 },
     },
-    -- The inventory entry both halves of the key stack into.
-    GameItem { name = "key_whole", state = 0, visible = false, x = 0, y = 0, w = 72, h = 40, image = "images/items/key",
-               maxcount = 2, count = 0, useCount = 1 },
     GameItem { name = "scrollLeft", state = 0x101, x = 10, y = 678, w = 40, h = 60, image = "images/scroll_left",
                OnClick = "InventoryScroll(true)" },
     GameItem { name = "scrollRight", state = 0x101, x = 974, y = 678, w = 40, h = 60,
@@ -160,6 +157,19 @@ local function GameWindowDescription()
     -- hints and the sparkles of "AnimateFxOpaque".
     DebugWindow {},
   }
+end
+
+-- The inventory entry a countable item stacks into is made when the first
+-- of its kind is taken, and the inventory's save makes it again with its
+-- count: the key's halves stack to two. (A window of that name in the game
+-- window's description would come back at 0/2 beside the saved entry after
+-- a Continue, and the name would find it first.)
+function InitCountableItems(description)
+  if description.name == "key_whole" then
+    description.image = "images/items/key"
+    description.maxcount = 2
+  end
+  return GameItem(description)
 end
 
 -- The game's flow ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "LogCapture.h"
 #include "ScriptTestSupport.h"
 
 using namespace VK50;
@@ -51,6 +52,14 @@ int Signed(int value) { return value; }
 double Twice(double value) { return value * 2; }
 void TakeTable(TLuaTable* table, TString key) { sCalls.table = table->GetString(key.Data(), "none").Data(); }
 TString Concat(TString a, TString b, TString c) { return a + b + c; }
+
+// The object a resolved closure finds when it is called.
+TBase* sCurrent = nullptr;
+TBase* Current() { return sCurrent; }
+template <auto Member>
+void PushCurrent(lua_State* state, const char* name) {
+  LuaPushResolvedClosure(state, name, "base", &Current, Member);
+}
 
 class BindingTest : public script_test::ScriptFixture {
  protected:
@@ -126,6 +135,42 @@ TEST_F(BindingTest, TableArgumentsAreWrappersAttachedToTheScript) {
   Run("TakeTable(5, 'k')");
   EXPECT_EQ(sCalls.table, "none");
   mScript->ReleaseWrappers();
+}
+
+TEST_F(BindingTest, ResolvedMembersCallTheCurrentObjectAndWithoutOneLogAndAnswerNeutralValues) {
+  struct Entry { const char* name; void (*push)(lua_State*, const char*); };
+  static const Entry kEntries[] = {
+      {"CurrentRandRange", &PushCurrent<&TBase::RandRange>},
+      {"CurrentName", &PushCurrent<&TBase::Name>},
+      {"CurrentHalf", &PushCurrent<&TBase::Half>},
+      {"CurrentRaw", &PushCurrent<&TBase::Raw>},
+  };
+  for (const Entry& entry : kEntries) {
+    entry.push(L(), entry.name);
+    lua_setglobal(L(), entry.name);
+  }
+  sCurrent = &mObject;
+  Run("assert(CurrentName('a ') == 'a derived') assert(CurrentHalf(3) == 1.5)");
+  Run("assert(select(2, CurrentRaw(1)) == 'raw') assert(CurrentRandRange(4, 5) == 4294967295)");
+  EXPECT_EQ(sCalls.low, 4);
+  // A replacement is what later calls reach.
+  TDerived other;
+  sCurrent = &other;
+  Run("CurrentRandRange(6, 7)");
+  EXPECT_EQ(sCalls.low, 6);
+
+  sCurrent = nullptr;
+  sCalls = TCalls();
+  LogCapture log;
+  struct Case { const char* call; const char* name; };
+  for (const Case& c : {Case{"assert(CurrentRandRange(1, 2) == 0)", "CurrentRandRange"},
+                        {"assert(CurrentName('x') == '')", "CurrentName"},
+                        {"assert(CurrentHalf(3) == 0)", "CurrentHalf"},
+                        {"assert(select('#', CurrentRaw(1)) == 0)", "CurrentRaw"}}) {
+    Run(c.call);
+    EXPECT_EQ(log.Take(), std::vector<std::string>{std::string(c.name) + ": no base; the call does nothing"});
+  }
+  EXPECT_EQ(sCalls.low, -1);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // a fresh state, the reader refusing everything that is not data, the
 // saved-globals list (six decimals, "GameTotalTime" exact, a carriage return
 // read back as a line feed, a name that is not a Lua name skipped), the
-// exclusion set filled once, and "DumpVars".
+// exclusion set filled once, a damaged save that would replace code,
+// objects, libraries or excluded names, and "DumpVars".
 #include <gmock/gmock.h>
 
 #include <lua.hpp>
@@ -192,6 +193,109 @@ TEST_F(LuaVariablesTest, TheExclusionSetIsFilledOnce) {
   std::vector<std::string> names;
   for (const TSavedGlobal& global : CollectLuaGlobals(mLua.state)) names.push_back(global.name.Data());
   EXPECT_THAT(names, ::testing::ElementsAre("later"));
+}
+
+TEST_F(LuaVariablesTest, ADamagedSaveLeavesCodeObjectsLibrariesAndExcludedNamesAlone) {
+  // The exclusion set is the process's: one of its names, or one made here.
+  if (GetExclusionVariables().empty()) {
+    LuaState constants;
+    RunLuaText(constants.state, "kNeverSaved = 1");
+    FillExclusionVariablesFrom(constants.state);
+  }
+  ASSERT_FALSE(GetExclusionVariables().empty());
+  const std::string excluded = GetExclusionVariables().begin()->Data();
+
+  // The saved value is a data literal; skip is the log line's reason, or
+  // empty when the value loads; the exclusion holds for the snapshot of
+  // globals only (the scripts name the variables text's globals themselves).
+  struct Case {
+    std::string name;
+    std::string value;
+    std::string skip;
+    bool snapshotOnly = false;
+  };
+  const Case cases[] = {
+      {"Game_GoTo", "true", "it holds a function"},
+      {"pairs", "\"nope\"", "it holds a function"},
+      {"string", "1", "it holds a Lua library"},
+      {"_G", "\"gone\"", "it holds a Lua library"},
+      {"gLibraryAlias", "2", "it holds a Lua library"},
+      {"gCoroutine", "3", "it holds a thread"},
+      {"gObject", "4", "it holds a userdata"},
+      {"_SCRIPT", "5", "it holds a userdata"},
+      {excluded, "6", "excluded from saving", true},
+      {"gScore", "7", ""},
+      {"gPlainTable", "\"now a text\"", ""},
+      {"gNew", "false", ""},
+  };
+  const auto prepare = [](lua_State* state) {
+    luaL_openlibs(state);
+    RunLuaText(state,
+               "function Game_GoTo() end  gLibraryAlias = table  gCoroutine = coroutine.create(function() end) "
+               "gObject = newproxy(false)  gScore = 1  gPlainTable = {}");
+    lua_pushlightuserdata(state, state);
+    lua_setglobal(state, "_SCRIPT");
+  };
+  const auto toGlobal = [](const Case& c) {
+    TSavedGlobal global;
+    global.name = c.name.c_str();
+    if (c.value == "true" || c.value == "false") {
+      global.type = LUA_TBOOLEAN;
+      global.boolean = c.value == "true";
+    } else if (c.value[0] == '"') {
+      global.type = LUA_TSTRING;
+      global.text = c.value.substr(1, c.value.size() - 2).c_str();
+    } else {
+      global.type = LUA_TNUMBER;
+      global.number = std::stod(c.value);
+    }
+    return global;
+  };
+
+  for (const bool snapshot : {true, false}) {
+    SCOPED_TRACE(snapshot ? "saved globals" : "variables text");
+    LuaState target;
+    prepare(target.state);
+    // What each name held before, by reference, to compare after.
+    std::vector<int> before;
+    for (const Case& c : cases) {
+      lua_getglobal(target.state, c.name.c_str());
+      before.push_back(luaL_ref(target.state, LUA_REGISTRYINDEX));
+    }
+    mLog.Take();
+    if (snapshot) {
+      std::vector<TSavedGlobal> globals;
+      for (const Case& c : cases) globals.push_back(toGlobal(c));
+      ApplySavedGlobals(target.state, globals);
+    } else {
+      std::string text;
+      for (const Case& c : cases) text += c.name + "=" + c.value + "; ";
+      EXPECT_TRUE(ReadInto(target.state, text)) << text;
+    }
+    const std::vector<std::string> lines = mLog.Take();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.name);
+      const bool skipped = !c.skip.empty() && (snapshot || !c.snapshotOnly);
+      if (skipped) {
+        lua_rawgeti(target.state, LUA_REGISTRYINDEX, before[i]);
+        lua_getglobal(target.state, c.name.c_str());
+        EXPECT_TRUE(lua_rawequal(target.state, -1, -2));
+        lua_pop(target.state, 2);
+      } else {
+        EXPECT_TRUE(LuaBoolOf(target.state, c.name + " == " + c.value));
+      }
+      // One line for a skipped name, none for a loaded one.
+      const std::string prefix = "[LoadVariables] skipped the saved global '" + c.name + "': ";
+      std::vector<std::string> about;
+      for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0) about.push_back(line);
+      }
+      EXPECT_EQ(about, skipped ? std::vector<std::string>{prefix + c.skip} : std::vector<std::string>{});
+    }
+    // Every later call of the game's functions still works.
+    EXPECT_TRUE(LuaBoolOf(target.state, "type(Game_GoTo) == 'function' and string.format('%d', 1) == '1'"));
+  }
 }
 
 TEST_F(LuaVariablesTest, DumpVarsLogsTheScalarGlobalsBetweenItsFrameLines) {

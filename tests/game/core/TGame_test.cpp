@@ -1,16 +1,19 @@
 // The game controller inside the whole program on the headless backend: its
 // Lua registration as one table, its description keys (with the overlay
 // image read back in pixels), its handling of presses and keys, the hint
-// animation count, and a second controller replacing the first.
+// animation count, a second controller replacing the first, and the Lua
+// functions called after the game window is gone.
 #include "game/core/TGame.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LogCapture.h"
 #include "LuaTestHelpers.h"
 #include "core/app/GameSeams.h"
 #include "core/app/TMainLoop.h"
@@ -226,6 +229,50 @@ TEST_F(GameControllerTest, ASecondControllerReplacesPointerClockAndConstants) {
   StopHost();
   // The destroyed controllers leave no pointer behind.
   EXPECT_EQ(TGame::Get(), nullptr);
+}
+
+TEST_F(GameControllerTest, AfterTheGameWindowIsGoneEveryFunctionIsSafeAndMembersLogAndAnswerNeutralValues) {
+  StartWith("");
+  RunLua("DestroyWindow('GameField')");
+  for (int pass = 0; pass < 3000 && TGame::Get() != nullptr; ++pass) {
+    platform_test::AdvanceFakeClock(20);
+    Host().GetMainLoop()->Idle();
+  }
+  ASSERT_EQ(TGame::Get(), nullptr);
+  LogCapture log;
+  // A delayed command, a console line or a menu script may call any of them
+  // later; none may reach the destroyed controller.
+  for (const char* name : kLuaNames) {
+    SCOPED_TRACE(name);
+    RunLua(std::string("gResult = ") + name + "('x', 1, 2)");
+  }
+  // Each call is "name(arguments)"; "select('#', ...)" counts what a
+  // function without a result answers.
+  const struct {
+    const char* name;
+    const char* arguments;
+    const char* result;
+  } kCases[] = {
+      {"ResetGameProgress", "", "0"}, {"ResetTimer", "", "0"},          {"SaveGameProgress", "", "0"},
+      {"LoadGameProgress", "", "1"},  {"IsSceneSaved", "'x'", "1"},     {"GetCapturedItem", "", "1"},
+      {"GetCursorPos", "0", "1"},     {"IsQuitLocked", "", "1"},
+  };
+  const std::map<std::string, std::string> kValues = {
+      {"LoadGameProgress", "false"}, {"IsSceneSaved", "false"}, {"GetCapturedItem", ""},
+      {"GetCursorPos", "0"},         {"IsQuitLocked", "false"},
+  };
+  log.Take();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string call = std::string(c.name) + "(" + c.arguments + ")";
+    EXPECT_EQ(LuaText("select('#', " + call + ")"), c.result);
+    if (kValues.count(c.name) != 0) {
+      EXPECT_EQ(LuaText(call), kValues.at(c.name));
+    }
+    // One line a call.
+    const std::string line = std::string(c.name) + ": no game window; the call does nothing";
+    EXPECT_THAT(log.Take(), ::testing::AllOf(::testing::SizeIs(kValues.count(c.name) + 1), ::testing::Each(line)));
+  }
 }
 
 TEST_F(GameControllerTest, TheFrameTaskRunsEvery20MsOnApplicationTime) {

@@ -2,8 +2,8 @@
 // program: the profile edge cases as one table (deleting a user keeps the
 // current one unless it was the one deleted), blobs, the volumes reaching
 // the sound controller and the sound manager, mute, the cursor option, the
-// display toggles through the headless backend and the way back to the
-// bottom screen.
+// display toggles through the headless backend, the way back to the bottom
+// screen, and the Lua functions once the settings are gone.
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameHostFixture.h"
+#include "LogCapture.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TGameState.h"
@@ -303,6 +304,27 @@ TEST_F(SettingsTest, TheLuaFunctionsAreRegisteredInTheGuiScript) {
         << TSettings::GetLuaFunctionName(i);
   }
   EXPECT_EQ(LuaText("CheatsEnabled()"), "false");
+}
+
+TEST_F(SettingsTest, OnceTheSettingsAreGoneTheirFunctionsLogAndAnswerNeutralValues) {
+  // At shutdown the settings end before the GUI script does.
+  Start();
+  RunLua("CreateNewUser('Ann') SetPropertyStr('motto', 'onward')");
+  TSettings::Set(nullptr);
+  delete mSettings;
+  mSettings = nullptr;
+  LogCapture log;
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {{"GetNumUsers()", "0"}, {"GetPropertyStr('motto')", ""}, {"IsNameInUse('Ann')", "false"},
+               {"GetPropertyInt('hints')", "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(LuaText(c.call), c.result);
+    const std::string name = std::string(c.call).substr(0, std::string(c.call).find('('));
+    EXPECT_THAT(log.Take(), ::testing::ElementsAre(name + ": no player settings; the call does nothing"));
+  }
 }
 
 }  // namespace
