@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/app/EngineSeams.h"
 #include "core/gui/TTextLayout.h"
 #include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <random>
 
-#include "core/app/EngineSeams.h"
 #include "core/gui/TTextDrawContext.h"
 #include "core/gui/TTextLayout.h"
 #include "core/foundation/Settings.h"
@@ -77,10 +76,9 @@ TApplication* TApplication::sInstance = nullptr;
 TApplication::TApplication(TPlatform* platform) : mPlatform(platform) {
   RecordStep("TApplication");
   EvaluateCheatMode();
-  InitImageFormats();
   sInstance = this;
   TVideoDecoder::SetDeviceRestoreTaskList(&mDeviceRestoreTasks);
-  // No redraw flag exists yet: frames are drawn back to back.
+  // Frames are drawn back to back; the device keeps one whose picture is unchanged.
   TVideoWindow::SetFrameHooks([] { return sInstance != nullptr ? sInstance->mPlatform->GetFrameDelta() : 0.0f; },
                               nullptr);
 
@@ -186,7 +184,6 @@ TApplication::~TApplication() {
   }
   ClearSettings();
   ClearAssetTable();
-  ClearImageFormats();
 }
 
 }  // namespace VK50

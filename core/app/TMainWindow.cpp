@@ -1,6 +1,5 @@
 #include "core/app/TMainWindow.h"
 
-#include "core/app/EngineSeams.h"
 #include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"

@@ -16,7 +16,15 @@
 
 #include <cstdint>
 
-#include "core/app/EngineSeams.h"
+#include "core/gui/TFontManager.h"
+#include "core/gui/TInputEvent.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TStringTable.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowScript.h"
+#include "core/render/TRenderView.h"
+#include "platform/d3d9.h"
+#include "platform/win32.h"
 #include "core/foundation/PlatformInfo.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TMersenneTwister.h"

@@ -1,6 +1,5 @@
 #include "core/app/TWin32Input.h"
 
-#include "core/app/EngineSeams.h"
 #include "core/app/GameSeams.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"

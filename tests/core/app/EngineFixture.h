@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/EngineSeams.h"
+#include "core/app/TPlatform.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/TTask.h"
 

@@ -57,7 +57,7 @@ TEST_F(EngineTest, StartUpToTheFirstFrameAndShutdownInOrder) {
                   // Process start and host creation.
                   "SetEngineDefaults", "timeBeginPeriod", "RegisterClassExW", "CreateWindowExW", "TDx9View::Init",
                   // Core objects, with the application initialisation inside.
-                  "TWindowManager", "TStringTable", "TAssetManager", "TPlatform", "TApplication", "InitImageFormats",
+                  "TWindowManager", "TStringTable", "TAssetManager", "TPlatform", "TApplication",
                   "TWindowScript", "TWindowManager::RegisterBindings", "SetFolderRoots", "PostSettings query",
                   "InitFileSystem", "TStringTable::Load strings.xml", "TFontManager::ScanFontDirectory",
                   "OpenLogFile", "TOggDataSourceBuilder::Register", "TLoader", "TSoundManager",
@@ -76,7 +76,7 @@ TEST_F(EngineTest, StartUpToTheFirstFrameAndShutdownInOrder) {
                   "TSoundContoller::Destroy", "~TPlayerSettings", "~TApplication", "TInkingEffect::FreeEdgeBuffers",
                   "~TWindowScript", "~TWindowManager", "~TTextDrawContext", "TLoader::Stop", "~TRenderer",
                   "~TSoundManager", "~TStringTable", "~TAssetManager", "~TPlatform", "PostSettings issue",
-                  "ClearImageFormats", "~TDx9View", "timeEndPeriod", "DestroyWindow", "CloseHandle mutex"));
+                  "~TDx9View", "timeEndPeriod", "DestroyWindow", "CloseHandle mutex"));
 
   const std::map<std::string, std::string> expected = {
       {"downloadurl", "http://a.example/x"}, {"stringtest", "1"}, {"memorymax", "536870912"},
