@@ -192,7 +192,14 @@ function Game_Begin()
   gChestOpen, gDeskDone, gKeyHalfTaken = false, false, false
   Game_ResetAchievementAlerts()
   local scene = "MainGameScene"
-  if gContinuing and LoadGameProgress() then
+  if gContinuing then
+    if not LoadGameProgress() then
+      -- The save cannot be read whole (the log says what is damaged): it is
+      -- left as it stands for the player's next try, and the game goes back
+      -- to the menu without saving over it.
+      DelayedCommand(0, "Game_LeaveWithoutSaving()")
+      return
+    end
     scene = ActiveGameScene ~= "" and ActiveGameScene or "MainGameScene"
   else
     ResetGameProgress()
@@ -228,6 +235,14 @@ end
 -- Back to the main menu: the game is saved, then its window closes.
 function Game_BackToMenu()
   Game_Save()
+  Game_LeaveWithoutSaving()
+end
+
+-- Closes the game window and shows the menu again.
+function Game_LeaveWithoutSaving()
+  if gGameScreen == nil then
+    return
+  end
   StopMusic()
   RemoveSceneAmbient("audio/ambient/room.ogg")
   DoPopModal(gGameScreen)
