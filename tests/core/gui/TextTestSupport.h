@@ -50,4 +50,15 @@ class TextTest : public RenderTest {
   std::list<std::string> mFiles;  // registered memory files stay where they are
 };
 
+// The text fixture driven from another fixture: a member of a test that
+// needs text drawn beside its own set-up calls SetUp and TearDown itself.
+struct TextTestHost : TextTest {
+  void TestBody() override {}
+  using TextTest::Lit;
+  using TextTest::Render;
+  using TextTest::SetUp;
+  using TextTest::TearDown;
+  using TextTest::Text;
+};
+
 }  // namespace VK50::testing

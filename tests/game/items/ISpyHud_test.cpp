@@ -13,12 +13,7 @@ namespace {
 
 // The text fixture (renderer, font manager, the box font whose glyphs are
 // solid boxes) driven from another fixture.
-struct RenderHost : VK50::testing::TextTest {
-  void TestBody() override {}
-  using TextTest::Render;
-  using TextTest::SetUp;
-  using TextTest::TearDown;
-};
+using RenderHost = VK50::testing::TextTestHost;
 
 class ISpyHudTest : public ISpyTest {
  protected:

@@ -26,14 +26,7 @@ namespace {
 
 // The text fixture (renderer, font manager, the box font with DejaVu Sans
 // behind it for "g", "j", "p" and "q") driven from this one.
-struct RenderHost : VK50::testing::TextTest {
-  void TestBody() override {}
-  using TextTest::Render;
-  using TextTest::SetUp;
-  using TextTest::TearDown;
-  using TextTest::Text;
-  using TextTest::Lit;
-};
+using RenderHost = VK50::testing::TextTestHost;
 
 constexpr const char* kLine = "gjpqy";
 
