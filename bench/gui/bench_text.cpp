@@ -19,13 +19,13 @@
 
 #include "GuiBenchSupport.h"
 #include "core/foundation/FileSystem.h"
-#include "core/gui/TFontManager.h"
-#include "core/gui/TFreeTypeMvecFont.h"
-#include "core/gui/TTextDrawContext.h"
-#include "core/gui/TTextLayout.h"
 #include "core/render/ImageFiles.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderer.h"
+#include "core/text/TFontManager.h"
+#include "core/text/TFreeTypeMvecFont.h"
+#include "core/text/TTextDrawContext.h"
+#include "core/text/TTextLayout.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/gui/TTextLayout.h"
 #include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/StopSignals.h"
@@ -11,16 +10,17 @@
 #include "core/app/TOlvexLib.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TWin32Input.h"
-#include "core/foundation/Settings.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/Settings.h"
 #include "core/gui/TTextEdit.h"
 #include "core/model3d/TContainerFile.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
-#include "core/sprite/T2dParticleRenderer.h"
 #include "core/script/TScriptCode.h"
 #include "core/sound/TSoundManager.h"
+#include "core/sprite/T2dParticleRenderer.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/text/TTextLayout.h"
 
 namespace VK50 {
 

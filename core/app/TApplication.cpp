@@ -4,16 +4,14 @@
 #include <ctime>
 #include <random>
 
-#include "core/gui/TTextDrawContext.h"
-#include "core/gui/TTextLayout.h"
-#include "core/foundation/Settings.h"
-#include "core/app/StepRecorder.h"
-#include "core/app/TMainWindow.h"
 #include "core/app/Metrics.h"
 #include "core/app/Statistics.h"
+#include "core/app/StepRecorder.h"
+#include "core/app/TMainWindow.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/TGameState.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TInkingEffect.h"
@@ -24,8 +22,10 @@
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sound/TVideoDecoder.h"
-#include "core/video/TVideoWindow.h"
 #include "core/sprite/AnimationFile.h"
+#include "core/text/TTextDrawContext.h"
+#include "core/text/TTextLayout.h"
+#include "core/video/TVideoWindow.h"
 #include "platform/win32.h"
 
 namespace VK50 {

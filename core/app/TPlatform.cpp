@@ -5,8 +5,6 @@
 #include <string>
 
 #include "core/app/GameSeams.h"
-#include "core/gui/TTextDrawContext.h"
-#include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
@@ -14,11 +12,13 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/PlatformTime.h"
+#include "core/foundation/Settings.h"
 #include "core/foundation/TGameState.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
 #include "core/sound/TSoundManager.h"
+#include "core/text/TTextDrawContext.h"
 #include "platform/win32.h"
 
 namespace VK50 {

@@ -16,23 +16,23 @@
 
 #include <cstdint>
 
-#include "core/gui/TFontManager.h"
-#include "core/gui/TInputEvent.h"
-#include "core/gui/TModalWindow.h"
-#include "core/gui/TStringTable.h"
-#include "core/gui/TWindowManager.h"
-#include "core/gui/TWindowScript.h"
-#include "core/render/TRenderView.h"
-#include "platform/d3d9.h"
-#include "platform/win32.h"
 #include "core/foundation/PlatformInfo.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TMersenneTwister.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/TTaskList.h"
+#include "core/gui/TInputEvent.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TWindowManager.h"
+#include "core/gui/TWindowScript.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderPlatform.h"
+#include "core/render/TRenderView.h"
 #include "core/script/TScriptPlatform.h"
+#include "core/text/TFontManager.h"
+#include "core/text/TStringTable.h"
+#include "platform/d3d9.h"
+#include "platform/win32.h"
 
 namespace VK50 {
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/foundation/TruncateToInt32.h"  // for the point's users
+
 namespace VK50 {
 
 struct TPoint {
@@ -13,12 +15,5 @@ struct TPoint {
 
   constexpr bool operator==(const TPoint& o) const { return x == o.x && y == o.y; }
 };
-
-// A coordinate, size or Lua number truncated toward zero and held in the
-// 32-bit range (a value beyond it has no integer value); not a number gives 0.
-inline std::int32_t TruncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 }  // namespace VK50

@@ -8,13 +8,13 @@
 #include "core/gui/TButton.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TPoint.h"
-#include "core/gui/TStringTable.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "core/text/TStringTable.h"
 
 namespace VK50 {
 

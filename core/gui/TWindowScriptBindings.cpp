@@ -11,7 +11,6 @@
 #include "core/gui/TLayeredWindow.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
-#include "core/gui/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
@@ -22,6 +21,7 @@
 #include "core/script/TAssetLoader.h"
 #include "core/script/TScriptPlatform.h"
 #include "core/sound/TSound.h"
+#include "core/text/TStringTable.h"
 
 namespace VK50 {
 

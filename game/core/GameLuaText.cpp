@@ -5,7 +5,7 @@
 
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 
 using VK50::TString;
 

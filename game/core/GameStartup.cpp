@@ -11,7 +11,7 @@
 #include "core/foundation/Settings.h"
 #include "core/gui/TLoadingScreen.h"
 #include "core/gui/TLuaConsole.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/script/LuaUtils.h"

@@ -4,7 +4,7 @@
 
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TWindow.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/WindowFunctions.h"

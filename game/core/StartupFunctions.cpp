@@ -12,7 +12,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"

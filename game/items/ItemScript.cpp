@@ -5,7 +5,7 @@
 #include "core/foundation/Log.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"

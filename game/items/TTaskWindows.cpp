@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"

@@ -5,7 +5,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TVec.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/sprite/TSprite.h"

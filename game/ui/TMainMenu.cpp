@@ -2,7 +2,7 @@
 
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 
 namespace {
 

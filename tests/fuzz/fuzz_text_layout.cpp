@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/gui/TFontManager.h"
-#include "core/gui/TFreeTypeMvecFont.h"
-#include "core/gui/TTextDrawContext.h"
-#include "core/gui/TTextLayout.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
+#include "core/text/TFontManager.h"
+#include "core/text/TFreeTypeMvecFont.h"
+#include "core/text/TTextDrawContext.h"
+#include "core/text/TTextLayout.h"
 #include "quiet_log.h"
 #include "render_fuzz_support.h"
 

@@ -4,10 +4,10 @@
 // input in the same process); false when the device cannot start.
 #pragma once
 
-#include "core/gui/TFontManager.h"
-#include "core/gui/TTextLayout.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
+#include "core/text/TFontManager.h"
+#include "core/text/TTextLayout.h"
 
 namespace render_fuzz {
 

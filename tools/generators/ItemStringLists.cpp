@@ -8,7 +8,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/FormatString.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/script/TScript.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameWindowLookup.h"

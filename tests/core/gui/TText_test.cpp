@@ -9,9 +9,9 @@
 #include "TextWindowTestSupport.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TScroller.h"
-#include "core/gui/TStringTable.h"
 #include "core/gui/TTextScroller.h"
 #include "core/render/TTextGraphic.h"
+#include "core/text/TStringTable.h"
 
 namespace {
 

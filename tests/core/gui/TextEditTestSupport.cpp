@@ -2,7 +2,7 @@
 
 #include "TextTestSupport.h"
 #include "core/gui/TTextEdit.h"
-#include "core/gui/TTextLayout.h"
+#include "core/text/TTextLayout.h"
 #include "platform/posix/test_clock.h"
 
 namespace gui_test {

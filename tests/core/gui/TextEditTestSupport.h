@@ -8,7 +8,7 @@
 #include <string>
 
 #include "WidgetScriptTestSupport.h"
-#include "core/gui/TFontManager.h"
+#include "core/text/TFontManager.h"
 
 namespace gui_test {
 

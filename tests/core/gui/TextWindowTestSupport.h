@@ -8,8 +8,8 @@
 
 #include "TextTestSupport.h"
 #include "WidgetScriptTestSupport.h"
-#include "core/gui/TFontManager.h"
-#include "core/gui/TTextLayout.h"
+#include "core/text/TFontManager.h"
+#include "core/text/TTextLayout.h"
 
 namespace gui_test {
 

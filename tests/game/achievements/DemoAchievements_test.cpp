@@ -13,7 +13,7 @@
 #include "AchievementFixture.h"
 #include "TempGameFolder.h"
 #include "core/foundation/TPrefsDB.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 
 namespace {
 

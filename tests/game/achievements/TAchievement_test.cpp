@@ -9,7 +9,7 @@
 
 #include "AchievementFixture.h"
 #include "LogCapture.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 
 using VK50::TString;
 

@@ -21,7 +21,7 @@
 #include "core/foundation/Settings.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TModalWindow.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/gui/TWindowManager.h"
 #include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowTypes.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "GameWindowFixture.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "core/script/LuaBinding.h"
 #include "game/core/GameLuaText.h"
 #include "game/ui/GameWidgets.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ItemApiTestSupport.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "game/core/ItemNameFunctions.h"
 
 using VK50::TStringTable;

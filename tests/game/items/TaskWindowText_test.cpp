@@ -12,7 +12,7 @@
 
 #include "GameWindowFixture.h"
 #include "TextTestSupport.h"
-#include "core/gui/TTextLayout.h"
+#include "core/text/TTextLayout.h"
 #include "core/render/TTextGraphic.h"
 #include "core/gui/TWindowScript.h"
 #include "game/core/GameWindowTypes.h"

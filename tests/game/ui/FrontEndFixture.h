@@ -11,7 +11,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TModalWindow.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "game/core/TSettings.h"
 
 class FrontEndTest : public GameHostTest {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "GeneratorTestSupport.h"
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 #include "tools/generators/GeneratorCommands.h"
 #include "tools/generators/ItemStringLists.h"
 

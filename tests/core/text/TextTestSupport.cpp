@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/foundation/FileSystem.h"
-#include "core/gui/TFreeTypeMvecFont.h"
-#include "core/gui/TTextDrawContext.h"
 #include "core/render/ImageFiles.h"
 #include "core/render/TRenderView.h"
+#include "core/text/TFreeTypeMvecFont.h"
+#include "core/text/TTextDrawContext.h"
 
 namespace VK50::testing {
 

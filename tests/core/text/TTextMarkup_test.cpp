@@ -1,4 +1,4 @@
-#include "core/gui/TTextMarkup.h"
+#include "core/text/TTextMarkup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/gui/TFontManager.h"
+#include "core/text/TFontManager.h"
 
 #include <string>
 #include <vector>
@@ -7,9 +7,9 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
-#include "core/gui/TBitmapFont.h"
-#include "core/gui/TBitmapFontDescription.h"
-#include "core/gui/TFreeTypeMvecFont.h"
+#include "core/text/TBitmapFont.h"
+#include "core/text/TBitmapFontDescription.h"
+#include "core/text/TFreeTypeMvecFont.h"
 
 namespace VK50 {
 

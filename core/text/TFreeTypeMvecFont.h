@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/gui/TFreeTypeFont.h"
-#include "core/gui/TMvecFont.h"
+#include "core/text/TFreeTypeFont.h"
+#include "core/text/TMvecFont.h"
 
 namespace VK50 {
 

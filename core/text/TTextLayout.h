@@ -27,9 +27,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/gui/TMvecFont.h"
-#include "core/gui/TTextMarkup.h"
 #include "core/render/TTextGraphic.h"
+#include "core/text/TMvecFont.h"
+#include "core/text/TTextMarkup.h"
 
 namespace VK50 {
 

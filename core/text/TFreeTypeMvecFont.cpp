@@ -1,4 +1,4 @@
-#include "core/gui/TFreeTypeMvecFont.h"
+#include "core/text/TFreeTypeMvecFont.h"
 
 #include "core/foundation/TRect.h"
 #include "core/render/TDynamicTextureAtlas.h"

@@ -1,4 +1,4 @@
-#include "core/gui/TStringTable.h"
+#include "core/text/TStringTable.h"
 
 #include <zlib.h>
 

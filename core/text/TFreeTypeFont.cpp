@@ -1,4 +1,4 @@
-#include "core/gui/TFreeTypeFont.h"
+#include "core/text/TFreeTypeFont.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

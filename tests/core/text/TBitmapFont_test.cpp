@@ -1,4 +1,4 @@
-#include "core/gui/TBitmapFont.h"
+#include "core/text/TBitmapFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/gui/TFreeTypeFont.h"
+#include "core/text/TFreeTypeFont.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "RenderTestSupport.h"
-#include "core/gui/TFontManager.h"
-#include "core/gui/TTextLayout.h"
+#include "core/text/TFontManager.h"
+#include "core/text/TTextLayout.h"
 
 namespace VK50::testing {
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "TextTestSupport.h"
-#include "core/gui/TFreeTypeFont.h"
-#include "core/gui/TTextDrawContext.h"
+#include "core/text/TFreeTypeFont.h"
+#include "core/text/TTextDrawContext.h"
 
 namespace VK50::testing {
 namespace {

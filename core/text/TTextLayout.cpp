@@ -1,4 +1,4 @@
-#include "core/gui/TTextLayout.h"
+#include "core/text/TTextLayout.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/foundation/Log.h"
-#include "core/gui/TFontManager.h"
-#include "core/gui/TPoint.h"
+#include "core/foundation/TruncateToInt32.h"
+#include "core/text/TFontManager.h"
 
 namespace VK50 {
 

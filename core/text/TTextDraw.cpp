@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gui/TMvecFont.h"
-#include "core/gui/TPoint.h"
-#include "core/gui/TTextDrawContext.h"
-#include "core/gui/TTextLayout.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "core/text/TMvecFont.h"
+#include "core/text/TTextDrawContext.h"
+#include "core/text/TTextLayout.h"
 
 namespace VK50 {
 

@@ -1,4 +1,4 @@
-#include "core/gui/TFontManager.h"
+#include "core/text/TFontManager.h"
 
 #include <list>
 #include <utility>
@@ -9,9 +9,9 @@
 #include "TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/TFile.h"
-#include "platform/posix/test_api.h"
-#include "core/gui/TFreeTypeMvecFont.h"
 #include "core/render/TDynamicTextureAtlas.h"
+#include "core/text/TFreeTypeMvecFont.h"
+#include "platform/posix/test_api.h"
 
 namespace VK50::testing {
 namespace {

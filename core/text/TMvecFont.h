@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/gui/TFont.h"
+#include "core/text/TFont.h"
 
 namespace VK50 {
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/gui/TBitmapFontDescription.h"
-#include "core/gui/TMvecFont.h"
+#include "core/text/TBitmapFontDescription.h"
+#include "core/text/TMvecFont.h"
 
 namespace VK50 {
 

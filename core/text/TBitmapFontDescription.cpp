@@ -1,4 +1,4 @@
-#include "core/gui/TBitmapFontDescription.h"
+#include "core/text/TBitmapFontDescription.h"
 
 #include <algorithm>
 #include <cctype>

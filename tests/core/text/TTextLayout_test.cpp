@@ -1,4 +1,4 @@
-#include "core/gui/TTextLayout.h"
+#include "core/text/TTextLayout.h"
 
 #include <climits>
 #include <string>

@@ -22,7 +22,7 @@
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
-#include "core/gui/TFont.h"
+#include "core/text/TFont.h"
 
 namespace VK50 {
 

@@ -1,4 +1,4 @@
-#include "core/gui/TBitmapFont.h"
+#include "core/text/TBitmapFont.h"
 
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/foundation/TString.h"
-#include "core/gui/TFont.h"
+#include "core/text/TFont.h"
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;

@@ -23,7 +23,7 @@
 #include <set>
 
 #include "core/foundation/TString.h"
-#include "core/gui/TMvecFont.h"
+#include "core/text/TMvecFont.h"
 
 namespace VK50 {
 
