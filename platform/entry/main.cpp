@@ -1,7 +1,10 @@
-// Process entry: hands the command line (argv[1..] joined by blanks) to WinMain.
+// Process entry: plugs the developer tools into the game, then hands the
+// game's hooks and the command line (argv[1..] joined by blanks) to the shell.
 #include <string>
 
-#include "platform/win32.h"
+#include "core/app/GameHooks.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -9,5 +12,6 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
+  RegisterDeveloperTools();
+  return VK50::RunShell(GameHooks(), nullptr, commandLine.c_str());
 }
