@@ -8,3 +8,5 @@
 #include "platform/win32_system.h"
 #include "platform/win32_window.h"
 
+// Process entry: main() joins argv[1..] with blanks and calls this.
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

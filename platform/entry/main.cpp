@@ -1,10 +1,17 @@
-// Process entry: plugs the developer tools into the game, then hands the
-// game's hooks and the command line (argv[1..] joined by blanks) to the shell.
+// Process entry: main() joins argv[1..] with blanks and hands them to
+// WinMain, which plugs the developer tools into the game and hands the game's
+// hooks and the command line to the shell.
 #include <string>
 
 #include "core/app/GameHooks.h"
 #include "game/core/GameStartup.h"
+#include "platform/win32.h"
 #include "tools/DeveloperTools.h"
+
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int) {
+  RegisterDeveloperTools();
+  return VK50::RunShell(GameHooks(), hInstance, lpCmdLine);
+}
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -12,6 +19,5 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  RegisterDeveloperTools();
-  return VK50::RunShell(GameHooks(), nullptr, commandLine.c_str());
+  return WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }
