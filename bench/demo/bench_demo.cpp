@@ -28,7 +28,8 @@
 
 #include "InputScript.h"
 #include "bench/common/MedianRecorder.h"
-#include "core/app/GameSeams.h"
+#include "core/app/GameHooks.h"
+#include "tools/DeveloperTools.h"
 #include "core/app/TMainLoop.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/FileSystem.h"
@@ -111,6 +112,8 @@ std::vector<double> ReplayHere(bool empty, int from) {
   platform_test::SetFakeClock(100000);
   VK50::ClearSettings();
   VK50::ResetFileSystem();
+  RegisterDeveloperTools();
+  VK50::SetGameHooks(GameHooks());
   VK50::LoadSettingsFile();
   SetEngineDefaults();
   auto* host = new VK50::TMainWindow(nullptr, "");

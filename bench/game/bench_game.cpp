@@ -20,12 +20,13 @@
 #include <fstream>
 #include <string>
 
-#include "core/app/GameSeams.h"
+#include "core/app/GameHooks.h"
 #include "core/app/TMainLoop.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
+#include "game/core/GameStartup.h"
 #include "platform/posix/test_api.h"
 #include "platform/win32/headless/test_api.h"
 
@@ -33,11 +34,6 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The real GameInit and its timed wrapper (see CMakeLists.txt): the linker
-// knows them by the mangled name.
-extern "C" bool __real__Z8GameInitRKN4VK507TStringE(const VK50::TString& commandLine);
-extern "C" bool __wrap__Z8GameInitRKN4VK507TStringE(const VK50::TString& commandLine);
 
 namespace {
 
@@ -77,6 +73,19 @@ void MakeGameFolder() {
   platform_test::SetModuleFileName((game / "hollowmere").string());
 }
 
+// The game's hooks with GameInit timed apart from the engine start-up
+// around it.
+VK50::TGameHooks TimedHooks() {
+  VK50::TGameHooks hooks = GameHooks();
+  hooks.start = [](const VK50::TString& commandLine) {
+    const auto start = Clock::now();
+    const bool result = GameInit(commandLine);
+    sGameInitSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+  };
+  return hooks;
+}
+
 TStartup StartOnce() {
   TStartup times;
   headless::Reset();
@@ -84,6 +93,7 @@ TStartup StartOnce() {
   VK50::ResetFileSystem();
   sGameInitSeconds = 0.0;
   const auto start = Clock::now();
+  VK50::SetGameHooks(TimedHooks());
   VK50::LoadSettingsFile();
   SetEngineDefaults();
   auto* host = new VK50::TMainWindow(nullptr, "");
@@ -105,13 +115,6 @@ void Startup(benchmark::State& state, double TStartup::*part) {
 }
 
 }  // namespace
-
-bool __wrap__Z8GameInitRKN4VK507TStringE(const VK50::TString& commandLine) {
-  const auto start = Clock::now();
-  const bool result = __real__Z8GameInitRKN4VK507TStringE(commandLine);
-  sGameInitSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return result;
-}
 
 int main(int argc, char** argv) {
   MakeGameFolder();

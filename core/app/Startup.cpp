@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/app/GameSeams.h"
+#include "core/app/GameHooks.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/StopSignals.h"
 #include "core/app/TApplication.h"
@@ -143,7 +143,7 @@ void TMainWindow::Shutdown() {
     TTextEditService::Delete();
     RecordStep("~TTextEditService");
   }
-  if (TApplication::GetInstance() != nullptr) GameShutdown();
+  if (TApplication::GetInstance() != nullptr) CallGameShutdown();
   if (mCoreObjects != nullptr && mCoreObjects->application != nullptr) {
     delete mCoreObjects->application;
     *mCoreObjects = TCoreObjects{};

@@ -1,6 +1,6 @@
 #include "core/app/TMainWindow.h"
 
-#include "core/app/GameSeams.h"
+#include "core/app/GameHooks.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -199,7 +199,7 @@ void TMainWindow::Suspend() {
 void TMainWindow::OnClose() {
   TInputEvent event;
   // The game asks the player itself; only a refusal ends the program.
-  if (!GameOnAppMessage(event)) Destroy();
+  if (!CallGameEvent(event)) Destroy();
 }
 
 void TMainWindow::OnRestore() {

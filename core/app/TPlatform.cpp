@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/app/GameSeams.h"
+#include "core/app/GameHooks.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
@@ -248,13 +248,13 @@ void TPlatform::OnDeviceRestored() {
 }
 
 void TPlatform::SendEventToGame(TInputEvent& event) {
-  if (!GameOnAppMessage(event)) {
+  if (!CallGameEvent(event)) {
     if (HWND hwnd = HostWindow()) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   }
 }
 
 void TPlatform::StartGame() {
-  if (!GameInit(mCommandLine)) {
+  if (!CallGameStart(mCommandLine)) {
     if (HWND hwnd = HostWindow()) SendMessageW(hwnd, WM_DESTROY, 0, 0);
   }
 }

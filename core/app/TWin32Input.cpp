@@ -1,6 +1,6 @@
 #include "core/app/TWin32Input.h"
 
-#include "core/app/GameSeams.h"
+#include "core/app/GameHooks.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
@@ -27,7 +27,7 @@ void TWin32Input::ArmTracking() {
 }
 
 void TWin32Input::Send(TInputEvent& event) {
-  if (!GameOnAppMessage(event)) {
+  if (!CallGameEvent(event)) {
     if (TMainWindow* host = TMainWindow::GetInstance()) host->Destroy();
   }
 }

@@ -16,7 +16,7 @@
 #include "game/core/TAni.h"
 #include "game/core/TAniFactory.h"
 #include "game/core/TAniList.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TGameThread.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -148,21 +148,21 @@ void QueueCall(float delay, const char* function, const TString& name, std::init
 }  // namespace
 
 TAniList* GetGlobalAniList() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   TGameThread* thread = game != nullptr ? game->GetGameThread() : nullptr;
   return thread != nullptr ? &thread->GetAniList() : nullptr;
 }
 
 TAniList* GetOwnerAniList(VK50::TLuaTable* table) {
   if (table == nullptr) return nullptr;
-  const double owner = std::trunc(table->GetNumber("owner", TGame::kParentGameScene));
-  if (owner == TGame::kParentGameScene) {
+  const double owner = std::trunc(table->GetNumber("owner", TGameBase::kParentGameScene));
+  if (owner == TGameBase::kParentGameScene) {
     TWindow* target = LookUpItem(kGameLookup, table->GetString("target", TString())).window;
     return target != nullptr ? GetSceneAniList(target) : nullptr;
   }
-  if (owner == TGame::kActiveGameScene) return ActiveSceneList();
-  if (owner == TGame::kMainGameScene) return MainSceneList();
-  if (owner == TGame::kGlobal) return GetGlobalAniList();
+  if (owner == TGameBase::kActiveGameScene) return ActiveSceneList();
+  if (owner == TGameBase::kMainGameScene) return MainSceneList();
+  if (owner == TGameBase::kGlobal) return GetGlobalAniList();
   return nullptr;
 }
 

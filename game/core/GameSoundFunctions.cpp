@@ -11,7 +11,7 @@
 #include "core/sound/TSoundManager.h"
 #include "core/video/TVideoWindow.h"
 #include "game/core/GameTypeTests.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TSoundContoller.h"
 
 using VK50::TString;
@@ -27,14 +27,14 @@ TSoundContoller* Controller() { return TSoundContoller::Get(); }
 // The name with the one-shot group option; consumes "PlaySoundType".
 TString WithGroup(const TString& name) { return name + GetPlaySoundTypeOption(); }
 
-VK50::TVideoWindow* FindMovieWindow(const TString& name) { return FindVideoWindow(TGame::Get(), name); }
+VK50::TVideoWindow* FindMovieWindow(const TString& name) { return FindVideoWindow(TGameBase::Get(), name); }
 
 std::shared_ptr<VK50::TSound> MusicSound(const TString& name) {
   return VK50::TSound::GetSound(name + kMusicGroup, false);
 }
 
 void SetCurrentMusic(std::shared_ptr<VK50::TSound> music) {
-  if (TGame* game = TGame::Get()) game->SetCurrentMusic(std::move(music));
+  if (TGameBase* game = TGameBase::Get()) game->SetCurrentMusic(std::move(music));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ float GetSoundLength(TString name) {
 
 void PlayRandomSound(TString format, int count) {
   if (!format.HasText()) return;
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   const int pick = game != nullptr ? VK50::RandomRange(game->GetRandom(), 1, count) : 1;
   PlaySoundFaded(VK50::FormatString(format, pick), false, 0.0f);
 }
@@ -112,7 +112,7 @@ void StopMusic(TString name) {
 }
 
 void ReleaseResources() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   VK50::TSoundManager* manager = VK50::TSoundManager::GetInstance();
   if (game == nullptr || manager == nullptr || game->GetCurrentMusic() == nullptr) return;
   manager->StopSound(game->GetCurrentMusic(), 0.0f);

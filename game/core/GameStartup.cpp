@@ -3,7 +3,6 @@
 #include <ctime>
 #include <string>
 
-#include "core/app/GameSeams.h"
 #include "core/app/StepRecorder.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -42,6 +41,8 @@ VK50::TStringTable* PlatformStrings() {
 }
 
 }  // namespace
+
+VK50::TGameHooks GameHooks() { return {SetEngineDefaults, GameInit, GameShutdown, GameOnAppMessage}; }
 
 void SetEngineDefaults() {
   RecordStep("SetEngineDefaults");

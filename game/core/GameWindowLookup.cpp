@@ -3,7 +3,7 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -24,7 +24,7 @@ TString TakeNamePrefix(TString& name) {
 TWindow* FindPrefixedWindow(TString& name) {
   const TString prefix = TakeNamePrefix(name);
   if (!prefix.HasText()) return nullptr;
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr) return nullptr;
   return TWindow::FindChild(game, prefix, -1);
 }

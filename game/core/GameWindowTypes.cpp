@@ -1,5 +1,8 @@
 #include "game/core/GameWindowTypes.h"
 
+#include <string_view>
+#include <vector>
+
 #include "core/gui/TWindowManager.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"
@@ -33,9 +36,6 @@
 #include "game/ui/TProgress.h"
 #include "game/ui/TRolloverWindow.h"
 #include "game/ui/TTheoraMovieWindow.h"
-#include "tools/debug/TDebugSwitch.h"
-#include "tools/debug/TDebugWindow.h"
-#include "tools/splines/TSplineEditor.h"
 
 const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"GameWindow", &GameWindow},
@@ -46,7 +46,6 @@ const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"RolloverWindow", &RolloverWindow},
     {"TheoraMovieWindow", &TheoraMovieWindow},
     {"Scene3D", &Scene3D},
-    {"SplineEditor", &SplineEditor},
     {"GameItem", &GameItem},
     {"GameItemEx", &GameItemEx},
     {"FxEmitter", &FxEmitter},
@@ -61,7 +60,6 @@ const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"PhysicsField", &PhysicsField},
     {"Button", &ExButton},
     {"Text", &ExText},
-    {"DebugWindow", &DebugWindow},
     {"FlashLight", &FlashLight},
     {"LockScreen", &LockScreen},
     {"Sky", &Sky},
@@ -77,14 +75,35 @@ const TGameWindowType kGameWindowTypes[kGameWindowTypeCount] = {
     {"RolloverWindow", &RolloverWindow},
     {"TextEdit", &CustomTextEdit},
     {"Window3D", &Window3D},
-    {"DebugSwitch", &DebugSwitch},
     {"Progress", &Progress},
     {"Window3DEditor", &Window3DEditor},
     {"GameItem3D", &GameItem3D},
 };
 
+namespace {
+
+std::vector<TGameWindowType>& AddedTypes() {
+  static std::vector<TGameWindowType> types;
+  return types;
+}
+
+}  // namespace
+
+void AddGameWindowType(const char* name, VK50::TWindowCreator creator) {
+  for (TGameWindowType& type : AddedTypes()) {
+    if (std::string_view(type.name) == name) {
+      type.creator = creator;
+      return;
+    }
+  }
+  AddedTypes().push_back({name, creator});
+}
+
+const std::vector<TGameWindowType>& GetAddedGameWindowTypes() { return AddedTypes(); }
+
 void RegisterGameWindowTypes() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
   if (manager == nullptr) return;
   for (const TGameWindowType& type : kGameWindowTypes) manager->RegisterWindowType(type.name, type.creator);
+  for (const TGameWindowType& type : AddedTypes()) manager->RegisterWindowType(type.name, type.creator);
 }

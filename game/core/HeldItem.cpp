@@ -15,6 +15,7 @@
 #include "core/script/TScript.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
+#include "game/core/DebugLines.h"
 #include "game/core/DeveloperFlags.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TGame.h"
@@ -23,7 +24,6 @@
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "game/ui/TLockScreen.h"
-#include "tools/debug/TDebugWindow.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -324,7 +324,7 @@ TString TGame::GetEnlargeToHint() {
     GetItemsToHintInEnlargeSpider hints(items, enlarge->GetName());
     enlarge->VisitChildren(hints, false);
     if (items.empty()) continue;
-    TDebugWindow::AddLine(VK50::FormatString("Enlarge item: '%s'. Trigger: '%s'", items.front(), trigger));
+    ReportDebugLine(VK50::FormatString("Enlarge item: '%s'. Trigger: '%s'", items.front(), trigger));
     return trigger;
   }
   return TString();

@@ -2,7 +2,7 @@
 
 #include "core/gui/TWindow.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TImageWindow.h"
 
 using VK50::TString;
@@ -13,7 +13,7 @@ TImageWindow* TItemRef::GetScene() const { return TImageWindow::Cast(root); }
 TItemRef LookUpItem(TItemLookup lookup, const TString& name) {
   TItemRef item;
   item.name = name;
-  TWindow* game = TGame::Get();
+  TWindow* game = TGameBase::Get();
   switch (lookup) {
     case kGameLookup:
     case kSceneOrGameRoot: {

@@ -14,7 +14,7 @@
 #include "core/script/TScript.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/LuaDataReader.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 
 using VK50::FormatString;
 using VK50::TString;
@@ -187,7 +187,7 @@ void VectorTable(lua_State* state, int index, int depth, std::vector<const void*
 }
 
 lua_State* GameState() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr || game->GetSaveState() != 1 || game->GetGameScript() == nullptr) return nullptr;
   return game->GetGameScript()->GetState();
 }

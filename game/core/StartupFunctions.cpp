@@ -5,6 +5,8 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -25,8 +27,6 @@
 #include "game/core/StrategyGuide.h"
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
-#include "tools/generators/GeneratorCommands.h"
-#include "tools/generators/ScenesHierarchyGenerator.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -104,11 +104,6 @@ void InstallPlatformFunctions(lua_State* state) {
   if (platform != nullptr) VK50::RegisterPlatformGameFunctions(state, platform->GetScriptServices());
 }
 
-struct TStartupFunction {
-  const char* name;
-  void (*push)(lua_State* state);
-};
-
 template <auto Function>
 void Push(lua_State* state) {
   VK50::LuaPushClosure(state, Function);
@@ -127,18 +122,8 @@ const TStartupFunction kFunctions[] = {
     {"execute", &Push<&Execute>},
     {"ExecuteString", &Push<&ExecuteString>},
     {"LoadStringTable", &Push<&LoadStringTable>},
-    {"UpdateStrings", &Push<&UpdateStringsCommand>},
-    {"CreateStrings", &Push<&CreateStringsCommand>},
-    {"CreateImages", &Push<&CreateImagesCommand>},
-    {"CreateTexts", &Push<&CreateTextsCommand>},
-    {"CreateLists", &Push<&CreateLists>},
     {"SetWelcomeName", &Push<&SetWelcomeName>},
     {"trace", &Push<&Trace>},
-    {"GenerateHintTable", &Push<&GenerateHintTableCommand>},
-    {"GenerateScenesTable", &Push<&GenerateScenesTable>},
-    {"GenerateDisabledUsesTable", &Push<&GenerateDisabledUsesTableCommand>},
-    {"GenerateISpyStrings", &Push<&GenerateISpyStringsCommand>},
-    {"GenerateInventoryStrings", &Push<&GenerateInventoryStringsCommand>},
     {"CopyFile", &Push<&CopyGameFile>},
     {"CopyFolder", &Push<&CopyGameFolder>},
     {"FillExclusionVariables", &Push<&FillExclusionVariables>},
@@ -147,7 +132,22 @@ const TStartupFunction kFunctions[] = {
     {"OpenBrowser", nullptr},
 };
 
+std::vector<TStartupFunction>& AddedFunctions() {
+  static std::vector<TStartupFunction> functions;
+  return functions;
+}
+
 }  // namespace
+
+void AddStartupFunction(const char* name, void (*push)(lua_State* state)) {
+  for (TStartupFunction& function : AddedFunctions()) {
+    if (std::string_view(function.name) == name) {
+      function.push = push;
+      return;
+    }
+  }
+  AddedFunctions().push_back({name, push});
+}
 
 void RegisterStartupFunctions(lua_State* state) {
   for (const TStartupFunction& function : kFunctions) {
@@ -156,13 +156,18 @@ void RegisterStartupFunctions(lua_State* state) {
     lua_setglobal(state, function.name);
   }
   InstallPlatformFunctions(state);
+  for (const TStartupFunction& function : AddedFunctions()) {
+    function.push(state);
+    lua_setglobal(state, function.name);
+  }
 }
 
-int GetStartupFunctionCount() { return static_cast<int>(std::size(kFunctions)); }
+int GetStartupFunctionCount() { return static_cast<int>(std::size(kFunctions) + AddedFunctions().size()); }
 
 const char* GetStartupFunctionName(int index) {
   if (index < 0 || index >= GetStartupFunctionCount()) return nullptr;
-  return kFunctions[index].name;
+  const int own = static_cast<int>(std::size(kFunctions));
+  return index < own ? kFunctions[index].name : AddedFunctions()[index - own].name;
 }
 
 void SetWelcomeName() {

@@ -15,7 +15,7 @@
 #include "game/core/GameWindowLookup.h"
 #include "game/core/ItemSetters.h"
 #include "game/core/TAniFactory.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TWindowRGBA.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -659,7 +659,7 @@ bool TAniFunc::Update(float dt) {
   if (!Target()->IsShown() || mFunction == nullptr) return true;
   lua_State* state = mFunction->GetLuaState();
   // The name goes in as a value: it never becomes part of Lua source.
-  if (TGame* game = TGame::Get()) {
+  if (TGameBase* game = TGameBase::Get()) {
     game->SetLuaString("thisItem", Target()->GetName());
   } else {
     lua_pushstring(state, Target()->GetName().Data());
@@ -784,8 +784,8 @@ bool TAction::Update(float dt) {
     if (mCurrentStep > i) continue;
     if (step.onProcess != nullptr) {
       const float t = r < step.time ? r : step.time;
-      if (mGame != nullptr && TGame::Get() == mGame && TGame::Get()->GetGameScript() != nullptr) {
-        TGame::Get()->GetGameScript()->SetGlobalNumber("time", t);
+      if (mGame != nullptr && TGameBase::Get() == mGame && TGameBase::Get()->GetGameScript() != nullptr) {
+        TGameBase::Get()->GetGameScript()->SetGlobalNumber("time", t);
       }
       lua_State* state = step.onProcess->GetLuaState();
       lua_pushnumber(state, t);

@@ -2,18 +2,18 @@
 
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 
 using VK50::TString;
 using VK50::TWindow;
 
 TWindow* FindAniTargetWindow(const TString& name) {
-  if (TGame* game = TGame::Get()) return FindWindowInGame(game, name);
+  if (TGameBase* game = TGameBase::Get()) return FindWindowInGame(game, name);
   TWindow* root = GetRootWindow();
   return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
 }
 
-TWindow* GetAniTargetFromTable(TGame* game, VK50::TLuaTable& table) {
+TWindow* GetAniTargetFromTable(TGameBase* game, VK50::TLuaTable& table) {
   const TString name = table.GetString("target", TString());
   return name.HasText() ? FindWindowInGame(game, name) : nullptr;
 }

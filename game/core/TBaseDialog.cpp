@@ -14,7 +14,7 @@
 #include "game/core/GameSpiders.h"
 #include "game/fx/TFxEmitter.h"
 #include "game/core/GameWindowTypes.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
@@ -145,7 +145,7 @@ void TBaseDialog::EnableGameInfoButton(bool enable) {
 
 bool TBaseDialog::Update() {
   TWindowRGBA::Update();
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr || GetAlpha() <= 0 || !IsShown() || !mChildrenLoaded) return true;
   FindButtons();
   if (!mSkipTimerStarted) {
@@ -179,7 +179,7 @@ bool TBaseDialog::Update() {
 bool TBaseDialog::OnMouseDown(const VK50::TPoint&) {
   // A press with an item on the cursor drops it on the items it overlaps;
   // when none takes it, it goes back and the press goes on as a click.
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetCapturedItem() != nullptr) {
     if (game->CheckItemOverlap(nullptr)) return true;
     game->ReturnCapturedItem();
@@ -222,7 +222,7 @@ void TBaseDialog::OnFadeFinished() {
 }
 
 void TBaseDialog::ShowDialog(bool show) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetSaveState() != 0) {
     CancelFade();
     if (show) {

@@ -62,13 +62,6 @@ bool PushGlobalFunction(lua_State* state, const char* name) {
   return false;
 }
 
-std::shared_ptr<VK50::TClock>& GameClock() {
-  static std::shared_ptr<VK50::TClock>* clock = new std::shared_ptr<VK50::TClock>;
-  return *clock;
-}
-
-bool sScreenInputLocked = false;
-
 std::function<bool(const VK50::TInputEvent&)>& EventHook() {
   static auto* hook = new std::function<bool(const VK50::TInputEvent&)>;
   return *hook;
@@ -89,10 +82,6 @@ TGame* TGame::sGame = nullptr;
 
 VK50_NO_ICF VK50::TWindow* GameWindow() { return new TGame; }
 
-std::shared_ptr<VK50::TClock> GetGameClock() { return GameClock(); }
-
-bool IsScreenInputLocked() { return sScreenInputLocked; }
-void SetScreenInputLocked(bool locked) { sScreenInputLocked = locked; }
 
 TString GetEditionSuffix(bool collectorsEdition) { return collectorsEdition ? "ce" : "se"; }
 
@@ -104,7 +93,7 @@ VK50::TWindow* FindNestedWindow(VK50::TWindow* root, const TString& outer, const
 TGame::TGame() {
   mRandom.SeedByArray(kRandomSeed, 4);
   sGame = this;
-  sScreenInputLocked = true;
+  SetScreenInputLocked(true);
   ClearDeveloperFlags();
   if (VK50::TGameState* state = VK50::TGameState::Instance()) state->SetState("++PlayedSimpleGame", 0);
   if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) mGameScript = manager->GetScript();
@@ -135,14 +124,14 @@ void TGame::Init(VK50::TWindowStyle& style) {
   mGameThread->SetNextDueTime(mGameThread->GetCurrentTime() + 20);
   if (VK50::TTaskList* tasks = PlatformTasks()) tasks->AddTask(mGameThread);
 
-  GameClock() = VK50::TClock::Create();
+  SetGameClock(VK50::TClock::Create());
   if (VK50::TWindowAnim* anim = GetAnim()) {
-    anim->SetClock(GameClock());
-    if (IsGameActive()) GameClock()->Start();
+    anim->SetClock(GetGameClock());
+    if (IsGameActive()) GetGameClock()->Start();
     anim->Schedule(20);
   }
   // The effect task joins the game clock; one made later takes it itself.
-  if (TFxSpriteAnimTask* effects = TFxSpriteAnimTask::Find()) effects->SetClock(GameClock());
+  if (TFxSpriteAnimTask* effects = TFxSpriteAnimTask::Find()) effects->SetClock(GetGameClock());
   if (VK50::TModalWindow* modal = GetModalWindow()) modal->SetFocusChild(this);
 
   VK50::TWindow::Init(style);
@@ -174,7 +163,7 @@ void TGame::PostChildrenInit(VK50::TWindowStyle& style) {
   if (IsGameActive()) {
     mGameTimer.Restart();
     mFrameDelta = 0.0f;
-    if (GameClock() != nullptr) GameClock()->Start();
+    if (GetGameClock() != nullptr) GetGameClock()->Start();
   }
   if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->SetFocus(this);
 }
@@ -224,7 +213,7 @@ bool TGame::Update() {
     Audio_KillSounds();
     QuitToMainMenu();
   }
-  if (GameClock() != nullptr && GameClock()->IsPaused()) mFrameDelta = 0.0f;
+  if (GetGameClock() != nullptr && GetGameClock()->IsPaused()) mFrameDelta = 0.0f;
   return true;
 }
 
@@ -304,7 +293,7 @@ void TGame::SetCovered(bool covered) {
 }
 
 bool TGame::OnMouseDown(const VK50::TPoint& point) {
-  if (sScreenInputLocked || CheckItemOverlap(nullptr)) return true;
+  if (IsScreenInputLocked() || CheckItemOverlap(nullptr)) return true;
   RunOnClick();
   if (mCapturedItem != nullptr) {
     ReturnCapturedItem();
@@ -355,7 +344,7 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
 void TGame::OnActivation(int code) {
   TGameTimer::PauseAll(code == 0);
   TGame* game = sGame;
-  const std::shared_ptr<VK50::TClock>& clock = GameClock();
+  const std::shared_ptr<VK50::TClock>& clock = GetGameClock();
   if (game == nullptr || clock == nullptr || (code != 0 && code != 1)) return;
   VK50::TScript* script = game->mGameScript;
   const auto callPause = [script](bool pause) {
@@ -406,7 +395,7 @@ void TGame::AddActionAvailable(TString name, bool available) { ::SetActionAvaila
 bool TGame::GetActionAvailable(TString name) { return ::GetActionAvailable(name); }
 
 void TGame::SetGamePause(bool pause) {
-  const std::shared_ptr<VK50::TClock>& clock = GameClock();
+  const std::shared_ptr<VK50::TClock>& clock = GetGameClock();
   if (pause) {
     if (clock != nullptr) clock->Pause();
     mFrameDelta = 0.0f;

@@ -38,6 +38,7 @@
 #include "core/gui/TWindow.h"
 #include "game/core/LuaVariables.h"
 #include "game/core/GameHints.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TGameFx.h"
 #include "game/core/TGameTimer.h"
 
@@ -65,12 +66,6 @@ struct TCachedImage {
 // The script creator of "GameWindow"; its address is TGame's type identity.
 VK50::TWindow* GameWindow();
 
-// The game clock made by the last TGame::Init, or null.
-std::shared_ptr<VK50::TClock> GetGameClock();
-
-bool IsScreenInputLocked();
-void SetScreenInputLocked(bool locked);
-
 // "ce" for the collector's edition, else "se".
 VK50::TString GetEditionSuffix(bool collectorsEdition);
 
@@ -78,13 +73,10 @@ VK50::TString GetEditionSuffix(bool collectorsEdition);
 // nearest of its name at any depth), or null when either is missing.
 VK50::TWindow* FindNestedWindow(VK50::TWindow* root, const VK50::TString& outer, const VK50::TString& inner);
 
-class TGame : public VK50::TWindow {
+class TGame : public TGameBase {
  public:
-  // The number globals Init defines in the game script.
-  static constexpr int kParentGameScene = 0;
-  static constexpr int kActiveGameScene = 1;
-  static constexpr int kMainGameScene = 2;
-  static constexpr int kGlobal = 3;
+  // The number globals Init defines in the game script: TGameBase's
+  // kParentGameScene, kActiveGameScene, kMainGameScene and kGlobal.
   static constexpr int kMaxHintAnimations = 8;
   static constexpr int kMaxCachedImages = 32;
   // Seconds: the first sparkle search, the wait after a search and after
@@ -137,9 +129,9 @@ class TGame : public VK50::TWindow {
   static void SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook);
 
   // "Common_GameProcess" with the delta in the game script.
-  void Process(float delta);
+  void Process(float delta) override;
   // "MiniGameDone" with the name; true.
-  bool NotifyMiniGameDone(const VK50::TString& name);
+  bool NotifyMiniGameDone(const VK50::TString& name) override;
 
   // The actions map: Set changes only names already added; Add inserts or
   // overwrites; Get is false for names never added.
@@ -164,13 +156,13 @@ class TGame : public VK50::TWindow {
 
   // Locks.
   void LockItemDrop(bool locked) { mItemDropEnabled = !locked; }
-  bool IsItemDropEnabled() const { return mItemDropEnabled; }
+  bool IsItemDropEnabled() const override { return mItemDropEnabled; }
   // Under a forced lock the count stays as it is; unlocking never takes it
   // below 0.
   void LockMouseClick();
   void UnlockMouseClick();
-  bool IsMouseClickLocked() const { return mClickLockCount != 0; }
-  std::int32_t GetClickLockCount() const { return mClickLockCount; }
+  bool IsMouseClickLocked() const override { return mClickLockCount != 0; }
+  std::int32_t GetClickLockCount() const override { return mClickLockCount; }
   bool IsClickLockForced() const { return mClickLockForced; }
   void SetClickLockForced(bool forced) { mClickLockForced = forced; }
   void LockGameQuit() { mQuitLocked = true; }
@@ -181,12 +173,12 @@ class TGame : public VK50::TWindow {
   // the inventory while its move runs; the opaque effect puts its sprite on
   // a random allowed pixel of the mask inside the window every step until
   // its time is up.
-  void UpdateInventoryFx();
+  void UpdateInventoryFx() override;
   void StepOpaqueFx();
   TGameFx& GetInventoryFx() { return mInventoryFx; }
   TGameItem* GetInventoryFlyItem() const { return mInventoryFlyItem; }
-  void SetInventoryFlyItem(TGameItem* item) { mInventoryFlyItem = item; }
-  bool IsInventoryFxActive() const { return mInventoryFxActive; }
+  void SetInventoryFlyItem(TGameItem* item) override { mInventoryFlyItem = item; }
+  bool IsInventoryFxActive() const override { return mInventoryFxActive; }
   // The mask holds one byte per pixel, maskWidth to a row; a byte that is
   // not 0 allows the pixel.
   void StartOpaqueFx(VK50::TWindow* window, std::vector<std::uint8_t> mask, int maskWidth, float seconds);
@@ -196,7 +188,7 @@ class TGame : public VK50::TWindow {
   void SetSparkleItem(VK50::TWindow* item) { mSparkleItem = item; }
   // The shared sparkle effect ("fx/sparkle.lua"), made on first use; the
   // item drawing places it on the item the search chose (GameHints.cpp).
-  const std::shared_ptr<TFxSprite>& GetSparkleFx();
+  const std::shared_ptr<TFxSprite>& GetSparkleFx() override;
   // The inventory effect ("fx/inventory.lua"), made once, parked off the
   // screen and switched off.
   void CreateInventoryFx();
@@ -209,11 +201,11 @@ class TGame : public VK50::TWindow {
   // Cursors (GameCursor.cpp). ApplyCursor hands the cursor id to
   // "OnSetCursor": in custom-cursor mode only when forced and the id
   // changed, in Windows-cursor mode every time.
-  void ApplyCursor(bool force);
+  void ApplyCursor(bool force) override;
   bool SetCursor(int id);
-  void SetCursorId(std::int32_t id) { mCursorId = id; }
+  void SetCursorId(std::int32_t id) override { mCursorId = id; }
   std::int32_t GetAppliedCursorId() const { return mAppliedCursorId; }
-  void SetAppliedCursorId(std::int32_t id) { mAppliedCursorId = id; }
+  void SetAppliedCursorId(std::int32_t id) override { mAppliedCursorId = id; }
   void ShowSystemCursor();
   void HideSystemCursor();
   void ChangeCursor(VK50::TString name, float hotX, float hotY);
@@ -230,9 +222,9 @@ class TGame : public VK50::TWindow {
 
   // Tips (GameCursor.cpp). A colour of all zeros draws in the "Tip"
   // window's own colour; an empty text removes the tip.
-  void SetTip(const VK50::TString& text, float r, float g, float b, float a);
-  void SetTipPosition(const VK50::TPoint& point);
-  void SetTipIsButton(bool isButton) { mTipIsButton = isButton; }
+  void SetTip(const VK50::TString& text, float r, float g, float b, float a) override;
+  void SetTipPosition(const VK50::TPoint& point) override;
+  void SetTipIsButton(bool isButton) override { mTipIsButton = isButton; }
   const VK50::TString& GetTipText() const { return mTipText; }
   void DrawTip();
 
@@ -245,44 +237,44 @@ class TGame : public VK50::TWindow {
 
   // Sets the global in the game script to the text, through the Lua API (no
   // Lua source is built from it); always true.
-  bool SetLuaString(const VK50::TString& name, const VK50::TString& value);
+  bool SetLuaString(const VK50::TString& name, const VK50::TString& value) override;
 
   // The Lua function "Common_ItemInUseTable" with the item's name; its
   // boolean answer, false without the function.
-  bool CallItemInUseTable(VK50::TWindow* item);
+  bool CallItemInUseTable(VK50::TWindow* item) override;
 
   // The held item and its use (HeldItem.cpp). The held item is the game
   // item on the cursor ("capturedItem" in Lua), or null; an item that is
   // deleted is forgotten (ForgetItem).
-  TGameItem* GetCapturedItem() const { return mCapturedItem; }
-  void SetCapturedItem(TGameItem* item) { mCapturedItem = item; }
-  void ForgetItem(const TGameItem* item);
+  TGameItem* GetCapturedItem() const override { return mCapturedItem; }
+  void SetCapturedItem(TGameItem* item) override { mCapturedItem = item; }
+  void ForgetItem(const TGameItem* item) override;
   // The use of the held item on the target: false with nothing held or a
   // target on its way out; the target's "OnUse" text when set (true), else
   // "ItemUse".
-  bool TryUseCapturedItem(VK50::TWindow* item);
+  bool TryUseCapturedItem(VK50::TWindow* item) override;
   // "ItemWrongUse" ().
-  void CallItemWrongUse();
+  void CallItemWrongUse() override;
   // "ItemUse" (target, held item), after resetting the lock screen's clicks;
   // false at once with nothing held.
-  bool CallItemUse(const VK50::TString& target);
+  bool CallItemUse(const VK50::TString& target) override;
   // Gives the held item back: a drag-only item is dropped where it is,
   // any other is sent by the script's "GoInventory". Nothing under
   // "LockItemDrop".
-  void ReturnCapturedItem();
+  void ReturnCapturedItem() override;
   // Hands the item to a drop-target window ("PutItemToWindow" decides
   // whether the window keeps it); false when it is the window's already.
-  bool PutCapturedItemToWindow(TGameItem* item, VK50::TWindow* window);
+  bool PutCapturedItemToWindow(TGameItem* item, VK50::TWindow* window) override;
   // Drops the held item on the trigger items it overlaps below the root (the
   // whole game window for null); true when one accepted the use.
-  bool CheckItemOverlap(VK50::TWindow* root);
+  bool CheckItemOverlap(VK50::TWindow* root) override;
   // The right button returns the held item.
   bool OnMouseButton(const VK50::TPoint& point, int button) override;
-  void SetInventoryFxActive(bool on) { mInventoryFxActive = on; }
+  void SetInventoryFxActive(bool on) override { mInventoryFxActive = on; }
   // Items flying into the inventory, in order; a busy list is being landed
   // and is not changed by the items meanwhile.
-  std::vector<TGameItem*>& GetMovingToInventory() { return mMovingToInventory; }
-  bool IsMovingToInventoryBusy() const { return mMovingToInventoryBusy; }
+  std::vector<TGameItem*>& GetMovingToInventory() override { return mMovingToInventory; }
+  bool IsMovingToInventoryBusy() const override { return mMovingToInventoryBusy; }
   // The actions map from "UseTable" and "DisabledUsesTable"; without both
   // as tables it stays empty.
   void LoadTables();
@@ -308,24 +300,24 @@ class TGame : public VK50::TWindow {
   THintAnimation* GetHintAnimation(int index) const;
 
   // The sound of the music "PlayMusic" or "StopMusic" named last, or null.
-  const std::shared_ptr<VK50::TSound>& GetCurrentMusic() const { return mCurrentMusic; }
-  void SetCurrentMusic(std::shared_ptr<VK50::TSound> music) { mCurrentMusic = std::move(music); }
+  const std::shared_ptr<VK50::TSound>& GetCurrentMusic() const override { return mCurrentMusic; }
+  void SetCurrentMusic(std::shared_ptr<VK50::TSound> music) override { mCurrentMusic = std::move(music); }
 
-  float GetFrameDelta() const { return mFrameDelta; }
-  void SetFrameDelta(float delta) { mFrameDelta = delta; }
+  float GetFrameDelta() const override { return mFrameDelta; }
+  void SetFrameDelta(float delta) override { mFrameDelta = delta; }
   bool IsCollectorsEdition() const { return mIsCollectorsEdition; }
   VK50::TString GetEditionSuffix() const { return ::GetEditionSuffix(mIsCollectorsEdition); }
   const VK50::TString& GetOnClickText() const { return mOnClickText; }
   const std::shared_ptr<VK50::TTexture>& GetOverlayImage() const { return mOverlayImage; }
   double GetInventoryHeight() const { return mInventoryHeight; }
   std::int32_t GetCursorId() const { return mCursorId; }
-  TGameThread* GetGameThread() const { return mGameThread; }
-  VK50::TScript* GetGameScript() const { return mGameScript; }
-  VK50::TMersenneTwister& GetRandom() { return mRandom; }
+  TGameThread* GetGameThread() const override { return mGameThread; }
+  VK50::TScript* GetGameScript() const override { return mGameScript; }
+  VK50::TMersenneTwister& GetRandom() override { return mRandom; }
   TGameTimer& GetGameTimer() { return mGameTimer; }
   // 0 idle, 1 saving, 2 loading.
-  std::int32_t GetSaveState() const { return mSaveState; }
-  void SetSaveState(std::int32_t state) { mSaveState = state; }
+  std::int32_t GetSaveState() const override { return mSaveState; }
+  void SetSaveState(std::int32_t state) override { mSaveState = state; }
 
   // Progress save and load (GameProgress.cpp, layout in GameProgress.h).
   // "SaveGameProgress": "Common_PreSerialize" when the script has it, the

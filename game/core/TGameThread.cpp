@@ -2,7 +2,7 @@
 
 #include "core/foundation/TClock.h"
 #include "game/core/GameFrameHooks.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TSoundContoller.h"
 
 TBaseAniTask::TBaseAniTask() : VK50::TAnimTask(nullptr) {}

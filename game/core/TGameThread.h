@@ -11,7 +11,7 @@
 #include "game/core/TAniList.h"
 #include "game/core/TGameTimer.h"
 
-class TGame;
+class TGameBase;
 
 class TBaseAniTask : public VK50::TAnimTask {
  public:
@@ -32,7 +32,7 @@ class TBaseAniTask : public VK50::TAnimTask {
 
 class TGameThread : public TBaseAniTask {
  public:
-  explicit TGameThread(TGame* game) : mGame(game) {}
+  explicit TGameThread(TGameBase* game) : mGame(game) {}
   // Deletes the animations of its list.
   ~TGameThread() override = default;
 
@@ -43,10 +43,10 @@ class TGameThread : public TBaseAniTask {
   // fade. Keeps the task.
   bool Animate() override;
 
-  TGame* GetGame() const { return mGame; }
+  TGameBase* GetGame() const { return mGame; }
   TAniList& GetAniList() { return mAniList; }
 
  private:
-  TGame* mGame;
+  TGameBase* mGame;
   TAniList mAniList;
 };

@@ -10,7 +10,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
 
@@ -97,7 +97,7 @@ bool TImageWindow::Update() {
 bool TImageWindow::OnMouseUp(const VK50::TPoint&) { return true; }
 
 bool TImageWindow::OnMouseMove(const VK50::TPoint&) {
-  if (TGame* game = TGame::Get()) game->SetCursorId(1);
+  if (TGameBase* game = TGameBase::Get()) game->SetCursorId(1);
   return true;
 }
 

@@ -25,7 +25,7 @@
 #include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameProgress.h"
 #include "game/ui/TCustomCursor.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TSoundContoller.h"
 
 using VK50::TString;
@@ -259,7 +259,7 @@ void TSettings::ToggleSoundMute() {
 void TSettings::ToggleCustomCursor() {
   const int custom = Flip(mPrefsDB->GetInt("customcursor", 1, kCurrentUser));
   mPrefsDB->SetInt("customcursor", custom, kCurrentUser, true);
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr) return;
   if (custom != 0) {
     game->SetCursorId(1);

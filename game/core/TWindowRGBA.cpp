@@ -5,7 +5,7 @@
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowStyle.h"
 #include "game/core/TAni.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 
 using VK50::TBuffer;
 using VK50::TString;
@@ -79,7 +79,7 @@ TWindowKey GetWindowKey(TWindow* window) {
 }
 
 float GetGameFrameDelta() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   return game != nullptr ? game->GetFrameDelta() : 0.0f;
 }
 

@@ -10,7 +10,7 @@
 #include "game/core/GameTypeTests.h"
 #include "game/ui/GameWidgets.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TImageWindow.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TProgress.h"
@@ -30,14 +30,14 @@ TWindow* FindBelowScreen(const TString& name) {
 }
 
 TWindow* FindBelowGame(const TString& name) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   return game != nullptr ? TWindow::FindChild(game, name, -1) : nullptr;
 }
 
 namespace {
 
 TWindow* FindInGame(const TString& name) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   return game != nullptr ? FindWindowInGame(game, name) : nullptr;
 }
 
@@ -207,7 +207,7 @@ void SetTextColor(TString name, float r, float g, float b, float a) {
 }
 
 void SetTextEditClearInit(TString name, bool clear) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (TCustomTextEdit* edit = game != nullptr ? FindCustomTextEdit(game, name) : nullptr) edit->SetKeepInitialText(!clear);
 }
 

@@ -9,7 +9,7 @@
 #include "core/gui/TWindow.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/SaveSpiders.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TBuffer;
@@ -58,7 +58,7 @@ void SerializeWindowTree(TBuffer& buffer, TWindow* root, bool withRootVisibility
   saver.WriteRecords(buffer);
 }
 
-std::int32_t DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, bool withRootVisibility) {
+std::int32_t DeserializeWindowTree(TBuffer& buffer, TGameBase* game, TWindow* root, bool withRootVisibility) {
   std::int32_t tag = 0;
   bool rootVisible = false;
   if (!ReadHeader(buffer, withRootVisibility, tag, rootVisible)) {
@@ -66,7 +66,7 @@ std::int32_t DeserializeWindowTree(TBuffer& buffer, TGame* game, TWindow* root, 
       FailLoad("cut short");
       return 0;
     }
-    if (game == nullptr) game = TGame::Get();
+    if (game == nullptr) game = TGameBase::Get();
     if (game != nullptr) game->SetSaveState(0);
     return 0;
   }
@@ -110,7 +110,7 @@ void DeserializeWindow(TString name) {
   TBuffer* buffer = sCurrentSaveBuffer;
   if (buffer == nullptr) return;
   if (TWindow* window = FindScriptWindow(name)) {
-    DeserializeWindowTree(*buffer, TGame::Get(), window, true);
+    DeserializeWindowTree(*buffer, TGameBase::Get(), window, true);
   } else if (!SkipWindowTree(*buffer, true)) {
     FailLoad("no state to read past");
   }

@@ -29,7 +29,7 @@ class TWindow;
 struct TDrawTransform;
 }  // namespace VK50
 
-class TGame;
+class TGameBase;
 
 inline constexpr std::int32_t kWindowTreeTag = 102;
 inline constexpr std::int32_t kWindowTreeTagAlt = 103;
@@ -43,7 +43,7 @@ void SerializeWindowTree(VK50::TBuffer& buffer, VK50::TWindow* root, bool withRo
 // Reads a state and applies it to root's subtree; answers the tag (102 or
 // 103). Another tag sets the game's save state to idle and answers 0; a
 // damaged state answers 0 too (see above).
-std::int32_t DeserializeWindowTree(VK50::TBuffer& buffer, TGame* game, VK50::TWindow* root, bool withRootVisibility);
+std::int32_t DeserializeWindowTree(VK50::TBuffer& buffer, TGameBase* game, VK50::TWindow* root, bool withRootVisibility);
 // Reads one state and applies nothing; false when it is damaged.
 bool SkipWindowTree(VK50::TBuffer& buffer, bool withRootVisibility);
 

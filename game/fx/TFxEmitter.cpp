@@ -12,7 +12,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TBaseDialog.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/WindowTreeState.h"
 #include "game/fx/TFxSprite.h"
@@ -38,7 +38,7 @@ bool TFxEmitter::IsA(VK50::TTypeIdentity identity) const {
 
 TFxEmitter* TFxEmitter::Cast(TWindow* window) { return CastGameWindow<TFxEmitter>(window, TypeIdentity()); }
 
-TFxEmitter* TFxEmitter::Find(const TString& name) { return Cast(FindWindowInGame(TGame::Get(), name)); }
+TFxEmitter* TFxEmitter::Find(const TString& name) { return Cast(FindWindowInGame(TGameBase::Get(), name)); }
 
 void TFxEmitter::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
@@ -144,7 +144,7 @@ namespace {
 // applied to the emitter below the scene or the game window.
 void Switch(TString name, std::int32_t kind, bool on) {
   TWindow* root = FindPrefixedWindow(name);
-  if (root == nullptr) root = TGame::Get();
+  if (root == nullptr) root = TGameBase::Get();
   if (root == nullptr) return;
   if (TImageWindow* scene = TImageWindow::Cast(root)) {
     if (scene->QueueDeferredChange(name, kind, 0, on)) return;

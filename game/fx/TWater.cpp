@@ -12,7 +12,7 @@
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/fx/GridMesh.h"
 
 using VK50::TString;
@@ -60,7 +60,7 @@ void TWater::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
   if (manager != nullptr && manager->GetScript() != nullptr) RegisterWaterFunctions(manager->GetScript()->GetState());
-  if (TGame::Get() == nullptr) return;
+  if (TGameBase::Get() == nullptr) return;
   mTexture = VK50::TTexture::GetTexture(style.GetString("image", TString()));
   if (mTexture == nullptr) return;
   const int x = style.GetInt("x", 0);

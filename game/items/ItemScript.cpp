@@ -12,20 +12,20 @@
 #include "core/script/TScript.h"
 #include "game/core/GameSoundFunctions.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;
 using VK50::TWindow;
 
 TWindow* FindBelowGameWindow(const TString& name) {
-  TWindow* root = TGame::Get();
+  TWindow* root = TGameBase::Get();
   if (root == nullptr) root = GetRootWindow();
   return root != nullptr ? TWindow::FindChild(root, name, -1) : nullptr;
 }
 
 void SetItemLuaString(const char* name, const TString& value) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetGameScript() != nullptr) {
     game->SetLuaString(name, value);
     if (game->GetGameScript() == GetGuiScript()) return;

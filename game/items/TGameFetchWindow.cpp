@@ -3,7 +3,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 
 VK50_NO_ICF VK50::TWindow* GameFetchWindow() { return new TGameFetchWindow; }
 
@@ -25,7 +25,7 @@ void TGameFetchWindow::Draw() {
 }
 
 bool TGameFetchWindow::OnMouseDown(const VK50::TPoint&) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr) {
     return game->PutCapturedItemToWindow(held, this);
   }

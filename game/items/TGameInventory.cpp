@@ -13,7 +13,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/fx/TFlashLight.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
@@ -467,7 +467,7 @@ bool TGameInventory::HoverSlot(int index) {
   mHoveredSlot = index;
   item->StartSizeMorph(static_cast<int>(kHoverGrowth * static_cast<float>(item->GetHudW())),
                        static_cast<int>(kHoverGrowth * static_cast<float>(item->GetHudH())), kHoverSeconds);
-  if (TGame* game = TGame::Get()) {
+  if (TGameBase* game = TGameBase::Get()) {
     const TString text = item->GetAlpha() != 0 ? GetStringLabel(item->GetCountableName()) : TString();
     game->SetTip(text, 0, 0, 0, 0);
   }
@@ -480,11 +480,11 @@ void TGameInventory::ClearHover() {
     if (slot.item != nullptr) slot.item->StartSizeMorph(slot.item->GetHudW(), slot.item->GetHudH(), kHoverSeconds);
   }
   mHoveredSlot = -1;
-  if (TGame* game = TGame::Get()) game->SetTip(TString(), 0, 0, 0, 0);
+  if (TGameBase* game = TGameBase::Get()) game->SetTip(TString(), 0, 0, 0, 0);
 }
 
 bool TGameInventory::OnMouseMove(const TPoint& point) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetCapturedItem() != nullptr) return false;
   const VK50::TRect screen = GetScreenRect();
   // A held spot (gliding or resting where a script put it) stays put.
@@ -515,7 +515,7 @@ bool TGameInventory::OnMouseLeave() {
 // --- press ---
 
 bool TGameInventory::OnMouseDown(const TPoint& point) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr) {
     // Unhandled, so that the press goes on to the windows behind.
     if (held->HasState(itTemporal) || !HasShownBits(held) || !Fly(held)) return false;

@@ -13,7 +13,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/script/TScript.h"
 #include "game/core/GameLuaText.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/WindowTreeState.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameInventory.h"
@@ -284,7 +284,7 @@ bool TGameInventory::LoadItem(VK50::TBuffer& buffer) {
       return false;
     }
   }
-  DeserializeWindowTree(buffer, TGame::Get(), this, false);
+  DeserializeWindowTree(buffer, TGameBase::Get(), this, false);
 
   for (TSlot& slot : mSlots) {
     if (!slot.lifted || slot.item == nullptr) continue;

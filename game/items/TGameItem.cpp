@@ -11,7 +11,7 @@
 #include "core/script/TScript.h"
 #include "game/core/GameAniFunctions.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/core/HeldItem.h"
@@ -41,7 +41,7 @@ TGameItem::TGameItem() = default;
 
 TGameItem::~TGameItem() {
   if (mAnimUseCount > 0 && HasAnim()) DetachAnim();
-  if (TGame* game = TGame::Get()) game->ForgetItem(this);
+  if (TGameBase* game = TGameBase::Get()) game->ForgetItem(this);
   if (TGameInventory* inventory = TGameInventory::Get()) inventory->ForgetItem(this);
 }
 
@@ -60,7 +60,7 @@ bool TGameItem::IsClickTrigger() const {
 // --- state ---
 
 bool TGameItem::ApplyState(std::uint32_t flags, int mode) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (mode == 0) {
     if ((flags & itAvailable) != 0 && HasState(itIspyEffect)) SetSparkleActive(false);
     if ((flags & itDisabled) != 0) SetFlag(VK50::kWindowVisible, true);
@@ -122,7 +122,7 @@ bool TGameItem::PerformState(std::uint32_t flags) {
 }
 
 bool TGameItem::PerformGoInventoryOrEliminate(std::uint32_t flags) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   TGameInventory* inventory = TGameInventory::Get();
   // A full inventory refuses an item that needs a new slot before anything
   // changes: the item stays where it is instead of flying to no slot.
@@ -201,7 +201,7 @@ TWindow* TGameItem::MakeStackEntry() {
   if (entry == this) return entry;
   SetFlag(VK50::kWindowVisible, false);
   TGameItem* stack = Cast(entry);
-  if (TGame* game = TGame::Get(); game != nullptr && stack != nullptr) {
+  if (TGameBase* game = TGameBase::Get(); game != nullptr && stack != nullptr) {
     std::erase(game->GetMovingToInventory(), this);
     game->GetMovingToInventory().push_back(stack);
   }
@@ -398,7 +398,7 @@ void TGameItem::ReadLayoutKeys(VK50::TWindowStyle& style) {
   }
   UpdateCenter();
   if (VK50::TWindowAnim* anim = GetAnim()) {
-    if (auto clock = GetWindowAnimClock(TGame::Get())) anim->SetClock(clock);
+    if (auto clock = GetWindowAnimClock(TGameBase::Get())) anim->SetClock(clock);
   }
 }
 
@@ -446,7 +446,7 @@ void TGameItem::RememberInitialState() {
 // --- lookups ---
 
 TGameItem* FindGameItemByName(const TString& name) {
-  TWindow* root = TGame::Get();
+  TWindow* root = TGameBase::Get();
   if (root == nullptr) root = GetRootWindow();
   return TGameItem::Cast(FindWindowInGame(root, name));
 }

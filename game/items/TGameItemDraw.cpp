@@ -14,7 +14,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/script/TScript.h"
 #include "game/items/ItemScript.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindowBW.h"
@@ -250,7 +250,7 @@ void TGameItem::UpdateSparkles() {
   mLastSparkleTime = timeGetTime();
   mSparkleRequested = false;
   // The game's shared sparkle goes to the item the sparkle search chose.
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr) return;
   const std::shared_ptr<TFxSprite>& sparkle = game->GetSparkleFx();
   if (sparkle != nullptr) {

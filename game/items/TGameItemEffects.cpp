@@ -9,7 +9,7 @@
 #include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
 #include "game/core/TAni.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/ItemLookups.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
@@ -111,7 +111,7 @@ bool TGameItem::Update() {
     if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->SetLayoutChanged();
     return true;
   }
-  std::shared_ptr<VK50::TClock> clock = GetWindowAnimClock(TGame::Get());
+  std::shared_ptr<VK50::TClock> clock = GetWindowAnimClock(TGameBase::Get());
   const float dt = clock != nullptr && clock->IsPaused() ? 0.0f : frameTime;
   if (mMorphMode == 2) RenderMorphTarget();
   return UpdateAnimations(dt);
@@ -173,7 +173,7 @@ bool TGameItem::UpdateAnimations(float dt) {
       StartSizeMorph(mHudW, mHudH, mMove.duration);
       StartSpinTurn(mMove.duration);
       ReleaseAnimTask();
-      if (TGame* game = TGame::Get()) {
+      if (TGameBase* game = TGameBase::Get()) {
         game->SetInventoryFlyItem(this);
         game->UpdateInventoryFx();
       }
@@ -415,7 +415,7 @@ void TGameItem::BrightenTexture(int amount) {
 void TGameItem::PlaceInInventory() {
   TGameInventory* inventory = TGameInventory::Get();
   if (inventory == nullptr || GetParent() == inventory) return;
-  if (TGame* game = TGame::Get()) game->SetInventoryFxActive(false);
+  if (TGameBase* game = TGameBase::Get()) game->SetInventoryFxActive(false);
   const TPoint slot = inventory->GetSlotPoint(this, 2);
   mState &= ~itGoInventory;
   // The slot point is on the screen; the item is placed in its parent.

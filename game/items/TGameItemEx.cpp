@@ -19,7 +19,7 @@
 #include "game/core/DeveloperFlags.h"
 #include "game/core/GameAniFunctions.h"
 #include "game/core/HeldItem.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TGameTimer.h"
 #include "game/core/WindowTreeState.h"
 #include "game/items/ItemScript.h"
@@ -123,7 +123,7 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
     // A frame animation: the spline chooses its frames.
     mAnimatedSprite = VK50::TAnimatedSprite::Create();
     mAnimatedSprite->SetTexture(animation);
-    if (auto clock = GetWindowAnimClock(TGame::Get())) mAnimatedSprite->SetAnimationClock(clock);
+    if (auto clock = GetWindowAnimClock(TGameBase::Get())) mAnimatedSprite->SetAnimationClock(clock);
     mSprite = mAnimatedSprite;
     const VK50::TRect frame = animation->GetFrameRect(0);
     mFrameSize = TVec2(static_cast<float>(frame.right - frame.left), static_cast<float>(frame.bottom - frame.top));
@@ -317,7 +317,7 @@ void TGameItemEx::SetAnimationAsset(const TString& name, std::int32_t morphTime)
   StopFrames();
   mAnimatedSprite = VK50::TAnimatedSprite::Create();
   mAnimatedSprite->SetTexture(animation);
-  if (auto clock = GetWindowAnimClock(TGame::Get())) mAnimatedSprite->SetAnimationClock(clock);
+  if (auto clock = GetWindowAnimClock(TGameBase::Get())) mAnimatedSprite->SetAnimationClock(clock);
   mSprite = mAnimatedSprite;
   // Stepped frames are the item's own: the timeline plays only without them.
   if (!mFrameMorph) mAnimatedSprite->PlayAnimation("main");
@@ -483,7 +483,7 @@ bool TGameItemEx::OnMouseMove(const VK50::TPoint&) {
   if (mOnSetCursor.HasText()) {
     SetItemLuaString("thisItem", GetName());
     RunItemText(mOnSetCursor);
-  } else if (TGame* game = TGame::Get()) {
+  } else if (TGameBase* game = TGameBase::Get()) {
     game->SetCursorId(1);
   }
   return true;

@@ -12,7 +12,7 @@
 #include "game/core/GameHints.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/HeldItem.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
@@ -137,7 +137,7 @@ bool TGameItem::HitTest(const TPoint& point) {
 
 bool TGameItem::OnMouseDown(const TPoint& point) {
   if (IsScreenInputLocked()) return true;
-  if (TGame* game = TGame::Get(); game != nullptr && game->GetCapturedItem() != nullptr) {
+  if (TGameBase* game = TGameBase::Get(); game != nullptr && game->GetCapturedItem() != nullptr) {
     if (!game->IsItemDropEnabled()) return true;
     if (!HasState(itGoEliminate)) return UseHeldItemOn(point);
   }
@@ -176,7 +176,7 @@ bool TGameItem::Locate() {
 }
 
 bool TGameItem::UseHeldItemOn(const TPoint&) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr || game->GetCapturedItem() == this) return false;
   if (HasState(itAvailable | itTrigger) && RunOnClick()) {
     if (!game->TryUseCapturedItem(this) && game->CallItemInUseTable(this)) game->CallItemWrongUse();
@@ -190,7 +190,7 @@ bool TGameItem::UseHeldItemOn(const TPoint&) {
 }
 
 bool TGameItem::OnMouseMove(const TPoint& point) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr) {
     game->ApplyCursor(false);
     if (UpdateTip()) game->SetTipPosition(LocalToScreen(point));
@@ -237,7 +237,7 @@ bool TGameItem::OnMouseMove(const TPoint& point) {
 }
 
 bool TGameItem::UpdateTip() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   auto clearTip = [game] {
     if (game != nullptr) game->SetTip(TString(), 0, 0, 0, 0);
   };

@@ -9,7 +9,7 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/TAni.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
@@ -112,7 +112,7 @@ void TGameItem::StartAnimTask() {
   if (VK50::TWindowAnim* anim = GetAnim()) {
     // Item effects follow the game clock.
     if (made) {
-      if (auto clock = GetWindowAnimClock(TGame::Get())) anim->SetClock(clock);
+      if (auto clock = GetWindowAnimClock(TGameBase::Get())) anim->SetClock(clock);
     }
     anim->Schedule(kAnimPeriodMs);
   }
@@ -249,7 +249,7 @@ void TGameItem::SetAnimationAsset(const TString& path, int morphTime, bool loope
   if (mSprite != nullptr) mMorphPhase = 0;
   mSprite = VK50::TAnimatedSprite::Create();
   mSprite->SetTexture(texture);
-  if (auto clock = GetWindowAnimClock(TGame::Get())) mSprite->SetAnimationClock(clock);
+  if (auto clock = GetWindowAnimClock(TGameBase::Get())) mSprite->SetAnimationClock(clock);
   const VK50::TRect frame = texture->GetFrameCount() > 0 ? texture->GetFrameRect(0) : VK50::TRect();
   mTexture = texture;
   if (mMorphMode == 2 && frame.right > frame.left && frame.bottom > frame.top) {

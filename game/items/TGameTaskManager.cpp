@@ -8,7 +8,7 @@
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/WindowFunctions.h"
 
 using VK50::TString;
@@ -79,7 +79,7 @@ TGameTask* TGameTaskManager::Find(const TString& name) {
 }
 
 void TGameTaskManager::SetListener(TTaskListener* listener) {
-  if (TGame::Get() == nullptr) return;
+  if (TGameBase::Get() == nullptr) return;
   Get().mListener = listener;
 }
 

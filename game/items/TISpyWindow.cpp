@@ -17,18 +17,18 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 #include "game/achievements/TAchievementsManager.h"
+#include "game/core/DebugLines.h"
 #include "game/core/GameAniFunctions.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSpiders.h"
 #include "game/core/ItemNameFunctions.h"
 #include "game/core/ItemStateFunctions.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/fx/TFxEmitter.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TLockScreen.h"
 #include "platform/win32.h"
-#include "tools/debug/TDebugWindow.h"
 
 using VK50::FormatString;
 using VK50::TBuffer;
@@ -168,7 +168,7 @@ void TISpyWindow::Draw() {
 }
 
 bool TISpyWindow::OnMouseDown(const TPoint& point) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetCapturedItem() != nullptr) game->ReturnCapturedItem();
   if (TLockScreen* lock = TLockScreen::Find()) lock->OnClick(lock->ScreenToLocal(LocalToScreen(point)));
   return true;
@@ -515,7 +515,7 @@ TPoint TISpyWindow::GetHudSlotCenter(TGameItem* item) const {
 // --- finding ---
 
 void TISpyWindow::OnItemFound(TGameItem* item) {
-  TDebugWindow::AddLine(TString("Found: ") + item->GetName());
+  ReportDebugLine(TString("Found: ") + item->GetName());
   int position = -1;
   for (int i = 0; i < mListCount && position < 0; ++i) {
     if (mList[i] == item && mSlotMap[i] >= 0) position = i;
@@ -540,7 +540,7 @@ void TISpyWindow::OnItemFound(TGameItem* item) {
     if (item->HasAnim()) item->DetachAnim();
     item->ResetOwnTimer();
     ++mFoundCount;
-    TDebugWindow::AddLine(FormatString("Found count: %d", mFoundCount));
+    ReportDebugLine(FormatString("Found count: %d", mFoundCount));
     if (mFoundItemFunction != nullptr) {
       lua_State* state = mFoundItemFunction->GetLuaState();
       const TString name = item->GetName();
@@ -574,7 +574,7 @@ void TISpyWindow::Finish() {
   mFoundCount = kMaxItems;
   if (mOnDone.HasText()) {
     RunItemText(mOnDone);
-  } else if (TGame* game = TGame::Get()) {
+  } else if (TGameBase* game = TGameBase::Get()) {
     game->NotifyMiniGameDone(GetName());
   }
   SendEvent(kGameEventISpyFinished);

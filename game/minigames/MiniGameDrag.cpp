@@ -1,10 +1,10 @@
 #include "game/minigames/MiniGameDrag.h"
 
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameItem.h"
 
 TGameItem* GetHeldDragItem() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr;
   return held != nullptr && held->HasState(itOnlyDrag) ? held : nullptr;
 }
@@ -12,5 +12,5 @@ TGameItem* GetHeldDragItem() {
 void EndHeldDrag(TGameItem* item) {
   item->RunOnEndDrag();
   item->SetMouseTracking(false);
-  if (TGame* game = TGame::Get()) game->SetCapturedItem(nullptr);
+  if (TGameBase* game = TGameBase::Get()) game->SetCapturedItem(nullptr);
 }

@@ -9,7 +9,7 @@
 #include "game/core/GameLuaText.h"
 #include "game/core/GameSoundFunctions.h"
 #include "game/core/ItemStateFunctions.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameItem.h"
 #include "game/minigames/MiniGameDrag.h"
 #include "game/minigames/MiniGameScript.h"
@@ -52,7 +52,7 @@ void TGameJoinPieces::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 bool TGameJoinPieces::OnMouseDown(const VK50::TPoint&) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr) return false;
   if (TGameItem* held = game->GetCapturedItem()) {
     if (game->CallItemUse(GetName())) {
@@ -103,7 +103,7 @@ void TGameJoinPieces::Done() {
   if (IsDone()) return;
   SetSkipHeld(true);
   HideButtons();
-  if (TGame* game = TGame::Get()) game->NotifyMiniGameDone(GetName());
+  if (TGameBase* game = TGameBase::Get()) game->NotifyMiniGameDone(GetName());
   RunText(GetOnDoneText());
 }
 

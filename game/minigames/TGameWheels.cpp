@@ -7,7 +7,7 @@
 #include "core/foundation/Log.h"
 #include "core/gui/TWindowStyle.h"
 #include "game/core/GameSoundFunctions.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameItem.h"
 #include "game/minigames/MiniGameDrag.h"
 #include "game/minigames/MiniGameScript.h"
@@ -115,7 +115,7 @@ bool TGameWheels::PlaceOnPeg(TGameItem* wheel) {
 }
 
 bool TGameWheels::OnMouseDown(const VK50::TPoint&) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game == nullptr) return false;
   if (game->GetCapturedItem() != nullptr) game->CallItemUse(GetName());
   CallLuaWithName("Common_WindowClick", GetName());
@@ -132,7 +132,7 @@ bool TGameWheels::OnMouseUp(const VK50::TPoint&) {
 }
 
 void TGameWheels::CheckWheels() {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetSaveState() != 0) return;
   for (int i = 1; i < mPegCount; ++i) {
     TGameItem* wheel = GetSlot(i);

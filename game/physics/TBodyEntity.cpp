@@ -4,13 +4,13 @@
 
 #include "core/foundation/TBuffer.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 #include "game/physics/PhysicsDescription.h"
 
 VK50::TWindow* FindBodyItemWindow(const VK50::TString& name) {
-  VK50::TWindow* root = TGame::Get();
+  VK50::TWindow* root = TGameBase::Get();
   if (root == nullptr) root = GetRootWindow();
   return root != nullptr ? FindWindowInGame(root, name) : nullptr;
 }

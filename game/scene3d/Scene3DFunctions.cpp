@@ -4,7 +4,7 @@
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameWindowLookup.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/WindowFunctions.h"
 #include "game/scene3d/TGameItem3D.h"
 #include "game/scene3d/TWindow3D.h"
@@ -46,7 +46,7 @@ void WithItem(const TString& name, F apply) {
 }  // namespace
 
 TGameItem3D* FindItem3D(const TString& name) {
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   return game != nullptr ? TGameItem3D::Cast(FindWindowInGame(game, name)) : nullptr;
 }
 

@@ -11,7 +11,7 @@
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/DeveloperFlags.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TImageWindow.h"
 #include "game/core/WindowFunctions.h"
 #include "game/items/TGameItem.h"
@@ -89,7 +89,7 @@ void TWindow3D::SetImage(const TString& path) {
 
 std::shared_ptr<VK50::TTexture> TWindow3D::SceneTexture() const {
   if (!mSceneName.HasText()) return nullptr;
-  TGame* game = TGame::Get();
+  TGameBase* game = TGameBase::Get();
   VK50::TWindow* root = game != nullptr ? static_cast<VK50::TWindow*>(game) : nullptr;
   TImageWindow* scene = root != nullptr ? TImageWindow::Cast(VK50::TWindow::FindChild(root, mSceneName, -1)) : nullptr;
   return scene != nullptr ? scene->GetRenderTarget() : nullptr;

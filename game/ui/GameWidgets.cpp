@@ -9,7 +9,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TWindowRGBA.h"
 
 using VK50::TColor;
@@ -34,7 +34,7 @@ std::unique_ptr<TLuaFunction> ReadFunction(TWindowStyle& style, const char* key)
 
 // The global goes through the Lua API, so any name arrives unchanged.
 void SetCurrentButtonName(const TWindow* window) {
-  if (TGame* game = TGame::Get()) game->SetLuaString("currentButtonName", window->GetName());
+  if (TGameBase* game = TGameBase::Get()) game->SetLuaString("currentButtonName", window->GetName());
 }
 
 void RunHook(const TWindow* window, const std::unique_ptr<TLuaFunction>& hook) {
@@ -113,7 +113,7 @@ bool TExButton::OnMouseMove(const TPoint& point) {
   // changes: a tip set before it would stay.
   if (!VK50::TButton::OnMouseMove(point)) return false;
   if (mTipText.HasText()) {
-    if (TGame* game = TGame::Get()) {
+    if (TGameBase* game = TGameBase::Get()) {
       game->SetTipIsButton(true);
       game->SetTip(TipString(mTipText), 0, 0, 0, 0);
       const VK50::TRect place = GetRect();
@@ -136,7 +136,7 @@ void TExButton::OnStateChanged(int newState, int oldState) {
       break;
     case kUp:
       RunHook(this, mMouseLeave);
-      if (TGame* game = TGame::Get()) {
+      if (TGameBase* game = TGameBase::Get()) {
         game->SetTipIsButton(false);
         game->SetTip(TString(), 0, 0, 0, 0);
       }

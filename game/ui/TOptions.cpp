@@ -12,7 +12,7 @@
 #include "core/script/LuaBinding.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TSettings.h"
 #include "game/core/TSoundContoller.h"
 
@@ -156,6 +156,6 @@ bool TOptions::OnMessage(VK50::TMessage* message) {
 }
 
 bool TOptions::OnMouseMove(const VK50::TPoint&) {
-  if (TGame* game = TGame::Get()) game->ApplyCursor(false);
+  if (TGameBase* game = TGameBase::Get()) game->ApplyCursor(false);
   return false;
 }

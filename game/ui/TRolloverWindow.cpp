@@ -3,7 +3,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/gui/TWindowStyle.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/fx/TFlashLight.h"
 
 using VK50::TString;
@@ -37,7 +37,7 @@ void TRolloverWindow::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TRolloverWindow::SetThisItem() {
-  if (TGame* game = TGame::Get()) game->SetLuaString("thisItem", GetName());
+  if (TGameBase* game = TGameBase::Get()) game->SetLuaString("thisItem", GetName());
 }
 
 bool TRolloverWindow::OnMouseMove(const VK50::TPoint& point) {

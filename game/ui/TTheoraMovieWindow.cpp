@@ -3,7 +3,7 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
-#include "game/core/TGame.h"
+#include "game/core/TGameBase.h"
 #include "game/core/TSoundContoller.h"
 
 using VK50::TString;
@@ -58,7 +58,7 @@ void TTheoraMovieWindow::OnBegin() {
 void TTheoraMovieWindow::OnComplete() {
   RunWithWindow(this, mOnComplete);
   VK50::TModalWindow* modal = GetModalWindow();
-  if (modal != nullptr && TGame::Get() != nullptr) modal->SetFocusChild(TGame::Get());
+  if (modal != nullptr && TGameBase::Get() != nullptr) modal->SetFocusChild(TGameBase::Get());
   StopMovieSound();
 }
 

@@ -1,7 +1,17 @@
-// Process entry: hands the command line (argv[1..] joined by blanks) to WinMain.
+// Process entry: main() joins argv[1..] with blanks and hands them to
+// WinMain, which plugs the developer tools into the game and hands the game's
+// hooks and the command line to the shell.
 #include <string>
 
+#include "core/app/GameHooks.h"
+#include "game/core/GameStartup.h"
 #include "platform/win32.h"
+#include "tools/DeveloperTools.h"
+
+int WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int) {
+  RegisterDeveloperTools();
+  return VK50::RunShell(GameHooks(), hInstance, lpCmdLine);
+}
 
 int main(int argc, char** argv) {
   std::string commandLine;

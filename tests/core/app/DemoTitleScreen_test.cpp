@@ -99,7 +99,7 @@ TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
     return event.type != 0;
   });
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   EXPECT_FALSE(seen.escapeIgnored) << "Escape did not end the program\n" << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_THAT(mSteps, ::testing::Contains("scripts/base/mainloop.lua"));
 

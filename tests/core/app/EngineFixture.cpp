@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/app/GameSeams.h"
 #include "core/foundation/Settings.h"
 #include "core/app/StepRecorder.h"
 #include "core/foundation/FileSystem.h"
@@ -18,6 +17,8 @@
 
 namespace fs = std::filesystem;
 using namespace VK50;
+
+EngineTest::EngineTest(TGameHooks game) : mGame(std::move(game)) {}
 
 void EngineTest::SetUp() {
   char pattern[] = "/tmp/engine_test_XXXXXX";
@@ -48,7 +49,8 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   StopHost();
   SetStepRecorder(nullptr);
-  SetGameEventHook(nullptr);
+  mRecorder = nullptr;
+  SetGameHooks({});
   CloseLogFile();
   ClearSettings();
   ResetFileSystem();
@@ -81,10 +83,24 @@ void EngineTest::UnsetEnv(const char* name) {
 }
 
 void EngineTest::StartHost(const char* commandLine) {
+  SetGameHooks(Hooks());
   LoadSettingsFile();
-  SetEngineDefaults();
+  CallGameDefaults();
   mHost = new TMainWindow(nullptr, commandLine);
   ASSERT_TRUE(mHost->Create());
+}
+
+int EngineTest::RunProgram(const char* commandLine) { return RunShell(Hooks(), nullptr, commandLine); }
+
+TGameHooks EngineTest::Hooks() {
+  TGameHooks hooks = mGame;
+  hooks.onAppMessage = [this](TInputEvent& event) {
+    if (!mRecorder) return mGame.onAppMessage ? mGame.onAppMessage(event) : event.type != 0;
+    const bool answer = mRecorder(event);
+    if (mGame.onAppMessage) mGame.onAppMessage(event);
+    return answer;
+  };
+  return hooks;
 }
 
 void EngineTest::StopHost() {
@@ -95,10 +111,10 @@ void EngineTest::StopHost() {
 }
 
 void EngineTest::RecordEvents(std::function<bool(const TInputEvent&)> answer) {
-  SetGameEventHook([this, answer](const TInputEvent& event) {
+  mRecorder = [this, answer](const TInputEvent& event) {
     mEvents.push_back(event);
     return answer ? answer(event) : event.type != 0;
-  });
+  };
 }
 
 std::vector<std::string> EngineTest::TakeEvents() {

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/app/GameHooks.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/TTask.h"
+#include "GameStandIns.h"
 
 // A frame task of a whole-program test: on its first pass it runs `look`,
 // then presses Escape. Should the program still run many passes later, it
@@ -33,13 +35,20 @@ class TPressEscapeOnFirstFrame : public VK50::TTask {
   int mPasses = 0;
 };
 
+// The game under test is the hooks struct given at construction: the shell's
+// recording stand-ins unless a fixture hands in the game's own.
 class EngineTest : public ::testing::Test {
  protected:
+  explicit EngineTest(VK50::TGameHooks game = StandInHooks());
+
   void SetUp() override;
   void TearDown() override;
 
   // Settings file, settings defaults, then the host's Create.
   void StartHost(const char* commandLine = "");
+  // The whole process through the shell's entry, with the hooks under test;
+  // answers its exit code.
+  int RunProgram(const char* commandLine);
   void StopHost();
   VK50::TMainWindow& Host() { return *mHost; }
   HWND Window() const { return mHost->GetWindow(); }
@@ -65,9 +74,13 @@ class EngineTest : public ::testing::Test {
   std::vector<VK50::TInputEvent> mEvents;
 
  private:
+  // The hooks under test, with the event recorder in front of the event hook.
+  VK50::TGameHooks Hooks();
   void SetEnv(const char* name, const std::string& value);
   void UnsetEnv(const char* name);
 
+  VK50::TGameHooks mGame;
+  std::function<bool(const VK50::TInputEvent&)> mRecorder;
   std::string mDir;
   std::string mSavedFolder;
   std::vector<std::pair<std::string, std::pair<bool, std::string>>> mSavedEnv;

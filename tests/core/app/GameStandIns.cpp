@@ -24,8 +24,6 @@ bool sFailNextGameInit = false;
 bool sSoundController = false;
 bool sPlayerSettings = false;
 
-}  // namespace
-
 void SetEngineDefaults() {
   RecordStep("SetEngineDefaults");
   SetSetting("gamename", GetSetting("gamenamece", ""));
@@ -86,6 +84,10 @@ bool GameOnAppMessage(TInputEvent& event) {
   return keep;
 }
 
-void SetGameEventHook(std::function<bool(const TInputEvent&)> hook) { EventHook() = std::move(hook); }
+}  // namespace
+
+TGameHooks StandInHooks() { return {SetEngineDefaults, GameInit, GameShutdown, GameOnAppMessage}; }
+
+void SetStandInEventHook(std::function<bool(const TInputEvent&)> hook) { EventHook() = std::move(hook); }
 
 void FailNextGameInit() { sFailNextGameInit = true; }

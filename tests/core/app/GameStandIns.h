@@ -1,4 +1,4 @@
-// Stand-ins for the game's hooks (core/app/GameSeams.h) in the shell's own
+// Stand-ins for the game's hooks (core/app/GameHooks.h) in the shell's own
 // tests, which do not link the game. Each records its step by name
 // (StepRecorder.h), so that the shell's order can be checked:
 // - SetEngineDefaults: "gamename" from "gamenamece", "vsync",
@@ -13,7 +13,17 @@
 //   event, each handed on to the window manager.
 #pragma once
 
-#include "core/app/GameSeams.h"
+#include <functional>
+
+#include "core/app/GameHooks.h"
+#include "core/gui/TInputEvent.h"
+
+// The stand-ins as one hooks struct.
+VK50::TGameHooks StandInHooks();
+
+// When set, sees every event reaching the stand-ins' event hook and gives the
+// answer in place of its own.
+void SetStandInEventHook(std::function<bool(const VK50::TInputEvent&)> hook);
 
 // The next GameInit answers false after its steps.
 void FailNextGameInit();

@@ -19,7 +19,7 @@ class TKeyWindow : public TWindow {
 };
 
 TEST(GameStandInsTest, TheGamesEventHookHandsEventsToTheWindowManager) {
-  SetGameEventHook(nullptr);
+  SetStandInEventHook(nullptr);
   auto* manager = new TWindowManager;
   auto* screen = new TScreen;
   screen->SetSize(1024, 768);
@@ -30,7 +30,7 @@ TEST(GameStandInsTest, TheGamesEventHookHandsEventsToTheWindowManager) {
   TInputEvent key;
   key.type = 7;
   key.code = 'K';
-  EXPECT_TRUE(GameOnAppMessage(key));
+  EXPECT_TRUE(StandInHooks().onAppMessage(key));
   EXPECT_EQ(window->mKeys, std::vector<int>{'K'});
   delete manager;
 }

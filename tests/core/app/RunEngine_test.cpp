@@ -50,7 +50,7 @@ TEST_F(EngineTest, StartUpToTheFirstFrameAndShutdownInOrder) {
     return event.type != 0;
   });
   char commandLine[] = "-url=http://a.example/x more --stringtest";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
 
   EXPECT_THAT(mSteps,
               ElementsAre(
@@ -131,7 +131,7 @@ TEST_F(EngineTest, ASecondInstanceRaisesTheFirstAndExitsWithoutALogLine) {
   headless::SimulateOtherInstance(TMainWindow::kClassName, true);
   platform_test::CaptureDebugOutput(true);
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   const headless::SimulatedInstance other = headless::GetOtherInstance();
   EXPECT_THAT(other.calls, ElementsAre("FindWindowW", "SetForegroundWindow", "IsIconic", "ShowWindow 9"));
   EXPECT_TRUE(platform_test::TakeDebugOutput().empty());
@@ -149,7 +149,7 @@ TEST_F(EngineTest, AFailedStartUpExitsNonZeroWithTheHeldLinesOnStderrAndInTheLog
 
   ::testing::internal::CaptureStderr();
   char commandLine[] = "";
-  const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+  const int code = RunProgram(commandLine);
   const std::string stderrText = ::testing::internal::GetCapturedStderr();
   UnregisterClassW(TMainWindow::kClassName, nullptr);
 
@@ -165,7 +165,7 @@ TEST_F(EngineTest, AFailedStartUpExitsNonZeroWithTheHeldLinesOnStderrAndInTheLog
 TEST_F(EngineTest, AGameStartThatFailsEndsTheLoopAtItsFirstPass) {
   FailNextGameInit();
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   EXPECT_EQ(UpdatedFrames(), 0);
   EXPECT_THAT(mSteps, ::testing::Contains("~TApplication"));
   EXPECT_EQ(mSteps.back(), "CloseHandle mutex");

@@ -18,6 +18,8 @@
 #include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -42,6 +44,8 @@ void Look(TSeen& seen) {
 
 class GameDemoTest : public EngineTest {
  protected:
+  GameDemoTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     CopyDemoAssets();
@@ -56,7 +60,7 @@ TEST_F(GameDemoTest, TheGameStartsTheTitleScreenAndEscapeEndsIt) {
     return event.type != 0;
   });
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   EXPECT_FALSE(seen.escapeIgnored) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_TRUE(seen.backdrop);
   EXPECT_EQ(seen.titleClass, "TExText");
@@ -185,7 +189,7 @@ TEST_F(GameDemoTest, ThePlayerChoiceTheMainMenuOptionsCreditsAndIntroPlayByKeys)
     return event.type != 0;
   });
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_FALSE(seen.stalled) << log;
   EXPECT_EQ(seen.menuClass, "TMainMenu");

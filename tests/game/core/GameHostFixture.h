@@ -16,16 +16,19 @@
 
 #include "EngineFixture.h"
 #include "LuaTestHelpers.h"
-#include "core/app/GameSeams.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TWindowManager.h"
 #include "game/core/GameFrameHooks.h"
 #include "game/core/TGame.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 class GameHostTest : public EngineTest {
  protected:
+  GameHostTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     ResetGameFrameHooks();

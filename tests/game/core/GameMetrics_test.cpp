@@ -11,6 +11,8 @@
 #include "core/foundation/TGameState.h"
 #include "game/core/GameMetrics.h"
 #include "game/core/TGame.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -52,6 +54,8 @@ const std::vector<std::string> kSession(const std::string& version) {
 
 class GameMetricsTest : public EngineTest {
  protected:
+  GameMetricsTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     TGameState::SetPlatformExists(true);

@@ -3,6 +3,7 @@
 // of shutdown, the window types, the string tables and the start-up's global
 // Lua functions.
 #include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 #include <gmock/gmock.h>
 
@@ -15,7 +16,6 @@
 #include "EngineFixture.h"
 #include "LogCapture.h"
 #include "LuaTestHelpers.h"
-#include "core/app/GameSeams.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/Settings.h"
@@ -47,6 +47,8 @@ std::string StringTable(const std::vector<std::pair<std::string, std::string>>& 
 
 class GameStartTest : public EngineTest {
  protected:
+  GameStartTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void WriteAsset(const std::string& name, const std::string& bytes) { WriteFile(Path("game/assets/" + name), bytes); }
   lua_State* Lua() { return TWindowManager::Get()->GetScript()->GetState(); }
   void RunLua(const std::string& text) { RunLuaText(Lua(), text); }
@@ -157,7 +159,7 @@ TEST_F(GameStartTest, ShutdownDeletesLoadingScreenSoundControllerAndSettingsInTh
                                            "TSoundContoller::Destroy", "~TSettings", "~TApplication"));
 }
 
-TEST(GameWindowTypesTest, FortyThreeRegistrationsInOrderEachMakingItsClass) {
+TEST(GameWindowTypesTest, FortyRegistrationsInOrderEachMakingItsClass) {
   const std::pair<const char*, const char*> expected[] = {
       {"GameWindow", "TGame"},
       {"MainMenu", "TMainMenu"},
@@ -167,7 +169,6 @@ TEST(GameWindowTypesTest, FortyThreeRegistrationsInOrderEachMakingItsClass) {
       {"RolloverWindow", "TRolloverWindow"},
       {"TheoraMovieWindow", "TTheoraMovieWindow"},
       {"Scene3D", "TScene3D"},
-      {"SplineEditor", "TSplineEditor"},
       {"GameItem", "TGameItem"},
       {"GameItemEx", "TGameItemEx"},
       {"FxEmitter", "TFxEmitter"},
@@ -182,7 +183,6 @@ TEST(GameWindowTypesTest, FortyThreeRegistrationsInOrderEachMakingItsClass) {
       {"PhysicsField", "TPhysicsField"},
       {"Button", "TExButton"},
       {"Text", "TExText"},
-      {"DebugWindow", "TDebugWindow"},
       {"FlashLight", "TFlashLight"},
       {"LockScreen", "TLockScreen"},
       {"Sky", "TSky"},
@@ -198,7 +198,6 @@ TEST(GameWindowTypesTest, FortyThreeRegistrationsInOrderEachMakingItsClass) {
       {"RolloverWindow", "TRolloverWindow"},
       {"TextEdit", "TCustomTextEdit"},
       {"Window3D", "TWindow3D"},
-      {"DebugSwitch", "TDebugSwitch"},
       {"Progress", "TProgress"},
       {"Window3DEditor", "TWindow3DEditor"},
       {"GameItem3D", "TGameItem3D"},
@@ -217,7 +216,7 @@ TEST(GameWindowTypesTest, FortyThreeRegistrationsInOrderEachMakingItsClass) {
     delete window;
   }
   // One identity per class: the five repeated names reuse their creators.
-  EXPECT_EQ(identities.size(), 38u);
+  EXPECT_EQ(identities.size(), 35u);
 }
 
 TEST_F(GameStartTest, ScriptsCreatingButtonTextAndTextEditGetTheGamesClasses) {

@@ -16,6 +16,7 @@
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/ui/TLockScreen.h"
+#include "game/core/DebugLines.h"
 #include "tools/debug/TDebugWindow.h"
 
 using namespace VK50;
@@ -379,6 +380,7 @@ TEST_F(HeldItemTest, TheCloseUpHintOverAScene) {
   Trigger("coin", 0, 0, itAvailable, full);
   Trigger("it_missing_enlarge", 0, 0, itAvailable | itTrigger)->SetOnClick("Show_Enlarge('nowhere')");
   TDebugWindow overlay;
+  SetDebugLineSink(&TDebugWindow::AddLine);
   RunLua("ActiveGameScene = 'scene'");
   EXPECT_EQ(LuaText("GetEnlargeToHint()"), "it_far");
   EXPECT_STREQ(overlay.GetLine(TDebugWindow::kLineCount - 1).Data(), "Enlarge item: 'coin'. Trigger: 'it_far'");

@@ -14,6 +14,8 @@
 #include "core/gui/TWindowManager.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -62,6 +64,8 @@ class TCloseTwice : public TTask {
 
 class QuitVerifyTest : public EngineTest {
  protected:
+  QuitVerifyTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     CopyDemoAssets();
@@ -79,7 +83,7 @@ TEST_F(QuitVerifyTest, TheCloseBoxAsksAndOnlyYesEndsTheProgram) {
     return true;  // the game's own answer: the host never closes by itself
   });
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   EXPECT_THAT(seen, ::testing::ElementsAre("quitverify with yes and no", "_screen_", "quitverify with yes and no"))
       << ReadFile(UserFolder() + "/logfile.txt");
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "core/app/GameSeams.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/FileSystem.h"
@@ -27,6 +26,8 @@
 #include "game/core/TGameTimer.h"
 #include "game/fx/THintAnimation.h"
 #include "platform/win32.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -67,7 +68,10 @@ class CloseOnFirstFrame : public TTask {
 
 constexpr char kMarker[] = "<<WinMain returned>>";
 
-class ProcessExitTest : public EngineTest {};
+class ProcessExitTest : public EngineTest {
+ protected:
+  ProcessExitTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+};
 
 TEST_F(ProcessExitTest, AProcessWritesAndLogsNothingAfterWinMainReturns) {
   const std::string errors = Path("stderr.txt");
@@ -83,7 +87,7 @@ TEST_F(ProcessExitTest, AProcessWritesAndLogsNothingAfterWinMainReturns) {
       return event.type != 0;
     });
     char commandLine[] = "";
-    const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+    const int code = RunProgram(commandLine);
     WriteFile(logAtReturn, ReadFile(UserFolder() + "/logfile.txt"));
     std::fputs(kMarker, stderr);
     std::fflush(stderr);

@@ -15,7 +15,6 @@
 #include "EngineFixture.h"
 #include "LogCapture.h"
 #include "LuaTestHelpers.h"
-#include "core/app/GameSeams.h"
 #include "core/app/TMainLoop.h"
 #include "core/foundation/TClock.h"
 #include "core/gui/TWindowManager.h"
@@ -23,6 +22,8 @@
 #include "game/core/TGameThread.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -88,6 +89,8 @@ constexpr std::uint32_t kOverlay = 0xff3366ccu;
 
 class GameControllerTest : public EngineTest {
  protected:
+  GameControllerTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   // Starts the host on a main script that makes a game window from the
   // description, over a button that would record the presses reaching it.
   // The description names no window: the GUI library's MakeDialog gives a

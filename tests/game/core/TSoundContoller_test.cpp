@@ -25,6 +25,8 @@
 #include "game/core/TGameThread.h"
 #include "game/core/TSettings.h"
 #include "platform/posix/test_clock.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -34,6 +36,8 @@ constexpr int kRate = 8000;
 
 class SoundControllerTest : public EngineTest {
  protected:
+  SoundControllerTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     WriteAsset("scripts/base/mainloop.lua", "");

@@ -64,7 +64,7 @@ int DemoPlayTest::Play(const std::string& scriptFile, TPlayRun& run, std::functi
   });
   headless::SetScreen(1024, 768);
   char commandLine[] = "";
-  return WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
+  return RunProgram(commandLine);
 }
 
 void DemoPlayTest::ExpectPicture(const TPlayRun& run, const std::string& name, const TTolerance& tolerance) {

@@ -13,6 +13,8 @@
 
 #include "EngineFixture.h"
 #include "ExpectedImage.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 namespace demo_play {
 
@@ -32,6 +34,8 @@ bool AchievementWon(const char* id);
 
 class DemoPlayTest : public EngineTest {
  protected:
+  DemoPlayTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override;
 
   // Runs the whole program on the script (a file of this folder). `look`

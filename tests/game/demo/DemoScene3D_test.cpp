@@ -19,6 +19,8 @@
 #include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -102,6 +104,8 @@ class TPlayScene : public TTask {
 
 class DemoScene3DTest : public EngineTest {
  protected:
+  DemoScene3DTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     CopyDemoAssets();
@@ -116,7 +120,7 @@ TEST_F(DemoScene3DTest, TheCubeShowsItsTextureAndThePageSwingsToItsFinish) {
   });
   headless::SetScreen(1024, 768);
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   ASSERT_TRUE(play.opened) << log;
   ASSERT_TRUE(play.arrived) << log;

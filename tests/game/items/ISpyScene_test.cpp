@@ -12,6 +12,7 @@
 #include "game/core/GameWindowTypes.h"
 #include "game/core/ItemNameFunctions.h"
 #include "game/ui/TLockScreen.h"
+#include "game/core/DebugLines.h"
 #include "tools/debug/TDebugWindow.h"
 
 using namespace VK50;
@@ -89,6 +90,7 @@ TEST_F(ISpySceneTest, TheContourHudShowsContoursAndAFoundItemsPictureAfterTheFad
 TEST_F(ISpySceneTest, FindingEveryItemReportsEachThenFinishesWithOnDone) {
   RunLua("gFound = {} function ISpyItemFound(name) gFound[#gFound + 1] = name end");
   auto* debug = Add<TDebugWindow>(mScreen, "DebugWindow");
+  SetDebugLineSink(&TDebugWindow::AddLine);
   MakeScene(Plain(2) + Slots(false) + "Window { name = 'sceneBackArea', w = 600, h = 400 },",
             "OnDone = 'gDone = true'");
   Show();

@@ -17,6 +17,8 @@
 #include "platform/win32.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using namespace VK50;
 
@@ -85,6 +87,8 @@ class TPlayPuzzle : public TTask {
 
 class PhysicsPuzzleTest : public EngineTest {
  protected:
+  PhysicsPuzzleTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+
   void SetUp() override {
     EngineTest::SetUp();
     CopyDemoAssets();
@@ -98,7 +102,7 @@ TEST_F(PhysicsPuzzleTest, TheBallEndsInTheCup) {
     return event.type != 0;
   });
   char commandLine[] = "";
-  EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(RunProgram(commandLine), 0);
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   ASSERT_TRUE(play.opened) << log;
   ASSERT_TRUE(play.rested) << log;

@@ -27,6 +27,8 @@
 #include "game/items/TISpyWindow.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
+#include "game/core/GameStartup.h"
+#include "tools/DeveloperTools.h"
 
 using VK50::TWindow;
 
@@ -48,7 +50,10 @@ class SceneStates : public VK50::TWindowSpider {
 
 TWindow* FindIn(TWindow* parent, const char* name) { return TWindow::FindChild(parent, name, -1); }
 
-class DemoScenesTableTest : public EngineTest {};
+class DemoScenesTableTest : public EngineTest {
+ protected:
+  DemoScenesTableTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
+};
 
 TEST_F(DemoScenesTableTest, TheTableOfTheOpenGameHoldsTheDemosScenesAndWays) {
   CopyDemoAssets();
