@@ -1,7 +1,7 @@
 // The whole process on the headless backend: WinMain's start-up to the first
 // frame, the close request, and shutdown, with the order of every step; the
 // second instance; a start-up that fails.
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/gui/TFontManager.h"
 #include "core/gui/TTextLayout.h"
 
