@@ -51,7 +51,7 @@
 #include <thread>
 #include <vector>
 
-#include "XvfbServer.h"
+#include "tests/common/XvfbServer.h"
 #include "bench/app/ProcessCpu.h"
 #include "bench/app/PresentLog.h"
 

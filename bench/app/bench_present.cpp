@@ -29,7 +29,7 @@
 
 #include <unistd.h>
 
-#include "XvfbServer.h"
+#include "tests/common/XvfbServer.h"
 #include "bench/app/ProcessCpu.h"
 #include "bench/common/MedianRecorder.h"
 

@@ -31,7 +31,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "MovieFixtures.h"
+#include "tests/common/MovieFixtures.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"

@@ -2,9 +2,9 @@
 // titled "Hollowmere" that shows the title screen, the close box brings up
 // the quit question and the game keeps running, SIGTERM ends it through the
 // normal shutdown without asking, and its log starts with the product line.
-#include "XvfbServer.h"
+#include "tests/common/XvfbServer.h"
 
-#include "ExpectedImage.h"
+#include "tests/common/ExpectedImage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // with the title and its line from the string table and the menu's Play
 // and Quit buttons (Continue waits for a saved game), and Escape ends the
 // program.
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,14 +1,14 @@
 // The whole process on the headless backend: WinMain's start-up to the first
 // frame, the close request, and shutdown, with the order of every step; the
 // second instance; a start-up that fails.
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <map>
 
-#include "GameStandIns.h"
+#include "tests/common/GameStandIns.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"

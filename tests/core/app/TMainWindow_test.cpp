@@ -1,7 +1,7 @@
 // The host window on the headless backend: pause bits and frames, the close
 // request, display modes with their styles, sizes and events, the letterbox
 // geometry, and the frame delta.
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
 

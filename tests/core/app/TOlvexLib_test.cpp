@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TWindowManager.h"

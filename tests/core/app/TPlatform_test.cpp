@@ -1,6 +1,6 @@
 // The platform object's services in a started engine: links, the screen
 // saver, the clipboard, folder roots, random numbers and colours.
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
 

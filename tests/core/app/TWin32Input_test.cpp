@@ -1,7 +1,7 @@
 // Input conversion through the host window on the headless backend: event
 // types, codes, key names and modifiers, the hot keys, the double click and
 // the cursor count.
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/PlatformInfo.h"
 #include "core/foundation/TDirectoryIterator.h"
 #include "core/foundation/TFile.h"

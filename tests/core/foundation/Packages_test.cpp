@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/TFile.h"
 #include "platform/posix/test_api.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TFile.h"
 
 using namespace VK50;

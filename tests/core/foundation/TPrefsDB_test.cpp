@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
 #include "platform/posix/test_api.h"
 

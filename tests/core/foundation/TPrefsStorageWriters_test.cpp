@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TPrefsStorage.h"
 #include "platform/posix/test_api.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SoundFixtures.h"
+#include "tests/common/SoundFixtures.h"
 #include "WidgetScriptTestSupport.h"
 #include "core/sound/TSoundManager.h"
 

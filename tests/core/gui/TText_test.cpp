@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "TextWindowTestSupport.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TScroller.h"

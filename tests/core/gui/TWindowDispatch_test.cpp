@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/gui/TMessage.h"
 #include "core/render/TRenderer.h"
 #include "core/sprite/TSprite.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"

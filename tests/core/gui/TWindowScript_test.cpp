@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "LogCapture.h"
-#include "RenderTestSupport.h"
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TGameState.h"
 #include "core/foundation/TTaskList.h"
 #include "core/gui/TButton.h"

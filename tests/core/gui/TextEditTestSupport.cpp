@@ -1,6 +1,6 @@
 #include "TextEditTestSupport.h"
 
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 #include "core/gui/TTextEdit.h"
 #include "core/text/TTextLayout.h"
 #include "platform/posix/test_clock.h"

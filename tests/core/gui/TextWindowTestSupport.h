@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 #include "WidgetScriptTestSupport.h"
 #include "core/text/TFontManager.h"
 #include "core/text/TTextLayout.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SpriteRenderSupport.h"
+#include "tests/common/SpriteRenderSupport.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"

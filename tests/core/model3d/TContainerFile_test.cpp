@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "ModelFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/model3d/TCamera.h"
 #include "core/model3d/TDaeFile.h"
 #include "core/model3d/TMesh.h"

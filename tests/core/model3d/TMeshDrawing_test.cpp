@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixtures.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/model3d/TMesh.h"
 #include "core/model3d/TModel.h"
 #include "core/render/TEffect.h"

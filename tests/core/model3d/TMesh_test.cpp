@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "ModelFixtures.h"
 #include "core/schema/ProtoConvert.h"
 #include "core/schema/SchemaReader.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TLoader.h"
 
 namespace VK50::testing {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "ModelFixtures.h"
 #include "core/schema/skeletalanimation.pb.h"
 

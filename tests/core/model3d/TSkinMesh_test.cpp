@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "ModelFixtures.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/model3d/TSkeleton.h"
 #include "core/schema/ProtoConvert.h"
 #include "core/schema/skin.pb.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ImageFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/ImageFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/render/ImageFiles.h"
 
 using namespace VK50;

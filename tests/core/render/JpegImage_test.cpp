@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ImageFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/ImageFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/render/ImageFiles.h"
 
 using namespace VK50;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "TempGameFolder.h"
-#include "TestAsset.h"
+#include "tests/common/TempGameFolder.h"
+#include "tests/common/TestAsset.h"
 #include "core/render/AssetKinds.h"
 #include "core/render/TLoader.h"
 #include "platform/posix/test_api.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/Log.h"
 #include "core/render/TSurfaceTexture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestAsset.h"
+#include "tests/common/TestAsset.h"
 #include "platform/posix/test_api.h"
 
 using namespace VK50;

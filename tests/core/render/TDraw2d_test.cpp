@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TEffect.h"
 #include "core/render/TTextGraphic.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TSurfaceTexture.h"
 
 namespace VK50::testing {

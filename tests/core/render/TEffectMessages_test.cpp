@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TEffect.h"
 #include "core/render/TInkingEffect.h"

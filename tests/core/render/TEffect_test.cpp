@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "TestAsset.h"
+#include "tests/common/TestAsset.h"
 #include "core/foundation/ThreadNumber.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderView.h"

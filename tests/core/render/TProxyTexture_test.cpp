@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/render/TTextureData.h"

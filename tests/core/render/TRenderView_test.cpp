@@ -1,6 +1,6 @@
 #include "core/render/TRenderView.h"
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TLoader.h"
 #include "core/render/TSurfaceTexture.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TSurfaceTexture.h"
 

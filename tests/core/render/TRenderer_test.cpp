@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TSurfaceTexture.h"

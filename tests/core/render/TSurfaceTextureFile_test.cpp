@@ -11,9 +11,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);
 #endif
 
-#include "ImageFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/ImageFixtures.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/Settings.h"
 #include "core/render/AssetKinds.h"
 #include "core/render/ImageFiles.h"

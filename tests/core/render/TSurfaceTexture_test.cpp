@@ -1,6 +1,6 @@
 #include "core/render/TSurfaceTexture.h"
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TTextureData.h"
 
 namespace VK50::testing {

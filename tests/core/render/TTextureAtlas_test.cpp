@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/Log.h"
 #include "core/render/TLoader.h"
 #include "core/render/TProxyTexture.h"

@@ -1,6 +1,6 @@
 #include "core/render/TTextureTracker.h"
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/Settings.h"
 #include "core/render/TSurfaceTexture.h"
 

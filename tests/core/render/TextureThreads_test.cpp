@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TSurfaceTexture.h"
 
 namespace VK50::testing {

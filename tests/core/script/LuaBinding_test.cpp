@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "ScriptTestSupport.h"
 
 using namespace VK50;

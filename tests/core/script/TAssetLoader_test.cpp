@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ImageFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/ImageFixtures.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"

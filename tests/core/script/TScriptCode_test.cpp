@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/render/AssetKinds.h"
 #include "core/render/TAssetManager.h"
 

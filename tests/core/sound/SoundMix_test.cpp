@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MovieFixtures.h"
+#include "tests/common/MovieFixtures.h"
 #include "platform/posix/test_api.h"
 
 using namespace VK50;

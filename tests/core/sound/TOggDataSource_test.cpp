@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 
 using namespace VK50;
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "platform/posix/test_clock.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "SoundFixtures.h"
+#include "tests/common/SoundFixtures.h"
 #include "core/sound/TSoundManager.h"
 #include "platform/posix/test_clock.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/render/AssetKinds.h"
 #include "core/sound/TOggDataSource.h"
 #include "core/sound/TSoundInstance.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "MovieFixtures.h"
-#include "RenderTestSupport.h"
+#include "tests/common/MovieFixtures.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/TTaskList.h"
 #include "core/sound/TFFMpegVideoDecoderData.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SpriteTestSupport.h"
+#include "tests/common/SpriteTestSupport.h"
 
 namespace {
 

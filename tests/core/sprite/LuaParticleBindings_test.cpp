@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ParticleTestSupport.h"
+#include "tests/common/ParticleTestSupport.h"
 #include "core/sprite/ParticleNodes.h"
 
 using namespace VK50;

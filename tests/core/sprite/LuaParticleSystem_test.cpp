@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "../foundation/TempGameFolder.h"
-#include "ParticleTestSupport.h"
+#include "tests/common/TempGameFolder.h"
+#include "tests/common/ParticleTestSupport.h"
 #include "core/foundation/Settings.h"
 #include "core/render/TAssetManager.h"
 #include "core/script/TScriptCode.h"

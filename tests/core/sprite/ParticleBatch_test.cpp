@@ -12,7 +12,7 @@
 #include "core/foundation/TMersenneTwister.h"
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/ParticleNodes.h"
-#include "ParticleTestSupport.h"
+#include "tests/common/ParticleTestSupport.h"
 #include "bench/particles/ParticleBenchEffect.h"
 #include "platform/posix/test_api.h"
 

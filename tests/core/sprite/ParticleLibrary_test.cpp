@@ -1,7 +1,7 @@
 // The embedded particle library, used from Lua as effect scripts use it.
 #include <gtest/gtest.h>
 
-#include "ParticleTestSupport.h"
+#include "tests/common/ParticleTestSupport.h"
 #include "core/sprite/TParticleRenderer.h"
 
 using namespace VK50;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ParticleTestSupport.h"
+#include "tests/common/ParticleTestSupport.h"
 
 using namespace VK50;
 using particle_test::EvaluateNode;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SpriteTestSupport.h"
+#include "tests/common/SpriteTestSupport.h"
 #include "core/script/TScript.h"
 #include "core/sprite/AnimationFile.h"
 

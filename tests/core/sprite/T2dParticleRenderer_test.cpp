@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "SpriteRenderSupport.h"
+#include "tests/common/SpriteRenderSupport.h"
 #include "core/foundation/Settings.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/LuaParticleSystem.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SpriteRenderSupport.h"
+#include "tests/common/SpriteRenderSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SpriteRenderSupport.h"
+#include "tests/common/SpriteRenderSupport.h"
 #include "core/render/TProxyTexture.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/render/TextureSeams.h"

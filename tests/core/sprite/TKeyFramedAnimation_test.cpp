@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SpriteTestSupport.h"
+#include "tests/common/SpriteTestSupport.h"
 #include "core/sprite/TAnimatedTextureData.h"
 
 namespace {

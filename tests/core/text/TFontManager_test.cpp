@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/TFile.h"
 #include "core/render/TDynamicTextureAtlas.h"

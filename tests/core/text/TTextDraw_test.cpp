@@ -1,7 +1,7 @@
 #include <climits>
 #include <string>
 
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 #include "core/text/TFreeTypeFont.h"
 #include "core/text/TTextDrawContext.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 #include "core/foundation/FileSystem.h"
 
 namespace VK50::testing {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "MovieFixtures.h"
-#include "RenderTestSupport.h"
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/MovieFixtures.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "AchievementFixture.h"
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TPrefsDB.h"
 #include "core/text/TStringTable.h"
 

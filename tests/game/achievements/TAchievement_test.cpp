@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AchievementFixture.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/text/TStringTable.h"
 
 using VK50::TString;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "AchievementFixture.h"
-#include "LogCapture.h"
-#include "TempGameFolder.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TPrefsDB.h"
 

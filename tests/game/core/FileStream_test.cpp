@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 
 using VK50::TString;
 

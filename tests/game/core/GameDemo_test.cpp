@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TTask.h"

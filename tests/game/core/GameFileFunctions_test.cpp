@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "GameHostFixture.h"
-#include "LogCapture.h"
-#include "TempGameFolder.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/FileSystem.h"
 #include "core/render/ImageFiles.h"
 #include "game/items/TGameItem.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GameHostFixture.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTexture.h"
 #include "game/core/GameHints.h"

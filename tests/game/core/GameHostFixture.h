@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "LuaTestHelpers.h"
 #include "core/gui/TInputEvent.h"
 #include "core/gui/TWindowManager.h"

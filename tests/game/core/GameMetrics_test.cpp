@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/TGameState.h"
 #include "game/core/GameMetrics.h"

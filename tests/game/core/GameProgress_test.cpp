@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "GameHostFixture.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/foundation/TBuffer.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/GameProgress.h"

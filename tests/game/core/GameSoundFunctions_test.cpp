@@ -9,8 +9,8 @@
 #include <string>
 
 #include "GameHostFixture.h"
-#include "MovieFixtures.h"
-#include "SoundFixtures.h"
+#include "tests/common/MovieFixtures.h"
+#include "tests/common/SoundFixtures.h"
 #include "SoundTestSupport.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"

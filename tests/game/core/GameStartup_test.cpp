@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "LogCapture.h"
+#include "tests/common/EngineFixture.h"
+#include "tests/common/LogCapture.h"
 #include "LuaTestHelpers.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "LuaTestHelpers.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"

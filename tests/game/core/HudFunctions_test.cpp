@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TTexture.h"
 #include "game/core/TGame.h"
 #include "game/core/TImageWindow.h"

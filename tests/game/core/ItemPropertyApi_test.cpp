@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ItemApiTestSupport.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/FormatString.h"
 #include "core/render/TTexture.h"
 #include "game/core/ItemPropertyFunctions.h"

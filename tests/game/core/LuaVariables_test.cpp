@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "LuaTestHelpers.h"
 #include "core/foundation/TBuffer.h"
 #include "game/core/LuaDataReader.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/app/TApplication.h"
 #include "core/app/TMainWindow.h"
 #include "core/app/TPlatform.h"

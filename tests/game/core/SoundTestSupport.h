@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "SoundFixtures.h"
-#include "TempGameFolder.h"
+#include "tests/common/SoundFixtures.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundManager.h"
 #include "game/core/TSoundContoller.h"

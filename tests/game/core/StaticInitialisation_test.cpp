@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/FileSystem.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "GameWindowFixture.h"
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "game/core/TGame.h"
 
 using VK50::TString;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AniTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "game/core/DialogFunctions.h"
 #include "game/scene3d/TScene3D.h"

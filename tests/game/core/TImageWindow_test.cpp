@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AniTestSupport.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GameHostFixture.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TGameState.h"

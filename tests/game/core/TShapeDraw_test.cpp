@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/TShapeHitTestEntity.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "LuaTestHelpers.h"
-#include "SoundFixtures.h"
+#include "tests/common/SoundFixtures.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/Settings.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "FxTestSupport.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "game/fx/TFxSprite.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DemoPlay.h"
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/ImageFiles.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
-#include "ExpectedImage.h"
+#include "tests/common/EngineFixture.h"
+#include "tests/common/ExpectedImage.h"
 #include "game/core/GameStartup.h"
 #include "tools/DeveloperTools.h"
 

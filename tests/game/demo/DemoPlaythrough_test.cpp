@@ -18,8 +18,8 @@
 
 
 #include "DemoPlay.h"
-#include "EngineFixture.h"
-#include "ExpectedImage.h"
+#include "tests/common/EngineFixture.h"
+#include "tests/common/ExpectedImage.h"
 #include "InputScript.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "DemoPlay.h"
-#include "EngineFixture.h"
-#include "ExpectedImage.h"
+#include "tests/common/EngineFixture.h"
+#include "tests/common/ExpectedImage.h"
 #include "InputScript.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TTask.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "DemoPlay.h"
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "platform/win32/headless/test_api.h"
 
 using namespace demo_play;

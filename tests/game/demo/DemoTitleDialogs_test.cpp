@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DemoPlay.h"
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "platform/win32/headless/test_api.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "ParticleTestSupport.h"
+#include "tests/common/ParticleTestSupport.h"
 #include "core/foundation/TBuffer.h"
 
 using particle_test::EvaluateNode;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "ImageFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/ImageFixtures.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 
 class FxScriptTest : public VK50::testing::RenderTest {
  protected:

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/script/TScript.h"
 #include "core/sprite/T2dParticleRenderer.h"
 #include "core/sprite/TParticleRenderer.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/PlatformTime.h"
 #include "core/render/TTexture.h"
 #include "platform/posix/test_clock.h"

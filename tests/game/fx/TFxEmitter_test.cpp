@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "FxTestSupport.h"
-#include "ImageFixtures.h"
+#include "tests/common/ImageFixtures.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "SolidTexture.h"
 #include "core/render/TTexture.h"
 #include "game/core/TGame.h"

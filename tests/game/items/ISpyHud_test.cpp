@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ISpyTestSupport.h"
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 
 using namespace VK50;
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "SolidTexture.h"
-#include "SpriteTestSupport.h"
+#include "tests/common/SpriteTestSupport.h"
 #include "core/foundation/TBuffer.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "LogCapture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/RenderTestSupport.h"
 #include "SolidTexture.h"
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"

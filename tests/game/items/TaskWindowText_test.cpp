@@ -11,7 +11,7 @@
 #include <string>
 
 #include "GameWindowFixture.h"
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 #include "core/text/TTextLayout.h"
 #include "core/render/TTextGraphic.h"
 #include "core/gui/TWindowScript.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "LogCapture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/render/TTexture.h"
 #include "game/minigames/TCellGrid.h"
 #include "game/minigames/TFillableGrid.h"

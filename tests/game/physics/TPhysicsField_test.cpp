@@ -11,7 +11,7 @@
 #include <string>
 
 #include "PhysicsTestSupport.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "game/physics/PhysicsUserData.h"
 
 using VK50::TString;

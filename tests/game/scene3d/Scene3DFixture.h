@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "ImageFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/ImageFixtures.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TMat.h"
 #include "core/model3d/TContainerFile.h"
 #include "core/render/AssetKinds.h"

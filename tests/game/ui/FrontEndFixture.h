@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GameHostFixture.h"
-#include "SoundFixtures.h"
+#include "tests/common/SoundFixtures.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TModalWindow.h"

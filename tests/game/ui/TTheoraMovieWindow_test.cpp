@@ -12,7 +12,7 @@
 #include <string>
 
 #include "FrontEndFixture.h"
-#include "MovieFixtures.h"
+#include "tests/common/MovieFixtures.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sound/TVideoDecoder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "game/core/DeveloperFlags.h"
 #include "game/core/TGame.h"
 #include "game/fx/TFxSprite.h"

@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 #include "LuaTestHelpers.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "LogCapture.h"
-#include "TempGameFolder.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TString.h"
 
 class GeneratorTest : public ::testing::Test {

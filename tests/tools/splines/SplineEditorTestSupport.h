@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "GameWindowFixture.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/gui/TInputEvent.h"
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "LogCapture.h"
-#include "TempGameFolder.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempGameFolder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 
 using VK50::TVec2;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/model3d/TSkeletalAnimation.h"
 
 namespace VK50 {

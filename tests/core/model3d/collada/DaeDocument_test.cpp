@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/model3d/TDaeFile.h"
 #include "core/model3d/TMesh.h"
 #include "core/model3d/TModel.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/foundation/TColor.h"
 #include "core/model3d/TMesh.h"
 #include "core/render/TAssetManager.h"

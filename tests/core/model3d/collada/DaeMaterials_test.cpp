@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "DaeTestSupport.h"
-#include "TestAsset.h"
+#include "tests/common/TestAsset.h"
 #include "core/render/ImageFiles.h"
 #include "core/render/TEffect.h"
 #include "core/render/TTexture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../ModelFixtures.h"
-#include "RenderTestSupport.h"
-#include "TempGameFolder.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/TempGameFolder.h"
 #include "core/foundation/TQvLinkList.h"
 #include "core/model3d/TContainerFile.h"
 #include "core/model3d/TSkinMesh.h"

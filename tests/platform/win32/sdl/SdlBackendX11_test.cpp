@@ -3,7 +3,7 @@
 #include "platform/win32/sdl/SdlBackend.h"
 
 #include "RecordingSink.h"
-#include "XvfbServer.h"
+#include "tests/common/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MovieFixtures.h"
+#include "tests/common/MovieFixtures.h"
 
 #include <stdlib.h>
 

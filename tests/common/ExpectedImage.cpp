@@ -1,4 +1,4 @@
-#include "ExpectedImage.h"
+#include "tests/common/ExpectedImage.h"
 
 #include <cstdlib>
 

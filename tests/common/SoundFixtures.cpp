@@ -1,4 +1,4 @@
-#include "SoundFixtures.h"
+#include "tests/common/SoundFixtures.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

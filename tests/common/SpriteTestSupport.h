@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 #include "core/sprite/TAnimation.h"
 
 namespace sprite_test {

@@ -1,4 +1,4 @@
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 
 #include "core/render/TLoader.h"
 #include "platform/posix/test_api.h"

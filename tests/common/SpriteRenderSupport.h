@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "RenderTestSupport.h"
-#include "SpriteTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
+#include "tests/common/SpriteTestSupport.h"
 #include "core/render/TSurfaceTexture.h"
 
 namespace sprite_test {

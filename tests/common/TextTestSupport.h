@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "RenderTestSupport.h"
+#include "tests/common/RenderTestSupport.h"
 #include "core/text/TFontManager.h"
 #include "core/text/TTextLayout.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/render/TAssetManager.h"
 #include "core/sound/TSoundDataSource.h"
-#include "LogCapture.h"
+#include "tests/common/LogCapture.h"
 
 // An Ogg Vorbis file of a sine tone: frames sample frames per channel at the
 // rate, amplitude as a share of full scale.

@@ -1,4 +1,4 @@
-#include "TextTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "ImageFixtures.h"
+#include "tests/common/ImageFixtures.h"
 
 #include <sys/resource.h>
 

@@ -1,4 +1,4 @@
-#include "GameStandIns.h"
+#include "tests/common/GameStandIns.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "EngineFixture.h"
+#include "tests/common/EngineFixture.h"
 
 #include <unistd.h>
 

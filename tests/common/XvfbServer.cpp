@@ -1,4 +1,4 @@
-#include "XvfbServer.h"
+#include "tests/common/XvfbServer.h"
 
 #include <cerrno>
 #include <chrono>

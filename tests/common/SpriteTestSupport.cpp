@@ -1,4 +1,4 @@
-#include "SpriteTestSupport.h"
+#include "tests/common/SpriteTestSupport.h"
 
 #include <cstring>
 

@@ -17,7 +17,7 @@
 #include "core/app/TPlatform.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/TTask.h"
-#include "GameStandIns.h"
+#include "tests/common/GameStandIns.h"
 
 // A frame task of a whole-program test: on its first pass it runs `look`,
 // then presses Escape. Should the program still run many passes later, it

@@ -1,4 +1,4 @@
-#include "TestAsset.h"
+#include "tests/common/TestAsset.h"
 
 #include <chrono>
 #include <thread>

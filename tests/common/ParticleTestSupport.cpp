@@ -1,4 +1,4 @@
-#include "ParticleTestSupport.h"
+#include "tests/common/ParticleTestSupport.h"
 
 #include "core/script/TScript.h"
 #include "platform/posix/test_api.h"

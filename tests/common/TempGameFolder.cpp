@@ -1,4 +1,4 @@
-#include "TempGameFolder.h"
+#include "tests/common/TempGameFolder.h"
 
 #include <stdlib.h>
 

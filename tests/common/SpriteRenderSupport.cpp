@@ -1,4 +1,4 @@
-#include "SpriteRenderSupport.h"
+#include "tests/common/SpriteRenderSupport.h"
 
 #include <algorithm>
 
