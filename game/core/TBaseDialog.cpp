@@ -57,7 +57,7 @@ bool TBaseDialog::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TBaseDialog* TBaseDialog::Cast(TWindow* window) {
-  return CastGameWindow<TBaseDialog>(window, VK50::TypeIdentityOf(&BaseDialog));
+  return VK50::CastByIdentity<TBaseDialog>(window, VK50::TypeIdentityOf(&BaseDialog));
 }
 
 void TBaseDialog::RunText(const TString& text) {

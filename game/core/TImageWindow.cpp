@@ -49,7 +49,7 @@ bool TImageWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TImageWindow* TImageWindow::Cast(TWindow* window) {
-  return CastGameWindow<TImageWindow>(window, VK50::TypeIdentityOf(&ImageWindow));
+  return VK50::CastByIdentity<TImageWindow>(window, VK50::TypeIdentityOf(&ImageWindow));
 }
 
 void TImageWindow::PostChildrenInit(VK50::TWindowStyle& style) {

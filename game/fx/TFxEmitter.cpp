@@ -36,7 +36,7 @@ bool TFxEmitter::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TFxEmitter* TFxEmitter::Cast(TWindow* window) { return CastGameWindow<TFxEmitter>(window, TypeIdentity()); }
+TFxEmitter* TFxEmitter::Cast(TWindow* window) { return VK50::CastByIdentity<TFxEmitter>(window, TypeIdentity()); }
 
 TFxEmitter* TFxEmitter::Find(const TString& name) { return Cast(FindWindowInGame(TGame::Get(), name)); }
 

@@ -50,7 +50,7 @@ bool TGameItem::IsA(TTypeIdentity identity) const {
 }
 
 TGameItem* TGameItem::Cast(TWindow* window) {
-  return CastGameWindow<TGameItem>(window, VK50::TypeIdentityOf(&GameItem));
+  return VK50::CastByIdentity<TGameItem>(window, VK50::TypeIdentityOf(&GameItem));
 }
 
 bool TGameItem::IsClickTrigger() const {

@@ -139,7 +139,7 @@ bool TISpyWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TISpyWindow* TISpyWindow::Cast(TWindow* window) {
-  return CastGameWindow<TISpyWindow>(window, VK50::TypeIdentityOf(&ISpyWindow));
+  return VK50::CastByIdentity<TISpyWindow>(window, VK50::TypeIdentityOf(&ISpyWindow));
 }
 
 void TISpyWindow::PostChildrenInit(VK50::TWindowStyle& style) {

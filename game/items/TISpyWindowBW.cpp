@@ -69,7 +69,7 @@ bool TISpyWindowBW::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TISpyWindowBW* TISpyWindowBW::Cast(TWindow* window) {
-  return CastGameWindow<TISpyWindowBW>(window, VK50::TypeIdentityOf(&ISpyWindowBW));
+  return VK50::CastByIdentity<TISpyWindowBW>(window, VK50::TypeIdentityOf(&ISpyWindowBW));
 }
 
 void TISpyWindowBW::PostChildrenInit(VK50::TWindowStyle& style) {

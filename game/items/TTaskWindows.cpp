@@ -26,7 +26,7 @@ bool TTaskWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TTaskWindow* TTaskWindow::Cast(TWindow* window) {
-  return CastGameWindow<TTaskWindow>(window, VK50::TypeIdentityOf(&TaskWindow));
+  return VK50::CastByIdentity<TTaskWindow>(window, VK50::TypeIdentityOf(&TaskWindow));
 }
 
 void TTaskWindow::PostChildrenInit(VK50::TWindowStyle& style) {
@@ -62,7 +62,7 @@ bool TTaskListWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TTaskListWindow* TTaskListWindow::Cast(TWindow* window) {
-  return CastGameWindow<TTaskListWindow>(window, VK50::TypeIdentityOf(&TaskListWindow));
+  return VK50::CastByIdentity<TTaskListWindow>(window, VK50::TypeIdentityOf(&TaskListWindow));
 }
 
 void TTaskListWindow::PostChildrenInit(VK50::TWindowStyle& style) {

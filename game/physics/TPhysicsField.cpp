@@ -77,7 +77,7 @@ TPhysicsField::~TPhysicsField() {
 }
 
 TPhysicsField* TPhysicsField::Cast(VK50::TWindow* window) {
-  return CastGameWindow<TPhysicsField>(window, GetTypeIdentity());
+  return VK50::CastByIdentity<TPhysicsField>(window, GetTypeIdentity());
 }
 
 bool TPhysicsField::IsA(VK50::TTypeIdentity identity) const {

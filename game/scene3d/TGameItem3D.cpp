@@ -53,7 +53,9 @@ bool TGameItem3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TGameItem3D* TGameItem3D::Cast(VK50::TWindow* window) { return CastGameWindow<TGameItem3D>(window, TypeIdentity()); }
+TGameItem3D* TGameItem3D::Cast(VK50::TWindow* window) {
+  return VK50::CastByIdentity<TGameItem3D>(window, TypeIdentity());
+}
 
 void TGameItem3D::SetModelInstance(std::shared_ptr<VK50::TModelInstance> model) { mModel = std::move(model); }
 

@@ -39,9 +39,7 @@ class TGameItem3D : public TWindowRGBA {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&GameItem3D); }
   static TGameItem3D* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TGameItem3D"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameItem3D")
   void Init(VK50::TWindowStyle& style) override;
   void Draw() override;
   // The window's record, then position, scale (three floats each),

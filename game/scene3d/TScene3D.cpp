@@ -52,10 +52,7 @@ bool TScene3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || VK50::TWindow::IsA(identity);
 }
 
-TScene3D* TScene3D::Cast(VK50::TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TScene3D*>(window);
-}
+TScene3D* TScene3D::Cast(VK50::TWindow* window) { return VK50::CastByIdentity<TScene3D>(window, TypeIdentity()); }
 
 void TScene3D::PostChildrenInit(VK50::TWindowStyle& style) {
   VK50::TWindow::PostChildrenInit(style);

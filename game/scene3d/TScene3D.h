@@ -48,9 +48,7 @@ class TScene3D : public VK50::TWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Scene3D); }
   static TScene3D* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TScene3D"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TScene3D")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   bool OnMouseDown(const VK50::TPoint& point) override;

@@ -62,7 +62,7 @@ bool TWindow3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TWindow3D* TWindow3D::Cast(VK50::TWindow* window) { return CastGameWindow<TWindow3D>(window, TypeIdentity()); }
+TWindow3D* TWindow3D::Cast(VK50::TWindow* window) { return VK50::CastByIdentity<TWindow3D>(window, TypeIdentity()); }
 
 void TWindow3D::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);

@@ -28,7 +28,9 @@ bool TLockScreen::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TLockScreen* TLockScreen::Cast(VK50::TWindow* window) { return CastGameWindow<TLockScreen>(window, TypeIdentity()); }
+TLockScreen* TLockScreen::Cast(VK50::TWindow* window) {
+  return VK50::CastByIdentity<TLockScreen>(window, TypeIdentity());
+}
 
 TLockScreen* TLockScreen::Find() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();

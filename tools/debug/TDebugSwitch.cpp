@@ -35,10 +35,7 @@ bool TDebugSwitch::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindow::IsA(identity);
 }
 
-TDebugSwitch* TDebugSwitch::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TDebugSwitch*>(window);
-}
+TDebugSwitch* TDebugSwitch::Cast(TWindow* window) { return VK50::CastByIdentity<TDebugSwitch>(window, TypeIdentity()); }
 
 void TDebugSwitch::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindow::PostChildrenInit(style);

@@ -63,10 +63,7 @@ bool TDebugWindow::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindow::IsA(identity);
 }
 
-TDebugWindow* TDebugWindow::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TDebugWindow*>(window);
-}
+TDebugWindow* TDebugWindow::Cast(TWindow* window) { return VK50::CastByIdentity<TDebugWindow>(window, TypeIdentity()); }
 
 TDebugWindow* TDebugWindow::Get() { return sDebugWindow; }
 
