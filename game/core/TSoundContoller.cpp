@@ -82,14 +82,11 @@ void RegisterControllerFunctions() {
   VK50::TScript* script = GuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
-  VK50::LuaPushClosure(state, &SoundsMorph);
-  lua_setglobal(state, "SoundsMorph");
-  VK50::LuaPushClosure(state, &SoundsFadeOut);
-  lua_setglobal(state, "SoundsFadeOut");
-  VK50::LuaPushClosure(state, &AmbientsFadeOut);
-  lua_setglobal(state, "AmbientsFadeOut");
-  VK50::LuaPushClosure(state, &SoundsFadeIn);
-  lua_setglobal(state, "SoundsFadeIn");
+  VK50::TLuaBinder bind(state);
+  bind("SoundsMorph", &SoundsMorph);
+  bind("SoundsFadeOut", &SoundsFadeOut);
+  bind("AmbientsFadeOut", &AmbientsFadeOut);
+  bind("SoundsFadeIn", &SoundsFadeIn);
 }
 
 }  // namespace

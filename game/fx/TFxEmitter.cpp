@@ -218,10 +218,7 @@ void SetEmitterFxUserDataIndexed(TString name, TString dataName, float index, fl
 
 void RegisterEmitterFxFunctions(lua_State* state) {
   VK50::RecordStep("RegisterEmitterFxFunctions");
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("EnableEmitterFx", &EnableEmitterFx);
   bind("DisableEmitterFx", &DisableEmitterFx);
   bind("RotateEmitterFx", &RotateEmitterFx);

@@ -141,10 +141,7 @@ void TGameInventory::RegisterLuaFunctions() {
   VK50::TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
   if (script == nullptr || script->GetState() == nullptr) return;
   lua_State* state = script->GetState();
-  const auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("isItemInInventory", &IsItemInInventory);
   bind("InventoryScroll", &InventoryScroll);
   bind("GetInventoryItems", &GetInventoryItems);

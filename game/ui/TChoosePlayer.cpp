@@ -44,10 +44,7 @@ TChoosePlayer::~TChoosePlayer() {
 }
 
 void TChoosePlayer::RegisterBindings(lua_State* state) {
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("SetPlayerChoices", &BoundSetChoices);
   bind("GetCurrentSelectedUser", &BoundSelectedUser);
   bind("GetSelectedPlayerName", &BoundSelectedName);

@@ -75,10 +75,7 @@ TOptions::~TOptions() {
 }
 
 void TOptions::RegisterBindings(lua_State* state) {
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("ApplyUserSettings", &BoundApply);
   bind("SaveVolumes", &BoundSave);
 }
