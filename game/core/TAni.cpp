@@ -28,11 +28,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-VK50::TScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 float Clamp01(float value) { return value < 0 ? 0.0f : (value > 1 ? 1.0f : value); }
 
 float Number(const VK50::TLuaTable& table, const char* key, double defaultValue) {
@@ -706,7 +701,7 @@ bool TAniCommand::Update(float dt) {
   TAni::Update(dt);
   // Once: a finished command updated again (outside a list) stays quiet.
   if (!wasFinished && mFinished && mCommand.HasText()) {
-    if (VK50::TScript* script = GuiScript()) VK50::DoLuaString(script, mCommand.Data());
+    if (VK50::TScript* script = VK50::GetGuiScript()) VK50::DoLuaString(script, mCommand.Data());
   }
   return true;
 }
@@ -739,7 +734,7 @@ void TAction::ClearSteps() {
 
 bool TAction::LoadSteps(const TString& name) {
   mTableName = name;
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   std::unique_ptr<VK50::TLuaTable> table(script != nullptr ? script->GetGlobalTable(name.Data()) : nullptr);
   if (table == nullptr) return false;
   TWindow* root = GetRootWindow();

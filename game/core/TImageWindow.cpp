@@ -54,7 +54,7 @@ TImageWindow* TImageWindow::Cast(TWindow* window) {
 
 void TImageWindow::PostChildrenInit(VK50::TWindowStyle& style) {
   TBaseDialog::PostChildrenInit(style);
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   std::unique_ptr<VK50::TLuaTable> hierarchy(script->GetGlobalTable("ScenesHierarchy"));
   if (hierarchy == nullptr) return;

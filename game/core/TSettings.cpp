@@ -83,8 +83,7 @@ int Flip(int v) { return (v + 1) % 2; }
 TSettings* TSettings::sInstance = nullptr;
 
 TSettings::TSettings() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) RegisterBindings(manager->GetScript()->GetState());
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
   mPrefsDB = std::make_unique<VK50::TPrefsDB>(VK50::GetSetting("encryptionkey", ""), VK50::GetSetting("installkey", ""));
   SetCurrentUser(std::min(GetUserCount() - 1, mPrefsDB->GetCurrentUser()));
 }
@@ -163,8 +162,7 @@ void TSettings::OnDisplayModeChanged() {
   mPrefsDB->SetInt("fullscreen", fullScreen ? 1 : 0, kGlobalValues, true);
   if (VK50::TButton* button = FindButton("fullscreen")) button->SetOn(fullScreen);
   if (VK50::TButton* button = FindButton("letterbox")) button->SetFlag(VK50::kWindowVisible, fullScreen);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   lua_getglobal(state, "OnFullScreenToggle");

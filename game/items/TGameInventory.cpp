@@ -137,8 +137,7 @@ void TGameInventory::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TGameInventory::RegisterLuaFunctions() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr || script->GetState() == nullptr) return;
   lua_State* state = script->GetState();
   VK50::TLuaBinder bind(state);

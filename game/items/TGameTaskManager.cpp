@@ -33,7 +33,7 @@ TGameTaskManager::~TGameTaskManager() { sManager = nullptr; }
 TGameTaskManager& TGameTaskManager::Get() {
   static TGameTaskManager manager;
   static const bool bound = [] {
-    if (VK50::TScript* script = GetGuiScript()) manager.RegisterBindings(script->GetState());
+    if (VK50::TScript* script = VK50::GetGuiScript()) manager.RegisterBindings(script->GetState());
     return true;
   }();
   (void)bound;

@@ -129,7 +129,7 @@ VK50_NO_ICF TWindow* ISpyWindow() { return new TISpyWindow; }
 
 TISpyWindow::TISpyWindow() {
   std::fill(std::begin(mSlotMap), std::end(mSlotMap), -1);
-  if (VK50::TScript* script = GetGuiScript()) mFoundItemFunction.reset(script->GetGlobalFunction("ISpyItemFound"));
+  if (VK50::TScript* script = VK50::GetGuiScript()) mFoundItemFunction.reset(script->GetGlobalFunction("ISpyItemFound"));
 }
 
 TISpyWindow::~TISpyWindow() = default;

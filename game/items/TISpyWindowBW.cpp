@@ -78,7 +78,7 @@ void TISpyWindowBW::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TISpyWindowBW::ReadPolygons() {
-  VK50::TScript* script = GetGuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   const TString name = GetName() + "Polygons";
   std::unique_ptr<VK50::TLuaTable> table(script->GetGlobalTable(name.Data()));

@@ -76,8 +76,7 @@ bool TTaskListWindow::AddTaskWindow(TGameTask& task) {
   if (task.IsCompleted() || mByTask.count(task.GetName()) != 0) return false;
   const unsigned before = GetChildren().GetCount();
   if (mTemplate != nullptr) {
-    VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-    VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    VK50::TWindowScript* script = VK50::GetGuiScript();
     if (script != nullptr) script->PushWindow(this);
     mTemplate->Call(0, 0);
     if (script != nullptr) script->PopWindow();

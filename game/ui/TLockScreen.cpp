@@ -72,8 +72,7 @@ void TLockScreen::ShowOverlay() {
   ResetOwnTimer();
   if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(kAnimPeriodMs);
   if (!mOnActive.HasText()) return;
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) manager->GetScript()->RunString(mOnActive);
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) script->RunString(mOnActive);
 }
 
 bool TLockScreen::Update() {

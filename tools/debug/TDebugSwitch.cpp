@@ -39,9 +39,9 @@ TDebugSwitch* TDebugSwitch::Cast(TWindow* window) { return VK50::CastByIdentity<
 
 void TDebugSwitch::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindow::PostChildrenInit(style);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager == nullptr || manager->GetScript() == nullptr) return;
-  lua_State* state = manager->GetScript()->GetState();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
   sLuaSwitch = this;
   VK50::LuaPushClosure(state, &::EnableLevelButton);
   lua_setglobal(state, "EnableLevelButton");

@@ -85,9 +85,9 @@ void TDebugWindow::Init(VK50::TWindowStyle& style) {
   SetName("DebugWindow");
   SetPosition(0, 0);
   SetSize(1024, 768);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager == nullptr || manager->GetScript() == nullptr) return;
-  lua_State* state = manager->GetScript()->GetState();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
   sLuaWindow = this;
   VK50::LuaPushClosure(state, &DebugInGameOut);
   lua_setglobal(state, "DebugInGameOut");
