@@ -8,6 +8,7 @@
 
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TQvLinkList.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -26,7 +27,6 @@ using VK50::TWindow;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 float Clamp01(float value) { return value < 0 ? 0.0f : (value > 1 ? 1.0f : value); }
 
@@ -228,7 +228,7 @@ bool TAniRotate::Start(TWindow* window, float degrees, float seconds) {
   if (item == nullptr) return false;
   mStartAngle = item->GetAngle();
   mDuration = seconds;
-  mAngle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
+  mAngle = static_cast<float>(static_cast<double>(degrees) * VK50::kPiDouble / 180.0);
   if (seconds < 0) mSpeed = mAngle / std::fabs(seconds);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/app/StepRecorder.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
@@ -24,7 +25,7 @@ VK50_NO_ICF TWindow* FxEmitter() { return new TFxEmitter; }
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+constexpr float kDegreesToRadians = VK50::kPi / 180.0f;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/model3d/TModel.h"
 #include "core/render/TRenderer.h"
@@ -15,7 +16,7 @@ using VK50::TVec3;
 
 namespace {
 
-constexpr float kDefaultFov = 1.5707963705062866f;
+constexpr float kDefaultFov = VK50::kPi / 2;
 
 TVec3 FieldsOf(const TLuaTable* table) {
   TVec3 v(0, 0, 0);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "core/foundation/TMat.h"
+#include "core/foundation/TScalar.h"
 #include "core/foundation/TVec.h"
 #include "game/core/TWindowRGBA.h"
 
@@ -30,8 +31,7 @@ VK50::TWindow* GameItem3D();
 class TGameItem3D : public TWindowRGBA {
  public:
   // Degrees to radians as the item's scripts convert them.
-  static constexpr float kPi = 3.1415927f;
-  static float Radians(float degrees) { return degrees * kPi / 180.0f; }
+  static float Radians(float degrees) { return degrees * VK50::kPi / 180.0f; }
 
   TGameItem3D();
   ~TGameItem3D() override;

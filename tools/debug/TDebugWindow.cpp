@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/FormatString.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
@@ -35,7 +36,7 @@ namespace {
 TDebugWindow* sDebugWindow = nullptr;
 TDebugWindow* sLuaWindow = nullptr;
 
-constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
+constexpr float kRadiansToDegrees = 180.0f / VK50::kPi;
 
 void DebugInGameOut(TString text) {
   if (sLuaWindow != nullptr) sLuaWindow->PushLine(text);
