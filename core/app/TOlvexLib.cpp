@@ -28,10 +28,7 @@ void TOlvexLib::RegisterBindings() {
   lua_State* state = script->GetState();
   // The library ends before the GUI script at shutdown: each call asks for
   // the library that exists then.
-  auto bind = [state](const char* name, auto member) {
-    LuaPushResolvedClosure(state, name, "distributor library", &TOlvexLib::GetInstance, member);
-    lua_setglobal(state, name);
-  };
+  TLuaResolvedBinder bind(state, "distributor library", &TOlvexLib::GetInstance);
   bind("OlvexShowMoreGames", &TOlvexLib::ShowMoreGames);
   bind("OlvexRemoveMoreGames", &TOlvexLib::RemoveMoreGames);
   bind("OlvexShowSupport", &TOlvexLib::ShowSupport);

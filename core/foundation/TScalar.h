@@ -5,6 +5,10 @@
 
 namespace VK50 {
 
+// Pi: the double nearest to it, and the float nearest to it (3.1415927f).
+inline constexpr double kPiDouble = 3.14159265358979323846;
+inline constexpr float kPi = 3.14159265358979323846f;
+
 // Limits x to [0, 1]; NaN stays NaN.
 inline float Clamp01(float x) { return x < 0 ? 0.0f : (x > 1 ? 1.0f : x); }
 // -1 for a negative value, 1 otherwise (also for 0).

@@ -45,3 +45,41 @@ inline TTypeIdentity TypeIdentityOf(R (*fn)(A...)) {
   VK50_NO_ICF static ::VK50::TTypeIdentity TypeIdentity() {          \
     return ::VK50::TypeIdentityOf(&Class::TypeIdentity);             \
   }
+
+// The is-a companions that most classes write alike. Each goes in the public
+// part of a class body that derives from a class declaring them virtual.
+//
+// IsKindOf answered by IsA, so the most derived class's IsA decides.
+#define VK50_KIND_OF_IS_A \
+  bool IsKindOf(::VK50::TTypeIdentity identity) const override { return IsA(identity); }
+
+// GetClassName answering `Name` (of type NameType), IsA declared (defined in
+// the class's source file) and IsKindOf answered by IsA.
+#define VK50_NAMED_KIND(NameType, Name)                      \
+  NameType GetClassName() const override { return Name; }    \
+  bool IsA(::VK50::TTypeIdentity identity) const override;   \
+  VK50_KIND_OF_IS_A
+
+// A window class: VK50_NAMED_KIND with the windows' TString class name.
+#define VK50_WINDOW_KIND(Name) VK50_NAMED_KIND(::VK50::TString, Name)
+
+// A class with VK50_TYPE_IDENTITY under Base: GetTypeName answering `Name`,
+// IsA answering its own identity or Base's, IsKindOf answered by IsA.
+#define VK50_ASSET_KIND(Name, Base)                                                                      \
+  const char* GetTypeName() const override { return Name; }                                              \
+  bool IsA(::VK50::TTypeIdentity identity) const override {                                              \
+    return identity == TypeIdentity() || Base::IsA(identity);                                            \
+  }                                                                                                      \
+  VK50_KIND_OF_IS_A
+
+namespace VK50 {
+
+// `object` as a T when its IsA accepts `identity` (the identity of T), else
+// null.
+template <typename T, typename B>
+T* CastByIdentity(B* object, TTypeIdentity identity) {
+  if (object == nullptr || !object->IsA(identity)) return nullptr;
+  return dynamic_cast<T*>(object);
+}
+
+}  // namespace VK50

@@ -64,9 +64,7 @@ class TButton : public TLayeredWindow {
   ~TButton() override;
   static TWindow* Create() { return Button(); }
 
-  TString GetClassName() const override { return "TButton"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TButton")
   bool Activate() override;
   // Reads "sound", "rolloversound", "mask", "type", "scale", the flag
   // booleans, "on", "graphics" with "hflip", "vflip" and "rotate", and

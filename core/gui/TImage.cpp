@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
@@ -14,7 +15,7 @@ namespace {
 // The logical screen autoscale fits an image to.
 constexpr float kDeviceWidth = 1024.0f;
 constexpr float kDeviceHeight = 768.0f;
-constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kQuarterTurn = kPi / 2;
 
 // Scales come from scripts: a size beyond the integer range stays at its end.
 std::int32_t RoundHalfUp(float value) { return TruncateToInt32(value + 0.5f); }

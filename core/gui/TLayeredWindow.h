@@ -23,9 +23,7 @@ class TLayeredWindow : public TWindow {
   static constexpr int kLayerCount = 4;
 
   TLayeredWindow();
-  TString GetClassName() const override { return "TLayeredWindow"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TLayeredWindow")
   ~TLayeredWindow() override = default;
   // The base operation; a listed child also joins the current layer (every
   // layer while it is -1).

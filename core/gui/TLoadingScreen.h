@@ -35,9 +35,7 @@ class TLoadingScreen : public TWindow {
   // The one made, or null; makes none.
   static TLoadingScreen* GetExisting();
 
-  TString GetClassName() const override { return "TLoadingScreen"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TLoadingScreen")
   // Black, then the window and its children, in a frame of its own that is
   // presented; nothing when hidden, within 15 ms of the last own frame, or
   // while the renderer is already drawing.
@@ -68,9 +66,7 @@ class TLoadingScreenAnimation : public TWindow {
   ~TLoadingScreenAnimation() override;
   static TWindow* Create() { return LoadingScreenAnimation(); }
 
-  TString GetClassName() const override { return "TLoadingScreenAnimation"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TLoadingScreenAnimation")
   // "animation": the animated texture; the window takes the size of all its
   // frames and plays "main".
   void Init(TWindowStyle& style) override;

@@ -109,10 +109,9 @@ void TLuaConsole::Install(TScript* script, const TString& name) {
   lua_State* state = script->GetState();
   lua_getglobal(state, "print");
   mInstalls.push_back({script, script->GetAliveFlag(), luaL_ref(state, LUA_REGISTRYINDEX)});
-  LuaPushClosure(state, this, &TLuaConsole::Print);
-  lua_setglobal(state, "print");
-  LuaPushClosure(state, this, &TLuaConsole::Print);
-  lua_setglobal(state, "p");
+  TLuaBinder bind(state);
+  bind("print", this, &TLuaConsole::Print);
+  bind("p", this, &TLuaConsole::Print);
   DoLuaString(script, kWrapOutputLua);
 }
 

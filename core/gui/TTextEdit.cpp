@@ -88,7 +88,7 @@ void TTextEdit::Init(TWindowStyle& style) {
   mUtf8 = style.GetBool("utf8", true);
 
   // The label is the edit text: never looked up in the string table.
-  TWindowScript* script = TWindowManager::Get() != nullptr ? TWindowManager::Get()->GetScript() : nullptr;
+  TWindowScript* script = GetGuiScript();
   const bool translating = script != nullptr && script->AreStringsLoaded();
   if (script != nullptr) script->SetStringsLoaded(false);
   if (password) SetPassword();

@@ -27,6 +27,11 @@ TScript* CurrentGuiScript() { return TWindowScript::GetCurrent(); }
 
 }  // namespace
 
+TWindowScript* GetGuiScript() {
+  TWindowManager* manager = TWindowManager::Get();
+  return manager != nullptr ? manager->GetScript() : nullptr;
+}
+
 TWindowScript::TWindowScript(const TWindowScriptServices& services) : mServices(services) {
   RegisterBindings();
   RegisterWaitFunctions();

@@ -238,6 +238,10 @@ class TWindowScript : public TScript {
   std::unique_ptr<TMoviePlaceholder> mMoviePlaceholder;
 };
 
+// The window manager's script (the GUI script); null without a window
+// manager or before it has a script.
+TWindowScript* GetGuiScript();
+
 // The GUI script's text and number helpers, shared by its source files.
 // "TagHotKey": the hot key's last character, found in the label ignoring
 // ASCII case, wrapped in "<u>" and "</u>"; the label unchanged when absent.

@@ -65,8 +65,7 @@ TWindow* XSellWindow() { return new TXSellWindow; }
 
 TXSellWindow::TXSellWindow() {
   sBoundPage = this;
-  TWindowManager* manager = TWindowManager::Get();
-  TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  TWindowScript* script = GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   lua_pushcfunction(state, &LuaSetupXSell);

@@ -30,9 +30,7 @@ class TXSellWindow : public TWindow {
   ~TXSellWindow() override;
   static TWindow* Create() { return XSellWindow(); }
 
-  TString GetClassName() const override { return "TXSellWindow"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TXSellWindow")
   // "config" (the XML file) and "autoexpand".
   void Init(TWindowStyle& style) override;
 

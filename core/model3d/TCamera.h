@@ -27,9 +27,7 @@ class TCamera : public TAsset {
   TCamera() { SetLoadState(kLoaded); }
   explicit TCamera(const TString& name) : mName(name) { SetLoadState(kLoaded); }
 
-  const char* GetTypeName() const override { return "TCamera"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TCamera", TAsset)
 
   virtual TMat4& GetTransform() = 0;
   virtual void SetTransform(const TMat4& transform) = 0;

@@ -46,9 +46,7 @@ class TContainerFile : public TAsset {
  public:
   VK50_TYPE_IDENTITY(TContainerFile)
 
-  const char* GetTypeName() const override { return "TContainerFile"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TContainerFile", TAsset)
 
   virtual TString GetFileName() const = 0;
   // The first entry of that name in one list, or empty; each loads the

@@ -39,9 +39,7 @@ class TMesh : public TAsset {
   TMesh() = default;
   explicit TMesh(const TString& name) : mName(name) {}
 
-  const char* GetTypeName() const override { return "TMesh"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TMesh", TAsset)
 
   // The mesh a stand-in stands for; empty for real meshes.
   virtual std::shared_ptr<TMesh> GetTarget() { return nullptr; }

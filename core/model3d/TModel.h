@@ -63,7 +63,7 @@ class TModel : public TAsset {
   const char* GetTypeName() const override { return "TModel"; }
   // Own identity or an asset's, else the target's answer.
   bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_KIND_OF_IS_A
 
   // The model this one stands for; empty in every class but the proxy.
   virtual std::shared_ptr<TModel> GetTarget() const { return nullptr; }

@@ -83,9 +83,7 @@ class TProxyModel : public TProxy<TModel> {
 
   using TProxy<TModel>::TProxy;
 
-  const char* GetTypeName() const override { return "TProxyModel"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TModel::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TProxyModel", TModel)
   bool Process() override {
     Log("TProxyModel::Process : TProxyModels should never try to load.");
     return false;
@@ -109,9 +107,7 @@ class TProxyCamera : public TProxy<TCamera> {
 
   using TProxy<TCamera>::TProxy;
 
-  const char* GetTypeName() const override { return "TProxyCamera"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TCamera::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TProxyCamera", TCamera)
   bool Process() override { return false; }
   TMat4& GetTransform() override;
   void SetTransform(const TMat4& transform) override;

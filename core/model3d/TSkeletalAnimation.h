@@ -39,9 +39,7 @@ class T3dAnimation : public TAnimation {
 
   using TAnimation::TAnimation;
 
-  const char* GetClassName() const override { return "T3dAnimation"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_NAMED_KIND(const char*, "T3dAnimation")
 
   virtual void ToProto(VkProtoBuf::SkeletalAnimation& message) const = 0;
   // The pose of a node at t seconds; false (outputs untouched) when no

@@ -53,9 +53,7 @@ class TSkinMesh : public TMesh {
   // under its own name); empty (logged) when it breaks the rules above.
   static std::shared_ptr<TSkinMesh> CreateFromProto(const TString& baseName, const VkProtoBuf::Skin& message);
 
-  const char* GetTypeName() const override { return "TSkinMesh"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TMesh::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TSkinMesh", TMesh)
   bool Process() override { return GetLoadState() == kLoaded; }
   void Draw() override;
   const std::uint16_t* GetIndices() override { return mSource->GetIndices(); }

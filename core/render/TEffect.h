@@ -139,11 +139,7 @@ class TBasicEffect : public TEffect {
  public:
   VK50_TYPE_IDENTITY(TBasicEffect)
 
-  const char* GetTypeName() const override { return "TBasicEffect"; }
-  bool IsA(TTypeIdentity identity) const override {
-    return identity == TypeIdentity() || TEffect::IsA(identity);
-  }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TBasicEffect", TEffect)
   std::shared_ptr<TEffect> Clone() const override;
   bool Apply(TRendererImpl* impl, TRendererState* state) override;
   void SetDefaults() override;
@@ -179,11 +175,7 @@ class T2dEffect : public TBasicEffect {
 
   static std::shared_ptr<T2dEffect> Create();
 
-  const char* GetTypeName() const override { return "T2dEffect"; }
-  bool IsA(TTypeIdentity identity) const override {
-    return identity == TypeIdentity() || TBasicEffect::IsA(identity);
-  }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("T2dEffect", TBasicEffect)
   std::shared_ptr<TEffect> Clone() const override;
   void Serialize(VkProtoBuf::Effect* message) const override;
 
@@ -216,11 +208,7 @@ class T3dEffect : public TBasicEffect {
 
   static std::shared_ptr<T3dEffect> Create();
 
-  const char* GetTypeName() const override { return "T3dEffect"; }
-  bool IsA(TTypeIdentity identity) const override {
-    return identity == TypeIdentity() || TBasicEffect::IsA(identity);
-  }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("T3dEffect", TBasicEffect)
   std::shared_ptr<TEffect> Clone() const override;
   void Serialize(VkProtoBuf::Effect* message) const override;
   void Deserialize(const TString& fileName, const VkProtoBuf::Effect& message) override;

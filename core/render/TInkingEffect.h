@@ -27,9 +27,7 @@ class TInkingEffect : public T3dEffect {
   // application's teardown).
   static void FreeEdgeBuffers();
 
-  const char* GetTypeName() const override { return "TInkingEffect"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || T3dEffect::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TInkingEffect", T3dEffect)
   std::shared_ptr<TEffect> Clone() const override;
   bool Apply(TRendererImpl* impl, TRendererState* state) override;
   void Draw(TRendererState* state, int type, const TVertexList& list, const std::uint16_t* indices,

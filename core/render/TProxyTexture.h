@@ -29,9 +29,7 @@ class TProxyTexture : public TTexture {
 
   ~TProxyTexture() override;
 
-  const char* GetTypeName() const override { return "TProxyTexture"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TTexture::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TProxyTexture", TTexture)
   bool Process() override { return TAsset::Process(); }
 
   void DrawWithParams(const TDrawParams& params) override;

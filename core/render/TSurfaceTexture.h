@@ -46,9 +46,7 @@ class TSurfaceTexture : public TTexture {
 
   ~TSurfaceTexture() override;
 
-  const char* GetTypeName() const override { return "TSurfaceTexture"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TTexture::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TSurfaceTexture", TTexture)
 
   void ReleaseDeviceResources() override;
   void RestoreDeviceResources() override;

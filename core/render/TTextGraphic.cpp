@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/foundation/TScalar.h"
+
 namespace VK50 {
 
 namespace {
@@ -80,7 +82,7 @@ void TTextGraphic::SetFlags(int flags) {
 }
 
 void TTextGraphic::SetRotation(int originX, int originY, float angle) {
-  const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+  const double radians = static_cast<double>(angle) * kPiDouble / 180.0;
   float c = static_cast<float>(std::cos(radians));
   float s = static_cast<float>(std::sin(radians));
   if (std::fabs(c - 1.0f) < 0.0001f && std::fabs(s) < 0.0001f) {

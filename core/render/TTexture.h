@@ -51,9 +51,7 @@ class TTexture : public TAsset {
     kSourceRotated = 0x20,
   };
 
-  const char* GetTypeName() const override { return "TTexture"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TTexture", TAsset)
 
   virtual void DrawWithParams(const TDrawParams& params) = 0;
   virtual void Draw(float x, float y, float alpha, float scale, float angle, std::uint32_t flags);

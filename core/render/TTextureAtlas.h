@@ -125,9 +125,7 @@ class TTextureAtlas : public TAsset {
 
   ~TTextureAtlas() override;
 
-  const char* GetTypeName() const override { return "TTextureAtlas"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TTextureAtlas", TAsset)
   bool Process() override { return mData->Process(); }
 
   // A new atlas registered under the name, or "atlas:%x" of its address

@@ -19,9 +19,7 @@ class TToonShadingEffect : public TEffect {
 
   static std::shared_ptr<TToonShadingEffect> Create();
 
-  const char* GetTypeName() const override { return "TToonShadingEffect"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TEffect::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TToonShadingEffect", TEffect)
   std::shared_ptr<TEffect> Clone() const override;
   bool Apply(TRendererImpl* impl, TRendererState* state) override;
   std::shared_ptr<TTexture> GetTexture() const override { return mTexture; }

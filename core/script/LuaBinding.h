@@ -274,4 +274,49 @@ void LuaPushResolvedClosure(lua_State* state, const char* name, const char* what
                                         what);
 }
 
+// A registration's one line a Lua name: each call sets the global `name` to
+// a LuaPushClosure of the target (a free function, or an object and one of
+// its member functions):
+//
+//   TLuaBinder bind(state);
+//   bind("SetISpyTrigger", &SetISpyTrigger);
+//   bind("_Load", this, &TWindowScript::Load);
+class TLuaBinder {
+ public:
+  explicit TLuaBinder(lua_State* state) : mState(state) {}
+
+  template <typename... Target>
+  void operator()(const char* name, Target... target) const {
+    LuaPushClosure(mState, target...);
+    lua_setglobal(mState, name);
+  }
+
+ private:
+  lua_State* mState;
+};
+
+// The same for members of an object reached through a resolver
+// (LuaPushResolvedClosure): `what` names the object in the line logged when
+// the resolver answers none.
+//
+//   TLuaResolvedBinder bind(state, "task manager", &CurrentManager);
+//   bind("GameTask_Add", &TGameTaskManager::Add);
+template <typename O>
+class TLuaResolvedBinder {
+ public:
+  TLuaResolvedBinder(lua_State* state, const char* what, O* (*resolve)())
+      : mState(state), mWhat(what), mResolve(resolve) {}
+
+  template <typename Member>
+  void operator()(const char* name, Member member) const {
+    LuaPushResolvedClosure(mState, name, mWhat, mResolve, member);
+    lua_setglobal(mState, name);
+  }
+
+ private:
+  lua_State* mState;
+  const char* mWhat;
+  O* (*mResolve)();
+};
+
 }  // namespace VK50

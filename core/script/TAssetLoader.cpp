@@ -72,18 +72,13 @@ bool TAssetLoader::RegisterLua(const TString& fileName, const TString& tableName
   TScript script;
   TAssetLoaderLua face(*this);
   lua_State* state = script.GetState();
-  LuaPushClosure(state, &face, &TAssetLoaderLua::AddFiles);
-  lua_setglobal(state, "_AddFiles");
-  LuaPushClosure(state, &face, &TAssetLoaderLua::SetFlags);
-  lua_setglobal(state, "SetFlags");
-  LuaPushClosure(state, &face, &TAssetLoaderLua::Start);
-  lua_setglobal(state, "Start");
-  LuaPushClosure(state, &face, &TAssetLoaderLua::GetNextFile);
-  lua_setglobal(state, "GetNextFile");
-  LuaPushClosure(state, &face, &TAssetLoaderLua::StartAtlas);
-  lua_setglobal(state, "_StartAtlas");
-  LuaPushClosure(state, &face, &TAssetLoaderLua::EndAtlas);
-  lua_setglobal(state, "_EndAtlas");
+  TLuaBinder bind(state);
+  bind("_AddFiles", &face, &TAssetLoaderLua::AddFiles);
+  bind("SetFlags", &face, &TAssetLoaderLua::SetFlags);
+  bind("Start", &face, &TAssetLoaderLua::Start);
+  bind("GetNextFile", &face, &TAssetLoaderLua::GetNextFile);
+  bind("_StartAtlas", &face, &TAssetLoaderLua::StartAtlas);
+  bind("_EndAtlas", &face, &TAssetLoaderLua::EndAtlas);
 
   const int top = lua_gettop(state);
   if (luaL_loadbuffer(state, kAssetLoaderSupportScript.text, kAssetLoaderSupportScript.size,

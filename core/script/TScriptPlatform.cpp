@@ -56,23 +56,18 @@ bool TScriptPlatform::InstallScreenSaver(TString name) {
 }
 
 void RegisterPlatformScriptFunctions(lua_State* state, TScriptPlatform* platform) {
-  LuaPushClosure(state, platform, &TScriptPlatform::GetTime);
-  lua_setglobal(state, "GetTimer");
-  LuaPushClosure(state, platform, &TScriptPlatform::RandRange);
-  lua_setglobal(state, "RandRange");
-  LuaPushClosure(state, platform, &TScriptPlatform::RandFloat);
-  lua_setglobal(state, "RandFloat");
-  LuaPushClosure(state, platform, &TScriptPlatform::GetLocale);
-  lua_setglobal(state, "GetLocale");
-  LuaPushClosure(state, platform, &TScriptPlatform::SetClipboardText);
-  lua_setglobal(state, "StringToClipboard");
+  TLuaBinder bind(state);
+  bind("GetTimer", platform, &TScriptPlatform::GetTime);
+  bind("RandRange", platform, &TScriptPlatform::RandRange);
+  bind("RandFloat", platform, &TScriptPlatform::RandFloat);
+  bind("GetLocale", platform, &TScriptPlatform::GetLocale);
+  bind("StringToClipboard", platform, &TScriptPlatform::SetClipboardText);
 }
 
 void RegisterPlatformGameFunctions(lua_State* state, TScriptPlatform* platform) {
-  LuaPushClosure(state, platform, &TScriptPlatform::OpenBrowser);
-  lua_setglobal(state, "OpenBrowser");
-  LuaPushClosure(state, platform, &TScriptPlatform::InstallScreenSaver);
-  lua_setglobal(state, "InstallScreenSaver");
+  TLuaBinder bind(state);
+  bind("OpenBrowser", platform, &TScriptPlatform::OpenBrowser);
+  bind("InstallScreenSaver", platform, &TScriptPlatform::InstallScreenSaver);
 }
 
 }  // namespace VK50

@@ -44,9 +44,7 @@ class TSound : public TAsset {
   // done before the call returns, otherwise it is queued.
   static std::shared_ptr<TSound> GetSound(const TString& name, bool loadNow);
 
-  const char* GetTypeName() const override { return "TSound"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TAsset::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TSound", TAsset)
   // Makes the data source; logs "TSound Loader: No valid sound file found: %s"
   // and answers false when that fails.
   bool Process() override;

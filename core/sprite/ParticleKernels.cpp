@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/foundation/TScalar.h"
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/ParticleNodes.h"
 
@@ -563,7 +564,7 @@ void F2dRadius::EvaluateBatch(TParticleBatch& batch, const TParticleBatchStep& s
   for (int l = 0; l < batch.count; ++l) {
     if (batch.live[l] == 0) continue;
     const float radius = radii[l];
-    const float angle = ParticleUnitDraw() * 2.0f * 3.1415927f;
+    const float angle = ParticleUnitDraw() * 2.0f * kPi;
     x[l] = radius * std::cos(angle);
     y[l] = radius * std::sin(angle);
   }

@@ -8,6 +8,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TFailure.h"
+#include "core/foundation/TScalar.h"
 #include "core/sprite/LuaParticleSystem.h"
 
 namespace VK50 {
@@ -437,7 +438,7 @@ std::uint8_t F2dRadius::GetResultWidth(int, const std::uint8_t*) const { return 
 bool F2dRadius::Evaluate(TParticleRegisters&, TParticleEvalContext& context) {
   if (context.argCount < 1 || context.argCount == 2 || context.Width(0) != 1) return false;
   const float radius = context.Arg(0)[0];
-  const float angle = ParticleUnitDraw() * 2.0f * 3.1415927f;
+  const float angle = ParticleUnitDraw() * 2.0f * kPi;
   const float result[2] = {radius * std::cos(angle), radius * std::sin(angle)};
   return context.stack->Push(context, result, 2);
 }

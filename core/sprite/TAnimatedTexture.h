@@ -42,9 +42,7 @@ class TAnimatedTexture : public TTexture {
   explicit TAnimatedTexture(const TString& assetName);
   ~TAnimatedTexture() override;
 
-  const char* GetTypeName() const override { return "TAnimatedTexture"; }
-  bool IsA(TTypeIdentity identity) const override { return identity == TypeIdentity() || TTexture::IsA(identity); }
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_ASSET_KIND("TAnimatedTexture", TTexture)
   void ReleaseDeviceResources() override;
   void RestoreDeviceResources() override;
   bool Process() override;

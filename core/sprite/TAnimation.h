@@ -83,9 +83,7 @@ class T2dAnimation : public TAnimation {
 
   using TAnimation::TAnimation;
 
-  const char* GetClassName() const override { return "T2dAnimation"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_NAMED_KIND(const char*, "T2dAnimation")
 
   virtual TQvVectorList<T2dKeyFrame>& GetKeyframes() = 0;
   virtual const TQvVectorList<T2dKeyFrame>& GetKeyframes() const = 0;

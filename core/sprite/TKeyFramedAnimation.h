@@ -23,9 +23,7 @@ class TKeyFramedAnimation : public T2dAnimation {
   TKeyFramedAnimation(const TString& name, std::int32_t defaultFrameTime)
       : T2dAnimation(name), mDefaultFrameTime(defaultFrameTime) {}
 
-  const char* GetClassName() const override { return "TKeyFramedAnimation"; }
-  bool IsA(TTypeIdentity identity) const override;
-  bool IsKindOf(TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_NAMED_KIND(const char*, "TKeyFramedAnimation")
   float GetLength() const override { return mLength; }
 
   TQvVectorList<T2dKeyFrame>& GetKeyframes() override { return mKeyframes; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TScalar.h"
+
 namespace VK50 {
 
 TTextSprite::TTextSprite(std::int32_t layer, std::uint32_t width)
@@ -69,7 +71,7 @@ void TTextSprite::Draw(const TDrawTransform& parent, int depth) {
   if (mText) {
     const TMat3& m = composed.transform;
     const float scale = ColumnScale(m);
-    const float angle = static_cast<float>(std::atan2(m[1], m[0]) * 360.0 / 6.283185307179586);
+    const float angle = static_cast<float>(std::atan2(m[1], m[0]) * 360.0 / (2 * kPiDouble));
     mText->SetRotation(static_cast<int>(mOriginX), static_cast<int>(mOriginY), angle);
     mText->Draw(m[6] - mOriginX, m[7] - mOriginY, static_cast<int>(mHeight), scale, composed.factor, false);
   }

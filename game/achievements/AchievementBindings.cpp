@@ -82,10 +82,7 @@ void RegisterAchievementBindings(VK50::TScript* script, TAchievementsManager* ma
   if (script == nullptr) return;
   if (manager != nullptr) manager->SetScript(script);
   lua_State* state = script->GetState();
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("Achievement_GetTextId", &GetTextId);
   bind("Achievement_GetText", &GetText);
   bind("Achievement_GetAlertTextId", &GetAlertTextId);

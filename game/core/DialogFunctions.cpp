@@ -63,7 +63,7 @@ void EnableGameInfoButton(TString scene, bool enable) {
 }
 
 TAniList* FindSkippableSceneAniList() {
-  if (VK50::TWindowScript* script = GetGuiScript()) {
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) {
     const TString active = script->GetGlobalString("ActiveGameScene");
     TWindow* scene = active.HasText() ? FindBelowScreen(active) : nullptr;
     if (TImageWindow* image = TImageWindow::Cast(scene)) return &image->GetAniList();
@@ -74,7 +74,7 @@ TAniList* FindSkippableSceneAniList() {
 }
 
 bool SkipSection(TString name) {
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr) return false;
   std::unique_ptr<VK50::TLuaTable> table(script->GetGlobalTable(name.Data()));
   if (table == nullptr) return false;

@@ -28,11 +28,6 @@ namespace {
 
 constexpr double kPi = 3.1415927;
 
-VK50::TScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 TAniList* ActiveSceneList() {
   const auto& hook = GetGameFrameHooks().activeSceneAniList;
   return hook ? hook() : nullptr;
@@ -275,7 +270,7 @@ bool StartAniPathMove(const TItemRef& item, VK50::TLuaTable* path) {
 }
 
 bool StartAniFunction(const TItemRef& item, TString function) {
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (item.window == nullptr || script == nullptr) return false;
   VK50::TLuaFunction* handle = script->GetGlobalFunction(function.Data());
   if (handle == nullptr) return false;
@@ -379,7 +374,7 @@ bool RemoveSceneDelayedCommand(TString command) { return RemoveCommands(ActiveSc
 namespace {
 
 bool HasGlobalTable(const TString& name) {
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   std::unique_ptr<VK50::TLuaTable> table(script != nullptr ? script->GetGlobalTable(name.Data()) : nullptr);
   return table != nullptr;
 }

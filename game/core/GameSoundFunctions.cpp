@@ -67,8 +67,8 @@ void PlayVoiceOver(TString name) {
   const float length = instance->GetOwner()->GetLength();
   if (length <= 0.0f) return;
   float factor = 0.0f;
-  if (VK50::TWindowManager* manager = VK50::TWindowManager::Get(); manager != nullptr && manager->GetScript()) {
-    factor = static_cast<float>(manager->GetScript()->GetGlobalNumber("VolumeFactorOnVoiceOver"));
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) {
+    factor = static_cast<float>(script->GetGlobalNumber("VolumeFactorOnVoiceOver"));
   }
   controller->Duck(factor, length);
 }

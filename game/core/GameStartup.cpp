@@ -62,8 +62,7 @@ void SetEngineDefaults() {
 
 bool GameInit(const TString& commandLine) {
   RecordStep(std::string("GameInit ") + commandLine.Data());
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   lua_State* state = script != nullptr ? script->GetState() : nullptr;
 
   TSoundContoller::Create();

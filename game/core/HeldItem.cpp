@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/FormatString.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TScript.h"
@@ -30,7 +31,6 @@ using VK50::TWindow;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kApplyFadeSeconds = 0.5f;
 
 // Calls the script's global function with the texts through a protected
@@ -256,7 +256,7 @@ void TGame::ThrowItemToEx(TString name, float x, float y, float time, float angl
   if (width != 0 || height != 0) {
     item->StartSizeMorph(width != 0 ? width : item->GetWidth(), height != 0 ? height : item->GetHeight(), time);
   }
-  item->StartSpin(item->GetAngle(), angle * kPi / 180.0f, time);
+  item->StartSpin(item->GetAngle(), angle * VK50::kPi / 180.0f, time);
   mInventoryFlyItem = item;
   UpdateInventoryFx();
 }

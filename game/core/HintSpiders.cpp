@@ -69,8 +69,7 @@ bool GetEnlargesSpider::Visit(TWindow* window) {
 
 GetItemsToHintInEnlargeSpider::GetItemsToHintInEnlargeSpider(std::list<TString>& output, const TString& sceneName)
     : mOutput(output) {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);

@@ -4,6 +4,7 @@
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/TRect.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindow.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -18,7 +19,6 @@ using VK50::TWindow;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 
 // The spline item's own position, truncated toward zero.
 int SplineAxis(const TGameItemEx* spline, int axis) {
@@ -51,9 +51,9 @@ TGameItem* ItemWithSprite(const TItemRef& item) {
 
 }  // namespace
 
-float DegreesToRadians(float degrees) { return degrees * kPi / 180.0f; }
+float DegreesToRadians(float degrees) { return degrees * VK50::kPi / 180.0f; }
 
-float RadiansToDegrees(float radians) { return radians * 180.0f / kPi; }
+float RadiansToDegrees(float radians) { return radians * 180.0f / VK50::kPi; }
 
 void PlaceItemAt(TWindow* window, float x, float y) {
   if (window == nullptr) return;

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <new>
 
+#include "core/foundation/TScalar.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr const char* kHandleMeta = "TWindowRGBA.LiveHandle";
 
 float Arg(lua_State* state, int index) { return static_cast<float>(VK50::LuaNumberAt(state, index)); }
@@ -27,7 +27,7 @@ int CollectHandle(lua_State* state) {
 }
 
 int SetAngle(lua_State* state) {
-  const float radians = static_cast<float>(static_cast<double>(Arg(state, 1)) * kPi / 180.0);
+  const float radians = static_cast<float>(static_cast<double>(Arg(state, 1)) * VK50::kPiDouble / 180.0);
   TWindowRGBA* window = Target(state);
   if (TGameItem* item = TGameItem::Cast(window)) {
     item->SetAngle(radians);

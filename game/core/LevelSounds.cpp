@@ -22,11 +22,6 @@ namespace {
 
 constexpr const char* kDefaultSounds = "scripts/base/common/default_sounds.lua";
 
-VK50::TScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 bool IsHiddenObjectScene(const TString& scene) { return scene.Find("ISpy") >= 0; }
 
 // Calls visit with each entry of the global array that is a table, the entry
@@ -63,7 +58,7 @@ double FieldNumber(lua_State* state, const char* key, double defaultValue) {
 }  // namespace
 
 bool TSoundContoller::RunSceneScripts(const TString& scene) {
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return false;
   const TString place = IsHiddenObjectScene(scene) ? scene.Substring(4) : scene;
   const TString level = script->GetGlobalString("LevelName");
@@ -78,7 +73,7 @@ bool TSoundContoller::RunSceneScripts(const TString& scene) {
 
 void TSoundContoller::ReadMusicTable(const TString& scene) {
   mMusicNames.clear();
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   ForEachEntry(state, IsHiddenObjectScene(scene) ? "ISpyMusics" : "Musics",
@@ -86,7 +81,7 @@ void TSoundContoller::ReadMusicTable(const TString& scene) {
 }
 
 void TSoundContoller::ReadAmbientTable(const TString& scene) {
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   ForEachEntry(state, IsHiddenObjectScene(scene) ? "ISpyAmbients" : "Ambients", [&] {
@@ -101,7 +96,7 @@ void TSoundContoller::ReadAmbientTable(const TString& scene) {
 
 void TSoundContoller::CallSceneInit(const TString& scene) {
   if (!scene.HasText()) return;
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);

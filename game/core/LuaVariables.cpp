@@ -230,8 +230,7 @@ void FillExclusionVariablesFrom(lua_State* state) {
 }
 
 void FillExclusionVariables() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) FillExclusionVariablesFrom(manager->GetScript()->GetState());
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) FillExclusionVariablesFrom(script->GetState());
 }
 
 TString& GetLuaVariablesString() {

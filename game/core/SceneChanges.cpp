@@ -20,7 +20,7 @@ using VK50::TWindow;
 namespace {
 
 TWindow* FindNamedByGlobal(const char* global) {
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr) return nullptr;
   const TString name = script->GetGlobalString(global);
   return name.HasText() ? FindBelowScreen(name) : nullptr;

@@ -34,11 +34,6 @@ using VK50::TWindowManager;
 
 namespace {
 
-VK50::TScript* GuiScript() {
-  TWindowManager* manager = TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 TWindow* RootWindow() {
   TWindowManager* manager = TWindowManager::Get();
   return manager != nullptr ? manager->GetScreen() : nullptr;
@@ -68,11 +63,11 @@ bool IsWindowEnabled(TString name) {
 }
 
 void Execute(TString fileName) {
-  if (VK50::TScript* script = GuiScript()) script->RunFile(fileName);
+  if (VK50::TScript* script = VK50::GetGuiScript()) script->RunFile(fileName);
 }
 
 void ExecuteString(TString text) {
-  if (VK50::TScript* script = GuiScript()) VK50::DoLuaString(script, text.Data());
+  if (VK50::TScript* script = VK50::GetGuiScript()) VK50::DoLuaString(script, text.Data());
 }
 
 void LoadStringTable(TString name) {

@@ -282,13 +282,8 @@ namespace GuideApi {
 
 namespace {
 
-VK50::TScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 void RunInGuiScript(const TString& text) {
-  if (VK50::TScript* script = GuiScript()) VK50::DoLuaString(script, text.Data());
+  if (VK50::TScript* script = VK50::GetGuiScript()) VK50::DoLuaString(script, text.Data());
 }
 
 }  // namespace

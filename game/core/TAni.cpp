@@ -8,6 +8,7 @@
 
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TQvLinkList.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -26,12 +27,6 @@ using VK50::TWindow;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-VK50::TScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
 
 float Clamp01(float value) { return value < 0 ? 0.0f : (value > 1 ? 1.0f : value); }
 
@@ -233,7 +228,7 @@ bool TAniRotate::Start(TWindow* window, float degrees, float seconds) {
   if (item == nullptr) return false;
   mStartAngle = item->GetAngle();
   mDuration = seconds;
-  mAngle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
+  mAngle = static_cast<float>(static_cast<double>(degrees) * VK50::kPiDouble / 180.0);
   if (seconds < 0) mSpeed = mAngle / std::fabs(seconds);
   return true;
 }
@@ -706,7 +701,7 @@ bool TAniCommand::Update(float dt) {
   TAni::Update(dt);
   // Once: a finished command updated again (outside a list) stays quiet.
   if (!wasFinished && mFinished && mCommand.HasText()) {
-    if (VK50::TScript* script = GuiScript()) VK50::DoLuaString(script, mCommand.Data());
+    if (VK50::TScript* script = VK50::GetGuiScript()) VK50::DoLuaString(script, mCommand.Data());
   }
   return true;
 }
@@ -739,7 +734,7 @@ void TAction::ClearSteps() {
 
 bool TAction::LoadSteps(const TString& name) {
   mTableName = name;
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   std::unique_ptr<VK50::TLuaTable> table(script != nullptr ? script->GetGlobalTable(name.Data()) : nullptr);
   if (table == nullptr) return false;
   TWindow* root = GetRootWindow();

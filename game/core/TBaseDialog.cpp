@@ -57,17 +57,17 @@ bool TBaseDialog::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TBaseDialog* TBaseDialog::Cast(TWindow* window) {
-  return CastGameWindow<TBaseDialog>(window, VK50::TypeIdentityOf(&BaseDialog));
+  return VK50::CastByIdentity<TBaseDialog>(window, VK50::TypeIdentityOf(&BaseDialog));
 }
 
 void TBaseDialog::RunText(const TString& text) {
   if (!text.HasText()) return;
-  if (VK50::TWindowScript* script = GetGuiScript()) script->RunString(text);
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) script->RunString(text);
 }
 
 void TBaseDialog::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
-  if (VK50::TWindowScript* script = GetGuiScript()) {
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) {
     VK50::LuaPushClosure(script->GetState(), &LoadSceneImages);
     lua_setglobal(script->GetState(), "LoadSceneImages");
   }
@@ -152,7 +152,7 @@ bool TBaseDialog::Update() {
     SetEnabled(mSkipButton, false);
     mSkipElapsed = 0;
     mSkipTimerStarted = true;
-    VK50::TWindowScript* script = GetGuiScript();
+    VK50::TWindowScript* script = VK50::GetGuiScript();
     mSkipDelay = script != nullptr ? static_cast<float>(script->GetGlobalNumber("skipTime")) : 0.0f;
   }
   if (!mSkipHeld && mSkipDisabled != nullptr && mSkipDisabled->IsShown()) mSkipElapsed += game->GetFrameDelta();

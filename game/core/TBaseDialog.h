@@ -51,9 +51,7 @@ class TBaseDialog : public TWindowRGBA {
   TBaseDialog();
   ~TBaseDialog() override;
 
-  VK50::TString GetClassName() const override { return "TBaseDialog"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TBaseDialog")
   static TBaseDialog* Cast(VK50::TWindow* window);
 
   // The description keys, the button reset and the 20 ms animation task;

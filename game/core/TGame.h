@@ -91,9 +91,7 @@ class TGame : public TGameBase {
   // The game controller alive now, or null.
   static TGame* Get() { return sGame; }
 
-  VK50::TString GetClassName() const override { return "TGame"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGame")
   // Frame task, game clock, animation task on it, focus child, base Init,
   // the name "GameField", the keys "runCE", "OnClick" and "image", the four
   // constants, then the Lua functions.

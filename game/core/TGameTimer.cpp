@@ -7,12 +7,12 @@
 
 #include "core/foundation/PlatformTime.h"
 #include "core/foundation/TClock.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindow.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2 * VK50::kPiDouble;
 
 bool sGameActive = true;
 
@@ -84,7 +84,7 @@ float WrapAnglePositive(float angle) {
 
 float NormalizeAngle(float angle) {
   const float wrapped = WrapAnglePositive(angle);
-  if (wrapped > kPi) return static_cast<float>(static_cast<double>(wrapped) - kTwoPi);
+  if (wrapped > VK50::kPiDouble) return static_cast<float>(static_cast<double>(wrapped) - kTwoPi);
   return wrapped;
 }
 

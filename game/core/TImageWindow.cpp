@@ -49,12 +49,12 @@ bool TImageWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TImageWindow* TImageWindow::Cast(TWindow* window) {
-  return CastGameWindow<TImageWindow>(window, VK50::TypeIdentityOf(&ImageWindow));
+  return VK50::CastByIdentity<TImageWindow>(window, VK50::TypeIdentityOf(&ImageWindow));
 }
 
 void TImageWindow::PostChildrenInit(VK50::TWindowStyle& style) {
   TBaseDialog::PostChildrenInit(style);
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   std::unique_ptr<VK50::TLuaTable> hierarchy(script->GetGlobalTable("ScenesHierarchy"));
   if (hierarchy == nullptr) return;

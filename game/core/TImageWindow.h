@@ -33,9 +33,7 @@ class TImageWindow : public TBaseDialog {
   TImageWindow();
   ~TImageWindow() override;
 
-  VK50::TString GetClassName() const override { return "TImageWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TImageWindow")
   static TImageWindow* Cast(VK50::TWindow* window);
 
   // The dialog's keys, then "renderScene" and the triggers when the GUI

@@ -9,9 +9,7 @@ VK50::TWindow* LayerWindow();
 
 class TLayerWindow : public VK50::TWindow {
  public:
-  VK50::TString GetClassName() const override { return "TLayerWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TLayerWindow")
   void Draw() override {}
   bool OnMouseDown(const VK50::TPoint&) override { return false; }
   bool OnMouseMove(const VK50::TPoint&) override { return false; }

@@ -28,9 +28,7 @@ class TModifyWindow : public TWindowRGBA {
   TModifyWindow();
   ~TModifyWindow() override;
 
-  VK50::TString GetClassName() const override { return "TModifyWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TModifyWindow")
   // The base's keys, then "image", "sizeFromImage", "w" and "h"; the image
   // is not loaded here.
   void PostChildrenInit(VK50::TWindowStyle& style) override;

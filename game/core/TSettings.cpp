@@ -83,8 +83,7 @@ int Flip(int v) { return (v + 1) % 2; }
 TSettings* TSettings::sInstance = nullptr;
 
 TSettings::TSettings() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) RegisterBindings(manager->GetScript()->GetState());
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
   mPrefsDB = std::make_unique<VK50::TPrefsDB>(VK50::GetSetting("encryptionkey", ""), VK50::GetSetting("installkey", ""));
   SetCurrentUser(std::min(GetUserCount() - 1, mPrefsDB->GetCurrentUser()));
 }
@@ -99,39 +98,36 @@ TSettings::~TSettings() {
 void TSettings::RegisterBindings(lua_State* state) {
   // The settings end before the GUI script at shutdown: each call asks for
   // the settings that exist then.
-  auto bind = [state](int index, auto member) {
-    VK50::LuaPushResolvedClosure(state, kLuaNames[index], "player settings", &TSettings::Get, member);
-    lua_setglobal(state, kLuaNames[index]);
-  };
-  bind(0, &TSettings::CheatsEnabled);
-  bind(1, &TSettings::ToggleFullScreen);
-  bind(2, &TSettings::ToggleLetterbox);
-  bind(3, &TSettings::ToggleSoundMute);
-  bind(4, &TSettings::ToggleCustomCursor);
-  bind(5, &TSettings::IsCustomCursor);
-  bind(6, &TSettings::IsFullScreen);
-  bind(7, &TSettings::SetCurrentGameMode);
-  bind(8, &TSettings::GetNumUsers);
-  bind(9, &TSettings::CreateNewUser);
-  bind(10, &TSettings::SetCurrentUser);
-  bind(11, &TSettings::SetCurrentLevel);
-  bind(12, &TSettings::GetCurrentLevel);
-  bind(13, &TSettings::SetPropertyBool);
-  bind(14, &TSettings::GetPropertyBool);
-  bind(15, &TSettings::GetPropertyBoolDefault);
-  bind(16, &TSettings::SetPropertyInt);
-  bind(17, &TSettings::GetPropertyInt);
-  bind(18, &TSettings::GetPropertyIntDefault);
-  bind(19, &TSettings::SetPropertyStr);
-  bind(20, &TSettings::GetPropertyStr);
-  bind(21, &TSettings::GetPropertyStrDefault);
-  bind(22, &TSettings::ChangeCurrentUserName);
-  bind(23, &TSettings::DeleteUser);
-  bind(24, &TSettings::IsNameInUse);
+  VK50::TLuaResolvedBinder bind(state, "player settings", &TSettings::Get);
+  bind(kLuaNames[0], &TSettings::CheatsEnabled);
+  bind(kLuaNames[1], &TSettings::ToggleFullScreen);
+  bind(kLuaNames[2], &TSettings::ToggleLetterbox);
+  bind(kLuaNames[3], &TSettings::ToggleSoundMute);
+  bind(kLuaNames[4], &TSettings::ToggleCustomCursor);
+  bind(kLuaNames[5], &TSettings::IsCustomCursor);
+  bind(kLuaNames[6], &TSettings::IsFullScreen);
+  bind(kLuaNames[7], &TSettings::SetCurrentGameMode);
+  bind(kLuaNames[8], &TSettings::GetNumUsers);
+  bind(kLuaNames[9], &TSettings::CreateNewUser);
+  bind(kLuaNames[10], &TSettings::SetCurrentUser);
+  bind(kLuaNames[11], &TSettings::SetCurrentLevel);
+  bind(kLuaNames[12], &TSettings::GetCurrentLevel);
+  bind(kLuaNames[13], &TSettings::SetPropertyBool);
+  bind(kLuaNames[14], &TSettings::GetPropertyBool);
+  bind(kLuaNames[15], &TSettings::GetPropertyBoolDefault);
+  bind(kLuaNames[16], &TSettings::SetPropertyInt);
+  bind(kLuaNames[17], &TSettings::GetPropertyInt);
+  bind(kLuaNames[18], &TSettings::GetPropertyIntDefault);
+  bind(kLuaNames[19], &TSettings::SetPropertyStr);
+  bind(kLuaNames[20], &TSettings::GetPropertyStr);
+  bind(kLuaNames[21], &TSettings::GetPropertyStrDefault);
+  bind(kLuaNames[22], &TSettings::ChangeCurrentUserName);
+  bind(kLuaNames[23], &TSettings::DeleteUser);
+  bind(kLuaNames[24], &TSettings::IsNameInUse);
   VK50::LuaPushClosure(state, &QuitToMainMenu);
   lua_setglobal(state, kLuaNames[25]);
-  bind(26, &TSettings::InitAchievements);
-  bind(27, &TSettings::IsGameProgressSaved);
+  bind(kLuaNames[26], &TSettings::InitAchievements);
+  bind(kLuaNames[27], &TSettings::IsGameProgressSaved);
 }
 
 int TSettings::GetLuaFunctionCount() { return static_cast<int>(std::size(kLuaNames)); }
@@ -166,8 +162,7 @@ void TSettings::OnDisplayModeChanged() {
   mPrefsDB->SetInt("fullscreen", fullScreen ? 1 : 0, kGlobalValues, true);
   if (VK50::TButton* button = FindButton("fullscreen")) button->SetOn(fullScreen);
   if (VK50::TButton* button = FindButton("letterbox")) button->SetFlag(VK50::kWindowVisible, fullScreen);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   lua_getglobal(state, "OnFullScreenToggle");

@@ -35,11 +35,6 @@ TMasterFade sMasterFade;
 
 float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
-VK50::TScript* GuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 // Unless the instance already fades out and the fade is not 0, it stops with
 // the fade; the caller's reference is dropped either way.
 void StopInstance(std::shared_ptr<TSoundInstance>& instance, float fade) {
@@ -79,17 +74,14 @@ bool SoundsFadeIn(TString scene, float fade) {
 }
 
 void RegisterControllerFunctions() {
-  VK50::TScript* script = GuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
-  VK50::LuaPushClosure(state, &SoundsMorph);
-  lua_setglobal(state, "SoundsMorph");
-  VK50::LuaPushClosure(state, &SoundsFadeOut);
-  lua_setglobal(state, "SoundsFadeOut");
-  VK50::LuaPushClosure(state, &AmbientsFadeOut);
-  lua_setglobal(state, "AmbientsFadeOut");
-  VK50::LuaPushClosure(state, &SoundsFadeIn);
-  lua_setglobal(state, "SoundsFadeIn");
+  VK50::TLuaBinder bind(state);
+  bind("SoundsMorph", &SoundsMorph);
+  bind("SoundsFadeOut", &SoundsFadeOut);
+  bind("AmbientsFadeOut", &AmbientsFadeOut);
+  bind("SoundsFadeIn", &SoundsFadeIn);
 }
 
 }  // namespace
@@ -487,7 +479,7 @@ void UpdateMasterFade(float seconds) {
 
 TString GetPlaySoundTypeOption() {
   int group = 0;
-  if (VK50::TScript* script = GuiScript()) {
+  if (VK50::TScript* script = VK50::GetGuiScript()) {
     const int type = static_cast<int>(script->GetGlobalNumber("PlaySoundType"));
     script->SetGlobalNumber("PlaySoundType", 0);
     if (type == 1 || type == 2) group = 1;

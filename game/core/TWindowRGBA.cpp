@@ -96,7 +96,7 @@ TWindowRGBA::~TWindowRGBA() {
 
 bool TWindowRGBA::IsA(TTypeIdentity identity) const { return identity == GetTypeIdentity() || TWindow::IsA(identity); }
 
-TWindowRGBA* TWindowRGBA::Cast(TWindow* window) { return CastGameWindow<TWindowRGBA>(window, GetTypeIdentity()); }
+TWindowRGBA* TWindowRGBA::Cast(TWindow* window) { return VK50::CastByIdentity<TWindowRGBA>(window, GetTypeIdentity()); }
 
 void TWindowRGBA::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindow::PostChildrenInit(style);

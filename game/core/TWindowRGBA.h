@@ -57,14 +57,6 @@ class TSerializeEntity {
 
 TSerializeEntity* CastToSerializeEntity(VK50::TWindow* window);
 
-// The window as a T when it answers the class's identity (derived classes
-// included), else null.
-template <typename T>
-T* CastGameWindow(VK50::TWindow* window, VK50::TTypeIdentity identity) {
-  if (window == nullptr || !window->IsA(identity)) return nullptr;
-  return dynamic_cast<T*>(window);
-}
-
 // The MD5 of the window's name followed by the names of its ancestors, from
 // the window up to the root; valid.
 TWindowKey MakeWindowKey(const VK50::TWindow* window);
@@ -88,9 +80,7 @@ class TWindowRGBA : public VK50::TWindow, public TSerializeEntity {
   static VK50::TTypeIdentity GetTypeIdentity() { return VK50::TypeIdentityOf(&WindowRGBA); }
   static VK50::TTypeIdentity TypeIdentity() { return GetTypeIdentity(); }
 
-  VK50::TString GetClassName() const override { return "TWindowRGBA"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TWindowRGBA")
   // "serializable", "own_timer", the key, "color" and "alpha".
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   // The own timer's delta, then the fade by it (or by the game's frame time

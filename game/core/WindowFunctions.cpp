@@ -18,11 +18,6 @@
 using VK50::TString;
 using VK50::TWindow;
 
-VK50::TWindowScript* GetGuiScript() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? manager->GetScript() : nullptr;
-}
-
 TWindow* FindBelowScreen(const TString& name) {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
   TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
@@ -241,7 +236,7 @@ void UpdateMouseChildListener(TString parent, TString child) {
 }
 
 float GetLoadingProgress() {
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   return script != nullptr ? script->GetLoadProgress() : 1.0f;
 }
 

@@ -24,10 +24,8 @@ class TWindow;
 class TWindowScript;
 }  // namespace VK50
 
-// The lookups, also used by the dialogs: the window manager's GUI script;
-// the window of a name at any depth below the screen window, or below the
-// game window (null without either).
-VK50::TWindowScript* GetGuiScript();
+// The lookups, also used by the dialogs: the window of a name at any depth
+// below the screen window, or below the game window (null without either).
 VK50::TWindow* FindBelowScreen(const VK50::TString& name);
 VK50::TWindow* FindBelowGame(const VK50::TString& name);
 

@@ -44,10 +44,7 @@ bool TFlashLight::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindow::IsA(identity);
 }
 
-TFlashLight* TFlashLight::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TFlashLight*>(window);
-}
+TFlashLight* TFlashLight::Cast(TWindow* window) { return VK50::CastByIdentity<TFlashLight>(window, TypeIdentity()); }
 
 TFlashLight* TFlashLight::FindSpot() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();

@@ -42,9 +42,7 @@ class TFlashLight : public VK50::TWindow {
   // when it is a flashlight.
   static TFlashLight* FindSpot();
 
-  VK50::TString GetClassName() const override { return "TFlashLight"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TFlashLight")
   void Init(VK50::TWindowStyle& style) override;
   void Draw() override;
   // The ambient rise, then the move; leaves the animation task once both

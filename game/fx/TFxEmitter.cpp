@@ -5,6 +5,7 @@
 
 #include "core/app/StepRecorder.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
@@ -24,7 +25,7 @@ VK50_NO_ICF TWindow* FxEmitter() { return new TFxEmitter; }
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+constexpr float kDegreesToRadians = VK50::kPi / 180.0f;
 
 }  // namespace
 
@@ -36,7 +37,7 @@ bool TFxEmitter::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TFxEmitter* TFxEmitter::Cast(TWindow* window) { return CastGameWindow<TFxEmitter>(window, TypeIdentity()); }
+TFxEmitter* TFxEmitter::Cast(TWindow* window) { return VK50::CastByIdentity<TFxEmitter>(window, TypeIdentity()); }
 
 TFxEmitter* TFxEmitter::Find(const TString& name) { return Cast(FindWindowInGame(TGameBase::Get(), name)); }
 
@@ -218,10 +219,7 @@ void SetEmitterFxUserDataIndexed(TString name, TString dataName, float index, fl
 
 void RegisterEmitterFxFunctions(lua_State* state) {
   VK50::RecordStep("RegisterEmitterFxFunctions");
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("EnableEmitterFx", &EnableEmitterFx);
   bind("DisableEmitterFx", &DisableEmitterFx);
   bind("RotateEmitterFx", &RotateEmitterFx);

@@ -40,9 +40,7 @@ class TFxEmitter : public TWindowRGBA {
   // allowed), or null.
   static TFxEmitter* Find(const VK50::TString& name);
 
-  VK50::TString GetClassName() const override { return "TFxEmitter"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TFxEmitter")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   // Pauses or resumes the whole effect tree; the window's own timer is left

@@ -5,6 +5,7 @@
 
 #include "core/foundation/TDrawTransform.h"
 #include "core/foundation/TMat.h"
+#include "core/foundation/TScalar.h"
 #include "game/fx/TFxSprite.h"
 
 using VK50::TVec3;
@@ -12,7 +13,7 @@ using VK50::TVec3;
 namespace {
 
 constexpr const char* kHintScript = "fx/HINT/Hint.lua";
-constexpr float kTwoPi = 2.0f * 3.1415927f;
+constexpr float kTwoPi = 2.0f * VK50::kPi;
 
 }  // namespace
 

@@ -43,7 +43,7 @@ bool TSky::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TModifyWindow::IsA(identity);
 }
 
-TSky* TSky::Cast(TWindow* window) { return CastGameWindow<TSky>(window, TypeIdentity()); }
+TSky* TSky::Cast(TWindow* window) { return VK50::CastByIdentity<TSky>(window, TypeIdentity()); }
 
 void TSky::SetSplash(float splash, float freq) {
   mSplash = splash;

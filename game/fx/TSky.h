@@ -34,9 +34,7 @@ class TSky : public TModifyWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Sky); }
   static TSky* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TSky"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TSky")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   void Modify(float dt) override;

@@ -54,7 +54,7 @@ bool TWater::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TWater* TWater::Cast(TWindow* window) { return CastGameWindow<TWater>(window, TypeIdentity()); }
+TWater* TWater::Cast(TWindow* window) { return VK50::CastByIdentity<TWater>(window, TypeIdentity()); }
 
 void TWater::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);

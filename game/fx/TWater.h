@@ -62,9 +62,7 @@ class TWater : public TWindowRGBA {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Water); }
   static TWater* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TWater"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TWater")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   // The base's step, then Animate by the game's frame time while the parent

@@ -62,10 +62,7 @@ void SkipISpy(TString scene) {
 }
 
 void RegisterISpyFunctions(lua_State* state) {
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("SetISpyTrigger", &SetISpyTrigger);
   bind("SetISpyWorldItem", &SetISpyWorldItem);
   bind("SetISpyIcon", &SetISpyIcon);

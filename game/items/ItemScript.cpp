@@ -28,14 +28,14 @@ void SetItemLuaString(const char* name, const TString& value) {
   TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetGameScript() != nullptr) {
     game->SetLuaString(name, value);
-    if (game->GetGameScript() == GetGuiScript()) return;
+    if (game->GetGameScript() == VK50::GetGuiScript()) return;
   }
-  if (VK50::TScript* script = GetGuiScript()) script->SetGlobalString(name, value);
+  if (VK50::TScript* script = VK50::GetGuiScript()) script->SetGlobalString(name, value);
 }
 
 void RunItemText(const TString& text) {
   if (!text.HasText()) return;
-  if (VK50::TScript* script = GetGuiScript()) VK50::DoLuaString(script, text.Data());
+  if (VK50::TScript* script = VK50::GetGuiScript()) VK50::DoLuaString(script, text.Data());
 }
 
 namespace {
@@ -81,7 +81,7 @@ void RunPostClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPostCli
 TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> constructors,
                             std::initializer_list<std::pair<const char*, TString>> texts,
                             std::initializer_list<std::pair<const char*, int>> numbers) {
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr || script->GetState() == nullptr || item == nullptr) return nullptr;
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);
@@ -117,7 +117,7 @@ TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> 
 }
 
 void RegisterUpdateItemCenter() {
-  VK50::TScript* script = GetGuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr || script->GetState() == nullptr) return;
   VK50::LuaPushClosure(script->GetState(), &UpdateItemCenter);
   lua_setglobal(script->GetState(), "UpdateItemCenter");

@@ -11,7 +11,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/WindowFunctions.h"  // GetGuiScript
+#include "game/core/WindowFunctions.h"
 
 namespace VK50 {
 class TLuaFunction;

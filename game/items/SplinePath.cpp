@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TScalar.h"
+
 using VK50::TVec2;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 // Curve length covered by one step of the parameter walk.
 constexpr float kStepPixels = 0.1f;
 // 400 km of curve: no real path comes near it.
@@ -119,7 +120,7 @@ float SplinePathAngle(const TSpline& spline, int segment, float u, float t) {
   if (point.angleMorphTime > 0 && sinceMs >= 0 && sinceMs < static_cast<float>(point.angleMorphTime)) {
     f = previous + (point.angleFactor - previous) * sinceMs / static_cast<float>(point.angleMorphTime);
   }
-  return -e < kPi ? e * f : -(2 * kPi - f * (2 * kPi + e));
+  return -e < VK50::kPi ? e * f : -(2 * VK50::kPi - f * (2 * VK50::kPi + e));
 }
 
 bool EvaluateSpline(const TSpline& spline, float t, TSplineState& state) {

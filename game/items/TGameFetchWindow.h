@@ -22,9 +22,7 @@ class TGameFetchWindow : public VK50::TWindow {
  public:
   static constexpr const char* kPlaceholderImage = "images/common/red.png";
 
-  VK50::TString GetClassName() const override { return "TGameFetchWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameFetchWindow")
   // "image", or the placeholder.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   // The image over the window, unmodulated.

@@ -137,14 +137,10 @@ void TGameInventory::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TGameInventory::RegisterLuaFunctions() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr || script->GetState() == nullptr) return;
   lua_State* state = script->GetState();
-  const auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("isItemInInventory", &IsItemInInventory);
   bind("InventoryScroll", &InventoryScroll);
   bind("GetInventoryItems", &GetInventoryItems);

@@ -55,9 +55,7 @@ class TGameInventory : public VK50::TWindow {
   TGameInventory();
   ~TGameInventory() override;
 
-  VK50::TString GetClassName() const override { return "TGameInventory"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameInventory")
   // The base, then the name "GameInventory" whatever the description says.
   void Init(VK50::TWindowStyle& style) override;
   // The Lua functions, the keys, the screen rectangle, the computed visible

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/foundation/TScalar.h"
 #include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
@@ -26,7 +27,6 @@ using VK50::TWindow;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kNoGlobalOrigin = 99999999.9f;
 constexpr float kGlobalOriginLimit = 100000000.0f;
 
@@ -50,7 +50,7 @@ bool TGameItem::IsA(TTypeIdentity identity) const {
 }
 
 TGameItem* TGameItem::Cast(TWindow* window) {
-  return CastGameWindow<TGameItem>(window, VK50::TypeIdentityOf(&GameItem));
+  return VK50::CastByIdentity<TGameItem>(window, VK50::TypeIdentityOf(&GameItem));
 }
 
 bool TGameItem::IsClickTrigger() const {
@@ -285,11 +285,11 @@ void TGameItem::ReadDescriptionKeys(VK50::TWindowStyle& style) {
                static_cast<float>(style.GetNumber("mapspeed_y", 0))};
   if (mMapSpeed.x != 0 || mMapSpeed.y != 0) StartAnimTask();
   mAngleDegrees = static_cast<float>(style.GetNumber("angle", 0));
-  mAngle = mAngleDegrees * kPi / 180.0f;
+  mAngle = mAngleDegrees * VK50::kPi / 180.0f;
   mHFlip = style.GetBool("hFlip", mHFlip);
   mVFlip = style.GetBool("vFlip", mVFlip);
-  mSkewX = static_cast<float>(style.GetNumber("skewX", 0)) * kPi / 180.0f;
-  mSkewY = static_cast<float>(style.GetNumber("skewY", 0)) * kPi / 180.0f;
+  mSkewX = static_cast<float>(style.GetNumber("skewX", 0)) * VK50::kPi / 180.0f;
+  mSkewY = static_cast<float>(style.GetNumber("skewY", 0)) * VK50::kPi / 180.0f;
   mZoomX = static_cast<float>(style.GetNumber("zoomX", 1.0));
   mZoomY = static_cast<float>(style.GetNumber("zoomY", 1.0));
   mUserData = style.GetInt("userdata", 0);

@@ -74,9 +74,7 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   TGameItem();
   ~TGameItem() override;
 
-  VK50::TString GetClassName() const override { return "TGameItem"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameItem")
   // The bases' keys, the hit shapes, then the item's description keys.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   // The picture (sprite or image, cross-fades, HUD image), the count text

@@ -239,7 +239,7 @@ void TGameItem::Draw() {
 }
 
 void TGameItem::UpdateSparkles() {
-  if (VK50::TScript* script = GetGuiScript()) {
+  if (VK50::TScript* script = VK50::GetGuiScript()) {
     lua_State* state = script->GetState();
     lua_getglobal(state, "areSparklesNeeded");
     const bool off = lua_isnumber(state, -1) != 0 && lua_tonumber(state, -1) == 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/foundation/TClock.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
@@ -23,7 +24,7 @@ using VK50::TWindow;
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * 3.1415927f;
+constexpr float kTwoPi = 2.0f * VK50::kPi;
 bool sAnimationFreeze = false;
 
 float Wobble(float p) { return 1.0f + 0.2f * std::sin(kTwoPi * 1.5f * p); }

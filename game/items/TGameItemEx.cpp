@@ -95,7 +95,7 @@ bool TGameItemEx::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TGameItemEx* TGameItemEx::Cast(VK50::TWindow* window) {
-  return CastGameWindow<TGameItemEx>(window, VK50::TypeIdentityOf(&GameItemEx));
+  return VK50::CastByIdentity<TGameItemEx>(window, VK50::TypeIdentityOf(&GameItemEx));
 }
 
 void TGameItemEx::Init(VK50::TWindowStyle& style) {

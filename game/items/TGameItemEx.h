@@ -59,9 +59,7 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   void OnFadeFinished() override;
   void Serialize(VK50::TBuffer& buffer) override;
   bool Deserialize(VK50::TBuffer& buffer) override;
-  VK50::TString GetClassName() const override { return "TGameItemEx"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameItemEx")
 
   static TGameItemEx* Cast(VK50::TWindow* window);
 

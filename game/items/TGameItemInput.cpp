@@ -149,7 +149,7 @@ bool TGameItem::OnMouseDown(const TPoint& point) {
 
 bool TGameItem::Locate() {
   if (!HasState(itAvailable) || HasState(itGoInventory) || HasState(itIspyEliminate)) return false;
-  VK50::TScript* script = GetGuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (TISpyWindow* scene = TISpyWindow::Cast(GetParent()); scene != nullptr && !HasState(itTrigger)) {
     if (!scene->IsOnList(this)) return false;
     RunPreClickHook();

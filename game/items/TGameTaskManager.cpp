@@ -33,7 +33,7 @@ TGameTaskManager::~TGameTaskManager() { sManager = nullptr; }
 TGameTaskManager& TGameTaskManager::Get() {
   static TGameTaskManager manager;
   static const bool bound = [] {
-    if (VK50::TScript* script = GetGuiScript()) manager.RegisterBindings(script->GetState());
+    if (VK50::TScript* script = VK50::GetGuiScript()) manager.RegisterBindings(script->GetState());
     return true;
   }();
   (void)bound;
@@ -44,10 +44,7 @@ void TGameTaskManager::RegisterBindings(lua_State* state) {
   if (state == nullptr) return;
   // The script may outlive the manager (it ends at process exit): each call
   // asks for the manager that exists then.
-  auto bind = [state](const char* name, auto member) {
-    VK50::LuaPushResolvedClosure(state, name, "task manager", &CurrentManager, member);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaResolvedBinder bind(state, "task manager", &CurrentManager);
   bind("GameTask_Add", &TGameTaskManager::Add);
   bind("GameTask_SetCompleted", &TGameTaskManager::SetCompleted);
   bind("GameTask_ClearTasks", &TGameTaskManager::ClearTasks);

@@ -129,7 +129,7 @@ VK50_NO_ICF TWindow* ISpyWindow() { return new TISpyWindow; }
 
 TISpyWindow::TISpyWindow() {
   std::fill(std::begin(mSlotMap), std::end(mSlotMap), -1);
-  if (VK50::TScript* script = GetGuiScript()) mFoundItemFunction.reset(script->GetGlobalFunction("ISpyItemFound"));
+  if (VK50::TScript* script = VK50::GetGuiScript()) mFoundItemFunction.reset(script->GetGlobalFunction("ISpyItemFound"));
 }
 
 TISpyWindow::~TISpyWindow() = default;
@@ -139,7 +139,7 @@ bool TISpyWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TISpyWindow* TISpyWindow::Cast(TWindow* window) {
-  return CastGameWindow<TISpyWindow>(window, VK50::TypeIdentityOf(&ISpyWindow));
+  return VK50::CastByIdentity<TISpyWindow>(window, VK50::TypeIdentityOf(&ISpyWindow));
 }
 
 void TISpyWindow::PostChildrenInit(VK50::TWindowStyle& style) {

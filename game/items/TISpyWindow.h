@@ -60,9 +60,7 @@ class TISpyWindow : public TWindowRGBA {
   TISpyWindow();
   ~TISpyWindow() override;
 
-  VK50::TString GetClassName() const override { return "TISpyWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TISpyWindow")
   static TISpyWindow* Cast(VK50::TWindow* window);
 
   // The base's keys, then "image", "w", "h", "isContours", "noStreatch",

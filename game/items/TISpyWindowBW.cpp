@@ -69,7 +69,7 @@ bool TISpyWindowBW::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TISpyWindowBW* TISpyWindowBW::Cast(TWindow* window) {
-  return CastGameWindow<TISpyWindowBW>(window, VK50::TypeIdentityOf(&ISpyWindowBW));
+  return VK50::CastByIdentity<TISpyWindowBW>(window, VK50::TypeIdentityOf(&ISpyWindowBW));
 }
 
 void TISpyWindowBW::PostChildrenInit(VK50::TWindowStyle& style) {
@@ -78,7 +78,7 @@ void TISpyWindowBW::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TISpyWindowBW::ReadPolygons() {
-  VK50::TScript* script = GetGuiScript();
+  VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   const TString name = GetName() + "Polygons";
   std::unique_ptr<VK50::TLuaTable> table(script->GetGlobalTable(name.Data()));

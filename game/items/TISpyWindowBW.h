@@ -28,9 +28,7 @@ class TISpyWindowBW : public TISpyWindow {
     std::int32_t count = 0;
   };
 
-  VK50::TString GetClassName() const override { return "TISpyWindowBW"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TISpyWindowBW")
   static TISpyWindowBW* Cast(VK50::TWindow* window);
 
   // TISpyWindow's keys, then the polygons. A missing table, or an entry that

@@ -26,7 +26,7 @@ bool TTaskWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TTaskWindow* TTaskWindow::Cast(TWindow* window) {
-  return CastGameWindow<TTaskWindow>(window, VK50::TypeIdentityOf(&TaskWindow));
+  return VK50::CastByIdentity<TTaskWindow>(window, VK50::TypeIdentityOf(&TaskWindow));
 }
 
 void TTaskWindow::PostChildrenInit(VK50::TWindowStyle& style) {
@@ -62,7 +62,7 @@ bool TTaskListWindow::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TTaskListWindow* TTaskListWindow::Cast(TWindow* window) {
-  return CastGameWindow<TTaskListWindow>(window, VK50::TypeIdentityOf(&TaskListWindow));
+  return VK50::CastByIdentity<TTaskListWindow>(window, VK50::TypeIdentityOf(&TaskListWindow));
 }
 
 void TTaskListWindow::PostChildrenInit(VK50::TWindowStyle& style) {
@@ -76,8 +76,7 @@ bool TTaskListWindow::AddTaskWindow(TGameTask& task) {
   if (task.IsCompleted() || mByTask.count(task.GetName()) != 0) return false;
   const unsigned before = GetChildren().GetCount();
   if (mTemplate != nullptr) {
-    VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-    VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    VK50::TWindowScript* script = VK50::GetGuiScript();
     if (script != nullptr) script->PushWindow(this);
     mTemplate->Call(0, 0);
     if (script != nullptr) script->PopWindow();

@@ -30,9 +30,7 @@ VK50::TWindow* TaskListWindow();
 
 class TTaskWindow : public TWindowRGBA {
  public:
-  VK50::TString GetClassName() const override { return "TTaskWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TTaskWindow")
   static TTaskWindow* Cast(VK50::TWindow* window);
 
   // The base's keys, then the text child "task_text".
@@ -56,9 +54,7 @@ class TTaskListWindow : public TWindowRGBA, public TGameTaskManager::TTaskListen
   TTaskListWindow();
   ~TTaskListWindow() override;
 
-  VK50::TString GetClassName() const override { return "TTaskListWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TTaskListWindow")
   static TTaskListWindow* Cast(VK50::TWindow* window);
 
   // The base's keys, "templateFunction", the listener, then the windows of

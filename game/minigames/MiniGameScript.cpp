@@ -6,7 +6,7 @@
 #include "game/core/WindowFunctions.h"
 
 void CallLuaWithName(const char* function, const VK50::TString& name) {
-  VK50::TWindowScript* script = GetGuiScript();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr || script->GetState() == nullptr) return;
   lua_State* state = script->GetState();
   lua_getglobal(state, function);

@@ -11,7 +11,9 @@ bool TCellGrid::IsA(VK50::TTypeIdentity identity) const {
   return identity == VK50::TypeIdentityOf(&CellGrid) || TWindowRGBA::IsA(identity);
 }
 
-TCellGrid* TCellGrid::Cast(TWindow* window) { return CastGameWindow<TCellGrid>(window, VK50::TypeIdentityOf(&CellGrid)); }
+TCellGrid* TCellGrid::Cast(TWindow* window) {
+  return VK50::CastByIdentity<TCellGrid>(window, VK50::TypeIdentityOf(&CellGrid));
+}
 
 void TCellGrid::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);

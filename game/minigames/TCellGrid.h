@@ -30,9 +30,7 @@ class TCellGrid : public TWindowRGBA {
   // Colour and base colour.
   static constexpr std::int32_t kCellRecordBytes = 4 + 4;
 
-  VK50::TString GetClassName() const override { return "TCellGrid"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TCellGrid")
   static TCellGrid* Cast(VK50::TWindow* window);
 
   // The window base, the grid keys (GridMesh.h), then the cells.

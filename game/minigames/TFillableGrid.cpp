@@ -40,7 +40,7 @@ bool TFillableGrid::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TFillableGrid* TFillableGrid::Cast(TWindow* window) {
-  return CastGameWindow<TFillableGrid>(window, VK50::TypeIdentityOf(&FillableGrid));
+  return VK50::CastByIdentity<TFillableGrid>(window, VK50::TypeIdentityOf(&FillableGrid));
 }
 
 void TFillableGrid::PostChildrenInit(VK50::TWindowStyle& style) {

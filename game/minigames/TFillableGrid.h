@@ -30,9 +30,7 @@ class TFillableGrid : public TNodeGrid {
   TFillableGrid();
   ~TFillableGrid() override;
 
-  VK50::TString GetClassName() const override { return "TFillableGrid"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TFillableGrid")
   static TFillableGrid* Cast(VK50::TWindow* window);
 
   // The node grid, "alphaThreshold", "alphaStep", "fillPercent",

@@ -41,7 +41,7 @@ bool TGameJoinPieces::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TGameJoinPieces* TGameJoinPieces::Cast(TWindow* window) {
-  return CastGameWindow<TGameJoinPieces>(window, VK50::TypeIdentityOf(&GameJoinPieces));
+  return VK50::CastByIdentity<TGameJoinPieces>(window, VK50::TypeIdentityOf(&GameJoinPieces));
 }
 
 void TGameJoinPieces::PostChildrenInit(VK50::TWindowStyle& style) {

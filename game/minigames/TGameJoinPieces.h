@@ -26,9 +26,7 @@ class TGameJoinPieces : public TBaseDialog {
   // A piece snaps when its corner lies strictly closer than this to home.
   static constexpr float kSnapDistance = 15.0f;
 
-  VK50::TString GetClassName() const override { return "TGameJoinPieces"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameJoinPieces")
   static TGameJoinPieces* Cast(VK50::TWindow* window);
 
   // The dialog's set-up, then "OnUpdateGame", "OnDown" and "AutoSwapImage".

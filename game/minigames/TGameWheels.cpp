@@ -40,7 +40,7 @@ bool TGameWheels::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TGameWheels* TGameWheels::Cast(TWindow* window) {
-  return CastGameWindow<TGameWheels>(window, VK50::TypeIdentityOf(&GameWheels));
+  return VK50::CastByIdentity<TGameWheels>(window, VK50::TypeIdentityOf(&GameWheels));
 }
 
 TGameItem* TGameWheels::GetSlot(int index) const {

@@ -33,9 +33,7 @@ class TGameWheels : public TBaseDialog {
   // this many pixels.
   static constexpr float kMaxOverlap = 10.0f;
 
-  VK50::TString GetClassName() const override { return "TGameWheels"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameWheels")
   static TGameWheels* Cast(VK50::TWindow* window);
 
   // The dialog's set-up, an update on every frame, "mProcess" and "OnDone",

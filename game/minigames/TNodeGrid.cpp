@@ -24,7 +24,9 @@ bool TNodeGrid::IsA(VK50::TTypeIdentity identity) const {
   return identity == VK50::TypeIdentityOf(&NodeGrid) || TWindowRGBA::IsA(identity);
 }
 
-TNodeGrid* TNodeGrid::Cast(TWindow* window) { return CastGameWindow<TNodeGrid>(window, VK50::TypeIdentityOf(&NodeGrid)); }
+TNodeGrid* TNodeGrid::Cast(TWindow* window) {
+  return VK50::CastByIdentity<TNodeGrid>(window, VK50::TypeIdentityOf(&NodeGrid));
+}
 
 std::int32_t TNodeGrid::NodeCountFor(std::int32_t rows, std::int32_t columns) { return (rows + 1) * (columns + 1); }
 

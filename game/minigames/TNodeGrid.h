@@ -45,9 +45,7 @@ class TNodeGrid : public TWindowRGBA {
   // Colour, initial colour and three floats.
   static constexpr std::int32_t kNodeRecordBytes = 4 + 4 + 3 * 4;
 
-  VK50::TString GetClassName() const override { return "TNodeGrid"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TNodeGrid")
   static TNodeGrid* Cast(VK50::TWindow* window);
 
   // The window base, the grid keys (GridMesh.h), then the mesh.

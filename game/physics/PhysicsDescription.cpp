@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TScalar.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 using VK50::TLuaTable;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kDegrees = kPi / 180.0f;
+constexpr float kDegrees = VK50::kPi / 180.0f;
 // Box2D's limits on the table's values (its asserts end the program).
 constexpr int kMinChainPoints = 2;
 constexpr int kMinLoopPoints = 3;

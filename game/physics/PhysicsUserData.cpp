@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/foundation/TScalar.h"
 #include "core/script/LuaStack.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kBodyMeta = "box2d.b2body";
 constexpr const char* kBodyMethods = "box2d.b2body.index";
 constexpr const char* kFixtureMeta = "box2d.b2fixture";
-constexpr float kDegrees = 3.1415927f / 180.0f;
+constexpr float kDegrees = VK50::kPi / 180.0f;
 
 float NumberArg(lua_State* state, int index) { return LimitWorld(static_cast<float>(VK50::LuaNumberAt(state, index))); }
 

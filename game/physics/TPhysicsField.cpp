@@ -77,7 +77,7 @@ TPhysicsField::~TPhysicsField() {
 }
 
 TPhysicsField* TPhysicsField::Cast(VK50::TWindow* window) {
-  return CastGameWindow<TPhysicsField>(window, GetTypeIdentity());
+  return VK50::CastByIdentity<TPhysicsField>(window, GetTypeIdentity());
 }
 
 bool TPhysicsField::IsA(VK50::TTypeIdentity identity) const {
@@ -88,8 +88,7 @@ bool TPhysicsField::IsA(VK50::TTypeIdentity identity) const {
 
 void TPhysicsField::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) CreateLuaObject(manager->GetScript()->GetState());
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) CreateLuaObject(script->GetState());
 
   const double scale = style.GetNumber("scale", mScale);
   if (std::isfinite(scale) && scale > 0 && std::isfinite(static_cast<float>(scale))) {

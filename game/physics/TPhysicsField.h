@@ -53,9 +53,7 @@ class TPhysicsField : public TWindowRGBA, public b2Draw {
 
   static VK50::TTypeIdentity GetTypeIdentity() { return VK50::TypeIdentityOf(&PhysicsField); }
   static TPhysicsField* Cast(VK50::TWindow* window);
-  VK50::TString GetClassName() const override { return "TPhysicsField"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TPhysicsField")
 
   // Reads the description: the Lua object, scale, world, bodies, joints,
   // contact and update callbacks; schedules the 5 ms animation.

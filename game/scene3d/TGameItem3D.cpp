@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/model3d/TModel.h"
 #include "core/render/TRenderer.h"
@@ -15,7 +16,7 @@ using VK50::TVec3;
 
 namespace {
 
-constexpr float kDefaultFov = 1.5707963705062866f;
+constexpr float kDefaultFov = VK50::kPi / 2;
 
 TVec3 FieldsOf(const TLuaTable* table) {
   TVec3 v(0, 0, 0);
@@ -53,7 +54,9 @@ bool TGameItem3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TGameItem3D* TGameItem3D::Cast(VK50::TWindow* window) { return CastGameWindow<TGameItem3D>(window, TypeIdentity()); }
+TGameItem3D* TGameItem3D::Cast(VK50::TWindow* window) {
+  return VK50::CastByIdentity<TGameItem3D>(window, TypeIdentity());
+}
 
 void TGameItem3D::SetModelInstance(std::shared_ptr<VK50::TModelInstance> model) { mModel = std::move(model); }
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "core/foundation/TMat.h"
+#include "core/foundation/TScalar.h"
 #include "core/foundation/TVec.h"
 #include "game/core/TWindowRGBA.h"
 
@@ -30,8 +31,7 @@ VK50::TWindow* GameItem3D();
 class TGameItem3D : public TWindowRGBA {
  public:
   // Degrees to radians as the item's scripts convert them.
-  static constexpr float kPi = 3.1415927f;
-  static float Radians(float degrees) { return degrees * kPi / 180.0f; }
+  static float Radians(float degrees) { return degrees * VK50::kPi / 180.0f; }
 
   TGameItem3D();
   ~TGameItem3D() override;
@@ -39,9 +39,7 @@ class TGameItem3D : public TWindowRGBA {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&GameItem3D); }
   static TGameItem3D* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TGameItem3D"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TGameItem3D")
   void Init(VK50::TWindowStyle& style) override;
   void Draw() override;
   // The window's record, then position, scale (three floats each),

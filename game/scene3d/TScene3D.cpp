@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/foundation/TMat.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
@@ -52,10 +53,7 @@ bool TScene3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || VK50::TWindow::IsA(identity);
 }
 
-TScene3D* TScene3D::Cast(VK50::TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TScene3D*>(window);
-}
+TScene3D* TScene3D::Cast(VK50::TWindow* window) { return VK50::CastByIdentity<TScene3D>(window, TypeIdentity()); }
 
 void TScene3D::PostChildrenInit(VK50::TWindowStyle& style) {
   VK50::TWindow::PostChildrenInit(style);
@@ -95,7 +93,7 @@ void TScene3D::Draw() {
   renderer->ClearDepth(1.0f);
   if (!renderer->IsIn2d()) {
     const bool began = !renderer->IsIn3d() && renderer->Begin3d();
-    renderer->SetPerspective(0.1f, 100, mFov * kPi / 180, 0);
+    renderer->SetPerspective(0.1f, 100, mFov * VK50::kPi / 180, 0);
     VK50::TMat4 view;
     view.SetLookAt(mEye, mTarget, TVec3(0, 0, 1));
     renderer->SetViewMatrix(view);
@@ -196,11 +194,11 @@ bool TScene3D::OnMouseMove(const VK50::TPoint& point) {
       mTarget += TVec3(axes[0], axes[4], axes[8]) * a + TVec3(axes[1], axes[5], axes[9]) * b;
     } else {
       mYaw += dx / 100;
-      if (mYaw >= kPi) mYaw = kYawLimit;
-      if (mYaw <= -kPi) mYaw = -kYawLimit;
+      if (mYaw >= VK50::kPi) mYaw = kYawLimit;
+      if (mYaw <= -VK50::kPi) mYaw = -kYawLimit;
       mPitch -= dy / 100;
-      if (mPitch >= 1.5707964f) mPitch = kPitchLimit;
-      if (mPitch <= -1.5707964f) mPitch = -kPitchLimit;
+      if (mPitch >= VK50::kPi / 2) mPitch = kPitchLimit;
+      if (mPitch <= -VK50::kPi / 2) mPitch = -kPitchLimit;
     }
     UpdateCamera();
   } else if (mObjectDrag) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/foundation/TScalar.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec.h"
 #include "core/gui/TWindow.h"
@@ -39,7 +40,6 @@ struct TScene3DObject {
 class TScene3D : public VK50::TWindow {
  public:
   static constexpr int kMaxObjects = 1024;
-  static constexpr float kPi = 3.1415927f;
   // Orbit limits: just inside pi and pi / 2, so the camera never wraps or
   // turns over.
   static constexpr float kYawLimit = 3.1414928f;
@@ -48,9 +48,7 @@ class TScene3D : public VK50::TWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Scene3D); }
   static TScene3D* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TScene3D"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TScene3D")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   bool OnMouseDown(const VK50::TPoint& point) override;

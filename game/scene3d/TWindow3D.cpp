@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TEffect.h"
@@ -62,7 +63,7 @@ bool TWindow3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TWindow3D* TWindow3D::Cast(VK50::TWindow* window) { return CastGameWindow<TWindow3D>(window, TypeIdentity()); }
+TWindow3D* TWindow3D::Cast(VK50::TWindow* window) { return VK50::CastByIdentity<TWindow3D>(window, TypeIdentity()); }
 
 void TWindow3D::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
@@ -219,7 +220,7 @@ void TWindow3D::DrawQuad(float alpha) {
     if (!renderer->IsIn3d()) return;
     // Near -512 and far 0 give every point the projected depth 0: nothing
     // is cut; depth 0 is shown at its own (x, y).
-    renderer->SetPerspective(-512, 0, 1.5707964f, 0);
+    renderer->SetPerspective(-512, 0, VK50::kPi / 2, 0);
     renderer->SetViewLookAt(TVec3(512, 384, 384), TVec3(512, 384, 0), TVec3(0, -1, 0));
     renderer->SetEffect(effect);
     std::array<VK50::TVertex2d, 4> vertices = mVertices;

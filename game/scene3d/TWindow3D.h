@@ -51,9 +51,7 @@ class TWindow3D : public TWindowRGBA {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Window3D); }
   static TWindow3D* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TWindow3D"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TWindow3D")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   bool Update() override;

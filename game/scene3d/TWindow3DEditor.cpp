@@ -5,6 +5,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TMat.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TText.h"
 #include "core/gui/TTextEdit.h"
 #include "core/gui/TWindowStyle.h"
@@ -180,7 +181,7 @@ bool TWindow3DEditor::OnMouseButton(const VK50::TPoint&, int button) {
     // About the screen's top-left corner, not the quad's centre.
     static const TVec3 kAxes[3] = {TVec3(1, 0, 0), TVec3(0, 1, 0), TVec3(0, 0, 1)};
     VK50::TMat4 turn;
-    turn.Rotate(kAxes[box - kCoordinateBoxes], sign * (mControlHeld ? 0.5f : 2.0f) * 3.1415927f / 180);
+    turn.Rotate(kAxes[box - kCoordinateBoxes], sign * (mControlHeld ? 0.5f : 2.0f) * VK50::kPi / 180);
     for (int c = 0; c < 4; ++c) mTarget->SetVertex(c, turn.TransformPoint(mTarget->GetVertex(c)));
   } else if (mZHeld) {
     const TVec3 dz(0, 0, sign * (mControlHeld ? 1.0f : 5.0f));

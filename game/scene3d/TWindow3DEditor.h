@@ -37,9 +37,7 @@ class TWindow3DEditor : public VK50::TWindow {
 
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Window3DEditor); }
 
-  VK50::TString GetClassName() const override { return "TWindow3DEditor"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TWindow3DEditor")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override {}
   // The first run writes the quad into the boxes; later runs read the

@@ -35,8 +35,7 @@ VK50_NO_ICF TWindow* ChoosePlayerWindow() { return new TChoosePlayer; }
 
 TChoosePlayer::TChoosePlayer() {
   sBound = this;
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) RegisterBindings(manager->GetScript()->GetState());
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
 }
 
 TChoosePlayer::~TChoosePlayer() {
@@ -44,10 +43,7 @@ TChoosePlayer::~TChoosePlayer() {
 }
 
 void TChoosePlayer::RegisterBindings(lua_State* state) {
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("SetPlayerChoices", &BoundSetChoices);
   bind("GetCurrentSelectedUser", &BoundSelectedUser);
   bind("GetSelectedPlayerName", &BoundSelectedName);
@@ -63,8 +59,7 @@ void TChoosePlayer::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TChoosePlayer::SetPlayerChoices() {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  VK50::TWindowScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   TSettings* settings = TSettings::Get();
   const int count = settings != nullptr ? settings->GetUserCount() : 0;

@@ -30,9 +30,7 @@ class TChoosePlayer : public VK50::TWindow {
   // The window the Lua globals act on, or null.
   static TChoosePlayer* GetBound() { return sBound; }
 
-  VK50::TString GetClassName() const override { return "TChoosePlayer"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TChoosePlayer")
   // The plain window's second initialisation, then SetPlayerChoices.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
 

@@ -45,7 +45,7 @@ bool TCredits::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TCredits* TCredits::Cast(VK50::TWindow* window) { return CastGameWindow<TCredits>(window, TypeIdentity()); }
+TCredits* TCredits::Cast(VK50::TWindow* window) { return VK50::CastByIdentity<TCredits>(window, TypeIdentity()); }
 
 void TCredits::Init(VK50::TWindowStyle& style) {
   TWindowRGBA::Init(style);

@@ -35,9 +35,7 @@ class TCredits : public TWindowRGBA {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&CreditsWindow); }
   static TCredits* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TCredits"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TCredits")
   // Reads the keys, builds the items and starts the 1 ms task.
   void Init(VK50::TWindowStyle& style) override;
   void Draw() override;

@@ -28,7 +28,9 @@ bool TLockScreen::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindowRGBA::IsA(identity);
 }
 
-TLockScreen* TLockScreen::Cast(VK50::TWindow* window) { return CastGameWindow<TLockScreen>(window, TypeIdentity()); }
+TLockScreen* TLockScreen::Cast(VK50::TWindow* window) {
+  return VK50::CastByIdentity<TLockScreen>(window, TypeIdentity());
+}
 
 TLockScreen* TLockScreen::Find() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
@@ -70,8 +72,7 @@ void TLockScreen::ShowOverlay() {
   ResetOwnTimer();
   if (VK50::TWindowAnim* anim = GetAnim()) anim->Schedule(kAnimPeriodMs);
   if (!mOnActive.HasText()) return;
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) manager->GetScript()->RunString(mOnActive);
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) script->RunString(mOnActive);
 }
 
 bool TLockScreen::Update() {

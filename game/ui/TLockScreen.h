@@ -39,9 +39,7 @@ class TLockScreen : public TWindowRGBA {
   // lock screen, else null.
   static TLockScreen* Find();
 
-  VK50::TString GetClassName() const override { return "TLockScreen"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TLockScreen")
   // Names the window "LockScreen", reads "OnActive" and "image".
   void Init(VK50::TWindowStyle& style) override;
   // The base's keys, then hidden again.

@@ -32,9 +32,7 @@ class TMainMenu : public TModifyWindow {
 
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&MainMenu); }
 
-  VK50::TString GetClassName() const override { return "TMainMenu"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TMainMenu")
   // The greeting, the plain window's second initialisation, the 20 ms task.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
 

@@ -60,8 +60,7 @@ VK50_NO_ICF TWindow* OptionsWindow() { return new TOptions; }
 
 TOptions::TOptions() {
   sBound = this;
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) RegisterBindings(manager->GetScript()->GetState());
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
 }
 
 TOptions::~TOptions() {
@@ -75,10 +74,7 @@ TOptions::~TOptions() {
 }
 
 void TOptions::RegisterBindings(lua_State* state) {
-  auto bind = [state](const char* name, auto function) {
-    VK50::LuaPushClosure(state, function);
-    lua_setglobal(state, name);
-  };
+  VK50::TLuaBinder bind(state);
   bind("ApplyUserSettings", &BoundApply);
   bind("SaveVolumes", &BoundSave);
 }

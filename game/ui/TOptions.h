@@ -39,9 +39,7 @@ class TOptions : public VK50::TWindow {
   // The window the Lua globals act on, or null.
   static TOptions* GetBound() { return sBound; }
 
-  VK50::TString GetClassName() const override { return "TOptions"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TOptions")
   // ApplyUserSettings, the plain window's second initialisation, then the
   // test sounds: "soundcheck" (group 0) and, only with it, "musiccheck"
   // (group 1).

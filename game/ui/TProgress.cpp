@@ -20,7 +20,7 @@ bool TProgress::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TModifyWindow::IsA(identity);
 }
 
-TProgress* TProgress::Cast(VK50::TWindow* window) { return CastGameWindow<TProgress>(window, TypeIdentity()); }
+TProgress* TProgress::Cast(VK50::TWindow* window) { return VK50::CastByIdentity<TProgress>(window, TypeIdentity()); }
 
 void TProgress::SetProgress(float value) { mProgress = std::clamp(value, 0.0f, 1.0f); }
 

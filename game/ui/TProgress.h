@@ -30,9 +30,7 @@ class TProgress : public TModifyWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Progress); }
   static TProgress* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TProgress"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TProgress")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;
   void Serialize(VK50::TBuffer& buffer) override;

@@ -15,8 +15,7 @@ namespace {
 
 void RunText(const TString& text) {
   if (!text.HasText()) return;
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager != nullptr && manager->GetScript() != nullptr) manager->GetScript()->RunString(text);
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) script->RunString(text);
 }
 
 }  // namespace

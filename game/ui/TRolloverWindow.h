@@ -18,9 +18,7 @@ class TRolloverWindow : public VK50::TWindow {
 
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&RolloverWindow); }
 
-  VK50::TString GetClassName() const override { return "TRolloverWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TRolloverWindow")
   // The plain window's keys, then the three texts.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   bool OnMouseDown(const VK50::TPoint& point) override;

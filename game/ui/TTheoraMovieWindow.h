@@ -25,9 +25,7 @@ class TTheoraMovieWindow : public VK50::TVideoWindow {
 
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&TheoraMovieWindow); }
 
-  VK50::TString GetClassName() const override { return "TTheoraMovieWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TTheoraMovieWindow")
   // The engine movie window's keys, then the keyboard focus.
   void Init(VK50::TWindowStyle& style) override;
   void PostChildrenInit(VK50::TWindowStyle& style) override;

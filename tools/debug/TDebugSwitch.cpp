@@ -35,16 +35,13 @@ bool TDebugSwitch::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindow::IsA(identity);
 }
 
-TDebugSwitch* TDebugSwitch::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TDebugSwitch*>(window);
-}
+TDebugSwitch* TDebugSwitch::Cast(TWindow* window) { return VK50::CastByIdentity<TDebugSwitch>(window, TypeIdentity()); }
 
 void TDebugSwitch::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindow::PostChildrenInit(style);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager == nullptr || manager->GetScript() == nullptr) return;
-  lua_State* state = manager->GetScript()->GetState();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
   sLuaSwitch = this;
   VK50::LuaPushClosure(state, &::EnableLevelButton);
   lua_setglobal(state, "EnableLevelButton");

@@ -25,9 +25,7 @@ class TDebugSwitch : public VK50::TWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&DebugSwitch); }
   static TDebugSwitch* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TDebugSwitch"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TDebugSwitch")
   // Defines "EnableLevelButton" in the GUI script for this window.
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   // Only the value changes of "switchlevelslider" (a slider below this

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/FormatString.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
@@ -35,7 +36,7 @@ namespace {
 TDebugWindow* sDebugWindow = nullptr;
 TDebugWindow* sLuaWindow = nullptr;
 
-constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
+constexpr float kRadiansToDegrees = 180.0f / VK50::kPi;
 
 void DebugInGameOut(TString text) {
   if (sLuaWindow != nullptr) sLuaWindow->PushLine(text);
@@ -63,10 +64,7 @@ bool TDebugWindow::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || TWindow::IsA(identity);
 }
 
-TDebugWindow* TDebugWindow::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TDebugWindow*>(window);
-}
+TDebugWindow* TDebugWindow::Cast(TWindow* window) { return VK50::CastByIdentity<TDebugWindow>(window, TypeIdentity()); }
 
 TDebugWindow* TDebugWindow::Get() { return sDebugWindow; }
 
@@ -88,9 +86,9 @@ void TDebugWindow::Init(VK50::TWindowStyle& style) {
   SetName("DebugWindow");
   SetPosition(0, 0);
   SetSize(1024, 768);
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  if (manager == nullptr || manager->GetScript() == nullptr) return;
-  lua_State* state = manager->GetScript()->GetState();
+  VK50::TWindowScript* script = VK50::GetGuiScript();
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
   sLuaWindow = this;
   VK50::LuaPushClosure(state, &DebugInGameOut);
   lua_setglobal(state, "DebugInGameOut");

@@ -37,9 +37,7 @@ class TDebugWindow : public VK50::TWindow {
   // A line for the process-wide window; dropped when there is none.
   static void AddLine(const VK50::TString& text);
 
-  VK50::TString GetClassName() const override { return "TDebugWindow"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TDebugWindow")
   // Named "DebugWindow" at (0, 0) over 1024 x 768 whatever the description
   // says; defines "DebugInGameOut" in the GUI script for this window.
   void Init(VK50::TWindowStyle& style) override;

@@ -119,8 +119,7 @@ bool TSplineEditor::IsA(VK50::TTypeIdentity identity) const {
 }
 
 TSplineEditor* TSplineEditor::Cast(TWindow* window) {
-  if (window == nullptr || !window->IsA(TypeIdentity())) return nullptr;
-  return dynamic_cast<TSplineEditor*>(window);
+  return VK50::CastByIdentity<TSplineEditor>(window, TypeIdentity());
 }
 
 TGameItemEx* TSplineEditor::GetItem() const {

@@ -117,9 +117,7 @@ class TSplineEditor : public VK50::TWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&SplineEditor); }
   static TSplineEditor* Cast(VK50::TWindow* window);
 
-  VK50::TString GetClassName() const override { return "TSplineEditor"; }
-  bool IsA(VK50::TTypeIdentity identity) const override;
-  bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  VK50_WINDOW_KIND("TSplineEditor")
   // Named "SplineEditor"; with a "GameField" it reads its keys, finds the
   // preview item and loads the spline, then hides itself over the screen.
   void PostChildrenInit(VK50::TWindowStyle& style) override;

@@ -8,7 +8,6 @@ using namespace VK50;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kTol = 1e-5f;
 
 void ExpectMat(const TMat4& actual, const float (&expected)[16], float tol = kTol) {

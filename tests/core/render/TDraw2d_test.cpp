@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/common/RenderTestSupport.h"
+#include "core/foundation/TScalar.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TEffect.h"
 #include "core/render/TTextGraphic.h"
@@ -13,7 +14,6 @@
 namespace VK50::testing {
 namespace {
 
-constexpr float kPi = 3.14159265f;
 const TRect kFullScreen(0, 0, 1024, 768);
 
 // Inclusive bounds of the pixels that are not black.

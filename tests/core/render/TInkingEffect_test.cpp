@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/common/RenderTestSupport.h"
+#include "core/foundation/TScalar.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
@@ -11,8 +12,6 @@
 
 namespace VK50::testing {
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // A unit sphere at the origin as an indexed triangle list of format-0
 // vertices (normals pointing out).

@@ -9,6 +9,7 @@
 
 #include "AniTestSupport.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "game/core/TAni.h"
 #include "game/core/TAniFactory.h"
 #include "game/core/TAniList.h"
@@ -18,8 +19,6 @@
 using namespace VK50;
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 bool Visible(const TWindow* window) { return (window->GetFlags() & kWindowVisible) != 0; }
 

@@ -7,13 +7,14 @@
 #include <cmath>
 
 #include "core/foundation/PlatformTime.h"
+#include "core/foundation/TScalar.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "platform/posix/test_clock.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using VK50::kPi;
 
 class GameTimerTest : public ::testing::Test {
  protected:
@@ -92,7 +93,7 @@ TEST(GameAngleTest, NormalizeAngleAnswersInMinusPiToPi) {
     float expected;
   };
   const Case cases[] = {
-      {3 * kPi / 2, -kPi / 2}, {-kPi / 2, -kPi / 2}, {-7.0f, static_cast<float>(-7.0 + 6.283185307179586)},
+      {3 * kPi / 2, -kPi / 2}, {-kPi / 2, -kPi / 2}, {-7.0f, static_cast<float>(-7.0 + 2 * VK50::kPiDouble)},
       {0.0f, 0.0f},            {3.0f, 3.0f},           {2 * kPi + 1.0f, 1.0f},
       {-2 * kPi - 1.0f, -1.0f},
   };

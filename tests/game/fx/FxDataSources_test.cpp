@@ -8,6 +8,7 @@
 
 #include "tests/common/ParticleTestSupport.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 
 using particle_test::EvaluateNode;
 using particle_test::NodeResult;
@@ -33,9 +34,9 @@ TEST_F(FxDataSources, TheSevenFunctionsCheckTheirArgumentsAndCompute) {
     bool ok;
     std::vector<float> result;
   } cases[] = {
-      {"fSin of three floats", &FSin::Create, {{0, 1.5707964f, 3.1415927f}}, true, {0, 1, 0}},
+      {"fSin of three floats", &FSin::Create, {{0, VK50::kPi / 2, VK50::kPi}}, true, {0, 1, 0}},
       {"fSin of two arguments", &FSin::Create, {{0}, {1}}, false, {}},
-      {"fCos of a pair", &FCos::Create, {{0, 3.1415927f}}, true, {1, -1}},
+      {"fCos of a pair", &FCos::Create, {{0, VK50::kPi}}, true, {1, -1}},
       {"fCos of nothing", &FCos::Create, {}, false, {}},
       {"x > n, equal is not greater", &FVec2XGreater::Create, {{3, 9}, {3}}, true, {0}},
       {"x > n", &FVec2XGreater::Create, {{3, 9}, {2.9f}}, true, {1}},

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FxTestSupport.h"
+#include "core/foundation/TScalar.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(HintAnimationTest, TwoHintsLeaveInDirectionsDrawnInTurnFromTheSharedGener
     RunWhile(*hint, THintAnimation::kCircling, 0.02f);
   }
   for (THintAnimation* hint : {&first, &second}) {
-    const float angle = static_cast<float>(reference.Next() / 4294967296.0) * 2 * 3.1415927f;
+    const float angle = static_cast<float>(reference.Next() / 4294967296.0) * 2 * VK50::kPi;
     EXPECT_NEAR(hint->GetAwayPoint().x, 512 + 690 * std::cos(angle), 0.05f);
     EXPECT_NEAR(hint->GetAwayPoint().y, 384 + 690 * std::sin(angle), 0.05f);
   }

@@ -27,7 +27,7 @@ class ItemScriptGameTest : public GameHostTest {
     StartHost();
     mGame = TGame::Get();
     ASSERT_NE(mGame, nullptr);
-    ASSERT_TRUE(GetGuiScript()->IsSuspended());
+    ASSERT_TRUE(VK50::GetGuiScript()->IsSuspended());
   }
 };
 
@@ -42,7 +42,7 @@ TEST_F(ItemScriptGameTest, AStackEntryIsMadeAtOnceUnderACallOnTopOfTheWaitingFlo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.functions);
     StartWaitingGame(std::string(c.functions) + "\nfunction ItemFound(name) SetItemState(name, 16) end");
-    CallLuaWithItemName(GetGuiScript(), "ItemFound", "gem");
+    CallLuaWithItemName(VK50::GetGuiScript(), "ItemFound", "gem");
     TGameItem* entry = TGameItem::Cast(TWindow::FindChild(mGame, "gems", -1));
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->HasState(itUsable));

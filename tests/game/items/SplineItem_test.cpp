@@ -19,6 +19,7 @@
 #include "SolidTexture.h"
 #include "tests/common/TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -36,8 +37,6 @@
 using namespace VK50;
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 // A straight path right from (100, 200) to (300, 200) (handles on the line),
 // then down to (300, 400); 10 px/s on the first segment.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PhysicsTestSupport.h"
+#include "core/foundation/TScalar.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(ModuleTest, BodyMethodsWorkInPixelsAndDegrees) {
   RunLua("gBall = box2d.world.field.bodies.ball; gWall = box2d.world.field.bodies.wall");
   EXPECT_TRUE(LuaBool("Near(gBall:GetPosition().x, 200) and Near(gBall:GetPosition().y, 300)"));
   RunLua("gBall:SetTransform({ x = 0, y = 0 }, 90)");
-  EXPECT_NEAR(ball->GetAngle(), 3.1415927f / 2, 1e-6);
+  EXPECT_NEAR(ball->GetAngle(), VK50::kPi / 2, 1e-6);
   EXPECT_TRUE(LuaBool("Near(gBall:GetAngle(), 90)"));
   EXPECT_EQ(ball->GetPosition(), b2Vec2(0, 0));
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PhysicsTestSupport.h"
+#include "core/foundation/TScalar.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(DescriptionTest, BodyLengthsAreScaledAnglesInDegreesTheRestAsTheyStand) {
                                     kInverse);
   EXPECT_FLOAT_EQ(def.position.x, 2);
   EXPECT_FLOAT_EQ(def.position.y, 3);
-  EXPECT_FLOAT_EQ(def.angle, 3.1415927f / 2);
+  EXPECT_FLOAT_EQ(def.angle, VK50::kPi / 2);
   EXPECT_FALSE(def.enabled);
   EXPECT_TRUE(def.bullet);
   EXPECT_TRUE(def.fixedRotation);

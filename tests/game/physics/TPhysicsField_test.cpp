@@ -12,6 +12,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "tests/common/RenderTestSupport.h"
+#include "core/foundation/TScalar.h"
 #include "game/physics/PhysicsUserData.h"
 
 using VK50::TString;
@@ -192,12 +193,12 @@ TEST_F(FieldTest, DescriptionAttachmentsMoveAtTheNextUpdateAttachEntityAtOnce) {
   // Centred on the body: the offset moves the top-left corner.
   EXPECT_EQ(crate->GetRect().left, 180);
   EXPECT_EQ(crate->GetRect().top, 290);
-  EXPECT_FLOAT_EQ(crate->GetAngle(), 3.1415927f / 2);
+  EXPECT_FLOAT_EQ(crate->GetAngle(), VK50::kPi / 2);
 
   field->AttachEntity("box", "spline", b2Vec2(5, 5));
   EXPECT_FLOAT_EQ(spline->GetPosition().x, 205);
   EXPECT_FLOAT_EQ(spline->GetPosition().y, 305);
-  EXPECT_FLOAT_EQ(spline->GetAngle(), 3.1415927f / 2);
+  EXPECT_FLOAT_EQ(spline->GetAngle(), VK50::kPi / 2);
   field->AttachEntity("box", "late", b2Vec2(0, 0));
   EXPECT_EQ(late->GetRect().left, 200);
   field->AttachEntity("box", "late", b2Vec2(1, 1));

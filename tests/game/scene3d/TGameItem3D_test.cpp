@@ -8,6 +8,7 @@
 
 #include "Scene3DFixture.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TScalar.h"
 #include "core/model3d/TModel.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
@@ -21,7 +22,7 @@ using VK50::TVec3;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using VK50::kPi;
 float Rad(float degrees) { return degrees * kPi / 180; }
 
 class GameItem3DTest : public Scene3DTest {
