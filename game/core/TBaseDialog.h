@@ -81,6 +81,9 @@ class TBaseDialog : public TWindowRGBA {
   // at a time, none by default (the 3D scenes install theirs).
   using TChildrenBuiltObserver = void (*)(VK50::TWindow* dialog);
   static void SetChildrenBuiltObserver(TChildrenBuiltObserver observer);
+  // Whether a drag-only item held over the dialog is placed by the dialog
+  // itself when released (a mini-game's piece or wheel); false by default.
+  virtual bool PlacesHeldDragOnlyItem() const { return false; }
   // Destroys every child through the window manager's deferred deletion.
   virtual void UnloadChildren();
   // Calls the "OnLoaded" function when there is one.

@@ -29,6 +29,8 @@ class TGameJoinPieces : public TBaseDialog {
   VK50::TString GetClassName() const override { return "TGameJoinPieces"; }
   bool IsA(VK50::TTypeIdentity identity) const override;
   bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  // A released piece is placed by the mini-game.
+  bool PlacesHeldDragOnlyItem() const override { return true; }
   static TGameJoinPieces* Cast(VK50::TWindow* window);
 
   // The dialog's set-up, then "OnUpdateGame", "OnDown" and "AutoSwapImage".

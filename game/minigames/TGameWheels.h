@@ -36,6 +36,8 @@ class TGameWheels : public TBaseDialog {
   VK50::TString GetClassName() const override { return "TGameWheels"; }
   bool IsA(VK50::TTypeIdentity identity) const override;
   bool IsKindOf(VK50::TTypeIdentity identity) const override { return IsA(identity); }
+  // A released piece is placed by the mini-game.
+  bool PlacesHeldDragOnlyItem() const override { return true; }
   static TGameWheels* Cast(VK50::TWindow* window);
 
   // The dialog's set-up, an update on every frame, "mProcess" and "OnDone",
