@@ -127,6 +127,12 @@ class TWindowRGBA : public VK50::TWindow, public TSerializeEntity {
   //   with one, whose children are then reloaded too; false by default.
   virtual bool ReloadSceneImage() { return false; }
 
+  // What the hidden-object scene asks of the window named "LockScreen": a
+  // click that found nothing, at the point in the window's own frame, and
+  // an item found (the missed clicks are forgiven); nothing by default.
+  virtual void CountMissedClick(const VK50::TPoint& /*point*/) {}
+  virtual void ForgiveMissedClicks() {}
+
   // The colour, a running fade's flag and record.
   void Serialize(VK50::TBuffer& buffer) override;
   bool Deserialize(VK50::TBuffer& buffer) override;
