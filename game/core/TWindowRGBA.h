@@ -133,6 +133,11 @@ class TWindowRGBA : public VK50::TWindow, public TSerializeEntity {
   virtual void CountMissedClick(const VK50::TPoint& /*point*/) {}
   virtual void ForgiveMissedClicks() {}
 
+  // What the item script functions ask of windows that are not 2D game
+  // items: an angle in radians, and an image path; nothing by default.
+  virtual void SetScriptAngle(float /*radians*/) {}
+  virtual void SetScriptImage(const VK50::TString& /*path*/) {}
+
   // The colour, a running fade's flag and record.
   void Serialize(VK50::TBuffer& buffer) override;
   bool Deserialize(VK50::TBuffer& buffer) override;
