@@ -29,6 +29,7 @@ class TBuffer;
 }
 
 class TAniAlpha;
+class TAniList;
 
 using TWindowKey = VK50::TMD5Key;
 
@@ -137,6 +138,10 @@ class TWindowRGBA : public VK50::TWindow, public TSerializeEntity {
   // items: an angle in radians, and an image path; nothing by default.
   virtual void SetScriptAngle(float /*radians*/) {}
   virtual void SetScriptImage(const VK50::TString& /*path*/) {}
+
+  // The animations of a scene window (image window, hidden-object scene)
+  // that the animations of the windows below it join; null by default.
+  virtual TAniList* GetOwnAniList() { return nullptr; }
 
   // The colour, a running fade's flag and record.
   void Serialize(VK50::TBuffer& buffer) override;
