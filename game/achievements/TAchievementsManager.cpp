@@ -88,6 +88,17 @@ void TAchievementsManager::Destroy() {
   sInstance = nullptr;
 }
 
+void AttachAchievementsToSettings() {
+  TSettingsHooks& hooks = TSettings::Hooks();
+  hooks.currentUserChanged = [](int index, VK50::TPrefsDB* prefs) {
+    TAchievementsManager::Create()->SetCurrentUser(index, prefs);
+  };
+  hooks.initAchievements = [](const TString& file, VK50::TPrefsDB* prefs) {
+    TAchievementsManager::Create()->InitAchievements(file, prefs);
+  };
+  hooks.settingsDeleted = &TAchievementsManager::Destroy;
+}
+
 TAchievementsManager::TAchievementsManager() = default;
 
 TAchievementsManager::~TAchievementsManager() {

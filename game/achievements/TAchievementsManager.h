@@ -45,6 +45,11 @@ class TPrefsDB;
 class TScript;
 }  // namespace VK50
 
+// Makes the player settings drive the manager: a change of the current user
+// (SetCurrentUser), "InitAchievements" (InitAchievements) and their
+// deletion (Destroy, after their database closed).
+void AttachAchievementsToSettings();
+
 class TAchievementsManager {
  public:
   static constexpr std::uint32_t kBlobVersion = 1;

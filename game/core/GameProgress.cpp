@@ -10,6 +10,7 @@
 #include "core/foundation/TPrefsDB.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/TScript.h"
+#include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameLuaText.h"
 #include "game/core/LuaDataReader.h"
 #include "game/core/LuaVariables.h"
@@ -192,7 +193,8 @@ void TGame::SaveCommon() {
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
   WriteCommon(*buffer, *inventory);
   settings->SetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer);
-  settings->SaveAchievements();
+  // The manager keeps the blob "achievements" in the property-blob form.
+  TAchievementsManager::Create()->SaveAchievements(settings->GetPrefsDB());
 }
 
 void TGame::WriteCommon(TBuffer& buffer, TGameInventory& inventory) {

@@ -18,6 +18,7 @@
 #include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameMetrics.h"
 #include "game/ui/TCredits.h"
+#include "game/ui/TCustomCursor.h"
 #include "game/core/GameWindowTypes.h"
 #include "game/core/TGame.h"
 #include "game/core/TSettings.h"
@@ -90,6 +91,8 @@ bool GameInit(const TString& commandLine) {
 
   DefineGameMetricsSession();
 
+  AttachAchievementsToSettings();
+  AttachCustomCursorToSettings();
   TSettings::Set(new TSettings);
   RecordStep("TSettings");
   TSettings::Get()->ApplyStartupSettings();

@@ -11,8 +11,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
-#include "game/scene3d/TGameItem3D.h"
-#include "game/scene3d/TWindow3D.h"
+#include "game/core/TWindowRGBA.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -207,8 +206,8 @@ void SetItemAngle(const TItemRef& item, float degrees) {
     found->SetAngle(radians);
   } else if (TGameItemEx* spline = TGameItemEx::Cast(item.window)) {
     spline->SetAngle(radians);
-  } else if (TGameItem3D* model = TGameItem3D::Cast(item.window)) {
-    model->SetAngle(radians);
+  } else if (TWindowRGBA* other = TWindowRGBA::Cast(item.window)) {
+    other->SetScriptAngle(radians);
   }
 }
 
@@ -293,16 +292,16 @@ void SetItemHudFactor(const TItemRef& item, float factor) {
 void SetItemImage(const TItemRef& item, TString image) {
   if (TGameItem* found = TGameItem::Cast(item.window)) {
     found->SetImagePath(BuildImagePath(found->GetImageName(), image));
-  } else if (TWindow3D* quad = TWindow3D::Cast(item.window)) {
-    quad->SetImage(image);
+  } else if (TWindowRGBA* other = TWindowRGBA::Cast(item.window)) {
+    other->SetScriptImage(image);
   }
 }
 
 void SetItemImageFullPath(const TItemRef& item, TString path) {
   if (TGameItem* found = TGameItem::Cast(item.window)) {
     found->SetImagePath(path);
-  } else if (TWindow3D* quad = TWindow3D::Cast(item.window)) {
-    quad->SetImage(path);
+  } else if (TWindowRGBA* other = TWindowRGBA::Cast(item.window)) {
+    other->SetScriptImage(path);
   }
 }
 

@@ -8,8 +8,7 @@
 #include "core/foundation/TBuffer.h"
 #include "game/core/TAni.h"
 #include "game/core/TAniFactory.h"
-#include "game/core/TImageWindow.h"
-#include "game/items/TISpyWindow.h"
+#include "game/core/TWindowRGBA.h"
 
 using VK50::TBuffer;
 using VK50::TString;
@@ -25,8 +24,8 @@ const TString& FuncKindName() {
 
 TAniList* GetSceneAniList(VK50::TWindow* window) {
   for (VK50::TWindow* w = window != nullptr ? window->GetParent() : nullptr; w != nullptr; w = w->GetParent()) {
-    if (TImageWindow* image = TImageWindow::Cast(w)) return &image->GetAniList();
-    if (TISpyWindow* scene = TISpyWindow::Cast(w)) return &scene->GetAniList();
+    TWindowRGBA* scene = TWindowRGBA::Cast(w);
+    if (TAniList* list = scene != nullptr ? scene->GetOwnAniList() : nullptr) return list;
   }
   return nullptr;
 }

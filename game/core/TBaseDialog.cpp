@@ -7,20 +7,14 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
+#include "core/gui/TWindowSpider.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/core/GameLuaText.h"
-#include "game/core/GameSpiders.h"
-#include "game/fx/TFxEmitter.h"
-#include "game/core/GameWindowTypes.h"
 #include "game/core/TGameBase.h"
 #include "game/core/WindowFunctions.h"
-#include "game/items/TGameItem.h"
-#include "game/items/TGameItemEx.h"
 #include "game/core/TWindowRGBA.h"
-#include "game/scene3d/TScene3D.h"
-#include "game/ui/TProgress.h"
 
 using VK50::TBuffer;
 using VK50::TString;
@@ -44,6 +38,35 @@ void SetEnabled(TWindow* window, bool on) {
 }
 
 std::int32_t BytesLeft(const TBuffer& buffer) { return buffer.GetSize() - buffer.GetPosition(); }
+
+TBaseDialog::TChildrenBuiltObserver gChildrenBuiltObserver = nullptr;
+
+// Detaches every window it visits, children first, and hands it to the
+// window manager's deferred deletion.
+class DestroyChildrenSpider : public VK50::TWindowSpider {
+ public:
+  explicit DestroyChildrenSpider(VK50::TWindowManager* manager) : mManager(manager) {}
+  bool Visit(TWindow* window) override {
+    window->VisitChildren(*this, false);
+    if (TWindow* parent = window->GetParent()) parent->RemoveChild(window);
+    if (mManager != nullptr) mManager->SafeDestroyWindow(window);
+    return true;
+  }
+
+ private:
+  VK50::TWindowManager* mManager;
+};
+
+// Reloads the images of the items it visits, descending into the items only.
+class ReloadSceneImagesSpider : public VK50::TWindowSpider {
+ public:
+  bool Visit(TWindow* window) override {
+    TWindowRGBA* rgba = TWindowRGBA::Cast(window);
+    if (rgba == nullptr || !rgba->ReloadSceneImage()) return true;
+    window->VisitChildren(*this, false);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -172,7 +195,7 @@ bool TBaseDialog::Update() {
       SetVisible(mSkipButton, false);
     }
   }
-  if (TProgress* bar = TProgress::Cast(mSkipProgress)) bar->SetProgress(progress);
+  if (TWindowRGBA* bar = TWindowRGBA::Cast(mSkipProgress)) bar->ShowSkipProgress(progress);
   return true;
 }
 
@@ -265,11 +288,13 @@ void TBaseDialog::LoadChildren() {
   if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) manager->RunLuaWithWindow(this, text);
   mChildrenLoaded = true;
   ResetButtons();
-  CollectScene3DObjects(this);
+  if (gChildrenBuiltObserver != nullptr) gChildrenBuiltObserver(this);
 }
 
+void TBaseDialog::SetChildrenBuiltObserver(TChildrenBuiltObserver observer) { gChildrenBuiltObserver = observer; }
+
 void TBaseDialog::UnloadChildren() {
-  DestroyWindowSpider destroy(VK50::TWindowManager::Get());
+  DestroyChildrenSpider destroy(VK50::TWindowManager::Get());
   VisitChildren(destroy, false);
   mChildrenLoaded = false;
 }
@@ -304,26 +329,21 @@ void TBaseDialog::ApplyDeferredChanges() {
     if (window == nullptr) continue;
     switch (change.kind) {
       case kDeferState:
-        if (TGameItem* item = TGameItem::Cast(window)) {
-          if (change.setBits != 0) item->ApplyState(static_cast<std::uint32_t>(change.setBits), 1);
-          if (change.clearBits != 0) item->ApplyState(static_cast<std::uint32_t>(change.clearBits), 0);
-        } else if (TGameItemEx* itemEx = TGameItemEx::Cast(window)) {
-          itemEx->SetState((itemEx->GetState() | static_cast<std::uint32_t>(change.setBits)) &
-                           ~static_cast<std::uint32_t>(change.clearBits));
+        if (TWindowRGBA* rgba = TWindowRGBA::Cast(window)) {
+          rgba->ApplyDeferredState(static_cast<std::uint32_t>(change.setBits),
+                                   static_cast<std::uint32_t>(change.clearBits));
         }
         break;
       case kDeferVisibility:
-        if (TFxEmitter* emitter = TFxEmitter::Cast(window)) {
-          change.flag ? emitter->ActivateFx() : emitter->DeactivateFx();
+        if (TWindowRGBA* rgba = TWindowRGBA::Cast(window)) {
+          rgba->ApplyDeferredVisibility(change.flag);
         } else {
           window->SetFlag(VK50::kWindowVisible, change.flag);
         }
         break;
       case kDeferAppearance:
-        if (TFxEmitter* emitter = TFxEmitter::Cast(window)) {
-          emitter->SetShown(change.flag);
-        } else if (TWindowRGBA* rgba = TWindowRGBA::Cast(window)) {
-          rgba->FadeTo(change.flag ? 1.0f : 0.0f, 0);
+        if (TWindowRGBA* rgba = TWindowRGBA::Cast(window)) {
+          rgba->ApplyDeferredAppearance(change.flag);
         } else {
           window->SetFlag(VK50::kWindowVisible, change.flag);
         }
@@ -396,6 +416,6 @@ bool TBaseDialog::Deserialize(TBuffer& buffer) {
 void LoadSceneImages(TString name) {
   TWindow* window = FindBelowScreen(name);
   if (window == nullptr) return;
-  LoadChildImagesSpider loader;
+  ReloadSceneImagesSpider loader;
   window->VisitChildren(loader, false);
 }

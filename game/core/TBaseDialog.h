@@ -75,6 +75,13 @@ class TBaseDialog : public TWindowRGBA {
   // Builds the background item and the children from the children text,
   // once; nothing without a children text.
   virtual void LoadChildren();
+  // Called with the dialog each time LoadChildren built its children; one
+  // at a time, none by default (the 3D scenes install theirs).
+  using TChildrenBuiltObserver = void (*)(VK50::TWindow* dialog);
+  static void SetChildrenBuiltObserver(TChildrenBuiltObserver observer);
+  // Whether a drag-only item held over the dialog is placed by the dialog
+  // itself when released (a mini-game's piece or wheel); false by default.
+  virtual bool PlacesHeldDragOnlyItem() const { return false; }
   // Destroys every child through the window manager's deferred deletion.
   virtual void UnloadChildren();
   // Calls the "OnLoaded" function when there is one.

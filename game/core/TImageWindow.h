@@ -75,6 +75,7 @@ class TImageWindow : public TBaseDialog {
 
   std::map<VK50::TString, bool>& GetFlagMap() { return mTriggers; }
   TAniList& GetAniList() { return mAniList; }
+  TAniList* GetOwnAniList() override { return &mAniList; }
   bool IsRenderScene() const { return mRenderScene; }
   void SetRenderScene(bool on) { mRenderScene = on; }
   const std::shared_ptr<VK50::TTexture>& GetRenderTarget() const { return mRenderTarget; }

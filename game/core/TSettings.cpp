@@ -22,9 +22,7 @@
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
 #include "core/sound/TSoundManager.h"
-#include "game/achievements/TAchievementsManager.h"
 #include "game/core/GameProgress.h"
-#include "game/ui/TCustomCursor.h"
 #include "game/core/TGameBase.h"
 #include "game/core/TSoundContoller.h"
 
@@ -82,6 +80,11 @@ int Flip(int v) { return (v + 1) % 2; }
 
 TSettings* TSettings::sInstance = nullptr;
 
+TSettingsHooks& TSettings::Hooks() {
+  static TSettingsHooks hooks;
+  return hooks;
+}
+
 TSettings::TSettings() {
   if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
   mPrefsDB = std::make_unique<VK50::TPrefsDB>(VK50::GetSetting("encryptionkey", ""), VK50::GetSetting("installkey", ""));
@@ -89,9 +92,10 @@ TSettings::TSettings() {
 }
 
 TSettings::~TSettings() {
-  if (mCustomCursor != nullptr) mCustomCursor->SetSprite(nullptr, 0.0f, 0.0f);
+  const TSettingsHooks& hooks = Hooks();
+  if (mCustomCursor != nullptr && hooks.releaseCustomCursor != nullptr) hooks.releaseCustomCursor(*mCustomCursor);
   mPrefsDB.reset();
-  TAchievementsManager::Destroy();
+  if (hooks.settingsDeleted != nullptr) hooks.settingsDeleted();
   VK50::RecordStep("~TSettings");
 }
 
@@ -144,11 +148,8 @@ void TSettings::ApplyStartupSettings() {
   const bool letterbox = mPrefsDB->GetInt("letterbox", 1, kGlobalValues) == 1;
   VK50::ApplyDisplaySettings(fullScreen, letterbox);
   ApplyUserVolumes();
-  if (VK50::TWindowManager* manager = VK50::TWindowManager::Get()) {
-    mCustomCursor = new TCustomCursor;
-    manager->AddOverlay(mCustomCursor);
-    mCustomCursor->Activate();
-  }
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager != nullptr && Hooks().makeCustomCursor != nullptr) Hooks().makeCustomCursor(mCustomCursor, *manager);
 }
 
 void TSettings::ApplyUserVolumes() {
@@ -215,11 +216,6 @@ void TSettings::SetPropertyBlob(const TString& name, const VK50::TBuffer& data) 
 bool TSettings::GetPropertyBlob(const TString& name, VK50::TBuffer& out, bool* damaged) {
   return ReadPropertyBlob(*mPrefsDB, name, out, kCurrentUser, damaged);
 }
-
-// The manager keeps the blob "achievements" in the property-blob form.
-void TSettings::SaveAchievements() { TAchievementsManager::Create()->SaveAchievements(mPrefsDB.get()); }
-
-void TSettings::LoadAchievements() { TAchievementsManager::Create()->LoadAchievements(mPrefsDB.get()); }
 
 bool TSettings::CheatsEnabled() { return std::atof(VK50::GetSetting("cheatmode", "0").Data()) != 0.0; }
 
@@ -294,7 +290,7 @@ void TSettings::SetCurrentUser(int index) {
   mPrefsDB->SetCurrentUser(index);
   if (index >= 0) ApplyUserVolumes();
   // Every achievement back to the table, then the player's progress.
-  TAchievementsManager::Create()->SetCurrentUser(index, mPrefsDB.get());
+  if (Hooks().currentUserChanged != nullptr) Hooks().currentUserChanged(index, mPrefsDB.get());
   mPrefsDB->Commit();
 }
 
@@ -371,7 +367,9 @@ bool TSettings::IsNameInUse(TString name) {
   return false;
 }
 
-void TSettings::InitAchievements(TString file) { TAchievementsManager::Create()->InitAchievements(file, mPrefsDB.get()); }
+void TSettings::InitAchievements(TString file) {
+  if (Hooks().initAchievements != nullptr) Hooks().initAchievements(file, mPrefsDB.get());
+}
 
 bool TSettings::IsGameProgressSaved(bool collectorsEdition) {
   const TString name = MakeSaveCommonName(collectorsEdition) + "_data_size";

@@ -26,9 +26,27 @@
 namespace VK50 {
 class TBuffer;
 class TPrefsDB;
+class TWindowManager;
 }  // namespace VK50
 
 class TCustomCursor;
+
+// What the layers above the settings do as part of the settings' work,
+// installed before the settings are made; an empty entry does nothing. The
+// custom cursor is made at start-up and lets go of its sprite when the
+// settings go; the achievements follow the current user, read their table
+// for "InitAchievements" and are deleted after the database closed.
+struct TSettingsHooks {
+  // Makes the cursor into cursor, which is set before the cursor joins the
+  // manager's overlays and is activated.
+  void (*makeCustomCursor)(TCustomCursor*& cursor, VK50::TWindowManager& manager) = nullptr;
+  void (*releaseCustomCursor)(TCustomCursor& cursor) = nullptr;
+  // The current user changed (-1: none); before the commit.
+  void (*currentUserChanged)(int index, VK50::TPrefsDB* prefs) = nullptr;
+  void (*initAchievements)(const VK50::TString& file, VK50::TPrefsDB* prefs) = nullptr;
+  // Last in the destructor but its step record.
+  void (*settingsDeleted)() = nullptr;
+};
 
 // The player-settings keys the start-up and the menus use.
 inline constexpr const char* kUserNameKey = "name";
@@ -52,10 +70,13 @@ class TSettings {
   // selects the stored current user (pulled back to the last one).
   TSettings();
   // Clears the custom cursor's sprite, closes the database and deletes the
-  // achievements manager.
+  // achievements manager (through the hooks).
   virtual ~TSettings();
   TSettings(const TSettings&) = delete;
   TSettings& operator=(const TSettings&) = delete;
+
+  // The hooks every settings object runs; set them before making one.
+  static TSettingsHooks& Hooks();
 
   // The object made by the game's start, or null.
   static TSettings* Get() { return sInstance; }
@@ -82,8 +103,6 @@ class TSettings {
   // Reads the blob into out from its start (position 0 after); false, with
   // out unchanged, when absent or damaged (see ReadPropertyBlob).
   bool GetPropertyBlob(const VK50::TString& name, VK50::TBuffer& out, bool* damaged = nullptr);
-  void SaveAchievements();
-  void LoadAchievements();
 
   // The Lua functions, by their Lua names.
   bool CheatsEnabled();

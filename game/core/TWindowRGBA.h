@@ -29,6 +29,7 @@ class TBuffer;
 }
 
 class TAniAlpha;
+class TAniList;
 
 using TWindowKey = VK50::TMD5Key;
 
@@ -100,6 +101,37 @@ class TWindowRGBA : public VK50::TWindow, public TSerializeEntity {
   virtual void CancelFade();
   // A fade ended or an alpha was set at once.
   virtual void OnFadeFinished() {}
+
+  // What a dialog (TBaseDialog) asks of the windows below it, so that it
+  // knows none of their classes:
+  // - the share 0..1 of its skip delay counted so far, shown by its skip
+  //   progress window; nothing by default;
+  virtual void ShowSkipProgress(float /*fraction*/) {}
+  // - a queued item-state change: the set bits on, then the clear bits off;
+  //   nothing by default (a window without item state);
+  virtual void ApplyDeferredState(std::uint32_t /*setBits*/, std::uint32_t /*clearBits*/) {}
+  // - a queued visibility change: the visible flag by default;
+  virtual void ApplyDeferredVisibility(bool visible) { SetFlag(VK50::kWindowVisible, visible); }
+  // - a queued appearance change: an immediate fade to 1 or 0 by default;
+  virtual void ApplyDeferredAppearance(bool shown) { FadeTo(shown ? 1.0f : 0.0f, 0); }
+  // - "LoadSceneImages": reloads the window's image; true when it is an item
+  //   with one, whose children are then reloaded too; false by default.
+  virtual bool ReloadSceneImage() { return false; }
+
+  // What the hidden-object scene asks of the window named "LockScreen": a
+  // click that found nothing, at the point in the window's own frame, and
+  // an item found (the missed clicks are forgiven); nothing by default.
+  virtual void CountMissedClick(const VK50::TPoint& /*point*/) {}
+  virtual void ForgiveMissedClicks() {}
+
+  // What the item script functions ask of windows that are not 2D game
+  // items: an angle in radians, and an image path; nothing by default.
+  virtual void SetScriptAngle(float /*radians*/) {}
+  virtual void SetScriptImage(const VK50::TString& /*path*/) {}
+
+  // The animations of a scene window (image window, hidden-object scene)
+  // that the animations of the windows below it join; null by default.
+  virtual TAniList* GetOwnAniList() { return nullptr; }
 
   // The colour, a running fade's flag and record.
   void Serialize(VK50::TBuffer& buffer) override;

@@ -62,6 +62,10 @@ class TFxEmitter : public TWindowRGBA {
   bool IsActive() const;
   // Show and Hide: the window's visible flag and the emitter's own.
   void SetShown(bool shown);
+  // A dialog's queued changes: visibility is the effect's activity,
+  // appearance is SetShown.
+  void ApplyDeferredVisibility(bool visible) override { visible ? ActivateFx() : DeactivateFx(); }
+  void ApplyDeferredAppearance(bool shown) override { SetShown(shown); }
 
   bool IsVisible() const { return mVisible; }
   void SetVisible(bool visible) { mVisible = visible; }

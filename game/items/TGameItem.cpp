@@ -90,6 +90,11 @@ bool TGameItem::ApplyState(std::uint32_t flags, int mode) {
   return PerformState(flags);
 }
 
+void TGameItem::ApplyDeferredState(std::uint32_t setBits, std::uint32_t clearBits) {
+  if (setBits != 0) ApplyState(setBits, 1);
+  if (clearBits != 0) ApplyState(clearBits, 0);
+}
+
 void TGameItem::StartEliminate() {
   mEliminateActive = true;
   mEliminateTime = 0;

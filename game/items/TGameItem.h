@@ -115,6 +115,9 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   // effect without changing other bits first. False reports a refusal or
   // that no effect applied.
   bool ApplyState(std::uint32_t flags, int mode);
+  // A dialog's queued change: ApplyState of the set bits (on), then of the
+  // clear bits (off), each only when not empty.
+  void ApplyDeferredState(std::uint32_t setBits, std::uint32_t clearBits) override;
   // The window that stands for the item in the inventory (the item itself
   // for an item named by its own countableName); null when none can be made.
   VK50::TWindow* MakeStackEntry();
@@ -152,6 +155,11 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   // Requests the missing textures; sizes an item whose size is to come from
   // its image; a missing image becomes the red placeholder.
   void LoadImage();
+  // LoadImage; true (the children are reloaded too).
+  bool ReloadSceneImage() override {
+    LoadImage();
+    return true;
+  }
   int GetImageLoadCount() const { return mImageLoads; }
   void SetImagePath(const VK50::TString& path);
   // The screen grab: one picture for the whole process, shown by every item

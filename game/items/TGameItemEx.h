@@ -65,6 +65,10 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
 
   std::uint32_t GetState() const { return mState; }
   void SetState(std::uint32_t state) { mState = state; }
+  // A dialog's queued change sets the state at once, without side effects.
+  void ApplyDeferredState(std::uint32_t setBits, std::uint32_t clearBits) override {
+    SetState((GetState() | setBits) & ~clearBits);
+  }
   // 0 clears the word; other bits are added.
   void AddState(std::uint32_t bits) { mState = bits == 0 ? 0 : mState | bits; }
   bool HasState(std::uint32_t bits) const { return (mState & bits) != 0; }

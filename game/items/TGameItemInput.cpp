@@ -12,13 +12,12 @@
 #include "game/core/GameHints.h"
 #include "game/core/GameWindowLookup.h"
 #include "game/core/HeldItem.h"
+#include "game/core/TBaseDialog.h"
 #include "game/core/TGameBase.h"
 #include "game/core/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
-#include "game/minigames/TGameJoinPieces.h"
-#include "game/minigames/TGameWheels.h"
 
 using VK50::TPoint;
 using VK50::TString;
@@ -261,8 +260,8 @@ bool TGameItem::UpdateTip() {
 bool TGameItem::OnMouseUp(const TPoint& point) {
   if (TGameItem* held = GetHeldItem(); held != nullptr && held->HasState(itOnlyDrag)) {
     // A mini-game parent places the piece or wheel itself.
-    TWindow* parent = held->GetParent();
-    if (TGameJoinPieces::Cast(parent) != nullptr || TGameWheels::Cast(parent) != nullptr) return false;
+    const TBaseDialog* parent = TBaseDialog::Cast(held->GetParent());
+    if (parent != nullptr && parent->PlacesHeldDragOnlyItem()) return false;
     held->CancelDrag();
     return true;
   }

@@ -27,7 +27,6 @@
 #include "game/fx/TFxEmitter.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
-#include "game/ui/TLockScreen.h"
 #include "platform/win32.h"
 
 using VK50::FormatString;
@@ -159,6 +158,18 @@ void TISpyWindow::PostChildrenInit(VK50::TWindowStyle& style) {
   SetFlag(VK50::kWindowVisible, style.GetBool("enabled", false));
 }
 
+namespace {
+
+// The window named "LockScreen" below the screen, which counts the clicks
+// that found nothing; null when there is none.
+TWindowRGBA* FindLockScreen() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager == nullptr || manager->GetScreen() == nullptr) return nullptr;
+  return TWindowRGBA::Cast(VK50::TWindow::FindChild(manager->GetScreen(), "LockScreen", -1));
+}
+
+}  // namespace
+
 void TISpyWindow::Draw() {
   VK50::TDraw2d::GetInstance().SetBlendMode(0);
   if (mHudDirty) {
@@ -170,7 +181,7 @@ void TISpyWindow::Draw() {
 bool TISpyWindow::OnMouseDown(const TPoint& point) {
   TGameBase* game = TGameBase::Get();
   if (game != nullptr && game->GetCapturedItem() != nullptr) game->ReturnCapturedItem();
-  if (TLockScreen* lock = TLockScreen::Find()) lock->OnClick(lock->ScreenToLocal(LocalToScreen(point)));
+  if (TWindowRGBA* lock = FindLockScreen()) lock->CountMissedClick(lock->ScreenToLocal(LocalToScreen(point)));
   return true;
 }
 
@@ -548,7 +559,7 @@ void TISpyWindow::OnItemFound(TGameItem* item) {
       mFoundItemFunction->Call(0, 1);
     }
   }
-  if (TLockScreen* lock = TLockScreen::Find()) lock->ResetClickCount();
+  if (TWindowRGBA* lock = FindLockScreen()) lock->ForgiveMissedClicks();
   SetBackAreaEnabled(true);
   SendEvent(kGameEventISpyItemFound);
   if (mFoundCount >= mListCount) Finish();

@@ -126,6 +126,7 @@ class TISpyWindow : public TWindowRGBA {
   int GetFoundCount() const { return mFoundCount; }
   static int GetMaxItemsCount() { return kMaxItems; }
   TAniList& GetAniList() { return mAniList; }
+  TAniList* GetOwnAniList() override { return &mAniList; }
   bool AreItemsCreated() const { return mItemsCreated; }
   bool IsStarted() const { return mStarted; }
   int GetListCount() const { return mListCount; }

@@ -27,6 +27,8 @@ class TGameJoinPieces : public TBaseDialog {
   static constexpr float kSnapDistance = 15.0f;
 
   VK50_WINDOW_KIND("TGameJoinPieces")
+  // A released piece is placed by the mini-game.
+  bool PlacesHeldDragOnlyItem() const override { return true; }
   static TGameJoinPieces* Cast(VK50::TWindow* window);
 
   // The dialog's set-up, then "OnUpdateGame", "OnDown" and "AutoSwapImage".

@@ -34,6 +34,8 @@ class TGameWheels : public TBaseDialog {
   static constexpr float kMaxOverlap = 10.0f;
 
   VK50_WINDOW_KIND("TGameWheels")
+  // A released piece is placed by the mini-game.
+  bool PlacesHeldDragOnlyItem() const override { return true; }
   static TGameWheels* Cast(VK50::TWindow* window);
 
   // The dialog's set-up, an update on every frame, "mProcess" and "OnDone",

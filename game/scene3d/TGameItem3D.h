@@ -60,6 +60,8 @@ class TGameItem3D : public TWindowRGBA {
   // About z: what "SetItemAngle" does on a 3D item (after converting its
   // degrees with Radians).
   void SetAngle(float radians) { SetRotationAxis(VK50::TVec3(0, 0, 1), radians); }
+  // The item script functions' angle.
+  void SetScriptAngle(float radians) override { SetAngle(radians); }
   // Orthographic over the window's size: x 0..width, y 0..height downwards.
   void SetOrthoProjection(float nearPlane, float farPlane);
   void SetPerspectiveProjection(float nearPlane, float farPlane, float fov, float aspect);

@@ -9,6 +9,7 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/core/TBaseDialog.h"
 #include "game/scene3d/InputCodes.h"
 
 using VK50::TString;
@@ -48,6 +49,8 @@ std::uint32_t PanelColour(std::size_t line) {
 }  // namespace
 
 VK50_NO_ICF VK50::TWindow* Scene3D() { return new TScene3D; }
+
+TScene3D::TScene3D() { TBaseDialog::SetChildrenBuiltObserver(&CollectScene3DObjects); }
 
 bool TScene3D::IsA(VK50::TTypeIdentity identity) const {
   return identity == TypeIdentity() || VK50::TWindow::IsA(identity);

@@ -48,6 +48,10 @@ class TScene3D : public VK50::TWindow {
   static VK50::TTypeIdentity TypeIdentity() { return VK50::TypeIdentityOf(&Scene3D); }
   static TScene3D* Cast(VK50::TWindow* window);
 
+  // Installs CollectScene3DObjects as what a dialog runs once it built its
+  // children: without a scene there is nothing to collect.
+  TScene3D();
+
   VK50_WINDOW_KIND("TScene3D")
   void PostChildrenInit(VK50::TWindowStyle& style) override;
   void Draw() override;

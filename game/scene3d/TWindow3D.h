@@ -65,6 +65,8 @@ class TWindow3D : public TWindowRGBA {
 
   // Takes the texture of the path when the path is new.
   void SetImage(const VK50::TString& path);
+  // The item script functions' image.
+  void SetScriptImage(const VK50::TString& path) override { SetImage(path); }
   // Prepares the animation: the texture again, elapsed 0, start and finish
   // exchanged when reverse is set, the speeds for the time, the corners at
   // the start. Ignored while playing or fading.

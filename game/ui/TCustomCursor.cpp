@@ -5,6 +5,17 @@
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/sprite/TAnimatedSprite.h"
+#include "game/core/TSettings.h"
+
+void AttachCustomCursorToSettings() {
+  TSettingsHooks& hooks = TSettings::Hooks();
+  hooks.makeCustomCursor = [](TCustomCursor*& cursor, VK50::TWindowManager& manager) {
+    cursor = new TCustomCursor;
+    manager.AddOverlay(cursor);
+    cursor->Activate();
+  };
+  hooks.releaseCustomCursor = [](TCustomCursor& cursor) { cursor.SetSprite(nullptr, 0.0f, 0.0f); };
+}
 
 TCustomCursor::TCustomCursor() = default;
 TCustomCursor::~TCustomCursor() = default;

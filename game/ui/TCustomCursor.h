@@ -16,6 +16,10 @@ namespace VK50 {
 class TAnimatedSprite;
 }
 
+// Makes the player settings create the cursor at start-up (an overlay,
+// activated) and release its sprite when they go.
+void AttachCustomCursorToSettings();
+
 class TCustomCursor : public VK50::TWindow {
  public:
   TCustomCursor();

@@ -58,6 +58,9 @@ class TLockScreen : public TWindowRGBA {
   // the overlay and clears the counter.
   void OnClick(const VK50::TPoint& point);
   void ResetClickCount() { mClicks = 0; }
+  // A hidden-object scene's missed click and found item.
+  void CountMissedClick(const VK50::TPoint& point) override { OnClick(point); }
+  void ForgiveMissedClicks() override { ResetClickCount(); }
   int GetClickCount() const { return mClicks; }
   bool IsShown() const { return GetAlpha() > 0; }
   const VK50::TPoint& GetClickPoint() const { return mClickPoint; }

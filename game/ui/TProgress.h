@@ -38,6 +38,8 @@ class TProgress : public TModifyWindow {
 
   // Clamped to 0..1.
   void SetProgress(float value);
+  // A dialog's skip progress bar shows the share of the delay counted.
+  void ShowSkipProgress(float fraction) override { SetProgress(fraction); }
   float GetProgress() const { return mProgress; }
   bool IsReversed() const { return mReversed; }
   bool IsVertical() const { return mVertical; }
