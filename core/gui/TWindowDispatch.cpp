@@ -22,6 +22,11 @@ std::vector<TWindow*> ChildrenOf(const TWindow* window) {
   return children;
 }
 
+// The children of every window being drawn on this thread, nested: each
+// DrawTree appends its own below the ones of the windows around it and takes
+// them off when done, so drawing the tree allocates nothing per window.
+thread_local std::vector<TWindow*> tDrawnChildren;
+
 bool IsPointType(int type) { return (type >= 1 && type <= 4) || type == 6; }
 
 TInputEvent WithPoint(const TInputEvent& event, const TPoint& point) {
@@ -63,12 +68,18 @@ bool TWindow::DrawTree() {
   if (zoomed) renderer->SetProjectionMatrix(zoom);
   Draw();
   if (zoomed) renderer->ResetProjectionMatrix();
-  const std::vector<TWindow*> children = ChildrenOf(this);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if (((*it)->GetFlags() & kWindowModal) != 0) continue;
-    (*it)->DrawTree();
+  // A snapshot: drawing may change the list of children.
+  std::vector<TWindow*>& children = tDrawnChildren;
+  const std::size_t first = children.size();
+  TQvIterator<TWindow*> each(GetChildren().Begin());
+  for (; each.Value() != nullptr; each.Next()) children.push_back(*each.Value());
+  for (std::size_t i = children.size(); i-- > first;) {
+    TWindow* child = children[i];
+    if ((child->GetFlags() & kWindowModal) != 0) continue;
+    child->DrawTree();
     renderer->SetProjectionOffset(TVec3(static_cast<float>(own.left), static_cast<float>(own.top), 0.0f));
   }
+  children.resize(first);
   if (zoomed) renderer->SetProjectionMatrix(zoom);
   DrawAfterChildren();
   if (zoomed) renderer->ResetProjectionMatrix();

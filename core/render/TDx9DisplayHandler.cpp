@@ -5,6 +5,7 @@
 
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderPlatform.h"
+#include "core/render/TProxyTexture.h"
 #include "core/render/TRenderView.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
@@ -56,7 +57,16 @@ DWORD AddressMode(int mode) {
 
 // The device texture behind a texture (following proxies), or null.
 IDirect3DTexture9* DeviceTextureOf(const std::shared_ptr<TTexture>& texture, TDx9TextureData** dataOut = nullptr) {
-  std::shared_ptr<TSurfaceTexture> surface = TSurfaceTexture::FromTexture(texture);
+  // TSurfaceTexture::FromTexture's walk, without taking references: the
+  // caller holds the texture, and each proxy its source.
+  const TTexture* current = texture.get();
+  const TSurfaceTexture* surface = nullptr;
+  for (int depth = 0; current && depth < 16 && !surface; ++depth) {
+    if (current->IsA(TSurfaceTexture::TypeIdentity()))
+      surface = static_cast<const TSurfaceTexture*>(current);
+    else
+      current = TProxyTexture::PeekSourceOf(current);
+  }
   if (!surface) return nullptr;
   auto* data = dynamic_cast<TDx9TextureData*>(surface->GetData());
   if (!data) return nullptr;
@@ -288,7 +298,12 @@ void TDx9DisplayHandler::ComposeProjection(const TVec3& offset, const TMat4& bas
   out = TMat4::Multiply(base, shift);
 }
 
+bool TDx9DisplayHandler::IsProjectionSent(const TMat4& m) const {
+  return mProjectionDevice != nullptr && mProjectionDevice == Device() && m == mProjection;
+}
+
 void TDx9DisplayHandler::SendProjection() {
+  mProjectionDevice = Device();
   SendTransform(D3DTS_PROJECTION, mViewportAdjusted ? TMat4::Multiply(mProjection, mViewportAdjust) : mProjection);
 }
 
@@ -490,6 +505,7 @@ void TDx9DisplayHandler::ReleaseDeviceBindings() {
   if (IDirect3DDevice9* device = Device()) device->SetTexture(0, nullptr);
   mBoundTexture.reset();
   mStageKnown = false;
+  mProjectionDevice = nullptr;
 }
 
 void TDx9DisplayHandler::RestoreRenderStates() {

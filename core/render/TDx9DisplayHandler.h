@@ -91,6 +91,9 @@ class TDx9DisplayHandler {
   const TMat4& GetWorldMatrix() const { return mWorld; }
   const TMat4& GetViewMatrix() const { return mView; }
   const TMat4& GetProjectionMatrix() const { return mProjection; }
+  // Whether the device holds `m` as the projection already (sent by this
+  // handler since the last reset), so setting it again would change nothing.
+  bool IsProjectionSent(const TMat4& m) const;
 
   void ClearDepth(float value);
   // The packed colour (0xAARRGGBB) over the viewport of the current target.
@@ -152,6 +155,9 @@ class TDx9DisplayHandler {
   TRect mViewport;
   TRect mClipRect;
   TMat4 mWorld, mView, mProjection;
+  // The device mProjection was last sent to (null until first sent and
+  // after a release of the device's bindings).
+  const void* mProjectionDevice = nullptr;
   std::shared_ptr<TTexture> mBoundTexture;
   // False until the texture stage is set up on this device (and again after
   // a reset): the first SetTexture, even of no texture, is then sent.

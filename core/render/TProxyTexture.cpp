@@ -41,8 +41,13 @@ std::shared_ptr<TTexture> TProxyTexture::Resolve(const TString& name) {
 }
 
 std::shared_ptr<TTexture> TProxyTexture::SourceOf(const std::shared_ptr<TTexture>& texture) {
-  std::shared_ptr<TProxyTexture> proxy = AssetCast<TProxyTexture>(texture);
-  return proxy ? proxy->mSource : nullptr;
+  if (!texture || !texture->IsA(TypeIdentity())) return nullptr;
+  return static_cast<const TProxyTexture*>(texture.get())->mSource;
+}
+
+TTexture* TProxyTexture::PeekSourceOf(const TTexture* texture) {
+  if (!texture || !texture->IsA(TypeIdentity())) return nullptr;
+  return static_cast<const TProxyTexture*>(texture)->mSource.get();
 }
 
 int TProxyTexture::GetWidth() { return mRotated ? mRect.bottom - mRect.top : mRect.right - mRect.left; }

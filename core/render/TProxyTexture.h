@@ -64,6 +64,8 @@ class TProxyTexture : public TTexture {
   // The source of a proxy; empty for every other texture. The renderer binds
   // it in place of the proxy.
   static std::shared_ptr<TTexture> SourceOf(const std::shared_ptr<TTexture>& texture);
+  // The same without taking a reference.
+  static TTexture* PeekSourceOf(const TTexture* texture);
 
   const std::shared_ptr<TTexture>& GetSource() const { return mSource; }
   const TRect& GetRect() const { return mRect; }

@@ -323,35 +323,34 @@ void TRenderer::SetEffect(const std::shared_ptr<TEffect>& effect) {
   mState->mEffect = effect;
 }
 
-std::shared_ptr<TTexture> TRenderer::BindTexture(const std::shared_ptr<TTexture>& texture) {
+const std::shared_ptr<TTexture>& TRenderer::BindTexture(const std::shared_ptr<TTexture>& texture) {
+  static const std::shared_ptr<TTexture> kNone;
   TRendererState& s = *mState;
-  std::shared_ptr<TTexture> asked = texture;
-  if (asked) {
-    if (asked->GetLoadState() == TAsset::kNotLoaded) asked->RequestLoad(true);
-    if (asked->IsSlow()) asked.reset();
+  TTexture* raw = texture.get();
+  if (raw) {
+    if (raw->GetLoadState() == TAsset::kNotLoaded) raw->RequestLoad(true);
+    if (raw->IsSlow()) raw = nullptr;
   }
-  if (asked == s.mLastTexture) return asked;
-  std::shared_ptr<TTexture> toBind = asked;
-  if (std::shared_ptr<TTexture> page = TProxyTexture::SourceOf(asked)) {
-    toBind = page;
-  } else {
+  // The same texture as the last call: no reference is taken or dropped.
+  if (raw == s.mLastTexture.get()) return s.mLastTexture;
+  const std::shared_ptr<TTexture>& asked = raw ? texture : kNone;
+  std::shared_ptr<TTexture> toBind = TProxyTexture::SourceOf(asked);
+  std::shared_ptr<TTexture> shown = asked;
+  if (!toBind) {
     std::shared_ptr<TTexture> frame;
     if (AnimatedTextureFrame(asked, frame)) {
-      std::shared_ptr<TTexture> framePage = TProxyTexture::SourceOf(frame);
-      if (framePage) {
-        toBind = framePage;
-        asked = frame;
-      } else {
-        toBind.reset();
-      }
+      toBind = TProxyTexture::SourceOf(frame);
+      if (toBind) shown = std::move(frame);
+    } else {
+      toBind = asked;
     }
   }
   if (toBind != s.mBoundTexture) {
     Flush();
-    s.mBoundTexture = toBind;
+    s.mBoundTexture = std::move(toBind);
   }
-  s.mLastTexture = asked;
-  return asked;
+  s.mLastTexture = std::move(shown);
+  return s.mLastTexture;
 }
 
 void TRenderer::SetOption(const TString& name, const TString& value) {

@@ -155,7 +155,9 @@ class TRenderer {
   std::shared_ptr<T2dEffect> GetDefaultEffect() const { return mState->mDefaultEffect; }
   T2dEffect& GetDefaultEffectRef() const { return *mState->mDefaultEffect; }
   void SetEffect(const std::shared_ptr<TEffect>& effect);
-  std::shared_ptr<TTexture> BindTexture(const std::shared_ptr<TTexture>& texture);
+  // The texture draws read for `texture` (its current frame, or null while
+  // it loads slowly); the answer stays valid until the next call.
+  const std::shared_ptr<TTexture>& BindTexture(const std::shared_ptr<TTexture>& texture);
 
   // Matrices and projection.
   void SetWorldMatrix(const TMat4& m);

@@ -86,17 +86,20 @@ void TRenderer::ResetProjectionMatrix() {
 
 void TRenderer::SetProjectionOffset(const TVec3& offset) {
   mState->mProjectionOffset = offset;
-  Flush();
   UpdateProjection();
 }
 
 void TRenderer::UpdateProjection() {
-  Flush();
+  TDx9DisplayHandler* handler = GetDisplayHandler();
   TMat4 projection;
-  GetDisplayHandler()->ComposeProjection(mState->mProjectionOffset, mState->mBaseProjection,
-                                         mState->mUseCustomProjection ? &mState->mCustomProjection : nullptr,
-                                         projection);
-  GetDisplayHandler()->SetProjectionMatrix(projection);
+  handler->ComposeProjection(mState->mProjectionOffset, mState->mBaseProjection,
+                             mState->mUseCustomProjection ? &mState->mCustomProjection : nullptr, projection);
+  // The window tree sets each window's offset and viewport again and again
+  // to the same values: a projection the device holds already neither
+  // flushes the batch nor goes to the device.
+  if (handler->IsProjectionSent(projection)) return;
+  Flush();
+  handler->SetProjectionMatrix(projection);
 }
 
 void TRenderer::SetViewport(const TRect& r) {

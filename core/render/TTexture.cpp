@@ -27,7 +27,10 @@ void TTexture::Draw(float x, float y, float alpha, float scale, float angle, std
   if (scale != 1.0f) params.transform.Scale(scale);
   params.transform[6] = x;
   params.transform[7] = y;
-  if (GetSettingBool("fixdrawsprite")) params.blendMode = 0;
+  // The setting is read on every call (it may change at any time); the key
+  // is made once.
+  static const TString kFixDrawSprite("fixdrawsprite");
+  if (GetSettingBool(kFixDrawSprite)) params.blendMode = 0;
   params.transform.Rotate(angle);
   DrawWithParams(params);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -89,13 +90,55 @@ bool TLuaParticleSystem::Load(const TString& name) {
 
 void TLuaParticleSystem::Update(std::int32_t elapsedMs) {
   const float seconds = static_cast<float>(elapsedMs) / 1000.0f;
-  if (IsSharedScript()) {
-    BindGlobals();
-    DoLuaString(mScript, FormatString("Update%d(%f);", mSystemNumber, seconds).Data());
-  } else {
-    DoLuaString(mScript, FormatString("Update(%f);", seconds).Data());
-  }
+  if (IsSharedScript()) BindGlobals();
+  CallUpdate(seconds);
   UpdateParticles(static_cast<std::uint32_t>(elapsedMs));
+}
+
+// Every step calls the script's update function with the seconds as the
+// text "Update(%f);" would pass them (rounded to microseconds), without
+// formatting and compiling that text: the function is called directly. A
+// missing function, or a script waiting in a coroutine, takes the text's
+// way, so what is logged and run stays the same.
+void TLuaParticleSystem::CallUpdate(float seconds) {
+  char name[32];
+  if (IsSharedScript())
+    std::snprintf(name, sizeof name, "Update%d", mSystemNumber);
+  else
+    std::snprintf(name, sizeof name, "Update");
+  lua_State* state = mScript->GetState();
+  const int base = lua_gettop(state);
+  lua_getglobal(state, name);
+  if (!lua_isfunction(state, -1) || mScript->IsSuspended()) {
+    lua_settop(state, base);
+    DoLuaString(mScript, FormatString("%s(%f);", TString(name), seconds).Data());
+    return;
+  }
+  // "%f" prints the float's exact value rounded half-even to six decimals,
+  // which Lua reads back as the nearest double: the product is exact (24 by
+  // 20 significant bits) and the quotient correctly rounded, so this is the
+  // same number.
+  lua_pushnumber(state, std::nearbyint(static_cast<double>(seconds) * 1e6) / 1e6);
+  const int status = mScript->RunFunction(1, 0);
+  if (status != 0) {
+    const int type = lua_type(state, -1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+      const char* text = lua_tostring(state, -1);
+      const TString message = FormatString("Lua Error: %s\n\twhen running", TString(text != nullptr ? text : ""));
+      Log(FormatString("DoLuaString %s %s", message, FormatString("%s(%f);", TString(name), seconds)));
+      lua_getglobal(state, "LuaErrorMessage");
+      if (!lua_isnil(state, -1)) {
+        lua_pushstring(state, message.Data());
+        if (lua_pcall(state, 1, 0, 0) != 0) {
+          const char* error = lua_type(state, -1) == LUA_TSTRING || lua_type(state, -1) == LUA_TNUMBER
+                                  ? lua_tostring(state, -1)
+                                  : "";
+          Log(FormatString("Lua error: %s", TString(error)));
+        }
+      }
+    }
+  }
+  lua_settop(state, base);
 }
 
 void TLuaParticleSystem::Draw(const TVec3& offset) {

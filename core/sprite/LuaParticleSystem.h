@@ -98,6 +98,7 @@ class TLuaParticleSystem {
 
   // The animation pass with this time step.
   void UpdateParticles(std::uint32_t elapsedMs);
+  void CallUpdate(float seconds);
   // Whether lists that can run over batches of particles do (the default);
   // off, every list runs particle by particle. Both give the same particles.
   void SetBatchEvaluation(bool batched) { mBatched = batched; }

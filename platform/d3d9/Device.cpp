@@ -300,8 +300,8 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
       FlushDraws();
       if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
       ++mPresentCount;
-      mShownFrame = mFrame.Stream();
       mShownValid = window && !mFrameTouched && mFrame.SelfContained();
+      mFrame.TakeStream(mShownFrame);
     }
     mFrame.StartFrame(image.width, image.height, !mDepth.empty());
     mFrameDrawn = false;

@@ -66,6 +66,17 @@ void FrameLog::PutState(const swr::RenderState& s) {
 
 void FrameLog::PutMatrix(const swr::Matrix& m) { Put(m.m); }
 
+std::size_t FrameLog::Append(const void* data, std::size_t size) {
+  // 8-byte aligned for the replay's reads (the stream's own buffer is); the
+  // padding depends only on the stream before it, so equal streams still
+  // mean equal calls.
+  mStream.resize((mStream.size() + 7) & ~std::size_t{7}, 0);
+  const std::size_t offset = mStream.size();
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (size != 0) mStream.insert(mStream.end(), bytes, bytes + size);
+  return offset;
+}
+
 std::size_t FrameLog::Keep(const void* data, std::size_t bytes) {
   const std::size_t offset = mData.size();
   mData.resize(offset + (bytes + 7) / 8);
@@ -147,9 +158,6 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   const std::size_t vertexBytes = VertexBytes(format, stride, vertexCount);
   const std::size_t indexBytes =
       indices ? sizeof(std::uint16_t) * static_cast<std::size_t>(swr::VerticesForPrimitives(type, primitives)) : 0;
-  c.vertices = Keep(vertices, vertexBytes);
-  c.indices = Keep(indices, indexBytes);
-  mCommands.push_back(c);
 
   Put(kDrawTag);
   PutState(state);
@@ -166,10 +174,11 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   Put(vertexCount);
   Put(primitives);
   Put(c.indexed);
-  const auto* v = reinterpret_cast<const std::uint8_t*>(mData.data() + c.vertices);
-  mStream.insert(mStream.end(), v, v + vertexBytes);
-  const auto* i = reinterpret_cast<const std::uint8_t*>(mData.data() + c.indices);
-  mStream.insert(mStream.end(), i, i + indexBytes);
+  // The vertices and indices are copied once, into the stream, where the
+  // replay reads them too.
+  c.vertices = Append(vertices, vertexBytes);
+  c.indices = Append(indices, indexBytes);
+  mCommands.push_back(c);
 }
 
 void FrameLog::Replay(swr::Rasterizer& raster) {
@@ -188,10 +197,10 @@ void FrameLog::Replay(swr::Rasterizer& raster) {
     raster.SetTransform(swr::TransformKind::View, c.view);
     raster.SetTransform(swr::TransformKind::Projection, c.projection);
     raster.SetTexture(c.textured ? &c.texture : nullptr);
-    const void* vertices = mData.data() + c.vertices;
+    const void* vertices = mStream.data() + c.vertices;
     if (c.indexed)
       raster.DrawIndexed(c.type, c.format, vertices, c.stride, c.vertexCount,
-                         reinterpret_cast<const std::uint16_t*>(mData.data() + c.indices), c.primitives);
+                         reinterpret_cast<const std::uint16_t*>(mStream.data() + c.indices), c.primitives);
     else
       raster.Draw(c.type, c.format, vertices, c.stride, c.primitives);
   }
@@ -201,6 +210,11 @@ void FrameLog::Replay(swr::Rasterizer& raster) {
   raster.SetTransform(swr::TransformKind::Projection, projection);
   raster.SetTexture(nullptr);
   DropPending();
+}
+
+void FrameLog::TakeStream(std::vector<std::uint8_t>& into) {
+  into.swap(mStream);
+  mStream.clear();
 }
 
 void FrameLog::DropPending() {

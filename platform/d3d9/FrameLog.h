@@ -63,6 +63,9 @@ class FrameLog {
 
   // The frame's calls so far.
   const std::vector<std::uint8_t>& Stream() const { return mStream; }
+  // Moves the stream into `into` (whose old buffer the log reuses) and
+  // leaves the log's stream empty; only once no command is held.
+  void TakeStream(std::vector<std::uint8_t>& into);
   // Whether the frame's pixels depend on nothing drawn before it: its first
   // command clears the whole colour target, and every draw that reads or
   // writes depth comes after a clear of the whole depth buffer.
@@ -84,23 +87,25 @@ class FrameLog {
     swr::Texture texture;
     swr::Primitive type = swr::Primitive::TriangleList;
     swr::VertexFormat format = swr::VertexFormat::PosRhwColorTex;
-    std::size_t vertices = 0;  // offset in mData
+    std::size_t vertices = 0;  // offset in mStream
     int stride = 0;
     int vertexCount = 0;
-    std::size_t indices = 0;  // offset in mData
+    std::size_t indices = 0;  // offset in mStream
     bool indexed = false;
     int primitives = 0;
   };
 
   bool CoversTarget(const swr::RenderState& state, const swr::Rect* rects, int rectCount) const;
   std::size_t Keep(const void* data, std::size_t bytes);
+  // Appends the bytes to the stream at an 8-byte boundary; answers their offset.
+  std::size_t Append(const void* data, std::size_t size);
   template <typename T>
   void Put(const T& value);
   void PutState(const swr::RenderState& state);
   void PutMatrix(const swr::Matrix& m);
 
   std::vector<Command> mCommands;
-  // Vertices, indices and clear rectangles of the held commands, 8-byte aligned.
+  // Clear rectangles of the held commands, 8-byte aligned.
   std::vector<std::uint64_t> mData;
   std::vector<std::uint8_t> mStream;
   int mWidth = 0;

@@ -43,6 +43,12 @@ template <bool Persp, bool Tex, bool ConstColor>
 void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
   uint32_t src[kChunk];
   uint8_t live[kChunk];
+  // Without perspective the texel positions step evenly along the span (the
+  // scalar loop's "* w" multiplies by exactly 1): the span samplers fetch
+  // them ahead, with the same arithmetic and so the same texels.
+  [[maybe_unused]] uint32_t texels[kChunk];
+  constexpr bool kEven = Tex && !Persp;
+  const bool wide = kEven && HasAvx2() && GatherFits(c);
   uint32_t* row = c.color + static_cast<size_t>(py) * c.colorPitch;
   float* zrow = c.zTest ? c.depth + static_cast<size_t>(py) * c.depthPitch : nullptr;
   const double oy = py - s.y0;
@@ -53,6 +59,14 @@ void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
     const float q0 = s.q.At(ox, oy), qdx = static_cast<float>(s.q.dx);
     const float u0 = s.tu.At(ox, oy), udx = static_cast<float>(s.tu.dx);
     const float v0 = s.tv.At(ox, oy), vdx = static_cast<float>(s.tv.dx);
+    int ahead = 0;
+    if constexpr (kEven) {
+      if (wide)
+        ahead = s.linear ? SampleLinearAvx2(c, u0, udx, v0, vdx, texels, n)
+                         : SamplePointAvx2(c, u0, udx, v0, vdx, texels, n);
+      else if (s.linear)
+        ahead = SampleLinearSse2(c, u0, udx, v0, vdx, texels, n);
+    }
     const float r0 = s.r.At(ox, oy), rdx = static_cast<float>(s.r.dx);
     const float g0 = s.g.At(ox, oy), gdx = static_cast<float>(s.g.dx);
     const float b0 = s.b.At(ox, oy), bdx = static_cast<float>(s.b.dx);
@@ -73,8 +87,12 @@ void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
       const float w = Persp ? 1.0f / (q0 + qdx * fi) : 1.0f;
       uint32_t texel = 0xffffffffu;
       if constexpr (Tex) {
-        float tu = (u0 + udx * fi) * w, tv = (v0 + vdx * fi) * w;
-        texel = s.linear ? SampleLinear(c, tu, tv) : SamplePoint(c, tu, tv);
+        if (i < ahead) {
+          texel = texels[i];
+        } else {
+          float tu = (u0 + udx * fi) * w, tv = (v0 + vdx * fi) * w;
+          texel = s.linear ? SampleLinear(c, tu, tv) : SamplePoint(c, tu, tv);
+        }
       }
       uint32_t diffuse = s.constColor;
       if constexpr (!ConstColor)

@@ -160,6 +160,49 @@ TEST_F(TransformsTest, ViewportOffTheRightDrawsItsVisiblePart) {
   EXPECT_EQ(frame.At(1010, 709), 0xff000000u);
 }
 
+// The window tree sets each window's viewport and offset again around every
+// child. Settings that leave the projection as it is (here windows at the
+// origin) keep the batch whole and send nothing; a real move still flushes
+// first and lands where it should.
+TEST_F(TransformsTest, UnchangedViewportsAndOffsetsKeepOneBatch) {
+  ASSERT_TRUE(mRenderer->BeginDraw());
+  ASSERT_TRUE(mRenderer->Begin2d());
+  auto quad = [&](float x, std::uint32_t color) {
+    std::vector<TVertex2d> v = {{x, 10, 0.5f, color, 0, 0},
+                                {x + 10, 10, 0.5f, color, 0, 0},
+                                {x + 10, 20, 0.5f, color, 0, 0},
+                                {x, 20, 0.5f, color, 0, 0}};
+    mRenderer->DrawVertices(6, TVertexList(2, v.data(), 4));
+  };
+  const TRect whole(0, 0, 1024, 768);
+  mRenderer->SetProjectionOffset(TVec3());
+  mRenderer->Flush();
+  Trace(true);
+  TakeTrace();
+  quad(0, 0xffff0000u);
+  for (int child = 0; child < 3; ++child) {
+    mRenderer->PushViewport(whole);
+    mRenderer->SetProjectionOffset(TVec3());
+    quad(20.0f + 20.0f * static_cast<float>(child), 0xffff0000u);
+    mRenderer->PopViewport();
+    mRenderer->SetProjectionOffset(TVec3());
+  }
+  const std::vector<std::string> still = TakeTrace();
+  EXPECT_TRUE(Only(still, "DrawPrimitiveUP").empty()) << ::testing::PrintToString(still);
+  EXPECT_TRUE(Only(still, "SetTransform").empty()) << ::testing::PrintToString(still);
+  // A moved offset: the four quads go first, in one draw.
+  mRenderer->SetProjectionOffset(TVec3(200, 0, 0));
+  EXPECT_EQ(Only(TakeTrace(), "DrawPrimitiveUP").size(), 1u);
+  quad(0, 0xff00ff00u);
+  mRenderer->End2d();
+  mRenderer->Flush();
+  const d3d9test::Pixels frame = BackBuffer();
+  mRenderer->EndDraw();
+  EXPECT_EQ(frame.At(3, 15), 0xffff0000u);
+  EXPECT_EQ(frame.At(63, 15), 0xffff0000u);
+  EXPECT_EQ(frame.At(203, 15), 0xff00ff00u);
+}
+
 TEST_F(TransformsTest, SnapToDevicePixel) {
   EXPECT_EQ(SnapToDevicePixel(2.5f), 2.5f);
   struct : TTestPlatform {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "tests/common/TempGameFolder.h"
 #include "tests/common/ParticleTestSupport.h"
@@ -37,6 +39,29 @@ TEST_F(LuaParticleSystem, UpdateRunsTheScriptWithSecondsThenAnimatesWithMillisec
   // the creation pass itself has no time step.
   EXPECT_EQ(mSystem->GetParticleCount(), 1);
   EXPECT_EQ(ParticleFloats(10, 3), (std::vector<float>{12, 0, 0}));
+}
+
+// Update hands the script the seconds as the text "Update(%f);" did: the
+// float's value rounded to six decimals, read back as a double.
+TEST_F(LuaParticleSystem, UpdateSeesTheSecondsTheUpdateTextGave) {
+  Run("SetNumParticles(1) function Update(s) seen = s end");
+  for (const std::int32_t ms : {0, 1, 12, 16, 17, 33, 999, 12345, 1000001, 16777217, -5}) {
+    mSystem->Update(ms);
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(static_cast<float>(ms) / 1000.0f));
+    EXPECT_EQ(Number("seen"), std::strtod(text, nullptr)) << ms;
+  }
+  // Errors inside Update, and a missing Update, log what running the text
+  // itself logs.
+  for (const char* script : {"function Update(s) error('broken') end", "Update = nil"}) {
+    Run(script);
+    TakeLog();
+    mSystem->Update(16);
+    const std::vector<std::string> called = TakeLog();
+    DoLuaString(mSystem->GetScript(), "Update(0.016000);");
+    EXPECT_EQ(called, TakeLog()) << script;
+    EXPECT_FALSE(called.empty()) << script;
+  }
 }
 
 TEST_F(LuaParticleSystem, CreationMeetsRequestsInWholeParticles) {
