@@ -29,7 +29,6 @@
 #include "InputScript.h"
 #include "bench/common/MedianRecorder.h"
 #include "core/app/GameHooks.h"
-#include "tools/DeveloperTools.h"
 #include "core/app/TMainLoop.h"
 #include "core/app/TMainWindow.h"
 #include "core/foundation/FileSystem.h"
@@ -37,11 +36,13 @@
 #include "core/foundation/Settings.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
+#include "game/core/GameStartup.h"
 #include "game/items/TISpyWindow.h"
 #include "platform/posix/test_api.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
+#include "tools/DeveloperTools.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
