@@ -1,9 +1,9 @@
 #include "tools/DeveloperTools.h"
 
 #include "core/script/LuaBinding.h"
-#include "game/core/DebugLines.h"
-#include "game/core/GameStartup.h"
-#include "game/core/GameWindowTypes.h"
+#include "game/base/DebugLines.h"
+#include "game/session/GameStartup.h"
+#include "game/session/GameWindowTypes.h"
 #include "tools/debug/TDebugSwitch.h"
 #include "tools/debug/TDebugWindow.h"
 #include "tools/generators/GeneratorCommands.h"

@@ -36,7 +36,7 @@
 #include "core/foundation/Settings.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
-#include "game/core/GameStartup.h"
+#include "game/session/GameStartup.h"
 #include "game/items/TISpyWindow.h"
 #include "platform/posix/test_api.h"
 #include "platform/posix/test_clock.h"

@@ -26,7 +26,7 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
-#include "game/core/GameStartup.h"
+#include "game/session/GameStartup.h"
 #include "platform/posix/test_api.h"
 #include "platform/win32/headless/test_api.h"
 

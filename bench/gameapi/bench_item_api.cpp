@@ -23,7 +23,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameItem.h"
 
 namespace {

@@ -28,11 +28,11 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/GameProgress.h"
-#include "game/core/GameWindowTypes.h"
-#include "game/core/TGame.h"
-#include "game/core/TImageWindow.h"
-#include "game/core/TSettings.h"
+#include "game/session/GameProgress.h"
+#include "game/session/GameWindowTypes.h"
+#include "game/session/TGame.h"
+#include "game/base/TImageWindow.h"
+#include "game/base/TSettings.h"
 
 using namespace VK50;
 

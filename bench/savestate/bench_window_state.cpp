@@ -17,8 +17,8 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/TWindowRGBA.h"
-#include "game/core/WindowTreeState.h"
+#include "game/base/TWindowRGBA.h"
+#include "game/items/WindowTreeState.h"
 
 using namespace VK50;
 

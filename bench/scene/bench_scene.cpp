@@ -20,9 +20,9 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/GameSpiders.h"
-#include "game/core/TWindowRGBA.h"
-#include "game/core/WindowTreeState.h"
+#include "game/items/GameSpiders.h"
+#include "game/base/TWindowRGBA.h"
+#include "game/items/WindowTreeState.h"
 #include "game/items/TGameItem.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "core/foundation/TString.h"
 #include "game/achievements/TAchievementLogic.h"
-#include "game/core/TAbstractFactory.h"
+#include "game/base/TAbstractFactory.h"
 
 namespace VK50 {
 class TBuffer;

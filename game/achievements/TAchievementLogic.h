@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "game/core/TGameTimer.h"
+#include "game/base/TGameTimer.h"
 
 namespace VK50 {
 class TBuffer;

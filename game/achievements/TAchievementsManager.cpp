@@ -11,7 +11,7 @@
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 
 using VK50::FormatString;
 using VK50::Log;

@@ -19,7 +19,7 @@
 
 #include "core/foundation/TVec.h"
 #include "core/sprite/TParticleFunction.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 namespace VK50 {
 class TBuffer;

@@ -1,7 +1,7 @@
 #include "game/fx/LightAndSkyFunctions.h"
 
 #include "core/gui/TPoint.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/GameWindowLookup.h"
 #include "game/fx/TFlashLight.h"
 #include "game/fx/TSky.h"
 

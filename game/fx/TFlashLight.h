@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "core/gui/TWindow.h"
-#include "game/core/TGameTimer.h"
+#include "game/base/TGameTimer.h"
 
 namespace VK50 {
 class TTexture;

@@ -11,11 +11,11 @@
 #include "core/render/TRenderer.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/GameWindowLookup.h"
-#include "game/core/TBaseDialog.h"
-#include "game/core/TGameBase.h"
-#include "game/core/TImageWindow.h"
-#include "game/core/WindowTreeState.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/base/TBaseDialog.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TImageWindow.h"
+#include "game/base/MotionState.h"
 #include "game/fx/TFxSprite.h"
 
 using VK50::TString;

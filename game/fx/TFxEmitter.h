@@ -23,7 +23,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/TDrawTransform.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 class TFxSprite;
 

@@ -11,7 +11,7 @@
 #include "core/foundation/TBuffer.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 
 using VK50::TString;
 

@@ -33,8 +33,8 @@
 #include "core/foundation/TString.h"
 #include "core/sprite/LuaParticleSystem.h"
 #include "core/sprite/TSprite.h"
-#include "game/core/TGameThread.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TGameThread.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/fx/FxDataSources.h"
 
 class TFxSpriteAnimTask;

@@ -18,7 +18,7 @@
 
 #include "core/foundation/TRect.h"
 #include "core/render/TVertexList.h"
-#include "game/core/TModifyWindow.h"
+#include "game/base/TModifyWindow.h"
 
 VK50::TWindow* Sky();
 

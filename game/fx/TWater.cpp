@@ -12,7 +12,7 @@
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 #include "game/fx/GridMesh.h"
 
 using VK50::TString;

@@ -22,7 +22,7 @@
 
 #include "core/foundation/TRect.h"
 #include "core/render/TVertexList.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 struct lua_State;
 

@@ -2,9 +2,9 @@
 
 #include "core/app/StepRecorder.h"
 #include "core/script/LuaBinding.h"
-#include "game/core/WindowFunctions.h"
-#include "game/core/ItemLookups.h"
-#include "game/core/ItemPropertyFunctions.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/items/ItemLookups.h"
+#include "game/items/ItemPropertyFunctions.h"
 #include "game/items/TISpyWindow.h"
 
 using VK50::TString;

@@ -1,6 +1,6 @@
 #include "game/items/ItemNames.h"
 
-#include "game/core/GameWindowLookup.h"
+#include "game/base/GameWindowLookup.h"
 
 bool SplitNamePrefix(VK50::TString& name, VK50::TString& prefix) {
   prefix = TakeNamePrefix(name);

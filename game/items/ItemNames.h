@@ -1,6 +1,6 @@
 // Item names with a scene prefix, for the developer tools: the split of a
 // name into the scene and the rest. TakeNamePrefix and FindPrefixedWindow
-// live with the game's window lookup (game/core/GameWindowLookup.h).
+// live with the game's window lookup (game/base/GameWindowLookup.h).
 #pragma once
 
 #include "core/foundation/TString.h"

@@ -10,9 +10,9 @@
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
-#include "game/core/GameSoundFunctions.h"
-#include "game/core/GameWindowLookup.h"
-#include "game/core/TGameBase.h"
+#include "game/base/GameSoundFunctions.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/base/TGameBase.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;

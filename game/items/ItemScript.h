@@ -11,7 +11,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/GameWindowLookup.h"
 
 namespace VK50 {
 class TLuaFunction;

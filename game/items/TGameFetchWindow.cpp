@@ -3,7 +3,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 
 VK50_NO_ICF VK50::TWindow* GameFetchWindow() { return new TGameFetchWindow; }
 

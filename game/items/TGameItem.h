@@ -20,8 +20,8 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TVec.h"
 #include "core/gui/TPoint.h"
-#include "game/core/TShapeHitTestEntity.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TShapeHitTestEntity.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/items/ItemFx.h"
 
 namespace VK50 {
@@ -160,6 +160,18 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
     LoadImage();
     return true;
   }
+  // The motions of a picture item (TWindowRGBA's item calls).
+  TItemShape GetItemShape() const override { return TItemShape::kPicture; }
+  float GetItemAngle() const override { return GetAngle(); }
+  void SetItemAngle(float radians) override { SetAngle(radians); }
+  float GetItemZoom() const override { return GetZoom(); }
+  void SetItemZoom(float zoom) override { SetZoom(zoom); }
+  void SetItemScale(float scale) override { SetScale(scale); }
+  void SetItemShift(float x, float y) override { SetShift(x, y); }
+  void ApplyItemStateBits(std::uint32_t bits, std::uint8_t mode) override { ApplyState(bits, mode); }
+  // With an image: drawn where it stands on screen, into the scene image
+  // being rendered.
+  void DrawIntoSceneImage() override;
   int GetImageLoadCount() const { return mImageLoads; }
   void SetImagePath(const VK50::TString& path);
   // The screen grab: one picture for the whole process, shown by every item

@@ -14,7 +14,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/script/TScript.h"
 #include "game/items/ItemScript.h"
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindowBW.h"
@@ -124,6 +124,14 @@ void TGameItem::RenderMorphTarget() {
 TString TGameItem::GetCountText() const {
   if (!IsCountable() || HasState(itAvailable) || HasState(itJoinStack) || !HasState(itUsable)) return TString();
   return TString::Printf("%d/%d", mCount, mMaxCount);
+}
+
+void TGameItem::DrawIntoSceneImage() {
+  if (!HasTexture()) return;
+  const VK50::TRect rect = GetScreenRect();
+  VK50::TRenderer::GetInstance()->SetProjectionOffset(
+      VK50::TVec3(static_cast<float>(rect.left), static_cast<float>(rect.top), 0.0f));
+  Draw();
 }
 
 void TGameItem::Draw() {

@@ -24,8 +24,8 @@
 #include "core/foundation/TDrawTransform.h"
 #include "core/foundation/TTask.h"
 #include "core/foundation/TVec.h"
-#include "game/core/TShapeHitTestEntity.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TShapeHitTestEntity.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/items/SplinePath.h"
 
 namespace VK50 {
@@ -68,6 +68,20 @@ class TGameItemEx : public TWindowRGBA, public TShapeHitTestEntity {
   // A dialog's queued change sets the state at once, without side effects.
   void ApplyDeferredState(std::uint32_t setBits, std::uint32_t clearBits) override {
     SetState((GetState() | setBits) & ~clearBits);
+  }
+  // The motions of a path item (TWindowRGBA's item calls): mode 1 adds the
+  // state bits (0 clears the word), any other mode takes them off.
+  TItemShape GetItemShape() const override { return TItemShape::kPath; }
+  float GetItemAngle() const override { return mAngle; }
+  void SetItemAngle(float radians) override { mAngle = radians; }
+  float GetItemZoom() const override { return mZoom; }
+  void SetItemZoom(float zoom) override { SetZoom(zoom); }
+  VK50::TVec2 GetPathOrigin() const override {
+    return {mDrawTransform.transform[6], mDrawTransform.transform[7]};
+  }
+  void PlaceOnPath(float x, float y) override { PlaceAt(x, y); }
+  void ApplyItemStateBits(std::uint32_t bits, std::uint8_t mode) override {
+    SetState(mode == 1 ? (bits == 0 ? 0 : mState | bits) : mState & ~bits);
   }
   // 0 clears the word; other bits are added.
   void AddState(std::uint32_t bits) { mState = bits == 0 ? 0 : mState | bits; }

@@ -9,12 +9,10 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 #include "core/sprite/TSprite.h"
-#include "game/core/GameHints.h"
-#include "game/core/GameWindowLookup.h"
-#include "game/core/HeldItem.h"
-#include "game/core/TBaseDialog.h"
-#include "game/core/TGameBase.h"
-#include "game/core/TGameTimer.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/base/TBaseDialog.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TGameTimer.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
@@ -165,7 +163,7 @@ bool TGameItem::Locate() {
     RunPostClickHook();
     return true;
   }
-  HintApi::HideHintFx();
+  if (TGameBase* game = TGameBase::Get()) game->HideHintFx();
   RunOnClick();
   RunOnLocate();
   RunPostClickHook();

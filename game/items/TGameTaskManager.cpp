@@ -8,8 +8,8 @@
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
-#include "game/core/TGameBase.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/TGameBase.h"
+#include "game/base/GameWindowLookup.h"
 
 using VK50::TString;
 

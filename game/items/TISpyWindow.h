@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "core/gui/TPoint.h"
-#include "game/core/TAniList.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TAniList.h"
+#include "game/base/TWindowRGBA.h"
 
 namespace VK50 {
 class TBuffer;

@@ -8,7 +8,7 @@
 #include "core/gui/TWindowScript.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/GameWindowLookup.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TPoint;

@@ -10,7 +10,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 #include "game/items/ItemScript.h"
 
 using VK50::TString;

@@ -17,7 +17,7 @@
 #include <map>
 #include <memory>
 
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/items/TGameTaskManager.h"
 
 namespace VK50 {

@@ -1,6 +1,6 @@
 #include "game/minigames/MiniGameDrag.h"
 
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 #include "game/items/TGameItem.h"
 
 TGameItem* GetHeldDragItem() {

@@ -1,7 +1,7 @@
 #include "game/minigames/MiniGameFunctions.h"
 
-#include "game/core/ItemLookups.h"
-#include "game/core/WindowFunctions.h"
+#include "game/items/ItemLookups.h"
+#include "game/base/GameWindowLookup.h"
 #include "game/minigames/TCellGrid.h"
 #include "game/minigames/TGameJoinPieces.h"
 

@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "core/gui/TWindowScript.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/GameWindowLookup.h"
 
 void CallLuaWithName(const char* function, const VK50::TString& name) {
   VK50::TWindowScript* script = VK50::GetGuiScript();

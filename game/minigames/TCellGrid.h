@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/minigames/GridMesh.h"
 
 // The script creator of "CellGrid"; its address is the class identity.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/gui/TWindowSpider.h"
-#include "game/core/TBaseDialog.h"
+#include "game/base/TBaseDialog.h"
 
 class TGameItem;
 

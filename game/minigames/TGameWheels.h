@@ -19,7 +19,7 @@
 
 #include "core/gui/TPoint.h"
 #include "core/gui/TWindowSpider.h"
-#include "game/core/TBaseDialog.h"
+#include "game/base/TBaseDialog.h"
 
 class TGameItem;
 

@@ -4,7 +4,7 @@
 
 #include "core/foundation/TBuffer.h"
 #include "core/render/TDraw2d.h"
-#include "game/core/DeveloperFlags.h"
+#include "game/base/DeveloperFlags.h"
 
 using VK50::TWindow;
 

@@ -16,7 +16,7 @@
 
 #include "core/foundation/TVec.h"
 #include "core/gui/TPoint.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/minigames/GridMesh.h"
 
 // The creator whose address is TNodeGrid's identity (not registered).

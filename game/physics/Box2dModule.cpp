@@ -4,7 +4,7 @@
 #include "core/script/LuaStack.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/physics/PhysicsDescription.h"
+#include "game/base/PhysicsDescription.h"
 #include "game/physics/PhysicsLua.h"
 #include "game/physics/PhysicsUserData.h"
 #include "game/physics/TPhysicsField.h"

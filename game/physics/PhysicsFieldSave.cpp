@@ -11,7 +11,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
-#include "game/physics/PhysicsDescription.h"
+#include "game/base/PhysicsDescription.h"
 #include "game/physics/PhysicsUserData.h"
 #include "game/physics/TPhysicsField.h"
 

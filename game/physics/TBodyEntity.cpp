@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/foundation/TBuffer.h"
-#include "game/core/GameWindowLookup.h"
-#include "game/core/TGameBase.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/base/TGameBase.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
-#include "game/physics/PhysicsDescription.h"
+#include "game/base/PhysicsDescription.h"
 
 VK50::TWindow* FindBodyItemWindow(const VK50::TString& name) {
   VK50::TWindow* root = TGameBase::Get();

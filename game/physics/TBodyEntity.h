@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/foundation/TString.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 namespace VK50 {
 class TBuffer;

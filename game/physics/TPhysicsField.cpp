@@ -13,7 +13,7 @@
 #include "core/render/TRenderer.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/physics/PhysicsDescription.h"
+#include "game/base/PhysicsDescription.h"
 #include "game/physics/PhysicsUserData.h"
 #include "game/physics/TPhysicsContactListener.h"
 

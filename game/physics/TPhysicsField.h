@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/foundation/TString.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/physics/TBodyEntity.h"
 
 namespace VK50 {

@@ -3,9 +3,8 @@
 #include "core/gui/TWindow.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/GameWindowLookup.h"
-#include "game/core/TGameBase.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/base/TGameBase.h"
 #include "game/scene3d/TGameItem3D.h"
 #include "game/scene3d/TWindow3D.h"
 

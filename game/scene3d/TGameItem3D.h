@@ -20,7 +20,7 @@
 #include "core/foundation/TMat.h"
 #include "core/foundation/TScalar.h"
 #include "core/foundation/TVec.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 namespace VK50 {
 class TModelInstance;

@@ -9,7 +9,7 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/TBaseDialog.h"
+#include "game/base/TBaseDialog.h"
 #include "game/scene3d/InputCodes.h"
 
 using VK50::TString;

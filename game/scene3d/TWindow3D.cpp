@@ -11,10 +11,10 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/DeveloperFlags.h"
-#include "game/core/TGameBase.h"
-#include "game/core/TImageWindow.h"
-#include "game/core/WindowFunctions.h"
+#include "game/base/DeveloperFlags.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TImageWindow.h"
+#include "game/base/GameWindowLookup.h"
 #include "game/items/TGameItem.h"
 #include "game/scene3d/InputCodes.h"
 
@@ -198,6 +198,10 @@ void TWindow3D::Advance(float dt) {
   }
   const float t = mElapsed;
   for (int c = 0; c < 4; ++c) SetVertex(c, mStart[c] + mVelocity[c] * t + mAcceleration[c] * (0.5f * t * t));
+}
+
+void TWindow3D::ApplyItemStateBits(std::uint32_t bits, std::uint8_t mode) {
+  if ((bits & itHidden) != 0) SetAlpha(mode != 0 ? 0.0f : 1.0f);
 }
 
 void TWindow3D::Draw() {

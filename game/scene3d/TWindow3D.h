@@ -16,7 +16,7 @@
 // "onAniFinished" (a Lua function called once at each arrival).
 //
 // Corner keys (arrows, Shift, Enter) and the wheel move corners only in the
-// developer edit mode (game/core/DeveloperFlags.h), which also draws an overlay with
+// developer edit mode (game/base/DeveloperFlags.h), which also draws an overlay with
 // the corner values. The saved state is the playing flag and the elapsed
 // time. Main thread only.
 #pragma once
@@ -28,7 +28,7 @@
 #include "core/foundation/TString.h"
 #include "core/foundation/TVec.h"
 #include "core/render/TVertexList.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 namespace VK50 {
 class TLuaFunction;
@@ -67,6 +67,9 @@ class TWindow3D : public TWindowRGBA {
   void SetImage(const VK50::TString& path);
   // The item script functions' image.
   void SetScriptImage(const VK50::TString& path) override { SetImage(path); }
+  // "SetItemState" on a 3D window: itHidden set hides it (alpha 0), cleared
+  // shows it (alpha 1); other bits change nothing.
+  void ApplyItemStateBits(std::uint32_t bits, std::uint8_t mode) override;
   // Prepares the animation: the texture again, elapsed 0, start and finish
   // exchanged when reverse is set, the speeds for the time, the corners at
   // the start. Ignored while playing or fading.

@@ -9,8 +9,8 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
-#include "game/core/TGameBase.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TWindowRGBA.h"
 
 using VK50::TColor;
 using VK50::TLuaFunction;

@@ -6,7 +6,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 
 using VK50::TString;
 using VK50::TWindow;

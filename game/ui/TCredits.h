@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/ui/TCreditsItem.h"
 
 namespace VK50 {

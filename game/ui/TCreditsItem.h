@@ -14,7 +14,7 @@
 
 #include "core/foundation/TDrawTransform.h"
 #include "core/foundation/TRect.h"
-#include "game/core/TAbstractFactory.h"
+#include "game/base/TAbstractFactory.h"
 #include "game/items/TFontStyle.h"
 
 namespace VK50 {

@@ -5,7 +5,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/render/TRenderer.h"
 #include "core/sprite/TAnimatedSprite.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 
 void AttachCustomCursorToSettings() {
   TSettingsHooks& hooks = TSettings::Hooks();

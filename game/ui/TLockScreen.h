@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "core/gui/TPoint.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TWindowRGBA.h"
 
 namespace VK50 {
 class TTexture;

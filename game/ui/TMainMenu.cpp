@@ -6,7 +6,7 @@
 #include "core/gui/TText.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 
 using VK50::TString;
 using VK50::TWindow;

@@ -12,9 +12,9 @@
 #include "core/script/LuaBinding.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
-#include "game/core/TGameBase.h"
-#include "game/core/TSettings.h"
-#include "game/core/TSoundContoller.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TSettings.h"
+#include "game/base/TSoundContoller.h"
 
 using VK50::TString;
 using VK50::TWindow;

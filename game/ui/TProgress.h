@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "game/core/TModifyWindow.h"
+#include "game/base/TModifyWindow.h"
 
 namespace VK50 {
 class TTexture;

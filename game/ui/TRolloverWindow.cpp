@@ -3,7 +3,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/gui/TWindowStyle.h"
-#include "game/core/TGameBase.h"
+#include "game/base/TGameBase.h"
 #include "game/fx/TFlashLight.h"
 
 using VK50::TString;

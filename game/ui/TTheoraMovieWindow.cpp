@@ -3,8 +3,8 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
-#include "game/core/TGameBase.h"
-#include "game/core/TSoundContoller.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TSoundContoller.h"
 
 using VK50::TString;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/app/GameHooks.h"
-#include "game/core/GameStartup.h"
+#include "game/session/GameStartup.h"
 #include "platform/win32.h"
 #include "tools/DeveloperTools.h"
 

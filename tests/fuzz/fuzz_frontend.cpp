@@ -29,7 +29,7 @@
 #include "core/render/TRenderer.h"
 #include "core/text/TFontManager.h"
 #include "core/text/TTextLayout.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 #include "game/ui/TCredits.h"
 #include "game/ui/TOptions.h"
 

@@ -10,7 +10,7 @@
 
 #include <lua.hpp>
 
-#include "game/core/StrategyGuide.h"
+#include "game/session/StrategyGuide.h"
 #include "quiet_log.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "quiet_log.h"
 
-#include "game/core/LuaDataReader.h"
+#include "game/base/LuaDataReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1 << 16)) return 0;

@@ -8,7 +8,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TString;

@@ -4,7 +4,7 @@
 // game's tip and cursor, swallows presses while the game's click lock is
 // held, and keeps the last five debug lines, which scripts send with
 // "DebugInGameOut" and the game with TDebugWindow::AddLine. While a developer
-// flag (game/core/DeveloperFlags.h) is set it also draws those lines, the
+// flag (game/base/DeveloperFlags.h) is set it also draws those lines, the
 // click lock, and in edit mode the pointer, the focused window and the held
 // item's state as text.
 //

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/core/GameLuaText.h"
+#include "game/base/GameLuaText.h"
 
 using VK50::TString;
 

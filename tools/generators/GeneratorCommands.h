@@ -1,5 +1,5 @@
 // The developer generators' Lua functions, bound by the game's start-up in
-// the GUI script (game/core/StartupFunctions.cpp). None answers a value.
+// the GUI script (game/session/StartupFunctions.cpp). None answers a value.
 // Main thread only.
 #pragma once
 

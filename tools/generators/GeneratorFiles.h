@@ -16,7 +16,7 @@
 
 #include "core/foundation/TString.h"
 // GetFileSizeByName and IsDirectory, over the same platform file calls.
-#include "game/core/FileStream.h"
+#include "game/base/FileStream.h"
 
 inline constexpr std::uint32_t kMaxGeneratorFileBytes = 64u * 1024u * 1024u;
 inline constexpr int kMaxScanDepth = 32;

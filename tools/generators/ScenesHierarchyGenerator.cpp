@@ -4,9 +4,9 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/gui/TWindow.h"
-#include "game/core/TGame.h"
-#include "game/core/TImageWindow.h"
-#include "game/core/TSettings.h"
+#include "game/session/TGame.h"
+#include "game/base/TImageWindow.h"
+#include "game/base/TSettings.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "tools/generators/GeneratedLua.h"

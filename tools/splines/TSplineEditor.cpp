@@ -15,7 +15,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
 #include "core/sprite/TSprite.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 #include "game/items/SplineFile.h"
 #include "game/items/TGameItemEx.h"
 #include "game/ui/TCustomCursor.h"

@@ -12,8 +12,8 @@
 #include "DemoPlay.h"
 #include "core/foundation/TPrefsDB.h"
 #include "core/gui/TWindowManager.h"
-#include "game/core/GameProgress.h"
-#include "game/core/TSettings.h"
+#include "game/session/GameProgress.h"
+#include "game/base/TSettings.h"
 
 using namespace demo_play;
 

@@ -13,7 +13,7 @@
 
 #include "tests/common/EngineFixture.h"
 #include "tests/common/ExpectedImage.h"
-#include "game/core/GameStartup.h"
+#include "game/session/GameStartup.h"
 #include "tools/DeveloperTools.h"
 
 namespace demo_play {

@@ -19,7 +19,7 @@
 #include "platform/posix/test_clock.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
-#include "game/core/GameStartup.h"
+#include "game/session/GameStartup.h"
 #include "tools/DeveloperTools.h"
 
 using namespace VK50;

@@ -9,9 +9,9 @@
 #include "core/foundation/TBuffer.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TSprite.h"
-#include "game/core/TGame.h"
-#include "game/core/TImageWindow.h"
-#include "game/core/TLayerWindow.h"
+#include "game/session/TGame.h"
+#include "game/base/TImageWindow.h"
+#include "game/base/TLayerWindow.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TWindow;

@@ -12,7 +12,7 @@
 
 #include "GameWindowFixture.h"
 #include "FxScriptFixture.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 
 using VK50::TRect;
 

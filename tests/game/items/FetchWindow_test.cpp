@@ -9,7 +9,7 @@
 #include "tests/common/RenderTestSupport.h"
 #include "SolidTexture.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameFetchWindow.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ISpyTestSupport.h"
-#include "game/core/ItemNameFunctions.h"
+#include "game/items/ItemNameFunctions.h"
 
 using namespace VK50;
 

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "GameHostFixture.h"
-#include "game/core/GameAniFunctions.h"
+#include "game/items/GameAniFunctions.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 

@@ -8,7 +8,7 @@
 
 #include "ISpyTestSupport.h"
 #include "core/foundation/TBuffer.h"
-#include "game/core/TAniList.h"
+#include "game/base/TAniList.h"
 
 using namespace VK50;
 

@@ -9,10 +9,10 @@
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/fx/TFxEmitter.h"
-#include "game/core/GameWindowTypes.h"
-#include "game/core/ItemNameFunctions.h"
+#include "game/session/GameWindowTypes.h"
+#include "game/items/ItemNameFunctions.h"
 #include "game/ui/TLockScreen.h"
-#include "game/core/DebugLines.h"
+#include "game/base/DebugLines.h"
 #include "tools/debug/TDebugWindow.h"
 
 using namespace VK50;

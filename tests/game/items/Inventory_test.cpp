@@ -8,7 +8,7 @@
 
 #include "ItemTestSupport.h"
 #include "core/foundation/TBuffer.h"
-#include "game/core/WindowTreeState.h"
+#include "game/items/WindowTreeState.h"
 #include "game/items/TGameInventory.h"
 #include "game/items/TGameInventorySave.h"
 

@@ -17,7 +17,7 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TFontStyle.h"
 #include "game/items/TGameItem.h"
 

@@ -8,7 +8,7 @@
 
 #include "ItemTestSupport.h"
 #include "SoundTestSupport.h"
-#include "game/core/ItemLookups.h"
+#include "game/items/ItemLookups.h"
 #include "core/gui/TText.h"
 #include "core/sound/TSoundManager.h"
 #include "game/items/TISpyWindow.h"

@@ -5,8 +5,8 @@
 
 #include "ItemTestSupport.h"
 #include "core/foundation/TBuffer.h"
-#include "game/core/GameWindowLookup.h"
-#include "game/core/TAni.h"
+#include "game/base/GameWindowLookup.h"
+#include "game/base/TAni.h"
 #include "game/items/ItemNames.h"
 #include "game/items/ItemVisitors.h"
 #include "game/items/TISpyWindow.h"

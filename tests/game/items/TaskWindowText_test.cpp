@@ -15,8 +15,8 @@
 #include "core/text/TTextLayout.h"
 #include "core/render/TTextGraphic.h"
 #include "core/gui/TWindowScript.h"
-#include "game/core/GameWindowTypes.h"
-#include "game/core/TGame.h"
+#include "game/session/GameWindowTypes.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameTaskManager.h"
 #include "game/items/TTaskWindows.h"
 

@@ -13,7 +13,7 @@
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TTaskWindows.h"
 

@@ -10,11 +10,11 @@
 
 #include "MiniGameTestSupport.h"
 #include "core/foundation/TBuffer.h"
-#include "game/core/DialogFunctions.h"
-#include "game/core/GameAniFunctions.h"
-#include "game/core/GameFrameHooks.h"
-#include "game/core/TAni.h"
-#include "game/core/TAniList.h"
+#include "game/session/DialogFunctions.h"
+#include "game/items/GameAniFunctions.h"
+#include "game/base/GameFrameHooks.h"
+#include "game/base/TAni.h"
+#include "game/base/TAniList.h"
 
 using VK50::TWindow;
 

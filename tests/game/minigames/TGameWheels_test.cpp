@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "MiniGameTestSupport.h"
-#include "game/core/DialogFunctions.h"
-#include "game/core/TAni.h"
+#include "game/session/DialogFunctions.h"
+#include "game/base/TAni.h"
 
 using VK50::TWindow;
 

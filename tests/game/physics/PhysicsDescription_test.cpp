@@ -1,7 +1,7 @@
 // The description readers: body definitions (type truncated and limited,
 // units), fixture defaults, every shape kind with Box2D's limits, filters
 // and friction joints.
-#include "game/physics/PhysicsDescription.h"
+#include "game/base/PhysicsDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "core/foundation/TMat.h"
 #include "core/model3d/TContainerFile.h"
 #include "core/render/AssetKinds.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameItem.h"
 #include "game/scene3d/CubeModel.h"
 #include "game/scene3d/TGameItem3D.h"

@@ -11,9 +11,9 @@
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
 #include "core/script/LuaBinding.h"
-#include "game/core/DeveloperFlags.h"
-#include "game/core/ItemLookups.h"
-#include "game/core/ItemPropertyFunctions.h"
+#include "game/base/DeveloperFlags.h"
+#include "game/items/ItemLookups.h"
+#include "game/items/ItemPropertyFunctions.h"
 #include "game/scene3d/Scene3DFunctions.h"
 
 using VK50::TVec3;

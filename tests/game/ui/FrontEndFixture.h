@@ -12,7 +12,7 @@
 #include "core/app/TPlatform.h"
 #include "core/gui/TModalWindow.h"
 #include "core/text/TStringTable.h"
-#include "game/core/TSettings.h"
+#include "game/base/TSettings.h"
 
 class FrontEndTest : public GameHostTest {
  protected:

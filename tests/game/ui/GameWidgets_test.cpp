@@ -11,8 +11,8 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/sprite/TAnimatedSprite.h"
-#include "game/core/TSettings.h"
-#include "game/core/TWindowRGBA.h"
+#include "game/base/TSettings.h"
+#include "game/base/TWindowRGBA.h"
 #include "game/ui/GameWidgets.h"
 #include "game/ui/TCustomCursor.h"
 

@@ -18,7 +18,7 @@
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
-#include "game/core/TSoundContoller.h"
+#include "game/base/TSoundContoller.h"
 
 using namespace VK50;
 

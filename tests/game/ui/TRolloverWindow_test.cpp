@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWindowFixture.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/fx/TFlashLight.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
 #include "core/sound/TVideoDecoder.h"
-#include "game/core/TSoundContoller.h"
+#include "game/base/TSoundContoller.h"
 
 using namespace VK50;
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "game/core/DebugLines.h"
-#include "game/core/GameStartup.h"
-#include "game/core/GameWindowTypes.h"
+#include "game/base/DebugLines.h"
+#include "game/session/GameStartup.h"
+#include "game/session/GameWindowTypes.h"
 #include "tools/debug/TDebugSwitch.h"
 #include "tools/debug/TDebugWindow.h"
 #include "tools/splines/TSplineEditor.h"

@@ -10,7 +10,7 @@
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TSlider.h"
-#include "game/core/TGame.h"
+#include "game/session/TGame.h"
 #include "game/items/TGameItem.h"
 
 using VK50::TWindow;

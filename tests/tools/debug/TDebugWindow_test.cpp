@@ -8,8 +8,8 @@
 
 #include "GameWindowFixture.h"
 #include "tests/common/RenderTestSupport.h"
-#include "game/core/DeveloperFlags.h"
-#include "game/core/TGame.h"
+#include "game/base/DeveloperFlags.h"
+#include "game/session/TGame.h"
 #include "game/fx/TFxSprite.h"
 #include "game/fx/THintAnimation.h"
 #include "game/items/TGameItem.h"

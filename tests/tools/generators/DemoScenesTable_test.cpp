@@ -20,14 +20,14 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/gui/TWindowSpider.h"
-#include "game/core/TGame.h"
-#include "game/core/TImageWindow.h"
-#include "game/core/TSettings.h"
+#include "game/session/TGame.h"
+#include "game/base/TImageWindow.h"
+#include "game/base/TSettings.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
-#include "game/core/GameStartup.h"
+#include "game/session/GameStartup.h"
 #include "tools/DeveloperTools.h"
 
 using VK50::TWindow;

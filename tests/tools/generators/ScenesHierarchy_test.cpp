@@ -12,7 +12,7 @@
 
 #include "GameHostFixture.h"
 #include "core/gui/TWindowManager.h"
-#include "game/core/TImageWindow.h"
+#include "game/base/TImageWindow.h"
 
 using VK50::TWindow;
 

@@ -1,0 +1,71 @@
+#include "game/base/ItemSetters.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/foundation/TScalar.h"
+#include "core/script/TLuaObjectWrapper.h"
+#include "game/base/TWindowRGBA.h"
+
+namespace {
+
+constexpr const char* kHandleMeta = "TWindowRGBA.LiveHandle";
+
+float Arg(lua_State* state, int index) { return static_cast<float>(VK50::LuaNumberAt(state, index)); }
+
+// The window the closure's handle names, or null once it is destroyed.
+TWindowRGBA* Target(lua_State* state) {
+  auto* handle = static_cast<TWindowRGBA::TLiveHandle*>(lua_touserdata(state, lua_upvalueindex(1)));
+  return handle != nullptr ? **handle : nullptr;
+}
+
+int CollectHandle(lua_State* state) {
+  auto* handle = static_cast<TWindowRGBA::TLiveHandle*>(lua_touserdata(state, 1));
+  if (handle != nullptr) handle->~shared_ptr();
+  return 0;
+}
+
+int SetAngle(lua_State* state) {
+  const float radians = static_cast<float>(static_cast<double>(Arg(state, 1)) * VK50::kPiDouble / 180.0);
+  if (TWindowRGBA* window = Target(state)) window->SetItemAngle(radians);
+  return 0;
+}
+
+int SetAlpha(lua_State* state) {
+  if (TWindowRGBA* window = Target(state)) window->SetAlpha(std::fabs(Arg(state, 1)));
+  return 0;
+}
+
+int SetZoom(lua_State* state) {
+  if (TWindowRGBA* window = Target(state)) window->SetItemZoom(Arg(state, 1));
+  return 0;
+}
+
+int SetShift(lua_State* state) {
+  if (TWindowRGBA* window = Target(state)) window->SetItemShift(Arg(state, 1), Arg(state, 2));
+  return 0;
+}
+
+void Bind(lua_State* state, const char* name, const TWindowRGBA::TLiveHandle& handle, lua_CFunction function) {
+  void* block = lua_newuserdata(state, sizeof(TWindowRGBA::TLiveHandle));
+  new (block) TWindowRGBA::TLiveHandle(handle);
+  if (luaL_newmetatable(state, kHandleMeta) != 0) {
+    lua_pushcfunction(state, &CollectHandle);
+    lua_setfield(state, -2, "__gc");
+  }
+  lua_setmetatable(state, -2);
+  lua_pushcclosure(state, function, 1);
+  lua_setglobal(state, name);
+}
+
+}  // namespace
+
+void BindItemSetters(lua_State* state, VK50::TWindow* target) {
+  TWindowRGBA* item = TWindowRGBA::Cast(target);
+  const TWindowRGBA::TItemShape shape = item != nullptr ? item->GetItemShape() : TWindowRGBA::TItemShape::kNone;
+  if (shape == TWindowRGBA::TItemShape::kNone) return;
+  Bind(state, "SetThisItemAngle", item->GetLiveHandle(), &SetAngle);
+  Bind(state, "SetThisItemAlpha", item->GetLiveHandle(), &SetAlpha);
+  Bind(state, "SetThisItemZoom", item->GetLiveHandle(), &SetZoom);
+  if (shape == TWindowRGBA::TItemShape::kPicture) Bind(state, "SetThisItemShift", item->GetLiveHandle(), &SetShift);
+}

@@ -1,0 +1,388 @@
+#include "game/base/TSettings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/app/StepRecorder.h"
+#include "core/app/TMainWindow.h"
+#include "core/app/TPlatform.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
+#include "core/foundation/Settings.h"
+#include "core/foundation/TBuffer.h"
+#include "core/foundation/TGameState.h"
+#include "core/foundation/TPrefsDB.h"
+#include "core/gui/TButton.h"
+#include "core/gui/TWindow.h"
+#include "core/gui/TModalWindow.h"
+#include "core/gui/TWindowManager.h"
+#include "core/script/LuaBinding.h"
+#include "core/script/TScript.h"
+#include "core/sound/TSoundManager.h"
+#include "game/base/SaveNames.h"
+#include "game/base/TGameBase.h"
+#include "game/base/TSoundContoller.h"
+
+using VK50::TString;
+
+namespace {
+
+// The user argument of the database for the current user (the globals while
+// none is current).
+constexpr int kCurrentUser = -2;
+constexpr int kGlobalValues = -1;
+constexpr int kDefaultVolume = 500;
+
+const char* const kLuaNames[] = {
+    "CheatsEnabled",   "ToggleFullScreen",  "ToggleLetterbox",        "ToggleSoundMute",
+    "ToggleCustomCursor", "IsCustomCursor", "IsFullScreen",           "SetCurrentGameMode",
+    "GetNumUsers",     "CreateNewUser",     "SetCurrentUser",         "SetCurrentLevel",
+    "GetCurrentLevel", "SetPropertyBool",   "GetPropertyBool",        "GetPropertyBoolDefault",
+    "SetPropertyInt",  "GetPropertyInt",    "GetPropertyIntDefault",  "SetPropertyStr",
+    "GetPropertyStr",  "GetPropertyStrDefault", "ChangeCurrentUserName", "DeleteUser",
+    "IsNameInUse",     "QuitToMainMenu",    "InitAchievements",       "IsGameProgressSaved",
+};
+
+std::string AsciiLower(const TString& text) {
+  std::string lower = text.Data();
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+VK50::TButton* FindButton(const char* name) {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager == nullptr) return nullptr;
+  return VK50::CastToButton(VK50::TWindow::FindChild(manager->GetScreen(), name, -1));
+}
+
+bool HostFullScreen() {
+  VK50::TMainWindow* host = VK50::TMainWindow::GetInstance();
+  return host != nullptr && host->GetDisplayMode().fullScreen;
+}
+
+void SetMasterVolume(bool muted) {
+  if (VK50::TSoundManager* sound = VK50::TSoundManager::GetInstance()) {
+    sound->SetMasterVolume(muted ? 0.0f : 1.0f);
+    sound->UpdateVolumes();
+  }
+}
+
+// Flips a 0/1 value; the remainder keeps the sign of v + 1, so other values
+// map as the stored program does.
+int Flip(int v) { return (v + 1) % 2; }
+
+}  // namespace
+
+TSettings* TSettings::sInstance = nullptr;
+
+TSettingsHooks& TSettings::Hooks() {
+  static TSettingsHooks hooks;
+  return hooks;
+}
+
+TSettings::TSettings() {
+  if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
+  mPrefsDB = std::make_unique<VK50::TPrefsDB>(VK50::GetSetting("encryptionkey", ""), VK50::GetSetting("installkey", ""));
+  SetCurrentUser(std::min(GetUserCount() - 1, mPrefsDB->GetCurrentUser()));
+}
+
+TSettings::~TSettings() {
+  const TSettingsHooks& hooks = Hooks();
+  if (mCustomCursor != nullptr && hooks.releaseCustomCursor != nullptr) hooks.releaseCustomCursor(*mCustomCursor);
+  mPrefsDB.reset();
+  if (hooks.settingsDeleted != nullptr) hooks.settingsDeleted();
+  VK50::RecordStep("~TSettings");
+}
+
+void TSettings::RegisterBindings(lua_State* state) {
+  // The settings end before the GUI script at shutdown: each call asks for
+  // the settings that exist then.
+  VK50::TLuaResolvedBinder bind(state, "player settings", &TSettings::Get);
+  bind(kLuaNames[0], &TSettings::CheatsEnabled);
+  bind(kLuaNames[1], &TSettings::ToggleFullScreen);
+  bind(kLuaNames[2], &TSettings::ToggleLetterbox);
+  bind(kLuaNames[3], &TSettings::ToggleSoundMute);
+  bind(kLuaNames[4], &TSettings::ToggleCustomCursor);
+  bind(kLuaNames[5], &TSettings::IsCustomCursor);
+  bind(kLuaNames[6], &TSettings::IsFullScreen);
+  bind(kLuaNames[7], &TSettings::SetCurrentGameMode);
+  bind(kLuaNames[8], &TSettings::GetNumUsers);
+  bind(kLuaNames[9], &TSettings::CreateNewUser);
+  bind(kLuaNames[10], &TSettings::SetCurrentUser);
+  bind(kLuaNames[11], &TSettings::SetCurrentLevel);
+  bind(kLuaNames[12], &TSettings::GetCurrentLevel);
+  bind(kLuaNames[13], &TSettings::SetPropertyBool);
+  bind(kLuaNames[14], &TSettings::GetPropertyBool);
+  bind(kLuaNames[15], &TSettings::GetPropertyBoolDefault);
+  bind(kLuaNames[16], &TSettings::SetPropertyInt);
+  bind(kLuaNames[17], &TSettings::GetPropertyInt);
+  bind(kLuaNames[18], &TSettings::GetPropertyIntDefault);
+  bind(kLuaNames[19], &TSettings::SetPropertyStr);
+  bind(kLuaNames[20], &TSettings::GetPropertyStr);
+  bind(kLuaNames[21], &TSettings::GetPropertyStrDefault);
+  bind(kLuaNames[22], &TSettings::ChangeCurrentUserName);
+  bind(kLuaNames[23], &TSettings::DeleteUser);
+  bind(kLuaNames[24], &TSettings::IsNameInUse);
+  VK50::LuaPushClosure(state, &QuitToMainMenu);
+  lua_setglobal(state, kLuaNames[25]);
+  bind(kLuaNames[26], &TSettings::InitAchievements);
+  bind(kLuaNames[27], &TSettings::IsGameProgressSaved);
+}
+
+int TSettings::GetLuaFunctionCount() { return static_cast<int>(std::size(kLuaNames)); }
+
+const char* TSettings::GetLuaFunctionName(int index) {
+  if (index < 0 || index >= GetLuaFunctionCount()) return nullptr;
+  return kLuaNames[index];
+}
+
+void TSettings::SetPrefsDB(std::unique_ptr<VK50::TPrefsDB> prefs) { mPrefsDB = std::move(prefs); }
+
+void TSettings::ApplyStartupSettings() {
+  const bool fullScreen = mPrefsDB->GetInt("fullscreen", 1, kGlobalValues) == 1;
+  const bool letterbox = mPrefsDB->GetInt("letterbox", 1, kGlobalValues) == 1;
+  VK50::ApplyDisplaySettings(fullScreen, letterbox);
+  ApplyUserVolumes();
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager != nullptr && Hooks().makeCustomCursor != nullptr) Hooks().makeCustomCursor(mCustomCursor, *manager);
+}
+
+void TSettings::ApplyUserVolumes() {
+  if (mPrefsDB == nullptr) return;
+  TSoundContoller::ApplyUserVolumes();
+  SetMasterVolume(mPrefsDB->GetInt(kSoundOffKey, 0, kCurrentUser) != 0);
+}
+
+void TSettings::OnDisplayModeChanged() {
+  const bool fullScreen = HostFullScreen();
+  mPrefsDB->SetInt("fullscreen", fullScreen ? 1 : 0, kGlobalValues, true);
+  if (VK50::TButton* button = FindButton("fullscreen")) button->SetOn(fullScreen);
+  if (VK50::TButton* button = FindButton("letterbox")) button->SetFlag(VK50::kWindowVisible, fullScreen);
+  VK50::TScript* script = VK50::GetGuiScript();
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
+  lua_getglobal(state, "OnFullScreenToggle");
+  if (lua_isfunction(state, -1)) {
+    script->RunFunction(0, 0);
+  } else {
+    lua_pop(state, 1);
+  }
+}
+
+int TSettings::GetUserCount() { return mPrefsDB != nullptr ? mPrefsDB->GetUserCount() : 0; }
+int TSettings::GetCurrentUser() { return mPrefsDB != nullptr ? mPrefsDB->GetCurrentUser() : -1; }
+bool TSettings::HasCurrentUser() { return GetCurrentUser() >= 0; }
+
+TString TSettings::GetUserName(int index) { return mPrefsDB->GetString(index, kUserNameKey, ""); }
+TString TSettings::GetCurrentUserName() { return mPrefsDB->GetString(kCurrentUser, kUserNameKey, ""); }
+
+void WritePropertyBlob(VK50::TPrefsDB& prefs, const TString& name, const VK50::TBuffer& data, int user) {
+  const int size = data.GetPosition();
+  // The count and the bytes reach the file together, so that a count that
+  // differs from the stored bytes can only be damage.
+  prefs.SetInt(name + "_data_size", size, user, false);
+  prefs.SetBlob(name + "_data", data.GetData(), size, user, false);
+  prefs.Commit();
+}
+
+bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer& out, int user, bool* damaged) {
+  if (damaged != nullptr) *damaged = false;
+  out.SetPosition(0);
+  const int size = prefs.GetInt(name + "_data_size", 0, user);
+  if (size < 1) return false;
+  const int stored = prefs.GetBlob(name + "_data", nullptr, 0, user);
+  if (stored != size) {
+    VK50::Log(VK50::FormatString("ERROR: TSettings: blob %s holds %d bytes against its count of %d; damaged", name,
+                                 std::max(stored, 0), size));
+    if (damaged != nullptr) *damaged = true;
+    return false;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored));
+  if (prefs.GetBlob(name + "_data", bytes.data(), stored, user) != 0) return false;
+  if (!out.AppendBytes(bytes.data(), size)) return false;
+  out.SetPosition(0);
+  return true;
+}
+
+void TSettings::SetPropertyBlob(const TString& name, const VK50::TBuffer& data) {
+  WritePropertyBlob(*mPrefsDB, name, data, kCurrentUser);
+}
+
+bool TSettings::GetPropertyBlob(const TString& name, VK50::TBuffer& out, bool* damaged) {
+  return ReadPropertyBlob(*mPrefsDB, name, out, kCurrentUser, damaged);
+}
+
+bool TSettings::CheatsEnabled() { return std::atof(VK50::GetSetting("cheatmode", "0").Data()) != 0.0; }
+
+bool TSettings::ToggleFullScreen() {
+  VK50::TMainWindow* host = VK50::TMainWindow::GetInstance();
+  if (host == nullptr) return false;
+  const bool wanted = !host->GetDisplayMode().fullScreen;
+  const bool done = host->SetFullScreen(wanted);
+  if (done) mPrefsDB->SetInt("fullscreen", wanted ? 1 : 0, kGlobalValues, true);
+  // The button shows the mode the host is in, as a display change sets it.
+  if (VK50::TButton* button = FindButton("fullscreen")) button->SetOn(HostFullScreen());
+  return done;
+}
+
+bool TSettings::ToggleLetterbox() {
+  VK50::TMainWindow* host = VK50::TMainWindow::GetInstance();
+  if (host == nullptr) return false;
+  const bool wanted = !host->GetDisplayMode().letterbox;
+  if (!host->SetLetterbox(wanted)) return false;
+  mPrefsDB->SetInt("letterbox", wanted ? 1 : 0, kGlobalValues, true);
+  return true;
+}
+
+void TSettings::ToggleSoundMute() {
+  const int muted = Flip(mPrefsDB->GetInt(kSoundOffKey, 0, kCurrentUser));
+  VK50::TGameState* state = VK50::TGameState::Instance();
+  if (state != nullptr) state->SetState("mute", muted);
+  mPrefsDB->SetInt(kSoundOffKey, muted, kCurrentUser, true);
+  SetMasterVolume(state != nullptr ? state->QueryMuteGame() : muted != 0);
+}
+
+void TSettings::ToggleCustomCursor() {
+  const int custom = Flip(mPrefsDB->GetInt("customcursor", 1, kCurrentUser));
+  mPrefsDB->SetInt("customcursor", custom, kCurrentUser, true);
+  TGameBase* game = TGameBase::Get();
+  if (game == nullptr) return;
+  if (custom != 0) {
+    game->SetCursorId(1);
+  } else {
+    game->SetCursorId(0);
+    game->SetAppliedCursorId(0);
+  }
+}
+
+bool TSettings::IsCustomCursor() { return mPrefsDB != nullptr && mPrefsDB->GetInt("customcursor", 1, kCurrentUser) == 1; }
+
+bool TSettings::IsFullScreen() { return HostFullScreen(); }
+
+void TSettings::SetCurrentGameMode(int mode) {
+  if (mode == 0 || mode == 1) mGameMode = mode;
+}
+
+void TSettings::CreateNewUser(TString name) {
+  // The player, its volumes and the current-user choice in one commit.
+  const VK50::TPrefsCommitScope step(mPrefsDB.get());
+  const int index = GetUserCount();
+  mPrefsDB->SetString(index, kUserNameKey, name, true);
+  CopySoundSettings(kCurrentUser, index);
+  SetCurrentUser(index);
+}
+
+void TSettings::CopySoundSettings(int from, int to) {
+  for (const auto& [key, fallback] : {std::pair{kSoundLevelKey, kDefaultVolume}, std::pair{kMusicLevelKey, kDefaultVolume},
+                                      std::pair{kSoundOffKey, 0}}) {
+    mPrefsDB->SetInt(key, mPrefsDB->GetInt(key, fallback, from), to, true);
+  }
+}
+
+void TSettings::SetCurrentUser(int index) {
+  // Below -1 is no user index at all.
+  if (index < -1 || index >= GetUserCount()) return;
+  mPrefsDB->SetCurrentUser(index);
+  if (index >= 0) ApplyUserVolumes();
+  // Every achievement back to the table, then the player's progress.
+  if (Hooks().currentUserChanged != nullptr) Hooks().currentUserChanged(index, mPrefsDB.get());
+  mPrefsDB->Commit();
+}
+
+void TSettings::SetCurrentLevel(int level) {
+  const int current = GetCurrentUser();
+  if (current < 0 || current >= GetUserCount()) return;
+  mPrefsDB->SetInt("curlevel", level, kCurrentUser, true);
+}
+
+int TSettings::GetCurrentLevel() {
+  const int current = GetCurrentUser();
+  if (current < 0 || current >= GetUserCount()) return 1;
+  return mPrefsDB->GetInt("curlevel", 1, kCurrentUser);
+}
+
+bool TSettings::SetPropertyBool(TString key, bool value) {
+  mPrefsDB->SetInt(key, value ? 1 : 0, kCurrentUser, true);
+  return value;
+}
+
+bool TSettings::GetPropertyBool(TString key) { return GetPropertyBoolDefault(key, false); }
+
+bool TSettings::GetPropertyBoolDefault(TString key, bool defaultValue) {
+  return mPrefsDB->GetInt(key, defaultValue ? 1 : 0, kCurrentUser) > 0;
+}
+
+int TSettings::SetPropertyInt(TString key, int value) {
+  mPrefsDB->SetInt(key, value, kCurrentUser, true);
+  return 0;
+}
+
+int TSettings::GetPropertyInt(TString key) { return GetPropertyIntDefault(key, 0); }
+
+int TSettings::GetPropertyIntDefault(TString key, int defaultValue) { return mPrefsDB->GetInt(key, defaultValue, kCurrentUser); }
+
+void TSettings::SetPropertyStr(TString key, TString value) { mPrefsDB->SetString(kCurrentUser, key, value, true); }
+
+TString TSettings::GetPropertyStr(TString key) { return GetPropertyStrDefault(key, TString()); }
+
+TString TSettings::GetPropertyStrDefault(TString key, TString defaultValue) {
+  return mPrefsDB->GetString(kCurrentUser, key, defaultValue);
+}
+
+void TSettings::ChangeCurrentUserName(TString name) { mPrefsDB->SetString(kCurrentUser, kUserNameKey, name, true); }
+
+void TSettings::DeleteUser(int index) {
+  const int count = GetUserCount();
+  if (count == 0 || index < 0 || index >= count) return;
+  // The removal, the volumes kept for the globals and the next current user
+  // in one commit.
+  const VK50::TPrefsCommitScope step(mPrefsDB.get());
+  const int current = GetCurrentUser();
+  int next;
+  if (count == 1) {
+    CopySoundSettings(kCurrentUser, kGlobalValues);
+    next = -1;
+  } else if (current >= 0 && current != index) {
+    // Another user goes: the current one stays, moved down when it was
+    // behind the removed row.
+    next = current > index ? current - 1 : current;
+  } else {
+    next = index > 0 ? index - 1 : count - 2;
+  }
+  mPrefsDB->RemoveUser(index);
+  SetCurrentUser(next);
+}
+
+bool TSettings::IsNameInUse(TString name) {
+  const std::string wanted = AsciiLower(name);
+  const int count = GetUserCount();
+  for (int user = 0; user < count; ++user) {
+    if (AsciiLower(GetUserName(user)) == wanted) return true;
+  }
+  return false;
+}
+
+void TSettings::InitAchievements(TString file) {
+  if (Hooks().initAchievements != nullptr) Hooks().initAchievements(file, mPrefsDB.get());
+}
+
+bool TSettings::IsGameProgressSaved(bool collectorsEdition) {
+  const TString name = MakeSaveCommonName(collectorsEdition) + "_data_size";
+  return mPrefsDB->GetInt(name, 0, kCurrentUser) >= 1;
+}
+
+void QuitToMainMenu() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  if (manager == nullptr) return;
+  while (VK50::TWindow* top = manager->GetTopWindow()) {
+    if (top->GetParent() == nullptr) break;
+    manager->DoPopModal(top->GetID());
+    // A pop the manager refuses would leave the same top for ever.
+    if (manager->GetTopWindow() == top) break;
+  }
+}
