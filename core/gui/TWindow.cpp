@@ -24,6 +24,7 @@ std::multimap<TString, TWindow*>& NameIndex() {
 }
 
 std::int32_t sNextSerial = 0;
+std::uint64_t sTreeRevision = 0;
 
 void MarkLayoutChanged() {
   if (TWindowManager* manager = TWindowManager::Get()) manager->SetLayoutChanged();
@@ -156,6 +157,7 @@ void TWindow::DrawAfterChildren() {}
 
 bool TWindow::AddChild(TWindow* child, bool activate) {
   if (child == nullptr) return false;
+  ++sTreeRevision;
   if (mListedChildren.insert(child).second) {
     mChildren.PushFront(child);
     child->mParent = this;
@@ -183,6 +185,7 @@ bool TWindow::RemoveChild(TWindow* child) {
   for (; it.Value() != nullptr; it.Next())
     if (*it.Value() == child) break;
   if (it.Value() == nullptr) return false;
+  ++sTreeRevision;
   MarkLayoutChanged();
   if (TModalWindow* modal = child->GetModalWindow()) {
     modal->UntrackWindow(child);
@@ -263,7 +266,10 @@ TZoomController* TWindow::GetZoomController() { return TZoomController::Get(); }
 
 bool TWindow::IsZoomControllerWindow() const { return false; }
 
+std::uint64_t TWindow::GetTreeRevision() { return sTreeRevision; }
+
 void TWindow::EnterNameIndex() {
+  ++sTreeRevision;
   auto& index = NameIndex();
   auto range = index.equal_range(mName);
   for (auto it = range.first; it != range.second; ++it)
@@ -272,6 +278,7 @@ void TWindow::EnterNameIndex() {
 }
 
 void TWindow::LeaveNameIndex() {
+  ++sTreeRevision;
   auto& index = NameIndex();
   auto range = index.equal_range(mName);
   for (auto it = range.first; it != range.second;) {
