@@ -6,6 +6,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/gui/TKeptChildLookup.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowSpider.h"
@@ -312,6 +313,18 @@ TWindow* TWindow::FindChild(const TWindow* root, const TString& name, int maxDep
     }
   }
   return best != nullptr && WithinDepth(bestDepth, maxDepth) ? best : nullptr;
+}
+
+TWindow* TKeptChildLookup::Find(const TWindow* root, const TString& name, int maxDepth) {
+  const std::uint64_t revision = TWindow::GetTreeRevision();
+  if (mValid && root == mRoot && revision == mRevision && maxDepth == mMaxDepth && name == mName) return mFound;
+  mFound = TWindow::FindChild(root, name, maxDepth);
+  mValid = true;
+  mRoot = root;
+  mName = name;
+  mMaxDepth = maxDepth;
+  mRevision = revision;
+  return mFound;
 }
 
 void TWindow::FindAllByName(const TWindow* root, const TString& name, int maxDepth, TQvList<TWindow*>& out) {

@@ -5,6 +5,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/gui/TKeptChildLookup.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
@@ -95,7 +96,9 @@ TImageWindow* GetMainScene() { return TImageWindow::Cast(FindBelowScreen("MainGa
 
 TAniList* GetMainSceneAniList(TWindow* root) {
   if (root == nullptr) return nullptr;
-  TImageWindow* main = TImageWindow::Cast(TWindow::FindChild(root, "MainGameScene", -1));
+  // Asked twice a frame (the game's update and its animation task).
+  static VK50::TKeptChildLookup sMain;
+  TImageWindow* main = TImageWindow::Cast(sMain.Find(root, "MainGameScene", -1));
   return main != nullptr ? &main->GetAniList() : nullptr;
 }
 
