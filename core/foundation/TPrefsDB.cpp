@@ -14,13 +14,19 @@ std::string ToBytes(const TString& text) { return std::string(text.Data(), stati
 
 TString FromBytes(const std::string& bytes) { return TString(bytes.data(), static_cast<int>(bytes.size())); }
 
+// The last revision handed out, by any database.
+std::uint64_t sLastRevision = 0;
+
 }  // namespace
 
 TPrefsDB::TPrefsDB(const TString& encryptionKey, const TString& installKey) {
   if (!encryptionKey.HasText()) Log("ERROR: No encryption key set before TPrefsDB construction!");
   mStorage = std::make_unique<TPrefsStorage>(ResolvePath("user:prefsdb2.dat", false), encryptionKey, installKey);
   mCreationTime = static_cast<int>(GetPlatformTime());
+  Touch();
 }
+
+void TPrefsDB::Touch() { mRevision = ++sLastRevision; }
 
 TPrefsDB::~TPrefsDB() {
   mStorage.reset();
@@ -33,6 +39,7 @@ int TPrefsDB::GetCurrentUser() {
     const int index = stored ? FromBytes(*stored).ToInt() : -1;
     mCurrentUser = index == -2 ? -1 : index;
     mPlayerCache.clear();
+    Touch();
   }
   return mCurrentUser;
 }
@@ -42,10 +49,12 @@ void TPrefsDB::SetCurrentUser(int index) {
   SetInt(mCurrentUserKey, index, -1, false);
   mCurrentUser = index;
   mPlayerCache.clear();
+  Touch();
 }
 
 void TPrefsDB::Set(int user, const TString& key, const std::string& value, bool commit, bool cache) {
   if (user < -2) return;
+  Touch();
   const int current = user == -1 ? -1 : GetCurrentUser();
   if (user >= 0 && user != current) {
     mStorage->SetUser(user, key, value);
@@ -124,6 +133,7 @@ int TPrefsDB::GetBlob(const TString& key, void* buffer, int capacity, int user) 
 void TPrefsDB::RemoveUser(int index) {
   if (index < 0 || index >= mStorage->GetUserCount()) return;
   mStorage->RemoveUser(index, false);
+  Touch();
   Commit();
 }
 
@@ -132,7 +142,10 @@ void TPrefsDB::Commit() {
     mCommitHeld = true;
     return;
   }
-  if (mCommitEnabled && mStorage->IsOpen() && mStorage->CanWrite()) mStorage->Commit();
+  if (mCommitEnabled && mStorage->IsOpen() && mStorage->CanWrite()) {
+    mStorage->Commit();
+    Touch();
+  }
 }
 
 void TPrefsDB::ReleaseCommits() {

@@ -22,9 +22,13 @@
 //   tries again.
 // - Values of the current player read or written are cached until the
 //   current user is read again or changed; absent values are not cached.
+// - The revision moves on everything that may change an answer (see
+//   GetRevision), so a caller that reads a value every frame can keep it
+//   while the revision stands.
 // - Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -64,10 +68,16 @@ class TPrefsDB {
   const TString& GetInstallIdentity() const { return mStorage->GetInstallIdentity(); }
   int GetCreationTime() const { return mCreationTime; }
 
+  // Moves on every write, change or reload of the current player, removal
+  // and commit (a commit merges what another process wrote). Revisions are
+  // unique across databases: one made later never repeats an earlier one's.
+  std::uint64_t GetRevision() const { return mRevision; }
+
  private:
   // Is the user the current player (given as -2 or by index)?
   bool IsCurrent(int user, int current) const { return user == -2 || (user >= 0 && user == current); }
   void Set(int user, const TString& key, const std::string& value, bool commit, bool cache);
+  void Touch();
 
   friend class TPrefsCommitScope;
   void HoldCommits() { ++mCommitHolds; }
@@ -78,6 +88,7 @@ class TPrefsDB {
   int mCommitHolds = 0;
   bool mCommitHeld = false;
   int mCreationTime = 0;
+  std::uint64_t mRevision = 0;
   std::unique_ptr<TPrefsStorage> mStorage;
   TString mCurrentUserKey = "curuser";
   int mCurrentUser = -2;

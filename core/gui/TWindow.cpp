@@ -6,6 +6,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/gui/TKeptChildLookup.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowSpider.h"
@@ -24,6 +25,7 @@ std::multimap<TString, TWindow*>& NameIndex() {
 }
 
 std::int32_t sNextSerial = 0;
+std::uint64_t sTreeRevision = 0;
 
 void MarkLayoutChanged() {
   if (TWindowManager* manager = TWindowManager::Get()) manager->SetLayoutChanged();
@@ -156,6 +158,7 @@ void TWindow::DrawAfterChildren() {}
 
 bool TWindow::AddChild(TWindow* child, bool activate) {
   if (child == nullptr) return false;
+  ++sTreeRevision;
   if (mListedChildren.insert(child).second) {
     mChildren.PushFront(child);
     child->mParent = this;
@@ -183,6 +186,7 @@ bool TWindow::RemoveChild(TWindow* child) {
   for (; it.Value() != nullptr; it.Next())
     if (*it.Value() == child) break;
   if (it.Value() == nullptr) return false;
+  ++sTreeRevision;
   MarkLayoutChanged();
   if (TModalWindow* modal = child->GetModalWindow()) {
     modal->UntrackWindow(child);
@@ -263,7 +267,10 @@ TZoomController* TWindow::GetZoomController() { return TZoomController::Get(); }
 
 bool TWindow::IsZoomControllerWindow() const { return false; }
 
+std::uint64_t TWindow::GetTreeRevision() { return sTreeRevision; }
+
 void TWindow::EnterNameIndex() {
+  ++sTreeRevision;
   auto& index = NameIndex();
   auto range = index.equal_range(mName);
   for (auto it = range.first; it != range.second; ++it)
@@ -272,6 +279,7 @@ void TWindow::EnterNameIndex() {
 }
 
 void TWindow::LeaveNameIndex() {
+  ++sTreeRevision;
   auto& index = NameIndex();
   auto range = index.equal_range(mName);
   for (auto it = range.first; it != range.second;) {
@@ -305,6 +313,18 @@ TWindow* TWindow::FindChild(const TWindow* root, const TString& name, int maxDep
     }
   }
   return best != nullptr && WithinDepth(bestDepth, maxDepth) ? best : nullptr;
+}
+
+TWindow* TKeptChildLookup::Find(const TWindow* root, const TString& name, int maxDepth) {
+  const std::uint64_t revision = TWindow::GetTreeRevision();
+  if (mValid && root == mRoot && revision == mRevision && maxDepth == mMaxDepth && name == mName) return mFound;
+  mFound = TWindow::FindChild(root, name, maxDepth);
+  mValid = true;
+  mRoot = root;
+  mName = name;
+  mMaxDepth = maxDepth;
+  mRevision = revision;
+  return mFound;
 }
 
 void TWindow::FindAllByName(const TWindow* root, const TString& name, int maxDepth, TQvList<TWindow*>& out) {

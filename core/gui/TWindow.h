@@ -155,6 +155,10 @@ class TWindow {
   static TWindow* FindChild(const TWindow* root, const TString& name, int maxDepth);
   // Every such window, in index order (the list is cleared first).
   static void FindAllByName(const TWindow* root, const TString& name, int maxDepth, TQvList<TWindow*>& out);
+  // Moves whenever an answer of FindChild may change: a window made,
+  // destroyed or renamed, a child added or removed. A lookup kept while it
+  // stands points at a live window.
+  static std::uint64_t GetTreeRevision();
 
   // Geometry.
   std::int32_t GetWidth() const { return mRight - mLeft; }

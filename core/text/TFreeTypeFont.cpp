@@ -225,12 +225,15 @@ std::unique_ptr<TFreeTypeGlyph> TFreeTypeFont::MakeGlyph(std::uint32_t codePoint
 
 int TFreeTypeFont::GetGlyphIndex(std::uint32_t codePoint) {
   if (codePoint == 160) codePoint = 32;
+  const bool low = codePoint < mLowGlyphIndex.size();
+  if (low && mLowGlyphIndex[codePoint] >= 0) return mLowGlyphIndex[codePoint];
   if (const auto it = mGlyphIndex.find(codePoint); it != mGlyphIndex.end()) return it->second;
   auto glyph = MakeGlyph(codePoint, 0);
   if (!glyph) return -1;
   mGlyphs.push_back(std::move(glyph));
   const int index = static_cast<int>(mGlyphs.size()) - 1;
   mGlyphIndex[codePoint] = index;
+  if (low) mLowGlyphIndex[codePoint] = index;
   return index;
 }
 

@@ -14,6 +14,7 @@
 // - Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,8 +102,16 @@ class TFreeTypeFont : public TFont {
 
  private:
   std::unique_ptr<TFreeTypeGlyph> MakeGlyph(std::uint32_t codePoint, int thickness);
+  static std::array<int, 256> MakeUnknownLowIndex() {
+    std::array<int, 256> index;
+    index.fill(-1);
+    return index;
+  }
 
   std::map<std::uint32_t, int> mGlyphIndex;
+  // The same answers for the first 256 code points, which text draws every
+  // frame: -1 until the glyph is made.
+  std::array<int, 256> mLowGlyphIndex = MakeUnknownLowIndex();
   std::vector<std::unique_ptr<TFreeTypeGlyph>> mGlyphs;
   std::map<std::uint32_t, std::map<int, std::unique_ptr<TFreeTypeGlyph>>> mOutlineSets;
   float mLineHeight = 1.0f;

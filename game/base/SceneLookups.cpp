@@ -1,6 +1,14 @@
 #include "game/base/SceneLookups.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <lua.hpp>
+
 #include "core/foundation/TString.h"
+#include "core/gui/TKeptChildLookup.h"
+#include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/TImageWindow.h"
@@ -17,9 +25,53 @@ TWindow* FindNamedByGlobal(const char* global) {
   return name.HasText() ? FindBelowScreen(name) : nullptr;
 }
 
+// The window named by a global, asked several times a frame (the game's
+// update and its animation task): the answer is kept while the global's
+// text, the screen and the window tree stay as they were. Any window made,
+// destroyed, renamed, added or removed moves the tree's revision, so the
+// kept window is a live one.
+class TNamedByGlobal {
+ public:
+  explicit TNamedByGlobal(const char* global) : mGlobal(global) {}
+
+  TWindow* Find() {
+    VK50::TWindowScript* script = VK50::GetGuiScript();
+    if (script == nullptr) return nullptr;
+    VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+    TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+    // The global's text as TScript::GetGlobalString reads it: a string or a
+    // number, up to its first zero byte.
+    lua_State* state = script->GetState();
+    lua_getglobal(state, mGlobal);
+    const int type = lua_type(state, -1);
+    const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(state, -1) : "";
+    const bool same = mValid && screen == mScreen && TWindow::GetTreeRevision() == mRevision &&
+                      std::strcmp(text, mName.c_str()) == 0;
+    if (!same) mName = text;
+    lua_pop(state, 1);
+    if (same) return mFound;
+    mFound = FindNamedByGlobal(mGlobal);
+    mScreen = screen;
+    mRevision = TWindow::GetTreeRevision();
+    mValid = true;
+    return mFound;
+  }
+
+ private:
+  const char* mGlobal;
+  bool mValid = false;
+  std::string mName;
+  TWindow* mScreen = nullptr;
+  std::uint64_t mRevision = 0;
+  TWindow* mFound = nullptr;
+};
+
 }  // namespace
 
-TWindow* GetActiveScene() { return FindNamedByGlobal("ActiveGameScene"); }
+TWindow* GetActiveScene() {
+  static TNamedByGlobal sActiveScene("ActiveGameScene");
+  return sActiveScene.Find();
+}
 
 TWindow* GetActiveEnlarge() { return FindNamedByGlobal("ActiveGameEnlarge"); }
 
@@ -34,6 +86,8 @@ TImageWindow* GetMainScene() { return TImageWindow::Cast(FindBelowScreen("MainGa
 
 TAniList* GetMainSceneAniList(TWindow* root) {
   if (root == nullptr) return nullptr;
-  TImageWindow* main = TImageWindow::Cast(TWindow::FindChild(root, "MainGameScene", -1));
+  // Asked twice a frame (the game's update and its animation task).
+  static VK50::TKeptChildLookup sMain;
+  TImageWindow* main = TImageWindow::Cast(sMain.Find(root, "MainGameScene", -1));
   return main != nullptr ? &main->GetAniList() : nullptr;
 }

@@ -113,6 +113,13 @@ void TBaseDialog::PostChildrenInit(VK50::TWindowStyle& style) {
 }
 
 void TBaseDialog::FindButtons() {
+  // Asked on every update: the lookups stand while no window was made,
+  // destroyed, renamed (this one too), added or removed.
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  VK50::TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+  if (mButtonsRevision != 0 && mButtonsRevision == TWindow::GetTreeRevision() && mButtonsScreen == screen) return;
+  mButtonsRevision = TWindow::GetTreeRevision();
+  mButtonsScreen = screen;
   const TString name = GetName();
   mSkipButton = FindBelowScreen(TString("skip_") + name);
   mSkipDisabled = FindBelowScreen(TString("skip_dis_") + name);

@@ -159,6 +159,10 @@ class TBaseDialog : public TWindowRGBA {
   VK50::TWindow* mSkipProgress = nullptr;
   VK50::TWindow* mGameInfo = nullptr;
   VK50::TWindow* mGameInfoDisabled = nullptr;
+  // The window tree's revision when the buttons above were looked up, with
+  // the screen they were looked up under; they stand while both do.
+  std::uint64_t mButtonsRevision = 0;
+  VK50::TWindow* mButtonsScreen = nullptr;
   float mSkipDelay = 1.0f;
 };
 

@@ -260,7 +260,15 @@ void TSettings::ToggleCustomCursor() {
   }
 }
 
-bool TSettings::IsCustomCursor() { return mPrefsDB != nullptr && mPrefsDB->GetInt("customcursor", 1, kCurrentUser) == 1; }
+bool TSettings::IsCustomCursor() {
+  if (mPrefsDB == nullptr) return false;
+  if (mCustomCursorRevision != mPrefsDB->GetRevision()) {
+    mCustomCursorOn = mPrefsDB->GetInt("customcursor", 1, kCurrentUser) == 1;
+    // Taken after the read, which may itself reload the current player.
+    mCustomCursorRevision = mPrefsDB->GetRevision();
+  }
+  return mCustomCursorOn;
+}
 
 bool TSettings::IsFullScreen() { return HostFullScreen(); }
 

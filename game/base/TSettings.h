@@ -19,6 +19,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <memory>
 
 #include "core/foundation/TString.h"
@@ -154,6 +155,10 @@ class TSettings {
   static TSettings* sInstance;
 
   TCustomCursor* mCustomCursor = nullptr;
+  // IsCustomCursor's answer, asked every frame, kept while the database's
+  // revision stands (0: none kept).
+  std::uint64_t mCustomCursorRevision = 0;
+  bool mCustomCursorOn = false;
   int mGameMode = 0;
   std::unique_ptr<VK50::TPrefsDB> mPrefsDB;
 };

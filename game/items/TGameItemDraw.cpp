@@ -247,6 +247,9 @@ void TGameItem::Draw() {
 }
 
 void TGameItem::UpdateSparkles() {
+  // Every item asks on every frame: the script's switch is read only when
+  // a sparkle waits.
+  if (!mSparkleRequested) return;
   if (VK50::TScript* script = VK50::GetGuiScript()) {
     lua_State* state = script->GetState();
     lua_getglobal(state, "areSparklesNeeded");

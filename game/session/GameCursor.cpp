@@ -8,6 +8,7 @@
 #include "core/app/TWin32Input.h"
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"
+#include "core/gui/TKeptChildLookup.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/TScript.h"
@@ -214,9 +215,13 @@ void TGame::SetTipPosition(const VK50::TPoint& point) {
 }
 
 void TGame::DrawTip() {
-  VK50::TWindow* tip = FindUnderRoot("Tip");
-  VK50::TWindow* button = FindUnderRoot("TipButton");
-  VK50::TWindow* back = FindUnderRoot("TipBack");
+  // Drawn every frame: the three lookups are kept while the window tree stands.
+  static VK50::TKeptChildLookup sTip, sButton, sBack;
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  const VK50::TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+  VK50::TWindow* tip = sTip.Find(screen, "Tip", -1);
+  VK50::TWindow* button = sButton.Find(screen, "TipButton", -1);
+  VK50::TWindow* back = sBack.Find(screen, "TipBack", -1);
   if (tip == nullptr) return;
   if (mClickLockCount != 0 || !mTipText.HasText()) {
     // A click lock also forgets the tip, so it does not come back after.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -92,6 +93,52 @@ TEST_F(PrefsDB, AbsentValueOfTheCurrentPlayerIsNotCached) {
   // A value written elsewhere for the current player is seen once the cache is refreshed.
   db.SetString(-2, "missing", "set", false);
   EXPECT_EQ(db.GetString(0, "missing", "x"), "set");
+}
+
+// Readers that ask every frame keep an answer while the revision stands: it
+// must move on anything that may change an answer, and on nothing else.
+TEST_F(PrefsDB, TheRevisionMovesOnEveryChangeAndStandsOnReads) {
+  TPrefsDB db(kKey, "");
+  db.SetString(0, "name", "Ann", false);
+  db.SetString(1, "name", "Bob", false);
+  db.SetCurrentUser(0);
+  std::uint64_t last = db.GetRevision();
+  auto moved = [&] {
+    const std::uint64_t now = db.GetRevision();
+    const bool changed = now != last;
+    last = now;
+    return changed;
+  };
+  char buffer[4] = {};
+  db.GetString(-2, "name", "");
+  db.GetInt("customcursor", 1, -2);
+  db.GetInt("customcursor", 1, -1);
+  db.GetBlob("save", buffer, sizeof(buffer), -2);
+  db.GetCurrentUser();
+  EXPECT_FALSE(moved()) << "reads";
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"current player's int", [&] { db.SetInt("customcursor", 0, -2, false); }},
+      {"global", [&] { db.SetInt("fullscreen", 0, -1, false); }},
+      {"current player reread after a global write", [&] { db.GetCurrentUser(); }},
+      {"other player's string", [&] { db.SetString(1, "customcursor", "0", false); }},
+      {"blob", [&] { db.SetBlob("save", "ab", 2, -2, false); }},
+      {"change of player", [&] { db.SetCurrentUser(1); }},
+      {"commit", [&] { db.Commit(); }},
+      {"removal", [&] { db.RemoveUser(0); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    EXPECT_TRUE(moved()) << what;
+  }
+  // A commit may merge what another database wrote into the same file.
+  {
+    TPrefsDB other(kKey, "");
+    EXPECT_GT(other.GetRevision(), last) << "a later database never repeats a revision";
+    other.SetInt("customcursor", 1, 0, true);
+  }
+  db.Commit();
+  EXPECT_TRUE(moved()) << "commit after another writer";
 }
 
 TEST_F(PrefsDB, BlobsAnswerTheirLengthWhenTheyDoNotFit) {

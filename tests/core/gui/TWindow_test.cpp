@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "core/gui/TKeptChildLookup.h"
 #include "core/gui/TWindowSpider.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -104,6 +105,42 @@ TEST_F(WindowTest, FindChildTakesTheShallowestWithinTheDepth) {
   shallow->SetName("cancel");
   TWindow::FindAllByName(mScreen, "cancel", -1, all);
   EXPECT_EQ(all.GetCount(), 1u) << "a (name, window) pair is entered once";
+}
+
+// A kept lookup answers as FindChild does after every kind of change of the
+// tree, and never a window that is gone.
+TEST_F(WindowTest, AKeptLookupAnswersAsFindChildAfterEveryChangeOfTheTree) {
+  TWindow* dialog = AddWindow(mScreen, 0, 0, 100, 100, "dialog");
+  TWindow* panel = AddWindow(dialog, 0, 0, 50, 50, "panel");
+  TWindow* deep = AddWindow(panel, 0, 0, 10, 10, "ok");
+  TKeptChildLookup kept;
+  auto agrees = [&](const TWindow* root, int maxDepth) {
+    TWindow* expected = TWindow::FindChild(root, "ok", maxDepth);
+    return kept.Find(root, "ok", maxDepth) == expected && kept.Find(root, "ok", maxDepth) == expected;
+  };
+  EXPECT_TRUE(agrees(dialog, -1));
+  EXPECT_EQ(kept.Find(dialog, "ok", -1), deep);
+  EXPECT_TRUE(agrees(dialog, 1)) << "another depth";
+  EXPECT_TRUE(agrees(panel, -1)) << "another root";
+
+  TWindow* shallow = AddWindow(dialog, 0, 0, 10, 10, "ok");
+  EXPECT_TRUE(agrees(dialog, -1)) << "made";
+  EXPECT_EQ(kept.Find(dialog, "ok", -1), shallow);
+  shallow->SetName("cancel");
+  EXPECT_TRUE(agrees(dialog, -1)) << "renamed away";
+  shallow->SetName("ok");
+  EXPECT_TRUE(agrees(dialog, -1)) << "renamed back";
+  ASSERT_TRUE(dialog->RemoveChild(shallow));
+  EXPECT_TRUE(agrees(dialog, -1)) << "removed";
+  panel->AddChild(shallow, false);
+  EXPECT_TRUE(agrees(dialog, -1)) << "added elsewhere";
+  ASSERT_TRUE(panel->RemoveChild(shallow));
+  delete shallow;
+  EXPECT_TRUE(agrees(dialog, -1)) << "destroyed";
+  EXPECT_EQ(kept.Find(dialog, "ok", -1), deep);
+  ASSERT_TRUE(panel->RemoveChild(deep));
+  delete deep;
+  EXPECT_EQ(kept.Find(dialog, "ok", -1), nullptr);
 }
 
 TEST_F(WindowTest, AddChildOfAListedChildReappliesItsSize) {

@@ -386,6 +386,34 @@ TEST_F(SkipTest, AMissingOrZeroDelayMakesTheButtonAvailableAtOnce) {
   }
 }
 
+// The dialog keeps its button lookups between updates: a destroyed button
+// is never touched again, and one made later is found at the next update.
+TEST_F(SkipTest, TheKeptButtonsFollowTheWindowTree) {
+  RunLua("skipTime = 0");
+  TImageWindow* scene = ShownScene();
+  mTwin->SetFlag(VK50::kWindowVisible, true);
+  Run(scene, 20);
+  EXPECT_TRUE(Visible(mSkip));
+  EXPECT_FALSE(Visible(mTwin));
+
+  TWindow* parent = mSkip->GetParent();
+  ASSERT_TRUE(parent->RemoveChild(mSkip));
+  mManager->SafeDestroyWindow(mSkip);
+  mManager->DestroyPendingWindows();
+  mSkip = nullptr;
+  mTwin->SetFlag(VK50::kWindowVisible, true);
+  Run(scene, 20);
+  EXPECT_TRUE(Visible(mTwin)) << "no button to swap with";
+
+  auto* fresh = new TWindow;
+  fresh->SetName("skip_scene");
+  fresh->SetFlag(VK50::kWindowVisible, false);
+  parent->AddChild(fresh, false);
+  Run(scene, 20);
+  EXPECT_TRUE(Visible(fresh));
+  EXPECT_FALSE(Visible(mTwin));
+}
+
 TEST_F(SkipTest, TheGameInfoPairShowsHidesAndEnables) {
   ShownScene();
   TWindow* info = TWindow::FindChild(mStage, "GameInfo_scene", 1);

@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "GameHostFixture.h"
 #include "core/app/TMainLoop.h"
+#include "core/foundation/TPrefsDB.h"
 #include "core/render/ImageFiles.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "game/session/GameCursor.h"
@@ -87,6 +89,36 @@ TEST_F(GameCursorTest, InWindowsModeOnSetCursorRunsOnEveryEventAndFrameWithTheCu
   platform_test::AdvanceFakeClock(20);
   Host().GetMainLoop()->Idle();  // the frame draws the game: forced
   EXPECT_THAT(TakeJournal(), ::testing::Contains("cursor 2"));
+}
+
+// The mode is asked on every frame and event; whichever way the player's
+// preference changes, the next event already follows it (in Windows mode
+// every event runs "OnSetCursor", in custom mode only a forced change does).
+TEST_F(GameCursorTest, TheCursorModeFollowsEveryChangeOfThePreference) {
+  StartWithCursorScript();
+  RunLua("CreateNewUser('Ann') CreateNewUser('Bob') SetCurrentUser(0)");
+  TSettings* settings = TSettings::Get();
+  RunLua("SetCursor(2)");
+  auto windowsMode = [&] {
+    Event(8, 65);
+    return !TakeJournal().empty();
+  };
+  ASSERT_FALSE(windowsMode()) << "custom by default";
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"ToggleCustomCursor", [&] { RunLua("ToggleCustomCursor()"); }},
+      {"SetPropertyInt on", [&] { RunLua("SetPropertyInt('customcursor', 1)"); }},
+      {"the database, off", [&] { settings->GetPrefsDB()->SetInt("customcursor", 0, -2, false); }},
+      {"another player (custom)", [&] { RunLua("SetCurrentUser(1)"); }},
+      {"back to the first (Windows)", [&] { RunLua("SetCurrentUser(0)"); }},
+      {"SetPropertyBool on", [&] { RunLua("SetPropertyBool('customcursor', true)"); }},
+  };
+  bool expected = false;
+  for (const auto& [what, step] : steps) {
+    step();
+    expected = !expected;
+    EXPECT_EQ(windowsMode(), expected) << what;
+    EXPECT_EQ(settings->IsCustomCursor(), !expected) << what;
+  }
 }
 
 TEST_F(GameCursorTest, TheShowCountStaysBalancedOverAnySequenceOfShowAndHide) {

@@ -457,6 +457,41 @@ TEST_F(GameProgressTest, SceneLookupsFollowTheGlobals) {
   EXPECT_EQ(LuaText("GetScenesNames()"), "Attic Hall ");
 }
 
+// The active scene is kept between frames; every change of the window tree
+// that could change the answer is seen at the next ask, and a destroyed
+// window is never answered.
+TEST_F(GameProgressTest, TheKeptActiveSceneFollowsEveryChangeOfTheWindowTree) {
+  Start();
+  RunLua("ActiveGameScene = 'Hall'");
+  TWindow* hall = Find("Hall");
+  ASSERT_NE(hall, nullptr);
+  EXPECT_EQ(GetActiveScene(), hall);
+  TWindow* parent = hall->GetParent();
+
+  hall->SetName("Hall2");
+  EXPECT_EQ(GetActiveScene(), nullptr) << "renamed";
+  hall->SetName("Hall");
+  EXPECT_EQ(GetActiveScene(), hall) << "named again";
+  ASSERT_TRUE(parent->RemoveChild(hall));
+  EXPECT_EQ(GetActiveScene(), nullptr) << "off the screen";
+  parent->AddChild(hall, false);
+  EXPECT_EQ(GetActiveScene(), hall) << "back on it";
+
+  // A nearer window of the name wins while it lives.
+  auto* nearer = new TWindow;
+  nearer->SetName("Hall");
+  mGame->AddChild(nearer, false);
+  EXPECT_EQ(GetActiveScene(), nearer);
+  ASSERT_TRUE(mGame->RemoveChild(nearer));
+  delete nearer;
+  EXPECT_EQ(GetActiveScene(), hall) << "the destroyed one is not answered";
+
+  RunLua("ActiveGameScene = 'Search'");
+  EXPECT_EQ(GetActiveScene(), Find("Search"));
+  RunLua("ActiveGameScene = nil");
+  EXPECT_EQ(GetActiveScene(), nullptr);
+}
+
 TEST_F(GameProgressTest, WithoutAMainSceneTheLookupsAnswerNothing) {
   Start("Elsewhere");
   EXPECT_EQ(GetMainScene(), nullptr);
