@@ -8,6 +8,7 @@
 
 #include "core/foundation/TString.h"
 #include "core/gui/TKeptChildLookup.h"
+#include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "game/base/GameWindowLookup.h"
