@@ -483,19 +483,24 @@ int DoLuaString(TScript* script, const char* text, int length, int resultCount) 
     if (status == 0 && resultCount == 0) lua_settop(state, base);
   }
   if (status == 0) return 0;
-  const int type = lua_type(state, -1);
-  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-    const TString message = FormatString("Lua Error: %s\n\twhen %s", TopText(state), stage);
-    Log(FormatString("DoLuaString %s %s", message, TString(name.c_str())));
-    lua_getglobal(state, "LuaErrorMessage");
-    if (!lua_isnil(state, -1)) {
-      lua_pushstring(state, message.Data());
-      // Protected: an error inside the hook must not end the process.
-      if (lua_pcall(state, 1, 0, 0) != 0) Log(FormatString("Lua error: %s", TopText(state)));
-    }
-  }
+  ReportLuaChunkError(state, stage, TString(name.c_str()));
   lua_settop(state, base);
   return status;
+}
+
+void ReportLuaChunkError(lua_State* state, const char* stage, const TString& chunk) {
+  const int type = lua_type(state, -1);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return;
+  const int top = lua_gettop(state);
+  const TString message = FormatString("Lua Error: %s\n\twhen %s", TopText(state), stage);
+  Log(FormatString("DoLuaString %s %s", message, chunk));
+  lua_getglobal(state, "LuaErrorMessage");
+  if (!lua_isnil(state, -1)) {
+    lua_pushstring(state, message.Data());
+    // Protected: an error inside the hook must not end the process.
+    if (lua_pcall(state, 1, 0, 0) != 0) Log(FormatString("Lua error: %s", TopText(state)));
+  }
+  lua_settop(state, top);
 }
 
 }  // namespace VK50

@@ -162,6 +162,13 @@ class TLuaThread : public TScript {
 // otherwise). Answers the Lua status; a failure leaves the stack as it was.
 int DoLuaString(TScript* script, const char* text, int length = -1, int resultCount = 0);
 
+// DoLuaString's report of a failed chunk whose error value is on top of the
+// state (a string or a number; anything else is not reported): logs
+// "DoLuaString Lua Error: <error>\n\twhen <stage> <chunk>" and hands
+// "Lua Error: <error>\n\twhen <stage>" to the "LuaErrorMessage" hook,
+// protected. The error value stays on the state.
+void ReportLuaChunkError(lua_State* state, const char* stage, const TString& chunk);
+
 // The value on top of the state as a boolean (popped): nil is false, a
 // boolean its value, a number true when not 0; a string logs "PopBool used
 // on lua string %s" and any other type logs its type number; both read false.

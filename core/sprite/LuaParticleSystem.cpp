@@ -119,25 +119,8 @@ void TLuaParticleSystem::CallUpdate(float seconds) {
   // 20 significant bits) and the quotient correctly rounded, so this is the
   // same number.
   lua_pushnumber(state, std::nearbyint(static_cast<double>(seconds) * 1e6) / 1e6);
-  const int status = mScript->RunFunction(1, 0);
-  if (status != 0) {
-    const int type = lua_type(state, -1);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-      const char* text = lua_tostring(state, -1);
-      const TString message = FormatString("Lua Error: %s\n\twhen running", TString(text != nullptr ? text : ""));
-      Log(FormatString("DoLuaString %s %s", message, FormatString("%s(%f);", TString(name), seconds)));
-      lua_getglobal(state, "LuaErrorMessage");
-      if (!lua_isnil(state, -1)) {
-        lua_pushstring(state, message.Data());
-        if (lua_pcall(state, 1, 0, 0) != 0) {
-          const char* error = lua_type(state, -1) == LUA_TSTRING || lua_type(state, -1) == LUA_TNUMBER
-                                  ? lua_tostring(state, -1)
-                                  : "";
-          Log(FormatString("Lua error: %s", TString(error)));
-        }
-      }
-    }
-  }
+  if (mScript->RunFunction(1, 0) != 0)
+    ReportLuaChunkError(state, "running", FormatString("%s(%f);", TString(name), seconds));
   lua_settop(state, base);
 }
 
