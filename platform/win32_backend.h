@@ -34,6 +34,7 @@
 #include <string>
 
 #include "platform/win32_instances.h"
+#include "platform/win32_present.h"
 #include "platform/win32_window.h"
 
 // Shapes of the system cursors the engine loads with LoadCursorW. A backend that
@@ -171,6 +172,15 @@ class Win32Backend {
   // present the pixels.
   virtual bool KeepFrame(HWND hwnd, int width, int height) {
     (void)hwnd, (void)width, (void)height;
+    return false;
+  }
+  // The frame differs from the one last presented only within `rows` (see
+  // Win32PresentChangedRows): true when the window still showed that frame
+  // and now shows this one, after waiting for the present's turn. False (the
+  // default) makes the caller present the whole frame.
+  virtual bool PresentChangedRows(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+                                  const Win32Rows* rows, int count) {
+    (void)hwnd, (void)pixels, (void)width, (void)height, (void)pitchPixels, (void)rows, (void)count;
     return false;
   }
 

@@ -21,3 +21,17 @@ void Win32PresentPixels(HWND hwnd, const std::uint32_t* pixels, int width, int h
 // true; false (nothing done) when the window may show anything else, and the
 // caller presents the pixels instead.
 bool Win32KeepPresentedFrame(HWND hwnd, int width, int height);
+
+// Rows [top, bottom) of a frame.
+struct Win32Rows {
+  int top = 0;
+  int bottom = 0;
+};
+// A present of a frame that differs from the one last presented to the
+// window, width x height as then, only within `rows` (`count` ranges in
+// order, apart, inside the frame): when the window still shows that frame,
+// the backend updates those rows, waits for the present's turn as
+// Win32PresentPixels would, and answers true; false (nothing done) when it
+// cannot, and the caller presents the whole frame instead.
+bool Win32PresentChangedRows(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+                             const Win32Rows* rows, int count);

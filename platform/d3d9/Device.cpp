@@ -291,14 +291,34 @@ HRESULT Device::Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDe
     // The window keeps showing the last frame, and the back buffer holds it,
     // when this frame draws the same: its held work is dropped undrawn (or,
     // if some was drawn already, finished so the back buffer stays whole).
-    const bool same = mShownValid && !mFrameTouched && mFrame.SelfContained() && mFrame.Stream() == mShownFrame;
+    const bool same = mShownValid && !mFrameTouched && mFrame.SelfContained() && mFrame.Stream() == mShownFrame.stream;
     if (window && same && Win32KeepPresentedFrame(window, image.width, image.height)) {
       if (!mFrameDrawn) mFrame.DropPending();
       FlushDraws();
       ++mKeptCount;
+      mRedrawnRows = 0;
     } else {
+      // While the back buffer holds the shown picture and nothing of this
+      // frame is drawn yet, drawing the rows that changed is enough.
+      const bool inRows = mShownValid && !mFrameTouched && !mFrameDrawn && mFrame.SelfContained() &&
+                          mFrame.HasPending() && mFrame.ChangedRows(mShownFrame, mChangedRows);
+      mRedrawnRows = image.height;
+      if (inRows) {
+        mFrame.Replay(mRaster, mChangedRows);
+        mFrameDrawn = true;
+        mRedrawnRows = 0;
+        for (const FrameLog::Rows& r : mChangedRows) mRedrawnRows += r.bottom - r.top;
+      }
       FlushDraws();
-      if (window) Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
+      if (window) {
+        Win32Rows rows[FrameLog::kMostRowRanges];
+        int count = 0;
+        if (inRows)
+          for (const FrameLog::Rows& r : mChangedRows) rows[count++] = {r.top, r.bottom};
+        if (!inRows || !Win32PresentChangedRows(window, image.pixels.data(), image.width, image.height, image.pitch,
+                                                rows, count))
+          Win32PresentPixels(window, image.pixels.data(), image.width, image.height, image.pitch);
+      }
       ++mPresentCount;
       mShownValid = window && !mFrameTouched && mFrame.SelfContained();
       mFrame.TakeStream(mShownFrame);

@@ -17,7 +17,8 @@
 // until Present, which compares the frame with the last one presented: a
 // frame that would put the same picture on the screen is neither rasterized
 // nor presented (the window keeps showing it, and the back buffer holds it
-// still); the backend only keeps the pace of presents. The environment
+// still); the backend only keeps the pace of presents. A frame that differs
+// only in some draws redraws and presents only the rows they cover. The environment
 // variable GAME_BENCH_EVERY_FRAME=1 turns this off, for benchmarks.
 //
 // Lifetime: the caller's references (AddRef/Release) keep the device usable;
@@ -109,6 +110,7 @@ class Device final : public IDirect3DDevice9 {
   DWORD BehaviorFlags() const { return mBehaviorFlags; }
   int PresentCount();
   int KeptFrameCount();
+  int RedrawnRows();
 
  private:
   enum class Loss { None, Lost, NotReset };
@@ -168,10 +170,14 @@ class Device final : public IDirect3DDevice9 {
   bool mFrameDrawn = false;
   // Whether the back buffer was written this frame other than by held work.
   bool mFrameTouched = false;
-  // The last presented frame's stream, valid while the back buffer and the
+  // The last presented frame's record, valid while the back buffer and the
   // window still hold its picture.
-  std::vector<std::uint8_t> mShownFrame;
+  FrameLog::Recorded mShownFrame;
   bool mShownValid = false;
+  // The rows a present redraws, when only some changed.
+  std::vector<FrameLog::Rows> mChangedRows;
+  // Rows of the back buffer the last present drew.
+  int mRedrawnRows = 0;
   std::uint64_t mLastVersion = 0;
   int mKeptCount = 0;
 

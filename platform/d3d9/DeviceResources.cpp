@@ -256,4 +256,9 @@ int Device::KeptFrameCount() {
   return mKeptCount;
 }
 
+int Device::RedrawnRows() {
+  std::lock_guard lock(mMutex);
+  return mRedrawnRows;
+}
+
 }  // namespace d3d9

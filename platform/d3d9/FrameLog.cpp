@@ -1,5 +1,7 @@
 #include "platform/d3d9/FrameLog.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace d3d9 {
@@ -22,6 +24,7 @@ void FrameLog::StartFrame(int width, int height, bool hasDepth) {
   mCommands.clear();
   mData.clear();
   mStream.clear();
+  mSpans.clear();
   mWidth = width;
   mHeight = height;
   mHasDepth = hasDepth;
@@ -84,6 +87,21 @@ std::size_t FrameLog::Keep(const void* data, std::size_t bytes) {
   return offset;
 }
 
+FrameLog::Span FrameLog::StartSpan(const swr::RenderState& state) const {
+  Span span;
+  span.begin = mStream.size();
+  const swr::Viewport& v = state.viewport;
+  span.clipTop = std::max(0, v.y);
+  span.clipBottom = std::min(mHeight, v.y + v.height);
+  if (state.scissorTest) {
+    span.clipTop = std::max(span.clipTop, state.scissor.top);
+    span.clipBottom = std::min(span.clipBottom, state.scissor.bottom);
+  }
+  span.top = span.clipTop;
+  span.bottom = span.clipBottom;
+  return span;
+}
+
 bool FrameLog::CoversTarget(const swr::RenderState& state, const swr::Rect* rects, int rectCount) const {
   const swr::Viewport& v = state.viewport;
   if (v.x > 0 || v.y > 0 || v.x + v.width < mWidth || v.y + v.height < mHeight) return false;
@@ -100,6 +118,16 @@ bool FrameLog::CoversTarget(const swr::RenderState& state, const swr::Rect* rect
 void FrameLog::AddClear(const swr::RenderState& state, unsigned flags, std::uint32_t color, float z,
                         const swr::Rect* rects, int rectCount) {
   const bool whole = CoversTarget(state, rects, rectCount);
+  Span span = StartSpan(state);
+  if (rects && rectCount > 0) {
+    int top = mHeight, bottom = 0;
+    for (int i = 0; i < rectCount; ++i) {
+      top = std::min(top, rects[i].top);
+      bottom = std::max(bottom, rects[i].bottom);
+    }
+    span.top = std::max(span.clipTop, top);
+    span.bottom = std::min(span.clipBottom, bottom);
+  }
   if (!mStarted) mSelfContained = whole && (flags & swr::ClearColor) != 0;
   mStarted = true;
   if (whole && (flags & swr::ClearColor)) mColorCleared = true;
@@ -129,6 +157,8 @@ void FrameLog::AddClear(const swr::RenderState& state, unsigned flags, std::uint
     const int r[] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
     Put(r);
   }
+  span.end = mStream.size();
+  mSpans.push_back(span);
 }
 
 void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, const swr::Matrix& view,
@@ -159,8 +189,17 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   const std::size_t indexBytes =
       indices ? sizeof(std::uint16_t) * static_cast<std::size_t>(swr::VerticesForPrimitives(type, primitives)) : 0;
 
+  Span span = StartSpan(state);
+  span.isDraw = true;
+  span.windowCoordinates = format == swr::VertexFormat::PosRhwColorTex;
+  span.stride = stride;
+  span.vertexCount = vertexCount;
+
   Put(kDrawTag);
   PutState(state);
+  span.matrices = mStream.size();
+  span.viewportY = state.viewport.y;
+  span.viewportHeight = state.viewport.height;
   PutMatrix(world);
   PutMatrix(view);
   PutMatrix(projection);
@@ -179,30 +218,63 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   c.vertices = Append(vertices, vertexBytes);
   c.indices = Append(indices, indexBytes);
   mCommands.push_back(c);
+  span.vertices = c.vertices;
+  span.end = mStream.size();
+  mSpans.push_back(span);
 }
 
-void FrameLog::Replay(swr::Rasterizer& raster) {
+void FrameLog::Run(swr::Rasterizer& raster, const Command& c) const {
+  if (!c.isDraw) {
+    raster.Clear(c.flags, c.color, c.z, c.rectCount ? reinterpret_cast<const swr::Rect*>(mData.data() + c.rects) : nullptr,
+                 c.rectCount);
+    return;
+  }
+  raster.SetTransform(swr::TransformKind::World, c.world);
+  raster.SetTransform(swr::TransformKind::View, c.view);
+  raster.SetTransform(swr::TransformKind::Projection, c.projection);
+  raster.SetTexture(c.textured ? &c.texture : nullptr);
+  const void* vertices = mStream.data() + c.vertices;
+  if (c.indexed)
+    raster.DrawIndexed(c.type, c.format, vertices, c.stride, c.vertexCount,
+                       reinterpret_cast<const std::uint16_t*>(mStream.data() + c.indices), c.primitives);
+  else
+    raster.Draw(c.type, c.format, vertices, c.stride, c.primitives);
+}
+
+void FrameLog::Replay(swr::Rasterizer& raster) { Replay(raster, {Rows{0, mHeight}}); }
+
+void FrameLog::Replay(swr::Rasterizer& raster, const std::vector<Rows>& rows) {
   const swr::RenderState saved = raster.State();
   const swr::Matrix world = raster.GetTransform(swr::TransformKind::World);
   const swr::Matrix view = raster.GetTransform(swr::TransformKind::View);
   const swr::Matrix projection = raster.GetTransform(swr::TransformKind::Projection);
-  for (const Command& c : mCommands) {
-    raster.State() = c.state;
-    if (!c.isDraw) {
-      raster.Clear(c.flags, c.color, c.z, c.rectCount ? reinterpret_cast<const swr::Rect*>(mData.data() + c.rects) : nullptr,
-                   c.rectCount);
-      continue;
+  const bool whole = rows.size() == 1 && rows[0].top <= 0 && rows[0].bottom >= mHeight;
+  if (whole) {
+    for (const Command& c : mCommands) {
+      raster.State() = c.state;
+      Run(raster, c);
     }
-    raster.SetTransform(swr::TransformKind::World, c.world);
-    raster.SetTransform(swr::TransformKind::View, c.view);
-    raster.SetTransform(swr::TransformKind::Projection, c.projection);
-    raster.SetTexture(c.textured ? &c.texture : nullptr);
-    const void* vertices = mStream.data() + c.vertices;
-    if (c.indexed)
-      raster.DrawIndexed(c.type, c.format, vertices, c.stride, c.vertexCount,
-                         reinterpret_cast<const std::uint16_t*>(mStream.data() + c.indices), c.primitives);
-    else
-      raster.Draw(c.type, c.format, vertices, c.stride, c.primitives);
+  } else {
+    // Each command's rows, once: a pass skips what lies outside its range.
+    std::vector<Rows> reach(mCommands.size());
+    for (std::size_t i = 0; i < mCommands.size(); ++i) reach[i] = SpanRows(mSpans[i], mStream);
+    for (const Rows& range : rows) {
+      for (std::size_t i = 0; i < mCommands.size(); ++i) {
+        if (reach[i].bottom <= range.top || reach[i].top >= range.bottom) continue;
+        const Command& c = mCommands[i];
+        swr::RenderState& state = raster.State();
+        state = c.state;
+        // Whole rows only: the columns the command may touch stay as they were.
+        if (state.scissorTest) {
+          state.scissor.top = std::max(state.scissor.top, range.top);
+          state.scissor.bottom = std::min(state.scissor.bottom, range.bottom);
+        } else {
+          state.scissor = {0, range.top, mWidth, range.bottom};
+          state.scissorTest = true;
+        }
+        Run(raster, c);
+      }
+    }
   }
   raster.State() = saved;
   raster.SetTransform(swr::TransformKind::World, world);
@@ -212,9 +284,105 @@ void FrameLog::Replay(swr::Rasterizer& raster) {
   DropPending();
 }
 
-void FrameLog::TakeStream(std::vector<std::uint8_t>& into) {
-  into.swap(mStream);
+FrameLog::Rows FrameLog::SpanRows(const Span& span, const std::vector<std::uint8_t>& stream) const {
+  Rows rows{span.top, span.bottom};
+  if (span.isDraw && span.vertexCount > 0) {
+    const std::uint8_t* vertex = stream.data() + span.vertices;
+    auto read = [](const std::uint8_t* at, int index) {
+      float f;
+      std::memcpy(&f, at + sizeof(float) * static_cast<std::size_t>(index), sizeof f);
+      return f;
+    };
+    // The window y of every vertex, as the rasterizer projects it: through
+    // world, view and projection onto the viewport, unless the vertex is in
+    // window coordinates already.
+    double yColumn[4] = {0, 1, 0, 0}, wColumn[4] = {0, 0, 0, 1};
+    if (!span.windowCoordinates) {
+      double m[3][4][4];
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 16; ++i) m[k][i / 4][i % 4] = read(stream.data() + span.matrices + 64 * k, i);
+      for (int i = 0; i < 4; ++i) {
+        double worldView[4];
+        for (int j = 0; j < 4; ++j)
+          worldView[j] = m[0][i][0] * m[1][0][j] + m[0][i][1] * m[1][1][j] + m[0][i][2] * m[1][2][j] +
+                         m[0][i][3] * m[1][3][j];
+        yColumn[i] = wColumn[i] = 0;
+        for (int j = 0; j < 4; ++j) {
+          yColumn[i] += worldView[j] * m[2][j][1];
+          wColumn[i] += worldView[j] * m[2][j][3];
+        }
+      }
+    }
+    const double halfHeight = span.viewportHeight * 0.5;
+    double low = INFINITY, high = -INFINITY;
+    bool known = true;
+    for (int i = 0; i < span.vertexCount && known; ++i, vertex += span.stride) {
+      const double x = read(vertex, 0), y = read(vertex, 1), z = read(vertex, 2);
+      double windowY = y;
+      if (!span.windowCoordinates) {
+        const double w = x * wColumn[0] + y * wColumn[1] + z * wColumn[2] + wColumn[3];
+        const double clipY = x * yColumn[0] + y * yColumn[1] + z * yColumn[2] + yColumn[3];
+        // Behind the eye, the rasterizer clips: any row may be reached.
+        known = w > 1e-5;
+        windowY = span.viewportY + (1.0 - clipY / w) * halfHeight;
+      }
+      known = known && std::isfinite(windowY) && std::fabs(windowY) < 1e7;
+      low = std::min(low, windowY);
+      high = std::max(high, windowY);
+    }
+    // Two rows either side for the rasterizer's rounding of edges and lines.
+    if (known) {
+      rows.top = std::max(rows.top, static_cast<int>(std::floor(low)) - 2);
+      rows.bottom = std::min(rows.bottom, static_cast<int>(std::ceil(high)) + 3);
+    }
+  }
+  if (rows.bottom < rows.top) rows.bottom = rows.top;
+  return rows;
+}
+
+bool FrameLog::ChangedRows(const Recorded& shown, std::vector<Rows>& rows) const {
+  rows.clear();
+  if (shown.spans.size() != mSpans.size() || mSpans.empty()) return false;
+  for (std::size_t i = 0; i < mSpans.size(); ++i) {
+    const Span& before = shown.spans[i];
+    const Span& now = mSpans[i];
+    const std::size_t size = now.end - now.begin;
+    if (size == before.end - before.begin &&
+        std::memcmp(shown.stream.data() + before.begin, mStream.data() + now.begin, size) == 0)
+      continue;
+    // What the command drew before and draws now: both places change.
+    for (const Rows& r : {SpanRows(before, shown.stream), SpanRows(now, mStream)})
+      if (r.top < r.bottom) rows.push_back(r);
+  }
+  if (rows.empty()) return false;
+  std::sort(rows.begin(), rows.end(), [](const Rows& a, const Rows& b) { return a.top < b.top; });
+  std::size_t kept = 0;
+  for (const Rows& r : rows) {
+    if (kept && r.top <= rows[kept - 1].bottom)
+      rows[kept - 1].bottom = std::max(rows[kept - 1].bottom, r.bottom);
+    else
+      rows[kept++] = r;
+  }
+  rows.resize(kept);
+  // Every range is one more pass over the frame's commands: join the closest.
+  while (rows.size() > static_cast<std::size_t>(kMostRowRanges)) {
+    std::size_t closest = 1;
+    for (std::size_t i = 2; i < rows.size(); ++i)
+      if (rows[i].top - rows[i - 1].bottom < rows[closest].top - rows[closest - 1].bottom) closest = i;
+    rows[closest - 1].bottom = rows[closest].bottom;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(closest));
+  }
+  int total = 0;
+  for (const Rows& r : rows) total += r.bottom - r.top;
+  // Above three quarters of the target, the whole frame in one pass costs as much.
+  return total * 4 <= mHeight * 3;
+}
+
+void FrameLog::TakeStream(Recorded& into) {
+  into.stream.swap(mStream);
+  into.spans.swap(mSpans);
   mStream.clear();
+  mSpans.clear();
 }
 
 void FrameLog::DropPending() {

@@ -12,6 +12,14 @@
 // about to read or change pixels the held work may touch, the device replays
 // it into the rasterizer.
 //
+// When the streams differ command by command only in some draws, and the
+// back buffer still holds the last presented picture, the device redraws
+// only the rows those draws cover, before and after the change
+// (ChangedRows, Replay with rows). Whole rows, because the rasterizer gives
+// every row the same pixels wherever a drawing starts or stops vertically
+// (its bands rely on that too); a cut inside a row would start a span
+// elsewhere and could round differently.
+//
 // Why a recording rather than a "changed" flag raised by the engine: the
 // picture is whatever these calls draw, so comparing them misses no change,
 // wherever in the engine or the game it comes from. The comparison is exact
@@ -22,6 +30,7 @@
 // pins it and replays before any write to it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +40,33 @@ namespace d3d9 {
 
 class FrameLog {
  public:
+  // Where one command lies in the stream, and what its rows are computed from.
+  struct Span {
+    std::size_t begin = 0, end = 0;
+    // The rows its clip lets it touch (viewport, scissor, target).
+    int clipTop = 0, clipBottom = 0;
+    // A clear's rows; for a draw, where its vertices and transforms lie in
+    // the stream, to find the rows its vertices reach.
+    bool isDraw = false;
+    bool windowCoordinates = false;  // no transform
+    int top = 0, bottom = 0;         // a clear's
+    std::size_t vertices = 0;
+    int stride = 0, vertexCount = 0;
+    std::size_t matrices = 0;  // world, view and projection, one after another
+    int viewportY = 0, viewportHeight = 0;
+  };
+  // A presented frame's stream and its commands' spans.
+  struct Recorded {
+    std::vector<std::uint8_t> stream;
+    std::vector<Span> spans;
+  };
+  // Rows [top, bottom) of the target.
+  struct Rows {
+    int top = 0, bottom = 0;
+  };
+  // A frame redrawn in parts is replayed once per range: a few at most.
+  static constexpr int kMostRowRanges = 3;
+
   // What a held draw samples: the texture's identity and the version of its
   // content, which changes with every write that does not come from a held
   // draw (locks, copies, use as a render target).
@@ -58,14 +94,22 @@ class FrameLog {
   // Draws the held commands through `raster` in order, leaving its state,
   // transforms and texture as they were, and forgets them (the stream stays).
   void Replay(swr::Rasterizer& raster);
+  // The same, drawing only within the given rows: each command is clipped to
+  // each range in turn. The rest of the target keeps its pixels.
+  void Replay(swr::Rasterizer& raster, const std::vector<Rows>& rows);
   // Forgets the held commands without drawing them (the stream stays).
   void DropPending();
 
   // The frame's calls so far.
   const std::vector<std::uint8_t>& Stream() const { return mStream; }
-  // Moves the stream into `into` (whose old buffer the log reuses) and
-  // leaves the log's stream empty; only once no command is held.
-  void TakeStream(std::vector<std::uint8_t>& into);
+  // Moves the stream and spans into `into` (whose old buffers the log
+  // reuses) and leaves the log's empty; only once no command is held.
+  void TakeStream(Recorded& into);
+  // The rows where this frame's picture can differ from `shown`'s, when both
+  // make the same number of commands and redrawing these rows costs clearly
+  // less than the whole frame: at most kMostRowRanges ranges, in order, apart
+  // from each other. False when the whole frame is to be drawn.
+  bool ChangedRows(const Recorded& shown, std::vector<Rows>& rows) const;
   // Whether the frame's pixels depend on nothing drawn before it: its first
   // command clears the whole colour target, and every draw that reads or
   // writes depth comes after a clear of the whole depth buffer.
@@ -95,6 +139,8 @@ class FrameLog {
     int primitives = 0;
   };
 
+  Rows SpanRows(const Span& span, const std::vector<std::uint8_t>& stream) const;
+  Span StartSpan(const swr::RenderState& state) const;
   bool CoversTarget(const swr::RenderState& state, const swr::Rect* rects, int rectCount) const;
   std::size_t Keep(const void* data, std::size_t bytes);
   // Appends the bytes to the stream at an 8-byte boundary; answers their offset.
@@ -103,11 +149,14 @@ class FrameLog {
   void Put(const T& value);
   void PutState(const swr::RenderState& state);
   void PutMatrix(const swr::Matrix& m);
+  // Draws one held command with the rasterizer's state as it then stands.
+  void Run(swr::Rasterizer& raster, const Command& c) const;
 
   std::vector<Command> mCommands;
   // Clear rectangles of the held commands, 8-byte aligned.
   std::vector<std::uint64_t> mData;
   std::vector<std::uint8_t> mStream;
+  std::vector<Span> mSpans;
   int mWidth = 0;
   int mHeight = 0;
   bool mHasDepth = false;

@@ -101,5 +101,6 @@ DWORD GetBehaviorFlags(IDirect3DDevice9* device) { return d3d9::Require(device).
 int GetPresentCount(IDirect3DDevice9* device) { return d3d9::Require(device).PresentCount(); }
 
 int GetKeptFrameCount(IDirect3DDevice9* device) { return d3d9::Require(device).KeptFrameCount(); }
+int GetRedrawnRows(IDirect3DDevice9* device) { return d3d9::Require(device).RedrawnRows(); }
 
 }  // namespace d3d9test

@@ -111,5 +111,8 @@ int GetPresentCount(IDirect3DDevice9* device);
 // Presents that put nothing new on the screen and were left out: the frame
 // drew what the window already showed (not counted by GetPresentCount).
 int GetKeptFrameCount(IDirect3DDevice9* device);
+// Rows of the back buffer the last present drew: its height for a whole
+// frame, fewer when only the rows that changed were drawn, 0 for a kept frame.
+int GetRedrawnRows(IDirect3DDevice9* device);
 
 }  // namespace d3d9test

@@ -74,6 +74,19 @@ class HeadlessBackend final : public Win32Backend {
     ++frame.presents;
   }
 
+  bool PresentChangedRows(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+                          const Win32Rows* rows, int count) override {
+    Frame& frame = State().lastFrame;
+    if (frame.hwnd != hwnd || frame.width != width || frame.height != height) return false;
+    for (int i = 0; i < count; ++i)
+      for (int y = rows[i].top; y < rows[i].bottom; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitchPixels);
+        std::copy(row, row + width, frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+      }
+    ++frame.presents;
+    return true;
+  }
+
   bool KeepFrame(HWND hwnd, int width, int height) override {
     Frame& frame = State().lastFrame;
     if (frame.hwnd != hwnd || frame.width != width || frame.height != height) return false;

@@ -15,6 +15,8 @@ namespace win32sdl {
 namespace {
 
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString(GL_RENDERER)
+// Row ranges one present of changed rows updates, at most.
+constexpr int kMostChangedRows = 8;
 
 // Whether the renderer draws on graphics hardware: SDL counts OpenGL as
 // accelerated even when Mesa runs it in software (llvmpipe under Xvfb), where
@@ -397,6 +399,43 @@ bool SdlBackend::KeepFrame(HWND hwnd, int width, int height) {
   // A present on the retrace would have waited for it: keep that cadence
   // rather than the pacer's shorter guard.
   if (window->retrace && window->paced) std::this_thread::sleep_for(window->pacer.Period() / 3);
+  return true;
+}
+
+bool SdlBackend::PresentChangedRows(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+                                    const Win32Rows* rows, int count) {
+  Window* window = Find(hwnd);
+  if (!window || window->shownWidth != width || window->shownHeight != height || pitchPixels > INT_MAX / 4 ||
+      count > kMostChangedRows)
+    return false;
+  if (window->renderer) {
+    if (!window->texture) return false;
+    for (int i = 0; i < count; ++i) {
+      const SDL_Rect rect{0, rows[i].top, width, rows[i].bottom - rows[i].top};
+      SDL_UpdateTexture(window->texture, &rect, pixels + static_cast<std::size_t>(rows[i].top) * pitchPixels,
+                        pitchPixels * 4);
+    }
+    WaitForSlot(*window);
+    Redraw(*window);
+    return true;
+  }
+  // The window surface holds the last frame unscaled: copy the rows in and
+  // show only them.
+  SDL_Surface* surface = window->surfaceShown ? SDL_GetWindowSurface(window->window) : nullptr;
+  if (!surface || surface->w != width || surface->h != height ||
+      (surface->format->format != SDL_PIXELFORMAT_ARGB8888 && surface->format->format != SDL_PIXELFORMAT_RGB888))
+    return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  SDL_Rect rects[kMostChangedRows];
+  for (int i = 0; i < count; ++i) {
+    for (int y = rows[i].top; y < rows[i].bottom; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                  pixels + static_cast<std::size_t>(y) * pitchPixels, static_cast<std::size_t>(width) * 4);
+    rects[i] = {0, rows[i].top, width, rows[i].bottom - rows[i].top};
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  WaitForSlot(*window);
+  window->surfaceShown = SDL_UpdateWindowSurfaceRects(window->window, rects, count) == 0;
   return true;
 }
 

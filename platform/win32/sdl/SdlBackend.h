@@ -66,6 +66,8 @@ class SdlBackend final : public Win32Backend {
   bool GetClipboardText(std::string& utf8) override;
 
   void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) override;
+  bool PresentChangedRows(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+                          const Win32Rows* rows, int count) override;
   bool KeepFrame(HWND hwnd, int width, int height) override;
 
   // The SDL window behind a core window, or null; for inspection.

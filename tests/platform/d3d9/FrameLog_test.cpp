@@ -2,9 +2,13 @@
 // presented: the window keeps it and the back buffer still holds it. Any
 // change to what the frame draws (a vertex, a state, a texture's pixels, a
 // render target drawn again) brings the present back at once, and so does a
-// frame whose pixels depend on the one before (no whole clear first).
+// frame whose pixels depend on the one before (no whole clear first). When
+// only some draws change, only the rows they cover are drawn and presented,
+// and the picture is the one a whole redraw gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +25,16 @@ constexpr int kWidth = 40, kHeight = 30;
 
 LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The texture's colour and alpha times the vertex colour's.
+void ModulateTextureByDiffuse(IDirect3DDevice9* device) {
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 }
 
 // What a frame draws, changed by each case.
@@ -112,12 +126,7 @@ class FrameLogTest : public ::testing::Test {
       mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]);
     };
     mDevice->SetTexture(0, nullptr);
-    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    mDevice->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    ModulateTextureByDiffuse(mDevice);
     draw(s.quadLeft, 4, s.quadLeft + 8, 12, s.quadColor);
     mDevice->SetTexture(0, mTexture);
     draw(20, 4, 28, 12, 0xffffffffu);
@@ -205,6 +214,148 @@ TEST_F(FrameLogTest, AFrameThatDrawsOverTheLastIsAlwaysPresented) {
   DrawFrame(scene);
   EXPECT_EQ(Presents(), 3);
   EXPECT_NE(Pixel(5, 5), first);
+}
+
+// A larger picture for drawing in rows: a magnified bilinear background, a
+// rotated translucent quad and a line over every row, two small quads that
+// change, in the engine's 2D projection.
+struct RowScene {
+  float movingTop = 20;
+  DWORD lowColor = 0xff00ff00u;
+  std::uint32_t backgroundTint = 0;
+};
+
+class RowScreen {
+ public:
+  static constexpr int kW = 64, kH = 48;
+
+  // `everyFrame`: a device that draws every frame whole (the reference).
+  explicit RowScreen(bool everyFrame) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = u"RowScreenClass";
+    RegisterClassExW(&wc);
+    mWindow = CreateWindowExW(0, u"RowScreenClass", u"", 0x80000000u, 0, 0, kW, kH, nullptr, nullptr, nullptr,
+                              nullptr);
+    if (everyFrame) setenv("GAME_BENCH_EVERY_FRAME", "1", 1);
+    mD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = mWindow;
+    pp.Windowed = TRUE;
+    if (mD3d) mD3d->CreateDevice(0, D3DDEVTYPE_HAL, mWindow, 0x44, &pp, &mDevice);
+    unsetenv("GAME_BENCH_EVERY_FRAME");
+    if (mDevice) mDevice->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &mTexture, nullptr);
+  }
+  ~RowScreen() {
+    if (mTexture) mTexture->Release();
+    if (mDevice) mDevice->Release();
+    if (mD3d) mD3d->Release();
+    DestroyWindow(mWindow);
+  }
+  bool Ready() const { return mTexture != nullptr; }
+  IDirect3DDevice9* Device() const { return mDevice; }
+
+  void Draw(const RowScene& s) {
+    if (s.backgroundTint != mTint || !mFilled) {
+      std::vector<std::uint32_t> texels(16 * 16);
+      for (int i = 0; i < 256; ++i)
+        texels[i] = 0xff000000u | ((i * 37u + s.backgroundTint) & 0xffu) << 16 | ((i * 11u) & 0xffu) << 8 | (i * 3u & 0xffu);
+      d3d9testing::Fill(mTexture, texels, 16, 16);
+      mTint = s.backgroundTint;
+      mFilled = true;
+    }
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+    mDevice->BeginScene();
+    d3d9testing::Setup2d(mDevice, kW, kH);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    ModulateTextureByDiffuse(mDevice);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // The background, 16 texels over 60 x 44 pixels.
+    mDevice->SetTexture(0, mTexture);
+    const auto background = d3d9testing::Quad(2, 2, 62, 46, 0xffffffffu);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, background.data(), sizeof background[0]);
+    // A translucent quad turned by 30 degrees over rows 6 to 42.
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    auto turned = d3d9testing::Quad(-12, -12, 12, 12, 0xa0ffc080u);
+    for (auto& v : turned) {
+      const float x = v.x, y = v.y, c = std::cos(0.5236f), sn = std::sin(0.5236f);
+      v.x = 40 + x * c - y * sn;
+      v.y = 24 + x * sn + y * c;
+    }
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, turned.data(), sizeof turned[0]);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetTexture(0, nullptr);
+    const auto line = d3d9testing::Quad(3, 1, 50, 47, 0xffff00ffu);
+    const d3d9testing::ColorVertex ends[2] = {line[0], line[2]};
+    mDevice->DrawPrimitiveUP(D3DPT_LINELIST, 1, ends, sizeof ends[0]);
+    const auto moving = d3d9testing::Quad(8, s.movingTop, 20, s.movingTop + 6, 0xffffffffu);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, moving.data(), sizeof moving[0]);
+    const auto low = d3d9testing::Quad(30, 41, 44, 45, s.lowColor);
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, low.data(), sizeof low[0]);
+    mDevice->EndScene();
+    mDevice->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  HWND mWindow = nullptr;
+  IDirect3D9* mD3d = nullptr;
+  IDirect3DDevice9* mDevice = nullptr;
+  IDirect3DTexture9* mTexture = nullptr;
+  std::uint32_t mTint = 0;
+  bool mFilled = false;
+};
+
+class RowRedrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    d3d9test::ResetTestOptions();
+    // Several bands, so that drawn rows start and stop inside them.
+    d3d9test::SetRasterizerThreads(3);
+  }
+  void TearDown() override {
+    headless::Reset();
+    d3d9test::ResetTestOptions();
+  }
+};
+
+TEST_F(RowRedrawTest, OnlyTheChangedRowsAreDrawnAndThePictureIsTheWholeRedraws) {
+  struct Case {
+    const char* name;
+    std::function<void(RowScene&)> apply;
+    int mostRows;  // drawn at most; kH: the whole frame
+  } const cases[] = {
+      {"a quad moves down two rows", [](RowScene& s) { s.movingTop = 22; }, 14},
+      {"a quad moves up past its old rows and another, far below, changes colour",
+       [](RowScene& s) { s.movingTop = 8, s.lowColor = 0xff0000ffu; }, 36},
+      {"the background's texture changes", [](RowScene& s) { s.backgroundTint = 90; }, RowScreen::kH},
+  };
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.name);
+    RowScreen screen(false);
+    ASSERT_TRUE(screen.Ready());
+    RowScene scene;
+    screen.Draw(scene);
+    ASSERT_EQ(d3d9test::GetRedrawnRows(screen.Device()), RowScreen::kH);
+    const int presents = headless::LastFrame().presents;
+    change.apply(scene);
+    screen.Draw(scene);
+    const int drawn = d3d9test::GetRedrawnRows(screen.Device());
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(drawn, change.mostRows);
+    EXPECT_EQ(headless::LastFrame().presents, presents + 1);
+    const std::vector<std::uint32_t> picture = d3d9test::ReadBackBuffer(screen.Device()).data;
+    EXPECT_EQ(headless::LastFrame().pixels, picture);
+
+    RowScreen whole(true);
+    ASSERT_TRUE(whole.Ready());
+    whole.Draw(scene);
+    EXPECT_EQ(d3d9test::ReadBackBuffer(whole.Device()).data, picture);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,35 @@ TEST_F(SdlBackendX11Test, PresentedFrameIsWhatTheServerShows) {
     WriteImage("x11_present_actual.ppm", actual, kWidth, kHeight);
   }
   EXPECT_EQ(actual, expected);  // exact: same size, so no filtering
+}
+
+// A frame that differs from the shown one in some rows reaches the server
+// through those rows alone; a frame of another size is refused (the caller
+// then presents it whole).
+TEST_F(SdlBackendX11Test, ChangedRowsReachTheServerAndTheRestStays) {
+  constexpr int kWidth = 64, kHeight = 48;
+  Place(Win32FrameKind::Captioned, RECT{40, 30, 40 + kWidth, 30 + kHeight});
+  std::vector<std::uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+  const Win32Rows rows[] = {{10, 20}, {30, 35}};
+  EXPECT_FALSE(mBackend.PresentChangedRows(kHost, frame.data(), kWidth, kHeight, kWidth, rows, 2));  // nothing shown yet
+  mBackend.Present(kHost, frame.data(), kWidth, kHeight, kWidth);
+
+  std::vector<std::uint32_t> next = frame;
+  for (const Win32Rows& r : rows)
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = 0; x < kWidth; ++x) next[static_cast<size_t>(y) * kWidth + x] ^= 0x00FFFFFFu;
+  // The buffer outside the rows holds something else: only the rows may be read.
+  std::vector<std::uint32_t> handed = next;
+  for (int y = 0; y < kHeight; ++y)
+    if (!(y >= 10 && y < 20) && !(y >= 30 && y < 35))
+      std::fill_n(handed.begin() + static_cast<std::ptrdiff_t>(y) * kWidth, kWidth, 0xFF123456u);
+  ASSERT_TRUE(mBackend.PresentChangedRows(kHost, handed.data(), kWidth, kHeight, kWidth, rows, 2));
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t p : next) expected.push_back(p & 0xFFFFFF);
+  EXPECT_EQ(ServerPixels(kWidth, kHeight), expected);
+
+  EXPECT_FALSE(mBackend.PresentChangedRows(kHost, next.data(), kWidth, kHeight - 1, kWidth, rows, 2));
 }
 
 TEST_F(SdlBackendX11Test, FullScreenAndWindowedReachTheXWindow) {
