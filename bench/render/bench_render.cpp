@@ -46,6 +46,10 @@ constexpr int kHeight = 768;
 constexpr double kMinSeconds = 1.0;
 constexpr int kRepetitions = 3;
 constexpr int kInterleavedPairs = 300;
+// What the facade may cost: its drawing thread per quad, and its frame over
+// the raw device's.
+constexpr double kGoalNsPerQuad = 100;
+constexpr double kGoalOverhead = 0.10;
 
 struct Image {
   int w = 0, h = 0;
@@ -241,8 +245,10 @@ class RawFrame {
 // about the texture's centre.
 void DrawSprite(TTexture& texture, const Sprite& s, float size) {
   TDrawParams params;
-  params.transform.Scale(2 * s.half / size);
-  params.transform.Rotate(s.angle);
+  // As TTexture::Draw builds it: no scale of 1 or turn of 0 is multiplied in.
+  const float scale = 2 * s.half / size;
+  if (scale != 1) params.transform.Scale(scale);
+  if (s.angle != 0) params.transform.Rotate(s.angle);
   params.transform[6] = s.cx;
   params.transform[7] = s.cy;
   params.color = TColor(((s.color >> 16) & 255) / 255.0f, ((s.color >> 8) & 255) / 255.0f,
@@ -373,8 +379,14 @@ int main(int argc, char** argv) {
   const TTimes times = Interleaved(kInterleavedPairs);
   std::printf("frames in turns (median of %d each): raw device %.1f fps, facade %.1f fps, overhead %.1f%%\n",
               kInterleavedPairs, 1.0 / times.raw, 1.0 / times.facade, (times.facade / times.raw - 1.0) * 100.0);
-  std::printf("drawing thread per frame: raw device %.2f ms, facade %.2f ms\n", times.rawCpu * 1e3,
-              times.facadeCpu * 1e3);
+  const Frame& frame = GetFrame();
+  const double quads = static_cast<double>(1 + frame.sprites.size() + frame.particles.size());
+  std::printf("drawing thread per frame: raw device %.2f ms, facade %.2f ms (%.0f ns/quad of %.0f quads)\n",
+              times.rawCpu * 1e3, times.facadeCpu * 1e3, times.facadeCpu * 1e9 / quads, quads);
+  const bool quadGoal = times.facadeCpu * 1e9 / quads <= kGoalNsPerQuad;
+  const bool frameGoal = times.facade <= times.raw * (1.0 + kGoalOverhead);
+  std::printf("goals: facade drawing thread <= %.0f ns/quad %s; facade frame within %.0f%% of the raw device's %s\n",
+              kGoalNsPerQuad, quadGoal ? "met" : "NOT met", kGoalOverhead * 100, frameGoal ? "met" : "NOT met");
   VK50::TDx9View::DestroyInstance();
   return 0;
 }

@@ -170,6 +170,55 @@ bool TDrawCache::AddQuadToRun(const void* effect, const void* texture, std::uint
   return true;
 }
 
+bool TDrawCache::SendRunChunk(std::uint32_t color, const float* uv) {
+  // The rasterizer pairs the second triangle of a quad with the first of the
+  // next when both start with the same vertex; a draw cut where their colour
+  // or texture coordinates differ assembles exactly as the whole would.
+  TVertex2d last;
+  std::memcpy(&last, mVertices + mUsedBytes - 3 * static_cast<int>(sizeof last), sizeof last);
+  float u = uv[0], v = uv[1];
+  if (mRunMapped) MapTexCoord(u, v, mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV);
+  if (last.color == color && std::memcmp(&last.u, &u, sizeof u) == 0 && std::memcmp(&last.v, &v, sizeof v) == 0)
+    return true;
+  const void* effect = mRunEffect;
+  const void* texture = mRunTexture;
+  const std::uint32_t serial = mRunSerial;
+  Flush();
+  // The draw sets nothing the run depends on unless the handler resent a state.
+  if (mImpl->GetHandler()->GetStateSerial() != serial) return false;
+  mRunEffect = effect;
+  mRunTexture = texture;
+  return true;
+}
+
+bool TDrawCache::AddQuadCornersToRun(const void* effect, const void* texture, std::uint32_t serial,
+                                     const float* corners, std::uint32_t color, const float* uv) {
+  if (effect != mRunEffect || effect == nullptr || texture != mRunTexture || serial != mRunSerial) return false;
+  if (mBatchedVertices + 6 > mCapacity) return false;
+  if (mUsedBytes >= kRunChunkBytes && !SendRunChunk(color, uv)) return false;
+  float u[2] = {uv[0], uv[2]}, v[2] = {uv[1], uv[3]};
+  if (mRunMapped) {
+    MapTexCoord(u[0], v[0], mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV);
+    MapTexCoord(u[1], v[1], mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV);
+  }
+  // BuildQuadVertices' arithmetic with its identity transform and no
+  // offset, kept as it is so that a corner of -0 or infinity gives the same
+  // bits as there.
+  TVertex2d quad[4];
+  for (int i = 0; i < 4; ++i) {
+    const float x = corners[2 * i], y = corners[2 * i + 1];
+    quad[i] = TVertex2d{x * 1.0f + y * 0.0f + 0.0f + 0.0f, x * 0.0f + y * 1.0f + 0.0f + 0.0f, 0.1f, color,
+                        u[i == 1 || i == 2], v[i >= 2]};
+  }
+  // The fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4, as AddVertices splits it.
+  const TVertex2d split[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+  std::memcpy(mVertices + mUsedBytes, split, sizeof split);
+  mUsedBytes += static_cast<int>(sizeof split);
+  mBatchedVertices += 6;
+  mWaiting = true;
+  return true;
+}
+
 void TDrawCache::Flush() {
   mRunEffect = nullptr;
   if (!mWaiting) return;

@@ -34,6 +34,10 @@ class TDrawCache {
   static constexpr int kVertexBufferBytes = 0x70000;
   static constexpr int kMaxVertices = 0xffff;
   static constexpr int kIndexCapacity = 0xffff;
+  // A run of quads is sent in draws of about this many bytes, so that the
+  // batch the quads are written to and the device copies them from stays in
+  // the cache instead of streaming a whole frame's quads through memory.
+  static constexpr int kRunChunkBytes = 0x8000;
 
   TDrawCache(TRendererState* state, TRendererImpl* impl);
   virtual ~TDrawCache();
@@ -55,6 +59,11 @@ class TDrawCache {
   // False, with nothing done, outside a matching run or when the batch has
   // no room for the quad (the caller then draws it the ordinary way).
   bool AddQuadToRun(const void* effect, const void* texture, std::uint32_t serial, const TVertex2d* quad);
+  // The same for the quad TRenderer::BuildPlainQuadVertices makes of four
+  // corners (x, y), a packed colour and a texture rectangle (uLeft, vTop,
+  // uRight, vBottom): the same bits, written once into the batch.
+  bool AddQuadCornersToRun(const void* effect, const void* texture, std::uint32_t serial, const float* corners,
+                           std::uint32_t color, const float* uv);
 
   int GetCapacity() const { return mCapacity; }
   int GetBatchedVertexCount() const { return mBatchedVertices; }
@@ -73,6 +82,10 @@ class TDrawCache {
   bool Drawable(const TVertexList& list) const;
   // Appends a triangle list (the caller checked the capacity and the mode).
   void AppendTriangles(const TVertexList& list);
+  // Sends the run's batch so far as a draw of its own before the quad of
+  // this colour and texture rectangle, when that cannot change the picture,
+  // keeping the run. False when the run ended meanwhile.
+  bool SendRunChunk(std::uint32_t color, const float* uv);
 
   TRendererState* mState;
   TRendererImpl* mImpl;

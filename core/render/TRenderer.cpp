@@ -293,6 +293,21 @@ void TRenderer::DrawVertices(int type, const TVertexList& list) {
   DrawPasses(type, list, nullptr, 0, false);
 }
 
+bool TRenderer::AddTexturedQuadToRun(const TTexture* texture, const float* corners, std::uint32_t color,
+                                     const float* uv) {
+  // The run itself stands for the checks DrawTexturedQuad makes: it was
+  // begun by a quad that passed them with this effect and texture, and any
+  // change of effect, texture, pass or handler state since ends it (the
+  // effect's own change flag, or a flush, or the serial).
+  TRendererState& s = *mState;
+  const TEffect* effect = s.mEffect.get();
+  if (!s.mIn2d || effect != s.mDefaultEffect.get() || effect->IsChanged() || effect->HasNextEffect() ||
+      s.mDefaultEffect->PeekTexture() != texture || texture->GetLoadState() == TAsset::kNotLoaded)
+    return false;
+  return s.mDrawCache->AddQuadCornersToRun(effect, texture, mImpl->GetHandler()->GetStateSerial(), corners, color,
+                                           uv);
+}
+
 void TRenderer::DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad) {
   TRendererState& s = *mState;
   TEffect* effect = s.mEffect.get();

@@ -141,6 +141,12 @@ class TRenderer {
   // as the previous such quad left them, the pass is not applied again and
   // the quad goes straight into the draw cache's batch.
   void DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad);
+  // The quad DrawTexturedQuad would take from BuildPlainQuadVertices(corners,
+  // color, uv, alpha), with the colour packed by PackQuadColor: written
+  // straight into the draw cache's batch while the run lasts, without the
+  // four vertices in between. False, with nothing done, when the quad must
+  // go the DrawTexturedQuad way.
+  bool AddTexturedQuadToRun(const TTexture* texture, const float* corners, std::uint32_t color, const float* uv);
   void DrawIndexedVertices(int type, const TVertexList& list, const std::uint16_t* indices, int indexCount);
   void FillRect(const TRect& r, const TColor& color, const std::shared_ptr<TTexture>& texture);
   void Flush();
@@ -202,6 +208,8 @@ class TRenderer {
                                 const float* uv, const TMat3& transform, float alpha);
   static void BuildPlainQuadVertices(TVertex2d* out, const float* corners, const TColor& color, const float* uv,
                                      float alpha);
+  // The vertex colour the builders give a quad of this colour and alpha.
+  static std::uint32_t PackQuadColor(const TColor& color, float alpha);
 
   // Options: "fps", "initcache", "width", "height"; others go to the
   // implementation, which ignores them. GetOption answers "".

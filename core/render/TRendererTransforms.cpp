@@ -233,13 +233,17 @@ void TRenderer::BuildPlainQuadVertices(TVertex2d* out, const float* corners, con
   BuildQuadVertices(out, copy, color, TVec2(0, 0), uv, TMat3(), alpha);
 }
 
+std::uint32_t TRenderer::PackQuadColor(const TColor& color, float alpha) {
+  const int a = std::clamp(static_cast<int>(alpha * 255.0f), 0, 255);
+  return static_cast<std::uint32_t>(a) << 24 |
+         (static_cast<std::uint32_t>(static_cast<int>(color.r * 255.0f)) & 0xffu) << 16 |
+         (static_cast<std::uint32_t>(static_cast<int>(color.g * 255.0f)) & 0xffu) << 8 |
+         (static_cast<std::uint32_t>(static_cast<int>(color.b * 255.0f)) & 0xffu);
+}
+
 void TRenderer::BuildQuadVertices(TVertex2d* out, float* corners, const TColor& color, const TVec2& offset,
                                   const float* uv, const TMat3& m, float alpha) {
-  const int a = std::clamp(static_cast<int>(alpha * 255.0f), 0, 255);
-  const std::uint32_t packed = static_cast<std::uint32_t>(a) << 24 |
-                               (static_cast<std::uint32_t>(static_cast<int>(color.r * 255.0f)) & 0xffu) << 16 |
-                               (static_cast<std::uint32_t>(static_cast<int>(color.g * 255.0f)) & 0xffu) << 8 |
-                               (static_cast<std::uint32_t>(static_cast<int>(color.b * 255.0f)) & 0xffu);
+  const std::uint32_t packed = PackQuadColor(color, alpha);
   const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
   const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
   for (int i = 0; i < 4; ++i) {

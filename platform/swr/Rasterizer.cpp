@@ -312,15 +312,17 @@ void Intersect(int& l, int& t, int& r, int& b, int l2, int t2, int r2, int b2) {
 // A draw whose front end runs on a worker: its context, transform and a copy
 // of its vertices (packed at the format's own stride) and indices. A long
 // list draw is cut into several, each assembling a run of its primitives.
+// Kept small: the calling thread writes one per run, and the transform,
+// which seldom changes from draw to draw, is shared.
 struct DeferredDraw {
   uint32_t context;
-  Transform transform;
+  uint32_t transform;  // index into Workspace::transforms
   Primitive type;
   VertexFormat format;
-  size_t vertices;  // offset into Workspace::raw
-  int vertexCount;
-  size_t indices;   // offset into Workspace::indices, when indexed
   bool indexed;
+  int vertexCount;
+  size_t vertices;  // offset into Workspace::raw
+  size_t indices;   // offset into Workspace::indices, when indexed
   int first, end;   // vertex (or index) numbers the run reads: [first, end)
 };
 
@@ -332,6 +334,7 @@ struct Rasterizer::Workspace {
   std::unique_ptr<detail::WorkerPool> pool;
   // Deferred draws of the frame being recorded, numbered in order.
   std::vector<DeferredDraw> draws;
+  std::vector<Transform> transforms;  // of the deferred draws, each one once in a row
   std::vector<uint8_t> raw;
   std::vector<uint16_t> indices;
   size_t mostSlots = 0;                       // slots the largest deferred draw fetches
@@ -539,7 +542,9 @@ struct Rasterizer::Impl {
     if (indices) w.indices.insert(w.indices.end(), indices, indices + count);
     const uint32_t context = w.frame.AddContext(ctx);
 
-    DeferredDraw d{context, t, type, format, offset, vertexCount, indexOffset, indices != nullptr, 0, count};
+    if (w.transforms.empty() || std::memcmp(&w.transforms.back(), &t, sizeof t) != 0) w.transforms.push_back(t);
+    const auto transform = static_cast<uint32_t>(w.transforms.size() - 1);
+    DeferredDraw d{context, transform, type, format, indices != nullptr, vertexCount, offset, indexOffset, 0, count};
     if (step == 0) {
       w.mostSlots = std::max(w.mostSlots, static_cast<size_t>(vertexCount));
       w.frame.AddDeferred(static_cast<uint32_t>(w.draws.size()), static_cast<uint32_t>(vertexCount));
@@ -571,7 +576,7 @@ struct Rasterizer::Impl {
       const DeferredDraw& d = w.draws[j];
       DrawContext ctx = w.frame.Context(d.context);
       Emitter out(ctx, batch, d.context);
-      Assemble(out, d.transform, d.type, d.format, w.raw.data() + d.vertices, VertexStride(d.format),
+      Assemble(out, w.transforms[d.transform], d.type, d.format, w.raw.data() + d.vertices, VertexStride(d.format),
                d.vertexCount, d.indexed ? w.indices.data() + d.indices : nullptr, d.first, d.end, slots);
     }
   }
@@ -780,6 +785,7 @@ void Rasterizer::Flush() {
   mPixelsDrawn += w.frame.Run(
       *w.pool, [this](detail::Batch& batch, int thread) { Impl::FrontEnd(*this, batch, thread); }, mPixelsSkipped);
   w.draws.clear();
+  w.transforms.clear();
   w.raw.clear();
   w.indices.clear();
   w.mostSlots = 0;

@@ -152,6 +152,45 @@ TEST_F(SurfaceTextureTest, DrawScalesAndTurnsAboutItsPosition) {
   }
 }
 
+// A long run of quads of one texture goes into the batch directly and to the
+// device in several draws; the pixels are those of the quads drawn the way a
+// blend mode given with each one draws them, as one batch.
+TEST_F(SurfaceTextureTest, LongQuadRunsDrawTheSamePixelsInSeveralDraws) {
+  // 6x6 inside a larger surface: the texture coordinates are mapped.
+  std::shared_ptr<TSurfaceTexture> t = TSurfaceTexture::CreateEmpty(6, 6, true, 0, false);
+  std::uint32_t texels[36];
+  for (int i = 0; i < 36; ++i) texels[i] = 0x80000000u | static_cast<std::uint32_t>(i * 0x070503);
+  ASSERT_TRUE(t->GetData()->CopyRect(0, 0, 6, 6, texels));
+  // Enough quads for several chunks; every eighth a run of equal colour,
+  // where a draw may not be cut.
+  constexpr int kQuads = 3000;
+  auto draw = [&](int blendMode) {
+    ASSERT_TRUE(mRenderer->Begin2d());
+    for (int i = 0; i < kQuads; ++i) {
+      TDrawParams params;
+      params.blendMode = blendMode;
+      params.transform.Scale(1.0f + static_cast<float>(i % 3));
+      params.transform[6] = static_cast<float>((i * 37) % 1000 + 10);
+      params.transform[7] = static_cast<float>((i * 53) % 740 + 10);
+      const float shade = (i / 8) % 2 ? 1.0f : static_cast<float>(i % 7) / 7.0f;
+      params.color = TColor(shade, 1.0f - shade, 0.5f, 1);
+      params.alpha = 0.75f;
+      t->DrawWithParams(params);
+    }
+    mRenderer->End2d();
+  };
+  Trace(true);
+  const d3d9test::Pixels direct = DrawFrame([&] { draw(-1); });
+  const size_t directDraws = Only(TakeTrace(), "DrawPrimitiveUP").size();
+  const d3d9test::Pixels batched = DrawFrame([&] { draw(0); });
+  const size_t batchedDraws = Only(TakeTrace(), "DrawPrimitiveUP").size();
+  Trace(false);
+  ASSERT_EQ(direct.data.size(), batched.data.size());
+  EXPECT_TRUE(direct.data == batched.data);
+  EXPECT_GT(directDraws, batchedDraws + 2);
+  EXPECT_LT(directDraws, batchedDraws + 40);
+}
+
 TEST_F(SurfaceTextureTest, SaveNeedsJpgOrPng) {
   std::shared_ptr<TSurfaceTexture> t = TSurfaceTexture::CreateEmpty(4, 4, true, 0, false);
   EXPECT_FALSE(t->Save("shot.bmp", 90));
