@@ -12,6 +12,11 @@
 // factor with bilinear filtering), 500 additive particles and 2,000 glyph
 // quads of 8 to 24 pixels from a glyph atlas.
 //
+// The fullscreen frame: the benchmark frame drawn into 1280x960, the game's
+// letterbox in a 1280x1024 window, so every quad is scaled by 1.25 and the
+// background is bilinear too, as the game draws its full-screen images.
+// SDL2 draws it at the same scale.
+//
 // After the table it prints, from the medians, frames per second, each
 // ratio to SDL2's frame, the CPU time the calling thread spends per frame
 // (recording the draws and handing them to the workers, which do the rest),
@@ -77,6 +82,7 @@ struct Batch {
 };
 
 struct FrameRecipe {
+  float scale = 1.0f;  // target size over the 1024x768 the frame is laid out in
   std::vector<Image> images;
   std::vector<Batch> batches;
 };
@@ -176,6 +182,19 @@ const FrameRecipe& BenchmarkFrame() {
   return recipe;
 }
 
+const FrameRecipe& FullscreenFrame() {
+  static const FrameRecipe recipe = [] {
+    FrameRecipe f = BenchmarkFrame();
+    f.scale = 1.25f;
+    f.batches[0].sampling = Sampling::Run;
+    return f;
+  }();
+  return recipe;
+}
+
+int TargetWidth(const FrameRecipe& recipe) { return static_cast<int>(std::lround(kWidth * recipe.scale)); }
+int TargetHeight(const FrameRecipe& recipe) { return static_cast<int>(std::lround(kHeight * recipe.scale)); }
+
 // A hidden-object scene at a letterbox scale: art made for 1280x960 drawn
 // into 1024x768 is scaled by 0.8.
 const FrameRecipe& SceneFrame() {
@@ -237,16 +256,18 @@ void AppendQuad(std::vector<Vertex>& out, const Quad& q) {
 struct SwrFrame {
   const FrameRecipe& recipe;
   swr::Filter filter;
-  std::vector<uint32_t> target = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
+  const int width = TargetWidth(recipe), height = TargetHeight(recipe);
+  std::vector<uint32_t> target = std::vector<uint32_t>(static_cast<size_t>(width) * height);
   swr::Rasterizer r;
   std::vector<swr::Texture> textures;
   std::vector<std::vector<Vertex>> vertices;  // per batch
 
   SwrFrame(const FrameRecipe& s, swr::Filter runFilter, int threads) : recipe(s), filter(runFilter) {
     r.SetThreadCount(threads);
-    r.SetColorTarget({target.data(), kWidth, kHeight, kWidth});
+    r.SetColorTarget({target.data(), width, height, width});
     swr::RenderState& st = r.State();
-    st.viewport = {0, 0, kWidth, kHeight, 0, 1};
+    // The projection stays the 1024x768 layout's; the viewport scales it.
+    st.viewport = {0, 0, width, height, 0, 1};
     st.zEnable = false;
     st.cull = swr::Cull::None;
     st.alphaBlend = true;
@@ -362,8 +383,10 @@ void IndependentBenchmark(benchmark::State& state, const FrameRecipe* recipe, sw
 // The same frame through SDL_RenderGeometry on an ARGB8888 software surface,
 // nearest sampling throughout.
 void Sdl2Benchmark(benchmark::State& state, const FrameRecipe* recipe) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, TargetWidth(*recipe), TargetHeight(*recipe), 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (renderer) SDL_RenderSetScale(renderer, recipe->scale, recipe->scale);
   if (!renderer) {
     state.SkipWithError(SDL_GetError());
     if (surface) SDL_FreeSurface(surface);
@@ -417,11 +440,15 @@ int main(int argc, char** argv) {
   const int cores = swr::Rasterizer().ThreadCount();
   const FrameRecipe* bench = &BenchmarkFrame();
   const FrameRecipe* scene = &SceneFrame();
+  const FrameRecipe* fullscreen = &FullscreenFrame();
   struct Entry {
     const char* name;
     const FrameRecipe* recipe;
     swr::Filter filter;
     int threads;  // 0: all cores
+  };
+  auto sdlName = [&](const FrameRecipe* recipe) -> std::string {
+    return recipe == bench ? "frame/SDL2" : recipe == scene ? "scene/SDL2" : "fullscreen/SDL2";
   };
   const Entry entries[] = {
       {"frame/point/1_thread", bench, swr::Filter::Point, 1},
@@ -430,6 +457,8 @@ int main(int argc, char** argv) {
       {"frame/bilinear/all_cores", bench, swr::Filter::Linear, 0},
       {"scene/1_thread", scene, swr::Filter::Point, 1},
       {"scene/all_cores", scene, swr::Filter::Point, 0},
+      {"fullscreen/bilinear/1_thread", fullscreen, swr::Filter::Linear, 1},
+      {"fullscreen/bilinear/all_cores", fullscreen, swr::Filter::Linear, 0},
   };
   for (const Entry& e : entries)
     benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.name, e.recipe, e.filter, e.threads)
@@ -457,6 +486,12 @@ int main(int argc, char** argv) {
       ->Repetitions(kRepetitions)
       ->ReportAggregatesOnly()
       ->UseRealTime();
+  benchmark::RegisterBenchmark("fullscreen/SDL2", Sdl2Benchmark, fullscreen)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
+      ->UseRealTime();
 
   // Interleaving is on unless the command line says otherwise (a later flag wins).
   std::vector<char*> args(argv, argv + argc);
@@ -477,17 +512,19 @@ int main(int argc, char** argv) {
   // estimate) is a short one, kept like the others.
   auto callerMs = [](const std::string& name) { return MedianOf(CallerSeconds()[name]) * 1e3; };
   std::printf("\nall cores = %d threads; load average %s\n", cores, LoadAverage().c_str());
-  std::printf("%-26s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
+  std::printf("%-30s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
   for (const Entry& e : entries) {
-    const std::string sdl = e.recipe == bench ? "frame/SDL2" : "scene/SDL2";
-    std::printf("%-26s %9.1f %11.2fx %16.3f\n", e.name, fps(e.name), ratio(e.name, sdl), callerMs(e.name));
+    const std::string sdl = sdlName(e.recipe);
+    std::printf("%-30s %9.1f %11.2fx %16.3f\n", e.name, fps(e.name), ratio(e.name, sdl), callerMs(e.name));
   }
-  std::printf("%-26s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));
-  std::printf("%-26s %9.1f\n", "scene/SDL2", fps("scene/SDL2"));
-  std::printf("all cores / 1 thread: point %.2fx, bilinear %.2fx, scene %.2fx\n",
+  std::printf("%-30s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));
+  std::printf("%-30s %9.1f\n", "scene/SDL2", fps("scene/SDL2"));
+  std::printf("%-30s %9.1f\n", "fullscreen/SDL2", fps("fullscreen/SDL2"));
+  std::printf("all cores / 1 thread: point %.2fx, bilinear %.2fx, scene %.2fx, fullscreen %.2fx\n",
               ratio("frame/point/all_cores", "frame/point/1_thread"),
               ratio("frame/bilinear/all_cores", "frame/bilinear/1_thread"),
-              ratio("scene/all_cores", "scene/1_thread"));
+              ratio("scene/all_cores", "scene/1_thread"),
+              ratio("fullscreen/bilinear/all_cores", "fullscreen/bilinear/1_thread"));
   // The library reports a threaded benchmark's wall time over the frames
   // of all its threads: the ratio is the throughput gain.
   std::printf("machine ceiling: %d independent one-thread frames at once give %.2fx one thread's point throughput\n",

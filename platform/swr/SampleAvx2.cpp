@@ -57,13 +57,18 @@ SWR_AVX2 inline __m256i Address(__m256i i, int size, swr::Address mode) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
 }
 
-// Bilerp on one half of eight pixels, channels widened to 16-bit lanes.
-SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy) {
-  const __m256i c256 = _mm256_set1_epi16(256);
+// The two steps of Bilerp on one half of eight pixels, channels widened to
+// 16-bit lanes. The horizontal sum a * (256 - wx) + b * wx depends only on
+// the texel row and the columns, so a caller may keep it for every pixel row
+// that reads that texel row.
+SWR_AVX2 inline __m256i BlendAcross(__m256i a, __m256i b, __m256i wx) {
+  const __m256i iwx = _mm256_sub_epi16(_mm256_set1_epi16(256), wx);
+  return _mm256_add_epi16(_mm256_mullo_epi16(a, iwx), _mm256_mullo_epi16(b, wx));
+}
+
+SWR_AVX2 inline __m256i BlendDown(__m256i h0, __m256i h1, __m256i wy) {
   const __m256i lanes = _mm256_set1_epi16(0x00ff);
-  const __m256i iwx = _mm256_sub_epi16(c256, wx), iwy = _mm256_sub_epi16(c256, wy);
-  const __m256i h0 = _mm256_add_epi16(_mm256_mullo_epi16(a, iwx), _mm256_mullo_epi16(b, wx));
-  const __m256i h1 = _mm256_add_epi16(_mm256_mullo_epi16(c, iwx), _mm256_mullo_epi16(d, wx));
+  const __m256i iwy = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
   const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(h0, 8), iwy),
                                         _mm256_mullo_epi16(_mm256_srli_epi16(h1, 8), wy));
   const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(h0, lanes), iwy),
@@ -72,14 +77,21 @@ SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, _
   return _mm256_srli_epi16(sum, 8);
 }
 
+SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy) {
+  return BlendDown(BlendAcross(a, b, wx), BlendAcross(c, d, wx), wy);
+}
+
+// The weight in both 16-bit halves of each 32-bit lane.
+SWR_AVX2 inline __m256i Doubled(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+
 // Bilerp of eight pixels; wx and wy are 32-bit weights per pixel. Sums stay
 // below 65536 in every 16-bit lane (see Bilerp), so the lanes never carry.
 SWR_AVX2 inline __m256i Bilerp8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i wy) {
   const __m256i zero = _mm256_setzero_si256();
   // The weight in both 16-bit halves, then per pixel in the order the byte
   // unpacks give: pixels 0, 1 | 4, 5 in the low half, 2, 3 | 6, 7 in the high.
-  const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-  const __m256i wy2 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+  const __m256i wx2 = Doubled(wx);
+  const __m256i wy2 = Doubled(wy);
   const __m256i lo = BilerpHalf(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero),
                                 _mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero),
                                 _mm256_unpacklo_epi32(wx2, wx2), _mm256_unpacklo_epi32(wy2, wy2));
@@ -153,6 +165,38 @@ SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const
   return k;
 }
 
+SWR_AVX2 int BlendTexelRowAvx2(const uint32_t* row, const int* colA, const int* colB, const uint32_t* colW,
+                               uint64_t* out, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i a = Gather(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colA + k)));
+    const __m256i b = Gather(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + k)));
+    const __m256i wx2 = Doubled(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colW + k)));
+    // Lanes in Bilerp8's order: pixels 0, 1 | 4, 5, then 2, 3 | 6, 7.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        BlendAcross(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
+                                    _mm256_unpacklo_epi32(wx2, wx2)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 4),
+                        BlendAcross(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
+                                    _mm256_unpackhi_epi32(wx2, wx2)));
+  }
+  return k;
+}
+
+SWR_AVX2 int BlendRowPairAvx2(const uint64_t* h0, const uint64_t* h1, uint32_t wy, uint32_t* out, int n) {
+  const __m256i vwy = _mm256_set1_epi16(static_cast<short>(wy));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i lo = BlendDown(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + k)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + k)), vwy);
+    const __m256i hi = BlendDown(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + k + 4)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + k + 4)), vwy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(lo, hi));
+  }
+  return k;
+}
+
 SWR_AVX2 int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n) {
   int k = 0;
   for (; k + 8 <= n; k += 8)
@@ -214,6 +258,8 @@ int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, 
                       int) {
   return 0;
 }
+int BlendTexelRowAvx2(const uint32_t*, const int*, const int*, const uint32_t*, uint64_t*, int) { return 0; }
+int BlendRowPairAvx2(const uint64_t*, const uint64_t*, uint32_t, uint32_t*, int) { return 0; }
 int GatherColumnsAvx2(const uint32_t*, const int*, uint32_t*, int) { return 0; }
 int TexelColumnsAvx2(double, double, double, int, bool, int, int*, int*, uint32_t*, int, ColumnFacts&) { return 0; }
 }  // namespace swr::detail

@@ -32,6 +32,16 @@ int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float 
 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
                       const uint32_t* colW, uint32_t wy, uint32_t* out, int n);
 
+// Bilinear rows in two steps, for pixel rows that share texel rows. The
+// first blends one texel row across: out[k] holds the four 16-bit channel
+// sums row[colA[k]] * (256 - colW[k]) + row[colB[k]] * colW[k] (in the lane
+// order of the second step, so only meaningful to it). The second blends two
+// such rows down with weight wy: its pixels are those of BilerpColumnsAvx2
+// on the same rows, columns and weights.
+int BlendTexelRowAvx2(const uint32_t* row, const int* colA, const int* colB, const uint32_t* colW, uint64_t* out,
+                      int n);
+int BlendRowPairAvx2(const uint64_t* h0, const uint64_t* h1, uint32_t wy, uint32_t* out, int n);
+
 // out[k] = row[col[k]].
 int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n);
 

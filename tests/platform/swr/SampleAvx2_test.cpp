@@ -112,6 +112,13 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
     for (int k = 0; k < 40; ++k)
       ASSERT_EQ(out[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy))
           << "round " << round << " column " << k;
+    // The same rows blended across first, then down.
+    std::vector<uint64_t> acrossA(n), acrossB(n);
+    std::vector<uint32_t> twoSteps(n);
+    ASSERT_EQ(BlendTexelRowAvx2(rowA.data(), colA.data(), colB.data(), colW.data(), acrossA.data(), n), 40);
+    ASSERT_EQ(BlendTexelRowAvx2(rowB.data(), colA.data(), colB.data(), colW.data(), acrossB.data(), n), 40);
+    ASSERT_EQ(BlendRowPairAvx2(acrossA.data(), acrossB.data(), wy, twoSteps.data(), n), 40);
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(twoSteps[k], out[k]) << "round " << round << " column " << k;
   }
 }
 
