@@ -1,6 +1,8 @@
 #include "platform/swr/SampleAvx2.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -134,19 +136,82 @@ SWR_AVX2 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0
   });
 }
 
+// The smallest of eight lanes, in every lane.
+SWR_AVX2 inline __m256i LaneMin(__m256i v) {
+  v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+  v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Whether every lane lies in 0..top (unsigned compare).
+SWR_AVX2 inline bool AllWithin(__m256i v, int top) {
+  return _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, _mm256_set1_epi32(top)), v),
+                            _mm256_set1_epi32(-1)) != 0;
+}
+
+// The four texels of eight bilinear samples whose pairs lie inside the
+// texture, within nine columns and three rows of it: fetched with two loads
+// and two lane permutes per row instead of four gathers. Answers false, with
+// nothing fetched, when the group is spread wider. The texels are those the
+// gathers would read, so the samples are the same.
+SWR_AVX2 inline bool FetchWindow(const DrawContext& c, __m256i x0, __m256i y0, __m256i& t00, __m256i& t10,
+                                 __m256i& t01, __m256i& t11) {
+  // Columns base .. base + 8 hold every pair; base no further right than
+  // where nine columns still fit.
+  const int base = std::min(_mm256_cvtsi256_si32(LaneMin(x0)), c.texWidth - 9);
+  const __m256i column = _mm256_sub_epi32(x0, _mm256_set1_epi32(base));
+  if (base < 0 || !AllWithin(column, 7)) return false;
+  const int top = _mm256_cvtsi256_si32(LaneMin(y0));
+  const __m256i row = _mm256_sub_epi32(y0, _mm256_set1_epi32(top));
+  if (top < 0 || !AllWithin(row, 1)) return false;
+  const bool twoRows = _mm256_testz_si256(row, row) != 0;
+  if (top + (twoRows ? 1 : 2) >= c.texHeight) return false;
+  const uint32_t* r0 = c.tex + static_cast<size_t>(top) * c.texPitch + base;
+  auto left = [&](const uint32_t* r) SWR_AVX2 {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), column);
+  };
+  auto right = [&](const uint32_t* r) SWR_AVX2 {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1)), column);
+  };
+  const uint32_t* r1 = r0 + c.texPitch;
+  t00 = left(r0);
+  t10 = right(r0);
+  t01 = left(r1);
+  t11 = right(r1);
+  if (!twoRows) {
+    // Lanes one row down take their upper pair from the middle row and their
+    // lower pair from the row below it.
+    const __m256i down = _mm256_cmpeq_epi32(row, _mm256_set1_epi32(1));
+    const uint32_t* r2 = r1 + c.texPitch;
+    t00 = _mm256_blendv_epi8(t00, t01, down);
+    t10 = _mm256_blendv_epi8(t10, t11, down);
+    t01 = _mm256_blendv_epi8(t01, left(r2), down);
+    t11 = _mm256_blendv_epi8(t11, right(r2), down);
+  }
+  return true;
+}
+
 SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
   const __m256i one = _mm256_set1_epi32(1);
+  // Groups of eight can fit the window only when the span steps less than
+  // about a texel across and a seventh of one down (NaN steps never try).
+  const bool window = c.texWidth >= 9 && std::fabs(udx) <= 1.2f && std::fabs(vdx) <= 0.3f;
   return SampleGroups(out, n, [&](int i) SWR_AVX2 {
     __m256i x0, y0, wx, wy;
     Split(Positions(u0, udx, i), x0, wx);
     Split(Positions(v0, vdx, i), y0, wy);
-    const __m256i xa = Address(x0, c.texWidth, c.addressU);
-    const __m256i xb = Address(_mm256_add_epi32(x0, one), c.texWidth, c.addressU);
-    const __m256i ra = _mm256_mullo_epi32(Address(y0, c.texHeight, c.addressV), pitch);
-    const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
-    const __m256i t00 = Gather(c.tex, _mm256_add_epi32(ra, xa)), t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
-    const __m256i t01 = Gather(c.tex, _mm256_add_epi32(rb, xa)), t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
+    __m256i t00, t10, t01, t11;
+    if (!window || !FetchWindow(c, x0, y0, t00, t10, t01, t11)) {
+      const __m256i xa = Address(x0, c.texWidth, c.addressU);
+      const __m256i xb = Address(_mm256_add_epi32(x0, one), c.texWidth, c.addressU);
+      const __m256i ra = _mm256_mullo_epi32(Address(y0, c.texHeight, c.addressV), pitch);
+      const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
+      t00 = Gather(c.tex, _mm256_add_epi32(ra, xa));
+      t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
+      t01 = Gather(c.tex, _mm256_add_epi32(rb, xa));
+      t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
+    }
     return Bilerp8(t00, t10, t01, t11, wx, wy);
   });
 }

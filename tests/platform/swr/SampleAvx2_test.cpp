@@ -49,13 +49,17 @@ std::vector<Span> Spans() {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-20.0f, 40.0f), step(-2.0f, 2.0f);
   for (int i = 0; i < 200; ++i) spans.push_back({pos(rng), step(rng), pos(rng), step(rng)});
+  // Magnified spans, whose groups of eight read a few neighbouring texels
+  // (one, two or three rows), across every edge of the texture.
+  std::uniform_real_distribution<float> across(-1.2f, 1.2f), down(-0.3f, 0.3f);
+  for (int i = 0; i < 300; ++i) spans.push_back({pos(rng), across(rng), pos(rng) * 0.5f, i % 4 ? down(rng) : 0.0f});
   return spans;
 }
 
 TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
   const bool avx2 = HasAvx2();
   const int n = 37;
-  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}})
+  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}, std::pair{9, 2}, std::pair{40, 21}})
     for (swr::Address mode : {swr::Address::Clamp, swr::Address::Wrap, swr::Address::Mirror}) {
       Texels t(size.first, size.second, size.first + 3, 11);
       t.ctx.addressU = mode;
