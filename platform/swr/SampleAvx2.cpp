@@ -136,6 +136,8 @@ SWR_AVX2 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0
   });
 }
 
+namespace {
+
 // The smallest of eight lanes, in every lane.
 SWR_AVX2 inline __m256i LaneMin(__m256i v) {
   v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
@@ -191,6 +193,8 @@ SWR_AVX2 inline bool FetchWindow(const DrawContext& c, __m256i x0, __m256i y0, _
   return true;
 }
 
+}  // namespace
+
 SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
   const __m256i one = _mm256_set1_epi32(1);
@@ -214,6 +218,51 @@ SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v
     }
     return Bilerp8(t00, t10, t01, t11, wx, wy);
   });
+}
+
+namespace {
+
+// ToChannel: 0 for NaN and v <= 0, 255 from 255 up, else v + 0.5 truncated.
+SWR_AVX2 inline __m256i Channel(__m256 v) {
+  const __m256i rounded = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+  const __m256i positive =
+      _mm256_and_si256(rounded, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+  return _mm256_blendv_epi8(positive, _mm256_set1_epi32(255),
+                            _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(255.0f), _CMP_GE_OQ)));
+}
+
+}  // namespace
+
+SWR_AVX2 int DiffuseSpanAvx2(const float start[4], const float step[4], uint32_t* out, int n) {
+  return SampleGroups(out, n, [&](int i) SWR_AVX2 {
+    const __m256i a = Channel(Positions(start[0], step[0], i)), r = Channel(Positions(start[1], step[1], i));
+    const __m256i g = Channel(Positions(start[2], step[2], i)), b = Channel(Positions(start[3], step[3], i));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+  });
+}
+
+namespace {
+
+// Div255 in 16-bit lanes: products stay below 65536 with the rounding.
+SWR_AVX2 inline __m256i Div255x16(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+}  // namespace
+
+SWR_AVX2 int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)));
+    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
 }
 
 SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
@@ -319,6 +368,8 @@ SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool 
 namespace swr::detail {
 int SamplePointAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
 int SampleLinearAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int DiffuseSpanAvx2(const float*, const float*, uint32_t*, int) { return 0; }
+int ModulatePairsAvx2(uint32_t*, const uint32_t*, const uint32_t*, int) { return 0; }
 int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, const uint32_t*, uint32_t, uint32_t*,
                       int) {
   return 0;

@@ -126,6 +126,42 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
   }
 }
 
+// The interpolated diffuse colour and the per-pixel modulate of the
+// textured, coloured spans.
+TEST(SwrSampleAvx2, DiffuseAndModulateMatchTheScalarLoop) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Channel starts and steps: rounding halves, both ends of the range, far
+  // and undefined values.
+  std::vector<std::pair<float, float>> channels = {
+      {0.5f, 1.0f},   {254.5f, 0.125f}, {-3.0f, 0.75f}, {255.0f, -0.5f}, {300.0f, -20.0f}, {3e9f, -1e9f},
+      {nan, 1.0f},    {0.0f, nan},      {inf, -1.0f},   {-inf, 2.0f},    {127.49f, 0.01f}, {0.4999f, 0.0f},
+  };
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> level(-40.0f, 300.0f), slope(-9.0f, 9.0f);
+  for (int i = 0; i < 200; ++i) channels.push_back({level(rng), slope(rng)});
+  const int n = 29;
+  for (size_t k = 0; k < channels.size(); ++k) {
+    float start[4], step[4];
+    for (int ch = 0; ch < 4; ++ch) {
+      start[ch] = channels[(k + static_cast<size_t>(ch) * 5) % channels.size()].first;
+      step[ch] = channels[(k + static_cast<size_t>(ch) * 7) % channels.size()].second;
+    }
+    uint32_t diffuse[n];
+    ASSERT_EQ(DiffuseSpanAvx2(start, step, diffuse, n), n);
+    for (int i = 0; i < n; ++i) {
+      const float fi = static_cast<float>(i);
+      uint32_t c[4];
+      for (int ch = 0; ch < 4; ++ch) c[ch] = ToChannel(start[ch] + step[ch] * fi);
+      ASSERT_EQ(diffuse[i], Pack(c[0], c[1], c[2], c[3])) << "case " << k << " pixel " << i;
+    }
+    uint32_t texels[n], out[n];
+    for (uint32_t& t : texels) t = k % 4 == 0 ? 0xffffffffu : static_cast<uint32_t>(rng());
+    ASSERT_EQ(ModulatePairsAvx2(out, texels, diffuse, n), 24);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(out[i], MulColor(texels[i], diffuse[i])) << "case " << k << " pixel " << i;
+  }
+}
+
 TEST(SwrSampleAvx2, TexelColumnsMatchTheScalarSplit) {
   if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   const float nan = std::numeric_limits<float>::quiet_NaN();
