@@ -206,8 +206,8 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
       if (keptRow[s] == row) return scratch.across[s].data();
     const int s = keptRow[0] == other ? 1 : 0;
     keptRow[s] = row;
-    BlendTexelRowAvx2(c.tex + static_cast<size_t>(row) * c.texPitch, colA.data(), colB.data(), colW.data(),
-                      scratch.across[s].data(), n);
+    BlendTexelRowAvx2(c.tex + static_cast<size_t>(row) * c.texPitch, c.texWidth, colA.data(), colB.data(),
+                      colW.data(), scratch.across[s].data(), n);
     return scratch.across[s].data();
   };
 

@@ -279,13 +279,27 @@ SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const
   return k;
 }
 
-SWR_AVX2 int BlendTexelRowAvx2(const uint32_t* row, const int* colA, const int* colB, const uint32_t* colW,
-                               uint64_t* out, int n) {
+SWR_AVX2 int BlendTexelRowAvx2(const uint32_t* row, int width, const int* colA, const int* colB,
+                               const uint32_t* colW, uint64_t* out, int n) {
   const __m256i zero = _mm256_setzero_si256();
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    const __m256i a = Gather(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colA + k)));
-    const __m256i b = Gather(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + k)));
+    const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colA + k));
+    const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + k));
+    // Pairs of neighbours within nine columns (magnified, away from a
+    // folded edge): two loads and two lane permutes instead of gathers.
+    const int base = std::min(_mm256_cvtsi256_si32(LaneMin(ia)), width - 9);
+    const __m256i column = _mm256_sub_epi32(ia, _mm256_set1_epi32(base));
+    __m256i a, b;
+    if (base >= 0 && AllWithin(column, 7) &&
+        _mm256_testc_si256(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, _mm256_set1_epi32(1))),
+                           _mm256_set1_epi32(-1))) {
+      a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), column);
+      b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base + 1)), column);
+    } else {
+      a = Gather(row, ia);
+      b = Gather(row, ib);
+    }
     const __m256i wx2 = Doubled(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colW + k)));
     // Lanes in Bilerp8's order: pixels 0, 1 | 4, 5, then 2, 3 | 6, 7.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
@@ -374,7 +388,7 @@ int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, 
                       int) {
   return 0;
 }
-int BlendTexelRowAvx2(const uint32_t*, const int*, const int*, const uint32_t*, uint64_t*, int) { return 0; }
+int BlendTexelRowAvx2(const uint32_t*, int, const int*, const int*, const uint32_t*, uint64_t*, int) { return 0; }
 int BlendRowPairAvx2(const uint64_t*, const uint64_t*, uint32_t, uint32_t*, int) { return 0; }
 int GatherColumnsAvx2(const uint32_t*, const int*, uint32_t*, int) { return 0; }
 int TexelColumnsAvx2(double, double, double, int, bool, int, int*, int*, uint32_t*, int, ColumnFacts&) { return 0; }

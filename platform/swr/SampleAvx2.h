@@ -45,9 +45,10 @@ int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* col
 // sums row[colA[k]] * (256 - colW[k]) + row[colB[k]] * colW[k] (in the lane
 // order of the second step, so only meaningful to it). The second blends two
 // such rows down with weight wy: its pixels are those of BilerpColumnsAvx2
-// on the same rows, columns and weights.
-int BlendTexelRowAvx2(const uint32_t* row, const int* colA, const int* colB, const uint32_t* colW, uint64_t* out,
-                      int n);
+// on the same rows, columns and weights. `width` is the row's texel count
+// (the columns lie below it); no texel beyond it is read.
+int BlendTexelRowAvx2(const uint32_t* row, int width, const int* colA, const int* colB, const uint32_t* colW,
+                      uint64_t* out, int n);
 int BlendRowPairAvx2(const uint64_t* h0, const uint64_t* h1, uint32_t wy, uint32_t* out, int n);
 
 // out[k] = row[col[k]].

@@ -93,15 +93,19 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
   std::vector<uint32_t> rowA(width), rowB(width);
   std::vector<int> colA(n), colB(n);
   std::vector<uint32_t> colW(n), out(n);
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 100; ++round) {
     for (int k = 0; k < width; ++k) {
       rowA[k] = static_cast<uint32_t>(rng());
       // Saturated channels find any carry between lanes.
       rowB[k] = round % 5 == 0 ? 0xffffffffu : static_cast<uint32_t>(rng());
     }
+    // Odd rounds: magnified columns counting up from anywhere, clamped at
+    // the edges, as a scaled rectangle gives them.
+    const int start = static_cast<int>(rng() % width) - 8, step = 64 + static_cast<int>(rng() % 240);
     for (int k = 0; k < n; ++k) {
-      colA[k] = static_cast<int>(rng() % width);
-      colB[k] = static_cast<int>(rng() % width);
+      const int left = start + k * step / 256;
+      colA[k] = round % 2 ? std::clamp(left, 0, width - 1) : static_cast<int>(rng() % width);
+      colB[k] = round % 2 ? std::clamp(left + 1, 0, width - 1) : static_cast<int>(rng() % width);
       colW[k] = round % 7 == 0 ? 255u * (k & 1) : static_cast<uint32_t>(rng() % 256);
     }
     const uint32_t wy = round % 3 == 0 ? 0u : round % 3 == 1 ? 255u : static_cast<uint32_t>(rng() % 256);
@@ -119,8 +123,8 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
     // The same rows blended across first, then down.
     std::vector<uint64_t> acrossA(n), acrossB(n);
     std::vector<uint32_t> twoSteps(n);
-    ASSERT_EQ(BlendTexelRowAvx2(rowA.data(), colA.data(), colB.data(), colW.data(), acrossA.data(), n), 40);
-    ASSERT_EQ(BlendTexelRowAvx2(rowB.data(), colA.data(), colB.data(), colW.data(), acrossB.data(), n), 40);
+    ASSERT_EQ(BlendTexelRowAvx2(rowA.data(), width, colA.data(), colB.data(), colW.data(), acrossA.data(), n), 40);
+    ASSERT_EQ(BlendTexelRowAvx2(rowB.data(), width, colA.data(), colB.data(), colW.data(), acrossB.data(), n), 40);
     ASSERT_EQ(BlendRowPairAvx2(acrossA.data(), acrossB.data(), wy, twoSteps.data(), n), 40);
     for (int k = 0; k < 40; ++k) ASSERT_EQ(twoSteps[k], out[k]) << "round " << round << " column " << k;
   }
