@@ -200,6 +200,15 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
   // instead of four per pixel. Beyond about two texel rows a pixel row,
   // nothing would be shared.
   const bool keepRows = HasAvx2() && linear && std::fabs(dvDy) <= kKeepRowsStep;
+  // Those rows are made in whole groups of eight: the last group's spare
+  // columns repeat the last column, and their pixels are not used.
+  const int groups = keepRows ? (n + 7) / 8 * 8 : n;
+  if (groups > n) {
+    scratch.Grow(groups);
+    std::fill(colA.begin() + n, colA.begin() + groups, colA[n - 1]);
+    std::fill(colB.begin() + n, colB.begin() + groups, colB[n - 1]);
+    std::fill(colW.begin() + n, colW.begin() + groups, colW[n - 1]);
+  }
   int keptRow[2] = {-1, -1};
   auto across = [&](int row, int other) -> const uint64_t* {
     for (int s = 0; s < 2; ++s)
@@ -207,7 +216,7 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
     const int s = keptRow[0] == other ? 1 : 0;
     keptRow[s] = row;
     BlendTexelRowAvx2(c.tex + static_cast<size_t>(row) * c.texPitch, c.texWidth, colA.data(), colB.data(),
-                      colW.data(), scratch.across[s].data(), n);
+                      colW.data(), scratch.across[s].data(), groups);
     return scratch.across[s].data();
   };
 
@@ -233,7 +242,7 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
         const int lower = wy == 0 ? ra : rb;
         const uint64_t* h0 = across(ra, lower);
         const uint64_t* h1 = across(lower, ra);
-        k = BlendRowPairAvx2(h0, h1, wy, buf.data(), n);
+        k = BlendRowPairAvx2(h0, h1, wy, buf.data(), groups);
       } else {
         k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n)
                       : BilerpColumnsSse2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n);
