@@ -12,6 +12,15 @@
 // factor with bilinear filtering), 500 additive particles and 2,000 glyph
 // quads of 8 to 24 pixels from a glyph atlas.
 //
+// The fullscreen frame: the benchmark frame drawn into 1280x960, the game's
+// letterbox in a 1280x1024 window, so every quad is scaled by 1.25 and the
+// background is bilinear too, as the game draws its full-screen images.
+// SDL2 draws it at the same scale.
+//
+// The pond frame: the night pond scene of the game at that scale (see
+// PondFrame), with its meshes: triangles of one colour and triangles
+// coloured per vertex, magnified.
+//
 // After the table it prints, from the medians, frames per second, each
 // ratio to SDL2's frame, the CPU time the calling thread spends per frame
 // (recording the draws and handing them to the workers, which do the rest),
@@ -62,6 +71,14 @@ struct Quad {
   float x[4], y[4];
   uint32_t color = 0xFFFFFFFFu;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  // A mesh cell: texture coordinates and colours of its own at each corner.
+  bool cell = false;
+  float u[4], v[4];
+  uint32_t colors[4];
+
+  float U(int k) const { return cell ? u[k] : k == 0 || k == 3 ? u0 : u1; }
+  float V(int k) const { return cell ? v[k] : k < 2 ? v0 : v1; }
+  uint32_t Color(int k) const { return cell ? colors[k] : color; }
 };
 
 // Sampling of a batch: the run's filter, or always one.
@@ -77,6 +94,7 @@ struct Batch {
 };
 
 struct FrameRecipe {
+  float scale = 1.0f;  // target size over the 1024x768 the frame is laid out in
   std::vector<Image> images;
   std::vector<Batch> batches;
 };
@@ -176,6 +194,104 @@ const FrameRecipe& BenchmarkFrame() {
   return recipe;
 }
 
+const FrameRecipe& FullscreenFrame() {
+  static const FrameRecipe recipe = [] {
+    FrameRecipe f = BenchmarkFrame();
+    f.scale = 1.25f;
+    f.batches[0].sampling = Sampling::Run;
+    return f;
+  }();
+  return recipe;
+}
+
+// Soft noise: a cloud layer or a water surface of one hue.
+Image Noise(int w, int h, int hue, bool opaque) {
+  Image im{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float n = 0.5f + 0.25f * std::sin(x * 0.11f + y * 0.05f) + 0.25f * std::sin(x * 0.023f - y * 0.17f);
+      const int level = static_cast<int>(n * 255);
+      im.px[static_cast<size_t>(y) * w + x] =
+          Argb(opaque ? 255 : level, (hue * 53 + level) & 255, (hue * 97 + level / 2) & 255, 160 + level / 4);
+    }
+  return im;
+}
+
+// Dark everywhere but a soft round spot.
+Image Overlay(int w, int h) {
+  Image im{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float d = std::hypot(x - w * 0.3f, y - h * 0.6f) / (w * 0.2f);
+      const int a = d < 0.5f ? 40 : d > 1.0f ? 200 : 40 + static_cast<int>(160 * (d - 0.5f) / 0.5f);
+      im.px[static_cast<size_t>(y) * w + x] = Argb(a, 8, 10, 30);
+    }
+  return im;
+}
+
+// A grid of mesh cells over [left, right) x [top, bottom), its corners
+// moved by a wave, texture coordinates scrolled by `scroll`, and a colour at
+// each corner from `tint`.
+Batch Mesh(int image, int columns, int rows, float left, float top, float right, float bottom, float scroll,
+           uint32_t (*tint)(int, int)) {
+  Batch b{image, false, Sampling::Run, {}};
+  auto at = [&](int i, int j, float& x, float& y, float& u, float& v) {
+    const float s = static_cast<float>(i) / columns, t = static_cast<float>(j) / rows;
+    x = left + (right - left) * s + 6.0f * std::sin(j * 1.7f + i * 0.9f) * (i > 0 && i < columns);
+    y = top + (bottom - top) * t + 4.0f * std::sin(i * 1.3f + j * 0.7f) * (j > 0 && j < rows);
+    u = s + scroll;
+    v = t + 0.01f * std::sin(i * 0.5f);
+  };
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      Quad q;
+      q.cell = true;
+      const int ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
+      for (int k = 0; k < 4; ++k) {
+        at(ci[k], cj[k], q.x[k], q.y[k], q.u[k], q.v[k]);
+        q.colors[k] = tint(ci[k], cj[k]);
+      }
+      b.quads.push_back(q);
+    }
+  return b;
+}
+
+// The night pond at the game's fullscreen letterbox: a full-screen bank,
+// a cloud mesh of one colour over the top 300 rows, a water mesh coloured
+// per vertex, a full-screen dark overlay with a lantern spot and 40
+// fireflies, everything bilinear and scaled by 1.25.
+const FrameRecipe& PondFrame() {
+  static const FrameRecipe recipe = [] {
+    FrameRecipe f;
+    f.scale = 1.25f;
+    f.images.push_back(Background());
+    f.images.push_back(Noise(512, 160, 1, false));
+    f.images.push_back(Noise(256, 128, 4, true));
+    f.images.push_back(Overlay(512, 384));
+    f.images.push_back(Disc(16, 7));
+    f.batches.push_back(FullScreen(0));
+    f.batches[0].sampling = Sampling::Run;
+    f.batches.push_back(Mesh(1, 16, 4, 0, 0, kWidth, 300, 0.37f, [](int, int) { return Argb(200, 255, 255, 255); }));
+    f.batches.push_back(Mesh(2, 16, 4, 0, 470, kWidth, kHeight, 0.21f, [](int i, int j) {
+      return Argb(150 + 20 * (j % 3), 120 + 8 * i, 160 + 10 * j, 255 - 5 * i);
+    }));
+    Batch overlay = FullScreen(3);
+    overlay.sampling = Sampling::Run;
+    f.batches.push_back(overlay);
+    Batch fireflies{4, true, Sampling::Run, {}};
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 40; ++i)
+      fireflies.quads.push_back(Corners(unit(rng) * kWidth, 300 + unit(rng) * 400, 8, 8, 0, Argb(255, 255, 240, 120)));
+    f.batches.push_back(std::move(fireflies));
+    return f;
+  }();
+  return recipe;
+}
+
+int TargetWidth(const FrameRecipe& recipe) { return static_cast<int>(std::lround(kWidth * recipe.scale)); }
+int TargetHeight(const FrameRecipe& recipe) { return static_cast<int>(std::lround(kHeight * recipe.scale)); }
+
 // A hidden-object scene at a letterbox scale: art made for 1280x960 drawn
 // into 1024x768 is scaled by 0.8.
 const FrameRecipe& SceneFrame() {
@@ -229,24 +345,25 @@ const FrameRecipe& SceneFrame() {
 }
 
 void AppendQuad(std::vector<Vertex>& out, const Quad& q) {
-  const float u[4] = {q.u0, q.u1, q.u1, q.u0}, v[4] = {q.v0, q.v0, q.v1, q.v1};
-  for (int k : {0, 1, 2, 0, 2, 3}) out.push_back({q.x[k], q.y[k], 0.1f, q.color, u[k], v[k]});
+  for (int k : {0, 1, 2, 0, 2, 3}) out.push_back({q.x[k], q.y[k], 0.1f, q.Color(k), q.U(k), q.V(k)});
 }
 
 // The engine's 2D device state: half-pixel ortho, blending always on.
 struct SwrFrame {
   const FrameRecipe& recipe;
   swr::Filter filter;
-  std::vector<uint32_t> target = std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight);
+  const int width = TargetWidth(recipe), height = TargetHeight(recipe);
+  std::vector<uint32_t> target = std::vector<uint32_t>(static_cast<size_t>(width) * height);
   swr::Rasterizer r;
   std::vector<swr::Texture> textures;
   std::vector<std::vector<Vertex>> vertices;  // per batch
 
   SwrFrame(const FrameRecipe& s, swr::Filter runFilter, int threads) : recipe(s), filter(runFilter) {
     r.SetThreadCount(threads);
-    r.SetColorTarget({target.data(), kWidth, kHeight, kWidth});
+    r.SetColorTarget({target.data(), width, height, width});
     swr::RenderState& st = r.State();
-    st.viewport = {0, 0, kWidth, kHeight, 0, 1};
+    // The projection stays the 1024x768 layout's; the viewport scales it.
+    st.viewport = {0, 0, width, height, 0, 1};
     st.zEnable = false;
     st.cull = swr::Cull::None;
     st.alphaBlend = true;
@@ -362,8 +479,10 @@ void IndependentBenchmark(benchmark::State& state, const FrameRecipe* recipe, sw
 // The same frame through SDL_RenderGeometry on an ARGB8888 software surface,
 // nearest sampling throughout.
 void Sdl2Benchmark(benchmark::State& state, const FrameRecipe* recipe) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, TargetWidth(*recipe), TargetHeight(*recipe), 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (renderer) SDL_RenderSetScale(renderer, recipe->scale, recipe->scale);
   if (!renderer) {
     state.SkipWithError(SDL_GetError());
     if (surface) SDL_FreeSurface(surface);
@@ -381,11 +500,13 @@ void Sdl2Benchmark(benchmark::State& state, const FrameRecipe* recipe) {
     vertices.emplace_back();
     indices.emplace_back();
     for (const Quad& q : batch.quads) {
-      const float u[4] = {q.u0, q.u1, q.u1, q.u0}, v[4] = {q.v0, q.v0, q.v1, q.v1};
-      const SDL_Color color{static_cast<Uint8>(q.color >> 16), static_cast<Uint8>(q.color >> 8),
-                            static_cast<Uint8>(q.color), static_cast<Uint8>(q.color >> 24)};
       const int base = static_cast<int>(vertices.back().size());
-      for (int k = 0; k < 4; ++k) vertices.back().push_back({{q.x[k], q.y[k]}, color, {u[k], v[k]}});
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t c = q.Color(k);
+        const SDL_Color color{static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c),
+                              static_cast<Uint8>(c >> 24)};
+        vertices.back().push_back({{q.x[k], q.y[k]}, color, {q.U(k), q.V(k)}});
+      }
       for (int k : {0, 1, 2, 0, 2, 3}) indices.back().push_back(base + k);
     }
   }
@@ -417,11 +538,16 @@ int main(int argc, char** argv) {
   const int cores = swr::Rasterizer().ThreadCount();
   const FrameRecipe* bench = &BenchmarkFrame();
   const FrameRecipe* scene = &SceneFrame();
+  const FrameRecipe* fullscreen = &FullscreenFrame();
+  const FrameRecipe* pond = &PondFrame();
   struct Entry {
     const char* name;
     const FrameRecipe* recipe;
     swr::Filter filter;
     int threads;  // 0: all cores
+  };
+  auto sdlName = [&](const FrameRecipe* recipe) -> std::string {
+    return recipe == bench ? "frame/SDL2" : recipe == scene ? "scene/SDL2" : recipe == pond ? "pond/SDL2" : "fullscreen/SDL2";
   };
   const Entry entries[] = {
       {"frame/point/1_thread", bench, swr::Filter::Point, 1},
@@ -430,6 +556,10 @@ int main(int argc, char** argv) {
       {"frame/bilinear/all_cores", bench, swr::Filter::Linear, 0},
       {"scene/1_thread", scene, swr::Filter::Point, 1},
       {"scene/all_cores", scene, swr::Filter::Point, 0},
+      {"fullscreen/bilinear/1_thread", fullscreen, swr::Filter::Linear, 1},
+      {"fullscreen/bilinear/all_cores", fullscreen, swr::Filter::Linear, 0},
+      {"pond/1_thread", pond, swr::Filter::Linear, 1},
+      {"pond/all_cores", pond, swr::Filter::Linear, 0},
   };
   for (const Entry& e : entries)
     benchmark::RegisterBenchmark(e.name, SwrBenchmark, e.name, e.recipe, e.filter, e.threads)
@@ -457,6 +587,18 @@ int main(int argc, char** argv) {
       ->Repetitions(kRepetitions)
       ->ReportAggregatesOnly()
       ->UseRealTime();
+  benchmark::RegisterBenchmark("fullscreen/SDL2", Sdl2Benchmark, fullscreen)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("pond/SDL2", Sdl2Benchmark, pond)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly()
+      ->UseRealTime();
 
   // Interleaving is on unless the command line says otherwise (a later flag wins).
   std::vector<char*> args(argv, argv + argc);
@@ -477,17 +619,21 @@ int main(int argc, char** argv) {
   // estimate) is a short one, kept like the others.
   auto callerMs = [](const std::string& name) { return MedianOf(CallerSeconds()[name]) * 1e3; };
   std::printf("\nall cores = %d threads; load average %s\n", cores, LoadAverage().c_str());
-  std::printf("%-26s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
+  std::printf("%-30s %9s %12s %16s\n", "", "fps", "vs SDL2", "caller ms/frame");
   for (const Entry& e : entries) {
-    const std::string sdl = e.recipe == bench ? "frame/SDL2" : "scene/SDL2";
-    std::printf("%-26s %9.1f %11.2fx %16.3f\n", e.name, fps(e.name), ratio(e.name, sdl), callerMs(e.name));
+    const std::string sdl = sdlName(e.recipe);
+    std::printf("%-30s %9.1f %11.2fx %16.3f\n", e.name, fps(e.name), ratio(e.name, sdl), callerMs(e.name));
   }
-  std::printf("%-26s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));
-  std::printf("%-26s %9.1f\n", "scene/SDL2", fps("scene/SDL2"));
-  std::printf("all cores / 1 thread: point %.2fx, bilinear %.2fx, scene %.2fx\n",
+  std::printf("%-30s %9.1f\n", "frame/SDL2", fps("frame/SDL2"));
+  std::printf("%-30s %9.1f\n", "scene/SDL2", fps("scene/SDL2"));
+  std::printf("%-30s %9.1f\n", "fullscreen/SDL2", fps("fullscreen/SDL2"));
+  std::printf("%-30s %9.1f\n", "pond/SDL2", fps("pond/SDL2"));
+  std::printf("all cores / 1 thread: point %.2fx, bilinear %.2fx, scene %.2fx, fullscreen %.2fx, pond %.2fx\n",
               ratio("frame/point/all_cores", "frame/point/1_thread"),
               ratio("frame/bilinear/all_cores", "frame/bilinear/1_thread"),
-              ratio("scene/all_cores", "scene/1_thread"));
+              ratio("scene/all_cores", "scene/1_thread"),
+              ratio("fullscreen/bilinear/all_cores", "fullscreen/bilinear/1_thread"),
+              ratio("pond/all_cores", "pond/1_thread"));
   // The library reports a threaded benchmark's wall time over the frames
   // of all its threads: the ratio is the throughput gain.
   std::printf("machine ceiling: %d independent one-thread frames at once give %.2fx one thread's point throughput\n",

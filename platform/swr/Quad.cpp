@@ -17,6 +17,8 @@ namespace swr::detail {
 namespace {
 
 constexpr int64_t kSub = 256;
+// Texel rows per pixel row up to which DrawPlacedQuad keeps blended rows.
+constexpr double kKeepRowsStep = 1.5;
 
 int64_t CeilDiv256(int64_t a) { return a >= 0 ? (a + kSub - 1) / kSub : -((-a) / kSub); }
 
@@ -192,6 +194,32 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
     }
   }
 
+  // Bilinear rows from texel rows blended across once each and kept while
+  // the following pixel rows read them, when pixel rows share texel rows
+  // (magnified, 1:1 or slightly minified): two gathers per new texel row
+  // instead of four per pixel. Beyond about two texel rows a pixel row,
+  // nothing would be shared.
+  const bool keepRows = HasAvx2() && linear && std::fabs(dvDy) <= kKeepRowsStep;
+  // Those rows are made in whole groups of eight: the last group's spare
+  // columns repeat the last column, and their pixels are not used.
+  const int groups = keepRows ? (n + 7) / 8 * 8 : n;
+  if (groups > n) {
+    scratch.Grow(groups);
+    std::fill(colA.begin() + n, colA.begin() + groups, colA[n - 1]);
+    std::fill(colB.begin() + n, colB.begin() + groups, colB[n - 1]);
+    std::fill(colW.begin() + n, colW.begin() + groups, colW[n - 1]);
+  }
+  int keptRow[2] = {-1, -1};
+  auto across = [&](int row, int other) -> const uint64_t* {
+    for (int s = 0; s < 2; ++s)
+      if (keptRow[s] == row) return scratch.across[s].data();
+    const int s = keptRow[0] == other ? 1 : 0;
+    keptRow[s] = row;
+    BlendTexelRowAvx2(c.tex + static_cast<size_t>(row) * c.texPitch, c.texWidth, colA.data(), colB.data(),
+                      colW.data(), scratch.across[s].data(), groups);
+    return scratch.across[s].data();
+  };
+
   for (int y = y0; y < y1; ++y) {
     const int ra = rowsA[y - y0], rb = rowsB[y - y0];
     const uint32_t wy = rowsW[y - y0];
@@ -208,8 +236,17 @@ void DrawPlacedQuad(DrawContext& c, const PlacedQuad& q, const ScreenVertex& a, 
       }
     } else {
       // Bilinear columns; the texel indices here are row offsets, always in range of a gather.
-      int k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n)
-                        : BilerpColumnsSse2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n);
+      int k;
+      if (keepRows) {
+        // A zero weight reads the lower row not at all: the upper stands in.
+        const int lower = wy == 0 ? ra : rb;
+        const uint64_t* h0 = across(ra, lower);
+        const uint64_t* h1 = across(lower, ra);
+        k = BlendRowPairAvx2(h0, h1, wy, buf.data(), groups);
+      } else {
+        k = HasAvx2() ? BilerpColumnsAvx2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n)
+                      : BilerpColumnsSse2(rowA, rowB, colA.data(), colB.data(), colW.data(), wy, buf.data(), n);
+      }
       for (; k < n; ++k)
         buf[k] = (colW[k] | wy) == 0 ? rowA[colA[k]]
                                      : Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy);

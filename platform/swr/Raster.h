@@ -67,6 +67,8 @@ struct Scratch {
   std::vector<uint32_t> colW;
   std::vector<int> rowA, rowB;  // texel rows of a rectangle's pixel rows
   std::vector<uint32_t> rowW;
+  // Two texel rows of a rectangle blended across its columns (BlendTexelRowAvx2).
+  std::vector<uint64_t> across[2];
 
   // Makes every vector hold at least n entries; never shrinks them.
   void Grow(int n) {
@@ -77,6 +79,8 @@ struct Scratch {
     colA.resize(size);
     colB.resize(size);
     colW.resize(size);
+    across[0].resize(size);
+    across[1].resize(size);
   }
   // Makes the row vectors hold at least n entries; never shrinks them.
   void GrowRows(int n) {

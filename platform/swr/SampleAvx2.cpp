@@ -1,6 +1,8 @@
 #include "platform/swr/SampleAvx2.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -57,13 +59,18 @@ SWR_AVX2 inline __m256i Address(__m256i i, int size, swr::Address mode) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
 }
 
-// Bilerp on one half of eight pixels, channels widened to 16-bit lanes.
-SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy) {
-  const __m256i c256 = _mm256_set1_epi16(256);
+// The two steps of Bilerp on one half of eight pixels, channels widened to
+// 16-bit lanes. The horizontal sum a * (256 - wx) + b * wx depends only on
+// the texel row and the columns, so a caller may keep it for every pixel row
+// that reads that texel row.
+SWR_AVX2 inline __m256i BlendAcross(__m256i a, __m256i b, __m256i wx) {
+  const __m256i iwx = _mm256_sub_epi16(_mm256_set1_epi16(256), wx);
+  return _mm256_add_epi16(_mm256_mullo_epi16(a, iwx), _mm256_mullo_epi16(b, wx));
+}
+
+SWR_AVX2 inline __m256i BlendDown(__m256i h0, __m256i h1, __m256i wy) {
   const __m256i lanes = _mm256_set1_epi16(0x00ff);
-  const __m256i iwx = _mm256_sub_epi16(c256, wx), iwy = _mm256_sub_epi16(c256, wy);
-  const __m256i h0 = _mm256_add_epi16(_mm256_mullo_epi16(a, iwx), _mm256_mullo_epi16(b, wx));
-  const __m256i h1 = _mm256_add_epi16(_mm256_mullo_epi16(c, iwx), _mm256_mullo_epi16(d, wx));
+  const __m256i iwy = _mm256_sub_epi16(_mm256_set1_epi16(256), wy);
   const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(h0, 8), iwy),
                                         _mm256_mullo_epi16(_mm256_srli_epi16(h1, 8), wy));
   const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(h0, lanes), iwy),
@@ -72,14 +79,21 @@ SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, _
   return _mm256_srli_epi16(sum, 8);
 }
 
+SWR_AVX2 inline __m256i BilerpHalf(__m256i a, __m256i b, __m256i c, __m256i d, __m256i wx, __m256i wy) {
+  return BlendDown(BlendAcross(a, b, wx), BlendAcross(c, d, wx), wy);
+}
+
+// The weight in both 16-bit halves of each 32-bit lane.
+SWR_AVX2 inline __m256i Doubled(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+
 // Bilerp of eight pixels; wx and wy are 32-bit weights per pixel. Sums stay
 // below 65536 in every 16-bit lane (see Bilerp), so the lanes never carry.
 SWR_AVX2 inline __m256i Bilerp8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i wx, __m256i wy) {
   const __m256i zero = _mm256_setzero_si256();
   // The weight in both 16-bit halves, then per pixel in the order the byte
   // unpacks give: pixels 0, 1 | 4, 5 in the low half, 2, 3 | 6, 7 in the high.
-  const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-  const __m256i wy2 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+  const __m256i wx2 = Doubled(wx);
+  const __m256i wy2 = Doubled(wy);
   const __m256i lo = BilerpHalf(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero),
                                 _mm256_unpacklo_epi8(t01, zero), _mm256_unpacklo_epi8(t11, zero),
                                 _mm256_unpacklo_epi32(wx2, wx2), _mm256_unpacklo_epi32(wy2, wy2));
@@ -122,21 +136,133 @@ SWR_AVX2 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0
   });
 }
 
+namespace {
+
+// The smallest of eight lanes, in every lane.
+SWR_AVX2 inline __m256i LaneMin(__m256i v) {
+  v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+  v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Whether every lane lies in 0..top (unsigned compare).
+SWR_AVX2 inline bool AllWithin(__m256i v, int top) {
+  return _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(v, _mm256_set1_epi32(top)), v),
+                            _mm256_set1_epi32(-1)) != 0;
+}
+
+// The four texels of eight bilinear samples whose pairs lie inside the
+// texture, within nine columns and three rows of it: fetched with two loads
+// and two lane permutes per row instead of four gathers. Answers false, with
+// nothing fetched, when the group is spread wider. The texels are those the
+// gathers would read, so the samples are the same.
+SWR_AVX2 inline bool FetchWindow(const DrawContext& c, __m256i x0, __m256i y0, __m256i& t00, __m256i& t10,
+                                 __m256i& t01, __m256i& t11) {
+  // Columns base .. base + 8 hold every pair; base no further right than
+  // where nine columns still fit.
+  const int base = std::min(_mm256_cvtsi256_si32(LaneMin(x0)), c.texWidth - 9);
+  const __m256i column = _mm256_sub_epi32(x0, _mm256_set1_epi32(base));
+  if (base < 0 || !AllWithin(column, 7)) return false;
+  const int top = _mm256_cvtsi256_si32(LaneMin(y0));
+  const __m256i row = _mm256_sub_epi32(y0, _mm256_set1_epi32(top));
+  if (top < 0 || !AllWithin(row, 1)) return false;
+  const bool twoRows = _mm256_testz_si256(row, row) != 0;
+  if (top + (twoRows ? 1 : 2) >= c.texHeight) return false;
+  const uint32_t* r0 = c.tex + static_cast<size_t>(top) * c.texPitch + base;
+  auto left = [&](const uint32_t* r) SWR_AVX2 {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), column);
+  };
+  auto right = [&](const uint32_t* r) SWR_AVX2 {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 1)), column);
+  };
+  const uint32_t* r1 = r0 + c.texPitch;
+  t00 = left(r0);
+  t10 = right(r0);
+  t01 = left(r1);
+  t11 = right(r1);
+  if (!twoRows) {
+    // Lanes one row down take their upper pair from the middle row and their
+    // lower pair from the row below it.
+    const __m256i down = _mm256_cmpeq_epi32(row, _mm256_set1_epi32(1));
+    const uint32_t* r2 = r1 + c.texPitch;
+    t00 = _mm256_blendv_epi8(t00, t01, down);
+    t10 = _mm256_blendv_epi8(t10, t11, down);
+    t01 = _mm256_blendv_epi8(t01, left(r2), down);
+    t11 = _mm256_blendv_epi8(t11, right(r2), down);
+  }
+  return true;
+}
+
+}  // namespace
+
 SWR_AVX2 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n) {
   const __m256i pitch = _mm256_set1_epi32(c.texPitch);
   const __m256i one = _mm256_set1_epi32(1);
+  // Groups of eight can fit the window only when the span steps less than
+  // about a texel across and a seventh of one down (NaN steps never try).
+  const bool window = c.texWidth >= 9 && std::fabs(udx) <= 1.2f && std::fabs(vdx) <= 0.3f;
   return SampleGroups(out, n, [&](int i) SWR_AVX2 {
     __m256i x0, y0, wx, wy;
     Split(Positions(u0, udx, i), x0, wx);
     Split(Positions(v0, vdx, i), y0, wy);
-    const __m256i xa = Address(x0, c.texWidth, c.addressU);
-    const __m256i xb = Address(_mm256_add_epi32(x0, one), c.texWidth, c.addressU);
-    const __m256i ra = _mm256_mullo_epi32(Address(y0, c.texHeight, c.addressV), pitch);
-    const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
-    const __m256i t00 = Gather(c.tex, _mm256_add_epi32(ra, xa)), t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
-    const __m256i t01 = Gather(c.tex, _mm256_add_epi32(rb, xa)), t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
+    __m256i t00, t10, t01, t11;
+    if (!window || !FetchWindow(c, x0, y0, t00, t10, t01, t11)) {
+      const __m256i xa = Address(x0, c.texWidth, c.addressU);
+      const __m256i xb = Address(_mm256_add_epi32(x0, one), c.texWidth, c.addressU);
+      const __m256i ra = _mm256_mullo_epi32(Address(y0, c.texHeight, c.addressV), pitch);
+      const __m256i rb = _mm256_mullo_epi32(Address(_mm256_add_epi32(y0, one), c.texHeight, c.addressV), pitch);
+      t00 = Gather(c.tex, _mm256_add_epi32(ra, xa));
+      t10 = Gather(c.tex, _mm256_add_epi32(ra, xb));
+      t01 = Gather(c.tex, _mm256_add_epi32(rb, xa));
+      t11 = Gather(c.tex, _mm256_add_epi32(rb, xb));
+    }
     return Bilerp8(t00, t10, t01, t11, wx, wy);
   });
+}
+
+namespace {
+
+// ToChannel: 0 for NaN and v <= 0, 255 from 255 up, else v + 0.5 truncated.
+SWR_AVX2 inline __m256i Channel(__m256 v) {
+  const __m256i rounded = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+  const __m256i positive =
+      _mm256_and_si256(rounded, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+  return _mm256_blendv_epi8(positive, _mm256_set1_epi32(255),
+                            _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(255.0f), _CMP_GE_OQ)));
+}
+
+}  // namespace
+
+SWR_AVX2 int DiffuseSpanAvx2(const float start[4], const float step[4], uint32_t* out, int n) {
+  return SampleGroups(out, n, [&](int i) SWR_AVX2 {
+    const __m256i a = Channel(Positions(start[0], step[0], i)), r = Channel(Positions(start[1], step[1], i));
+    const __m256i g = Channel(Positions(start[2], step[2], i)), b = Channel(Positions(start[3], step[3], i));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+  });
+}
+
+namespace {
+
+// Div255 in 16-bit lanes: products stay below 65536 with the rounding.
+SWR_AVX2 inline __m256i Div255x16(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+}  // namespace
+
+SWR_AVX2 int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)));
+    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
 }
 
 SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
@@ -149,6 +275,52 @@ SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const
     const __m256i wx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colW + k));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                         Bilerp8(Gather(rowA, a), Gather(rowA, b), Gather(rowB, a), Gather(rowB, b), wx, vwy));
+  }
+  return k;
+}
+
+SWR_AVX2 int BlendTexelRowAvx2(const uint32_t* row, int width, const int* colA, const int* colB,
+                               const uint32_t* colW, uint64_t* out, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colA + k));
+    const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + k));
+    // Pairs of neighbours within nine columns (magnified, away from a
+    // folded edge): two loads and two lane permutes instead of gathers.
+    const int base = std::min(_mm256_cvtsi256_si32(LaneMin(ia)), width - 9);
+    const __m256i column = _mm256_sub_epi32(ia, _mm256_set1_epi32(base));
+    __m256i a, b;
+    if (base >= 0 && AllWithin(column, 7) &&
+        _mm256_testc_si256(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, _mm256_set1_epi32(1))),
+                           _mm256_set1_epi32(-1))) {
+      a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), column);
+      b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base + 1)), column);
+    } else {
+      a = Gather(row, ia);
+      b = Gather(row, ib);
+    }
+    const __m256i wx2 = Doubled(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colW + k)));
+    // Lanes in Bilerp8's order: pixels 0, 1 | 4, 5, then 2, 3 | 6, 7.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        BlendAcross(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
+                                    _mm256_unpacklo_epi32(wx2, wx2)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 4),
+                        BlendAcross(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
+                                    _mm256_unpackhi_epi32(wx2, wx2)));
+  }
+  return k;
+}
+
+SWR_AVX2 int BlendRowPairAvx2(const uint64_t* h0, const uint64_t* h1, uint32_t wy, uint32_t* out, int n) {
+  const __m256i vwy = _mm256_set1_epi16(static_cast<short>(wy));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i lo = BlendDown(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + k)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + k)), vwy);
+    const __m256i hi = BlendDown(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0 + k + 4)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1 + k + 4)), vwy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_packus_epi16(lo, hi));
   }
   return k;
 }
@@ -210,10 +382,14 @@ SWR_AVX2 int TexelColumnsAvx2(double base, double xa, double step, int x0, bool 
 namespace swr::detail {
 int SamplePointAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
 int SampleLinearAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
+int DiffuseSpanAvx2(const float*, const float*, uint32_t*, int) { return 0; }
+int ModulatePairsAvx2(uint32_t*, const uint32_t*, const uint32_t*, int) { return 0; }
 int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, const uint32_t*, uint32_t, uint32_t*,
                       int) {
   return 0;
 }
+int BlendTexelRowAvx2(const uint32_t*, int, const int*, const int*, const uint32_t*, uint64_t*, int) { return 0; }
+int BlendRowPairAvx2(const uint64_t*, const uint64_t*, uint32_t, uint32_t*, int) { return 0; }
 int GatherColumnsAvx2(const uint32_t*, const int*, uint32_t*, int) { return 0; }
 int TexelColumnsAvx2(double, double, double, int, bool, int, int*, int*, uint32_t*, int, ColumnFacts&) { return 0; }
 }  // namespace swr::detail

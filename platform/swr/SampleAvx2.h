@@ -27,10 +27,29 @@ inline bool GatherFits(const DrawContext& c) {
 int SamplePointAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
 int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float vdx, uint32_t* out, int n);
 
+// out[i] = Pack(ToChannel(start[0] + step[0] * i), ... start[3] + step[3] * i):
+// a span's interpolated diffuse colour, alpha, red, green, blue in that
+// order, as ShadeSpan computes it without perspective. Returns n.
+int DiffuseSpanAvx2(const float start[4], const float step[4], uint32_t* out, int n);
+
+// out[i] = MulColor(x[i], y[i]) for whole groups of eight; out may equal x or y.
+int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n);
+
 // out[k] = Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy): the rectangle
 // path's bilinear rows, any address mode (folded into the columns already).
 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
                       const uint32_t* colW, uint32_t wy, uint32_t* out, int n);
+
+// Bilinear rows in two steps, for pixel rows that share texel rows. The
+// first blends one texel row across: out[k] holds the four 16-bit channel
+// sums row[colA[k]] * (256 - colW[k]) + row[colB[k]] * colW[k] (in the lane
+// order of the second step, so only meaningful to it). The second blends two
+// such rows down with weight wy: its pixels are those of BilerpColumnsAvx2
+// on the same rows, columns and weights. `width` is the row's texel count
+// (the columns lie below it); no texel beyond it is read.
+int BlendTexelRowAvx2(const uint32_t* row, int width, const int* colA, const int* colB, const uint32_t* colW,
+                      uint64_t* out, int n);
+int BlendRowPairAvx2(const uint64_t* h0, const uint64_t* h1, uint32_t wy, uint32_t* out, int n);
 
 // out[k] = row[col[k]].
 int GatherColumnsAvx2(const uint32_t* row, const int* col, uint32_t* out, int n);

@@ -72,6 +72,29 @@ void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
     const float b0 = s.b.At(ox, oy), bdx = static_cast<float>(s.b.dx);
     const float a0 = s.a.At(ox, oy), adx = static_cast<float>(s.a.dx);
     bool anyDead = false;
+    if constexpr (kEven && !ConstColor) {
+      // Every texel fetched and no depth: the colours and the stage a run at
+      // a time, with the loop's arithmetic.
+      if (wide && !zrow) {
+        const float start[4] = {a0, r0, g0, b0}, step[4] = {adx, rdx, gdx, bdx};
+        DiffuseSpanAvx2(start, step, src, n);
+        int i = 0;
+        if (c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate)
+          for (i = ModulatePairsAvx2(src, texels, src, n); i < n; ++i) src[i] = MulColor(texels[i], src[i]);
+        for (; i < n; ++i) src[i] = StageOutput(c, src[i], texels[i]);
+        if (c.alphaTest)
+          for (i = 0; i < n; ++i) {
+            const bool passes = Passes(c.alphaFunc, static_cast<int>(src[i] >> 24), c.alphaRef);
+            live[i] = passes ? 1 : 0;
+            if (!passes) {
+              src[i] = 0;
+              anyDead = true;
+            }
+          }
+        BlendSpan(c, row + x, src, anyDead && !c.ZeroIsNoOp() ? live : nullptr, n);
+        continue;
+      }
+    }
     for (int i = 0; i < n; ++i) {
       const float fi = static_cast<float>(i);
       float z = 0;

@@ -49,13 +49,17 @@ std::vector<Span> Spans() {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-20.0f, 40.0f), step(-2.0f, 2.0f);
   for (int i = 0; i < 200; ++i) spans.push_back({pos(rng), step(rng), pos(rng), step(rng)});
+  // Magnified spans, whose groups of eight read a few neighbouring texels
+  // (one, two or three rows), across every edge of the texture.
+  std::uniform_real_distribution<float> across(-1.2f, 1.2f), down(-0.3f, 0.3f);
+  for (int i = 0; i < 300; ++i) spans.push_back({pos(rng), across(rng), pos(rng) * 0.5f, i % 4 ? down(rng) : 0.0f});
   return spans;
 }
 
 TEST(SwrSampleAvx2, SpansMatchTheScalarSamples) {
   const bool avx2 = HasAvx2();
   const int n = 37;
-  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}})
+  for (const auto& size : {std::pair{1, 1}, std::pair{13, 9}, std::pair{64, 3}, std::pair{9, 2}, std::pair{40, 21}})
     for (swr::Address mode : {swr::Address::Clamp, swr::Address::Wrap, swr::Address::Mirror}) {
       Texels t(size.first, size.second, size.first + 3, 11);
       t.ctx.addressU = mode;
@@ -89,15 +93,19 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
   std::vector<uint32_t> rowA(width), rowB(width);
   std::vector<int> colA(n), colB(n);
   std::vector<uint32_t> colW(n), out(n);
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 100; ++round) {
     for (int k = 0; k < width; ++k) {
       rowA[k] = static_cast<uint32_t>(rng());
       // Saturated channels find any carry between lanes.
       rowB[k] = round % 5 == 0 ? 0xffffffffu : static_cast<uint32_t>(rng());
     }
+    // Odd rounds: magnified columns counting up from anywhere, clamped at
+    // the edges, as a scaled rectangle gives them.
+    const int start = static_cast<int>(rng() % width) - 8, step = 64 + static_cast<int>(rng() % 240);
     for (int k = 0; k < n; ++k) {
-      colA[k] = static_cast<int>(rng() % width);
-      colB[k] = static_cast<int>(rng() % width);
+      const int left = start + k * step / 256;
+      colA[k] = round % 2 ? std::clamp(left, 0, width - 1) : static_cast<int>(rng() % width);
+      colB[k] = round % 2 ? std::clamp(left + 1, 0, width - 1) : static_cast<int>(rng() % width);
       colW[k] = round % 7 == 0 ? 255u * (k & 1) : static_cast<uint32_t>(rng() % 256);
     }
     const uint32_t wy = round % 3 == 0 ? 0u : round % 3 == 1 ? 255u : static_cast<uint32_t>(rng() % 256);
@@ -112,6 +120,49 @@ TEST(SwrSampleAvx2, ColumnsMatchTheScalarBilerp) {
     for (int k = 0; k < 40; ++k)
       ASSERT_EQ(out[k], Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy))
           << "round " << round << " column " << k;
+    // The same rows blended across first, then down.
+    std::vector<uint64_t> acrossA(n), acrossB(n);
+    std::vector<uint32_t> twoSteps(n);
+    ASSERT_EQ(BlendTexelRowAvx2(rowA.data(), width, colA.data(), colB.data(), colW.data(), acrossA.data(), n), 40);
+    ASSERT_EQ(BlendTexelRowAvx2(rowB.data(), width, colA.data(), colB.data(), colW.data(), acrossB.data(), n), 40);
+    ASSERT_EQ(BlendRowPairAvx2(acrossA.data(), acrossB.data(), wy, twoSteps.data(), n), 40);
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(twoSteps[k], out[k]) << "round " << round << " column " << k;
+  }
+}
+
+// The interpolated diffuse colour and the per-pixel modulate of the
+// textured, coloured spans.
+TEST(SwrSampleAvx2, DiffuseAndModulateMatchTheScalarLoop) {
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  // Channel starts and steps: rounding halves, both ends of the range, far
+  // and undefined values.
+  std::vector<std::pair<float, float>> channels = {
+      {0.5f, 1.0f},   {254.5f, 0.125f}, {-3.0f, 0.75f}, {255.0f, -0.5f}, {300.0f, -20.0f}, {3e9f, -1e9f},
+      {nan, 1.0f},    {0.0f, nan},      {inf, -1.0f},   {-inf, 2.0f},    {127.49f, 0.01f}, {0.4999f, 0.0f},
+  };
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> level(-40.0f, 300.0f), slope(-9.0f, 9.0f);
+  for (int i = 0; i < 200; ++i) channels.push_back({level(rng), slope(rng)});
+  const int n = 29;
+  for (size_t k = 0; k < channels.size(); ++k) {
+    float start[4], step[4];
+    for (int ch = 0; ch < 4; ++ch) {
+      start[ch] = channels[(k + static_cast<size_t>(ch) * 5) % channels.size()].first;
+      step[ch] = channels[(k + static_cast<size_t>(ch) * 7) % channels.size()].second;
+    }
+    uint32_t diffuse[n];
+    ASSERT_EQ(DiffuseSpanAvx2(start, step, diffuse, n), n);
+    for (int i = 0; i < n; ++i) {
+      const float fi = static_cast<float>(i);
+      uint32_t c[4];
+      for (int ch = 0; ch < 4; ++ch) c[ch] = ToChannel(start[ch] + step[ch] * fi);
+      ASSERT_EQ(diffuse[i], Pack(c[0], c[1], c[2], c[3])) << "case " << k << " pixel " << i;
+    }
+    uint32_t texels[n], out[n];
+    for (uint32_t& t : texels) t = k % 4 == 0 ? 0xffffffffu : static_cast<uint32_t>(rng());
+    ASSERT_EQ(ModulatePairsAvx2(out, texels, diffuse, n), 24);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(out[i], MulColor(texels[i], diffuse[i])) << "case " << k << " pixel " << i;
   }
 }
 
