@@ -1,6 +1,6 @@
-// Preloaded into the game by bench_app (LD_PRELOAD): wraps the two SDL calls
-// that put a frame on the screen, SDL_UpdateWindowSurface and
-// SDL_RenderPresent, and writes the monotonic time each one returned into a
+// Preloaded into the game by bench_app (LD_PRELOAD): wraps the SDL calls
+// that put a frame on the screen, SDL_UpdateWindowSurface, its form for
+// changed rows SDL_UpdateWindowSurfaceRects and SDL_RenderPresent, and writes the monotonic time each one returned into a
 // file the benchmark shares (GAME_BENCH_PRESENT_LOG): word 0 counts the
 // presents, word 1 + i holds the nanoseconds of present i. The game itself
 // knows nothing of it.
@@ -136,6 +136,14 @@ Function Next(const char* name) {
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
   static const auto real = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
   const int result = real ? real(window) : -1;
+  gWindow = window;
+  Record();
+  return result;
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static const auto real = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+  const int result = real ? real(window, rects, count) : -1;
   gWindow = window;
   Record();
   return result;
