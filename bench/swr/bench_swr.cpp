@@ -575,30 +575,13 @@ int main(int argc, char** argv) {
       ->ReportAggregatesOnly()
       ->UseRealTime()
       ->Threads(cores);
-  benchmark::RegisterBenchmark("frame/SDL2", Sdl2Benchmark, bench)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(kMinSeconds)
-      ->Repetitions(kRepetitions)
-      ->ReportAggregatesOnly()
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("scene/SDL2", Sdl2Benchmark, scene)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(kMinSeconds)
-      ->Repetitions(kRepetitions)
-      ->ReportAggregatesOnly()
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("fullscreen/SDL2", Sdl2Benchmark, fullscreen)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(kMinSeconds)
-      ->Repetitions(kRepetitions)
-      ->ReportAggregatesOnly()
-      ->UseRealTime();
-  benchmark::RegisterBenchmark("pond/SDL2", Sdl2Benchmark, pond)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(kMinSeconds)
-      ->Repetitions(kRepetitions)
-      ->ReportAggregatesOnly()
-      ->UseRealTime();
+  for (const FrameRecipe* recipe : {bench, scene, fullscreen, pond})
+    benchmark::RegisterBenchmark(sdlName(recipe).c_str(), Sdl2Benchmark, recipe)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly()
+        ->UseRealTime();
 
   // Interleaving is on unless the command line says otherwise (a later flag wins).
   std::vector<char*> args(argv, argv + argc);

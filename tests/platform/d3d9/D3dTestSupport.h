@@ -52,4 +52,7 @@ void Fill(IDirect3DTexture9* texture, const std::vector<std::uint32_t>& pixels, 
 // World, view identity, half-pixel ortho; untextured diffuse, no blending.
 void Setup2d(IDirect3DDevice9* device, float width, float height);
 
+// Stage 0 gives the texture's colour and alpha times the vertex colour's.
+void ModulateTextureByDiffuse(IDirect3DDevice9* device);
+
 }  // namespace d3d9testing

@@ -113,12 +113,7 @@ TEST(D3d9Render, TexturedQuadThroughHalfPixelOrthoLandsOneToOne) {
 
     d3d9testing::Setup2d(device.get(), 16, 16);
     device->SetTexture(0, texture);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d3d9testing::ModulateTextureByDiffuse(device.get());
     device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);

@@ -27,16 +27,6 @@ LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The texture's colour and alpha times the vertex colour's.
-void ModulateTextureByDiffuse(IDirect3DDevice9* device) {
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-}
-
 // What a frame draws, changed by each case.
 struct Scene {
   float quadLeft = 4;
@@ -126,7 +116,7 @@ class FrameLogTest : public ::testing::Test {
       mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad.data(), sizeof quad[0]);
     };
     mDevice->SetTexture(0, nullptr);
-    ModulateTextureByDiffuse(mDevice);
+    d3d9testing::ModulateTextureByDiffuse(mDevice);
     draw(s.quadLeft, 4, s.quadLeft + 8, 12, s.quadColor);
     mDevice->SetTexture(0, mTexture);
     draw(20, 4, 28, 12, 0xffffffffu);
@@ -271,7 +261,7 @@ class RowScreen {
     d3d9testing::Setup2d(mDevice, kW, kH);
     mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    ModulateTextureByDiffuse(mDevice);
+    d3d9testing::ModulateTextureByDiffuse(mDevice);
     mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     // The background, 16 texels over 60 x 44 pixels.
