@@ -342,7 +342,8 @@ FrameLog::Rows FrameLog::SpanRows(const Span& span, const std::vector<std::uint8
 
 bool FrameLog::ChangedRows(const Recorded& shown, std::vector<Rows>& rows) const {
   rows.clear();
-  if (shown.spans.size() != mSpans.size() || mSpans.empty()) return false;
+  // Every command of the frame must still be held: the rows are drawn from them.
+  if (shown.spans.size() != mSpans.size() || mSpans.size() != mCommands.size() || mSpans.empty()) return false;
   for (std::size_t i = 0; i < mSpans.size(); ++i) {
     const Span& before = shown.spans[i];
     const Span& now = mSpans[i];
