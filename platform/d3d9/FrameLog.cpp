@@ -241,24 +241,26 @@ void FrameLog::Run(swr::Rasterizer& raster, const Command& c) const {
     raster.Draw(c.type, c.format, vertices, c.stride, c.primitives);
 }
 
-void FrameLog::Replay(swr::Rasterizer& raster) { Replay(raster, {Rows{0, mHeight}}); }
+void FrameLog::Replay(swr::Rasterizer& raster) { ReplayIn(raster, nullptr); }
 
-void FrameLog::Replay(swr::Rasterizer& raster, const std::vector<Rows>& rows) {
+void FrameLog::Replay(swr::Rasterizer& raster, const std::vector<Rows>& rows) { ReplayIn(raster, &rows); }
+
+void FrameLog::ReplayIn(swr::Rasterizer& raster, const std::vector<Rows>* rows) {
   const swr::RenderState saved = raster.State();
   const swr::Matrix world = raster.GetTransform(swr::TransformKind::World);
   const swr::Matrix view = raster.GetTransform(swr::TransformKind::View);
   const swr::Matrix projection = raster.GetTransform(swr::TransformKind::Projection);
-  const bool whole = rows.size() == 1 && rows[0].top <= 0 && rows[0].bottom >= mHeight;
-  if (whole) {
+  if (!rows) {
     for (const Command& c : mCommands) {
       raster.State() = c.state;
       Run(raster, c);
     }
   } else {
     // Each command's rows, once: a pass skips what lies outside its range.
-    std::vector<Rows> reach(mCommands.size());
+    std::vector<Rows>& reach = mReach;
+    reach.resize(mCommands.size());
     for (std::size_t i = 0; i < mCommands.size(); ++i) reach[i] = SpanRows(mSpans[i], mStream);
-    for (const Rows& range : rows) {
+    for (const Rows& range : *rows) {
       for (std::size_t i = 0; i < mCommands.size(); ++i) {
         if (reach[i].bottom <= range.top || reach[i].top >= range.bottom) continue;
         const Command& c = mCommands[i];

@@ -151,12 +151,16 @@ class FrameLog {
   void PutMatrix(const swr::Matrix& m);
   // Draws one held command with the rasterizer's state as it then stands.
   void Run(swr::Rasterizer& raster, const Command& c) const;
+  // Replay over the whole target (no rows) or within the rows.
+  void ReplayIn(swr::Rasterizer& raster, const std::vector<Rows>* rows);
 
   std::vector<Command> mCommands;
   // Clear rectangles of the held commands, 8-byte aligned.
   std::vector<std::uint64_t> mData;
   std::vector<std::uint8_t> mStream;
   std::vector<Span> mSpans;
+  // Each held command's rows, while a frame is replayed in rows.
+  std::vector<Rows> mReach;
   int mWidth = 0;
   int mHeight = 0;
   bool mHasDepth = false;

@@ -1,4 +1,4 @@
-// AVX2 forms of the two hot blend loops, eight pixels at a time. Compiled for
+// AVX2 forms of the hot blend and modulate loops, eight pixels at a time. Compiled for
 // AVX2 whatever the build flags say and only called after a run-time check;
 // the arithmetic is the same as the SSE2 and scalar loops, lane for lane.
 #include "platform/swr/BlendAvx2.h"
@@ -97,6 +97,19 @@ SWR_AVX2 int ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, in
   return i;
 }
 
+SWR_AVX2 int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)));
+    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
 }  // namespace swr::detail
 
 #else
@@ -106,6 +119,7 @@ bool HasAvx2() { return false; }
 int BlendAlphaAvx2(uint32_t*, const uint32_t*, int, AlphaRule, uint32_t) { return 0; }
 int BlendAddAvx2(uint32_t*, const uint32_t*, int, uint32_t) { return 0; }
 int ModulateAvx2(uint32_t*, const uint32_t*, uint32_t, int) { return 0; }
+int ModulatePairsAvx2(uint32_t*, const uint32_t*, const uint32_t*, int) { return 0; }
 }  // namespace swr::detail
 
 #endif

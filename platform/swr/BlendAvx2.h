@@ -13,5 +13,7 @@ int BlendAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, AlphaRule rule, ui
 int BlendAddAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t mask);
 // out[i] = MulColor(src[i], color); out may equal src.
 int ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, int n);
+// out[i] = MulColor(x[i], y[i]); out may equal x or y.
+int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n);
 
 }  // namespace swr::detail

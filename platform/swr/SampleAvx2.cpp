@@ -151,6 +151,16 @@ SWR_AVX2 inline bool AllWithin(__m256i v, int top) {
                             _mm256_set1_epi32(-1)) != 0;
 }
 
+// Where eight left columns and their right neighbours lie within nine
+// columns of a row `width` texels wide: the first of the nine, no further
+// right than where nine still fit, with each lane's offset from it in
+// `column`; -1 when they are spread wider or the row is narrower.
+SWR_AVX2 inline int NineColumns(__m256i left, int width, __m256i& column) {
+  const int base = std::min(_mm256_cvtsi256_si32(LaneMin(left)), width - 9);
+  column = _mm256_sub_epi32(left, _mm256_set1_epi32(base));
+  return base >= 0 && AllWithin(column, 7) ? base : -1;
+}
+
 // The four texels of eight bilinear samples whose pairs lie inside the
 // texture, within nine columns and three rows of it: fetched with two loads
 // and two lane permutes per row instead of four gathers. Answers false, with
@@ -158,11 +168,9 @@ SWR_AVX2 inline bool AllWithin(__m256i v, int top) {
 // gathers would read, so the samples are the same.
 SWR_AVX2 inline bool FetchWindow(const DrawContext& c, __m256i x0, __m256i y0, __m256i& t00, __m256i& t10,
                                  __m256i& t01, __m256i& t11) {
-  // Columns base .. base + 8 hold every pair; base no further right than
-  // where nine columns still fit.
-  const int base = std::min(_mm256_cvtsi256_si32(LaneMin(x0)), c.texWidth - 9);
-  const __m256i column = _mm256_sub_epi32(x0, _mm256_set1_epi32(base));
-  if (base < 0 || !AllWithin(column, 7)) return false;
+  __m256i column;
+  const int base = NineColumns(x0, c.texWidth, column);
+  if (base < 0) return false;
   const int top = _mm256_cvtsi256_si32(LaneMin(y0));
   const __m256i row = _mm256_sub_epi32(y0, _mm256_set1_epi32(top));
   if (top < 0 || !AllWithin(row, 1)) return false;
@@ -242,29 +250,6 @@ SWR_AVX2 int DiffuseSpanAvx2(const float start[4], const float step[4], uint32_t
   });
 }
 
-namespace {
-
-// Div255 in 16-bit lanes: products stay below 65536 with the rounding.
-SWR_AVX2 inline __m256i Div255x16(__m256i v) {
-  v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
-}
-
-}  // namespace
-
-SWR_AVX2 int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n) {
-  const __m256i zero = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
-    const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)));
-    const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
-  }
-  return i;
-}
-
 SWR_AVX2 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,
                                const uint32_t* colW, uint32_t wy, uint32_t* out, int n) {
   const __m256i vwy = _mm256_set1_epi32(static_cast<int>(wy));
@@ -288,10 +273,9 @@ SWR_AVX2 int BlendTexelRowAvx2(const uint32_t* row, int width, const int* colA, 
     const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colB + k));
     // Pairs of neighbours within nine columns (magnified, away from a
     // folded edge): two loads and two lane permutes instead of gathers.
-    const int base = std::min(_mm256_cvtsi256_si32(LaneMin(ia)), width - 9);
-    const __m256i column = _mm256_sub_epi32(ia, _mm256_set1_epi32(base));
-    __m256i a, b;
-    if (base >= 0 && AllWithin(column, 7) &&
+    __m256i column, a, b;
+    const int base = NineColumns(ia, width, column);
+    if (base >= 0 &&
         _mm256_testc_si256(_mm256_cmpeq_epi32(ib, _mm256_add_epi32(ia, _mm256_set1_epi32(1))),
                            _mm256_set1_epi32(-1))) {
       a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), column);
@@ -383,7 +367,6 @@ namespace swr::detail {
 int SamplePointAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
 int SampleLinearAvx2(const DrawContext&, float, float, float, float, uint32_t*, int) { return 0; }
 int DiffuseSpanAvx2(const float*, const float*, uint32_t*, int) { return 0; }
-int ModulatePairsAvx2(uint32_t*, const uint32_t*, const uint32_t*, int) { return 0; }
 int BilerpColumnsAvx2(const uint32_t*, const uint32_t*, const int*, const int*, const uint32_t*, uint32_t, uint32_t*,
                       int) {
   return 0;

@@ -32,9 +32,6 @@ int SampleLinearAvx2(const DrawContext& c, float u0, float udx, float v0, float 
 // order, as ShadeSpan computes it without perspective. Returns n.
 int DiffuseSpanAvx2(const float start[4], const float step[4], uint32_t* out, int n);
 
-// out[i] = MulColor(x[i], y[i]) for whole groups of eight; out may equal x or y.
-int ModulatePairsAvx2(uint32_t* out, const uint32_t* x, const uint32_t* y, int n);
-
 // out[k] = Bilerp(rowA[colA[k]], rowA[colB[k]], rowB[colA[k]], rowB[colB[k]], colW[k], wy): the rectangle
 // path's bilinear rows, any address mode (folded into the columns already).
 int BilerpColumnsAvx2(const uint32_t* rowA, const uint32_t* rowB, const int* colA, const int* colB,

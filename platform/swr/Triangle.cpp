@@ -39,6 +39,20 @@ struct Edge {
   int64_t A, B, C;  // A*px + B*py + C >= 0 inside, px/py whole pixels
 };
 
+// The alpha test over a run: live[i] says whether pixel i passes, and a
+// failing pixel's colour becomes 0. Answers whether any failed.
+bool KillFailingAlpha(const DrawContext& c, uint32_t* src, uint8_t* live, int n) {
+  bool anyDead = false;
+  for (int i = 0; i < n; ++i) {
+    live[i] = Passes(c.alphaFunc, static_cast<int>(src[i] >> 24), c.alphaRef) ? 1 : 0;
+    if (!live[i]) {
+      src[i] = 0;
+      anyDead = true;
+    }
+  }
+  return anyDead;
+}
+
 template <bool Persp, bool Tex, bool ConstColor>
 void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
   uint32_t src[kChunk];
@@ -82,15 +96,7 @@ void ShadeSpan(DrawContext& c, const Setup& s, int py, int xl, int xr) {
         if (c.colorSource == Source::Modulate && c.alphaSource == Source::Modulate)
           for (i = ModulatePairsAvx2(src, texels, src, n); i < n; ++i) src[i] = MulColor(texels[i], src[i]);
         for (; i < n; ++i) src[i] = StageOutput(c, src[i], texels[i]);
-        if (c.alphaTest)
-          for (i = 0; i < n; ++i) {
-            const bool passes = Passes(c.alphaFunc, static_cast<int>(src[i] >> 24), c.alphaRef);
-            live[i] = passes ? 1 : 0;
-            if (!passes) {
-              src[i] = 0;
-              anyDead = true;
-            }
-          }
+        if (c.alphaTest) anyDead = KillFailingAlpha(c, src, live, n);
         BlendSpan(c, row + x, src, anyDead && !c.ZeroIsNoOp() ? live : nullptr, n);
         continue;
       }
@@ -173,17 +179,7 @@ void ShadeSpanFlat(DrawContext& c, const Setup& s, int py, int xl, int xr) {
       std::fill_n(src, n, flat);
     }
     const uint8_t* mask = nullptr;
-    if (alphaTest) {
-      bool anyDead = false;
-      for (int i = 0; i < n; ++i) {
-        live[i] = Passes(c.alphaFunc, static_cast<int>(src[i] >> 24), c.alphaRef) ? 1 : 0;
-        if (!live[i]) {
-          src[i] = 0;
-          anyDead = true;
-        }
-      }
-      if (anyDead && !c.ZeroIsNoOp()) mask = live;
-    }
+    if (alphaTest && KillFailingAlpha(c, src, live, n) && !c.ZeroIsNoOp()) mask = live;
     BlendSpan(c, row + x, src, mask, n);
   }
 }
