@@ -4,7 +4,8 @@
 // follows the pointer over the reeds, whose tip shows there and clears on
 // leaving; a firefly flies its path and a star twinkles. The lit spot is
 // compared in small expected pictures and read back from the flashlight
-// window.
+// window. While only the sky, the water and the firefly move, a frame
+// redraws and presents only their rows.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,10 +22,12 @@
 #include "core/app/TPlatform.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
+#include "core/render/TRenderView.h"
 #include "game/fx/TFlashLight.h"
 #include "game/fx/TSky.h"
 #include "game/fx/TWater.h"
 #include "game/items/TGameItemEx.h"
+#include "platform/d3d9/test_api.h"
 #include "platform/win32/headless/test_api.h"
 
 using namespace VK50;
@@ -46,6 +49,8 @@ struct TLook {
   std::pair<int, int> firefly{-1, -1};
   bool fireflyFlies = false;
   int starFrame = -1;
+  // Rows of the back buffer the last present drew.
+  int redrawnRows = -1;
 };
 
 struct TPondRecord {
@@ -76,6 +81,8 @@ TLook LookNow() {
     look.fireflyFlies = firefly->IsSplinePlaying();
   }
   if (TGameItemEx* star = TGameItemEx::Cast(Find("pond_star"))) look.starFrame = star->GetFrame();
+  if (TDx9View::Exists() && TDx9View::GetInstance()->GetDevice())
+    look.redrawnRows = d3d9test::GetRedrawnRows(TDx9View::GetInstance()->GetDevice());
   return look;
 }
 
@@ -132,6 +139,10 @@ TEST_F(DemoPondTest, TheLanternGlidesOverThePondThenFollowsThePointerOverTheReed
   // at the path's end once its 6 s are over.
   const TLook& glide = record.looks["pond_glide"];
   EXPECT_TRUE(glide.fireflyFlies);
+  // The sky drifts and the water sways: their rows are drawn, the bank
+  // between and below them is not.
+  EXPECT_GT(glide.redrawnRows, 0);
+  EXPECT_LT(glide.redrawnRows, 768);
   EXPECT_GT(glide.firefly.first, 460);
   EXPECT_LT(glide.firefly.first, 620);
   EXPECT_FALSE(record.looks["pond_inventory"].fireflyFlies);
