@@ -196,6 +196,31 @@ bool TDrawCache::AddQuadCornersToRun(const void* effect, const void* texture, st
   if (effect != mRunEffect || effect == nullptr || texture != mRunTexture || serial != mRunSerial) return false;
   if (mBatchedVertices + 6 > mCapacity) return false;
   if (mUsedBytes >= kRunChunkBytes && !SendRunChunk(color, uv)) return false;
+  WriteQuadCorners(corners, color, uv);
+  return true;
+}
+
+bool TDrawCache::StartQuadRun(const void* effect, const void* texture, std::uint32_t serial, const float* corners,
+                              std::uint32_t color, const float* uv) {
+  // AddVertices' way with a quad of format 2, then BeginQuadRun's.
+  SetVertexFormat(2);
+  if (mCapacity < 6 || mStride != static_cast<int>(sizeof(TVertex2d))) return false;
+  if (mIndexed) {
+    Flush();
+    mIndexed = false;
+  }
+  if (mBatchedVertices + 6 > mCapacity) Flush();
+  const std::shared_ptr<TTexture>& bound = mImpl->GetHandler()->GetBoundTexture();
+  bool rotated;
+  mRunMapped = bound && bound->GetTexCoordTransform(mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV, rotated);
+  WriteQuadCorners(corners, color, uv);
+  mRunEffect = effect;
+  mRunTexture = texture;
+  mRunSerial = serial;
+  return true;
+}
+
+void TDrawCache::WriteQuadCorners(const float* corners, std::uint32_t color, const float* uv) {
   float u[2] = {uv[0], uv[2]}, v[2] = {uv[1], uv[3]};
   if (mRunMapped) {
     MapTexCoord(u[0], v[0], mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV);
@@ -204,19 +229,34 @@ bool TDrawCache::AddQuadCornersToRun(const void* effect, const void* texture, st
   // BuildQuadVertices' arithmetic with its identity transform and no
   // offset, kept as it is so that a corner of -0 or infinity gives the same
   // bits as there.
-  TVertex2d quad[4];
+  float x[4], y[4];
   for (int i = 0; i < 4; ++i) {
-    const float x = corners[2 * i], y = corners[2 * i + 1];
-    quad[i] = TVertex2d{x * 1.0f + y * 0.0f + 0.0f + 0.0f, x * 0.0f + y * 1.0f + 0.0f + 0.0f, 0.1f, color,
-                        u[i == 1 || i == 2], v[i >= 2]};
+    x[i] = corners[2 * i] * 1.0f + corners[2 * i + 1] * 0.0f + 0.0f + 0.0f;
+    y[i] = corners[2 * i] * 0.0f + corners[2 * i + 1] * 1.0f + 0.0f + 0.0f;
   }
-  // The fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4, as AddVertices splits it.
-  const TVertex2d split[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-  std::memcpy(mVertices + mUsedBytes, split, sizeof split);
-  mUsedBytes += static_cast<int>(sizeof split);
+  // The fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4, as AddVertices splits
+  // it, stored field by field straight into the batch: a vertex built
+  // elsewhere and copied in would be read back before its stores landed.
+  std::uint8_t* dst = mVertices + mUsedBytes;
+  auto put = [&](int slot, int corner) {
+    std::uint8_t* at = dst + slot * static_cast<int>(sizeof(TVertex2d));
+    const float z = 0.1f, cu = u[corner == 1 || corner == 2], cv = v[corner >= 2];
+    std::memcpy(at, &x[corner], 4);
+    std::memcpy(at + 4, &y[corner], 4);
+    std::memcpy(at + 8, &z, 4);
+    std::memcpy(at + 12, &color, 4);
+    std::memcpy(at + 16, &cu, 4);
+    std::memcpy(at + 20, &cv, 4);
+  };
+  put(0, 0);
+  put(1, 1);
+  put(2, 2);
+  put(3, 0);
+  put(4, 2);
+  put(5, 3);
+  mUsedBytes += 6 * static_cast<int>(sizeof(TVertex2d));
   mBatchedVertices += 6;
   mWaiting = true;
-  return true;
 }
 
 void TDrawCache::Flush() {

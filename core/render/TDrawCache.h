@@ -64,6 +64,11 @@ class TDrawCache {
   // uRight, vBottom): the same bits, written once into the batch.
   bool AddQuadCornersToRun(const void* effect, const void* texture, std::uint32_t serial, const float* corners,
                            std::uint32_t color, const float* uv);
+  // What AddVertices(6, that quad) followed by BeginQuadRun does, the quad
+  // written once into the batch. False, with at most the vertex format set,
+  // when the quad must go the AddVertices way.
+  bool StartQuadRun(const void* effect, const void* texture, std::uint32_t serial, const float* corners,
+                    std::uint32_t color, const float* uv);
 
   int GetCapacity() const { return mCapacity; }
   int GetBatchedVertexCount() const { return mBatchedVertices; }
@@ -82,6 +87,9 @@ class TDrawCache {
   bool Drawable(const TVertexList& list) const;
   // Appends a triangle list (the caller checked the capacity and the mode).
   void AppendTriangles(const TVertexList& list);
+  // Appends the quad of AddQuadCornersToRun, its texture coordinates mapped
+  // as the run's (the caller checked the room).
+  void WriteQuadCorners(const float* corners, std::uint32_t color, const float* uv);
   // Sends the run's batch so far as a draw of its own before the quad of
   // this colour and texture rectangle, when that cannot change the picture,
   // keeping the run. False when the run ended meanwhile.

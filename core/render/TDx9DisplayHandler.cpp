@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderPlatform.h"
@@ -68,7 +69,10 @@ IDirect3DTexture9* DeviceTextureOf(const std::shared_ptr<TTexture>& texture, TDx
       current = TProxyTexture::PeekSourceOf(current);
   }
   if (!surface) return nullptr;
-  auto* data = dynamic_cast<TDx9TextureData*>(surface->GetData());
+  // TDx9TextureData is final: comparing the dynamic type is exact and
+  // cheaper than a dynamic_cast on every bind.
+  TTextureData* base = surface->GetData();
+  auto* data = base && typeid(*base) == typeid(TDx9TextureData) ? static_cast<TDx9TextureData*>(base) : nullptr;
   if (!data) return nullptr;
   if (dataOut) *dataOut = data;
   return data->GetDeviceTexture();

@@ -322,6 +322,39 @@ void TRenderer::DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad)
   if (plain) s.mDrawCache->BeginQuadRun(effect, texture, handler->GetStateSerial());
 }
 
+void TRenderer::DrawTexturedQuadCorners(const TTexture* texture, const float* corners, const TColor& color,
+                                        const float* uv, float alpha) {
+  TRendererState& s = *mState;
+  TEffect* effect = s.mEffect.get();
+  const bool plain = s.mIn2d && effect != nullptr && effect == s.mDefaultEffect.get() && !effect->HasNextEffect() &&
+                     s.mDefaultEffect->PeekTexture() == texture && texture->GetLoadState() != TAsset::kNotLoaded;
+  if (!plain) {
+    TVertex2d quad[4];
+    BuildPlainQuadVertices(quad, corners, color, uv, alpha);
+    DrawTexturedQuad(texture, quad);
+    return;
+  }
+  TDx9DisplayHandler* handler = mImpl->GetHandler();
+  const std::uint32_t packed = PackQuadColor(color, alpha);
+  if (!effect->IsChanged() &&
+      s.mDrawCache->AddQuadCornersToRun(effect, texture, handler->GetStateSerial(), corners, packed, uv))
+    return;
+  // DrawPasses with the one pass, the quad going straight into the batch
+  // as the first of a run.
+  if (effect->CheckChanged()) Flush();
+  mImpl->SetTexture(BindTexture(effect->GetTexture()));
+  const bool batched = effect->Apply(mImpl, mState);
+  if (batched && s.mDrawCache->StartQuadRun(effect, texture, handler->GetStateSerial(), corners, packed, uv)) return;
+  TVertex2d quad[4];
+  BuildPlainQuadVertices(quad, corners, color, uv, alpha);
+  const TVertexList list(2, quad, 4);
+  if (batched)
+    s.mDrawCache->AddVertices(6, list);
+  else
+    effect->Draw(mState, 6, list, nullptr, 0);
+  s.mDrawCache->BeginQuadRun(effect, texture, handler->GetStateSerial());
+}
+
 void TRenderer::DrawIndexedVertices(int type, const TVertexList& list, const std::uint16_t* indices,
                                     int indexCount) {
   if (!mState->mIn2d && !mState->mIn3d) {

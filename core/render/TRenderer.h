@@ -147,6 +147,12 @@ class TRenderer {
   // four vertices in between. False, with nothing done, when the quad must
   // go the DrawTexturedQuad way.
   bool AddTexturedQuadToRun(const TTexture* texture, const float* corners, std::uint32_t color, const float* uv);
+  // DrawTexturedQuad of the quad BuildPlainQuadVertices(corners, color, uv,
+  // alpha) makes. When the default 2D effect alone draws it, the quad goes
+  // straight into the batch: into the run, or, after the pass is applied
+  // as DrawVertices would apply it, as the first quad of a new run.
+  void DrawTexturedQuadCorners(const TTexture* texture, const float* corners, const TColor& color, const float* uv,
+                               float alpha);
   void DrawIndexedVertices(int type, const TVertexList& list, const std::uint16_t* indices, int indexCount);
   void FillRect(const TRect& r, const TColor& color, const std::shared_ptr<TTexture>& texture);
   void Flush();

@@ -227,14 +227,12 @@ void TSurfaceTexture::DrawWithParams(const TDrawParams& params) {
   if (params.blendMode == -1 && effect.PeekTexture() == this &&
       renderer->AddTexturedQuadToRun(this, corners, TRenderer::PackQuadColor(params.color, params.alpha), uv))
     return;
-  TVertex2d quad[4];
-  TRenderer::BuildPlainQuadVertices(quad, corners, params.color, uv, params.alpha);
   // Handing the effect the texture it already holds would only churn
   // reference counts.
   if (effect.PeekTexture() != this) effect.SetTexture(std::static_pointer_cast<TTexture>(shared_from_this()));
   const int previous = effect.GetBlendMode();
   if (params.blendMode != -1) effect.SetBlendMode(params.blendMode);
-  renderer->DrawTexturedQuad(this, quad);
+  renderer->DrawTexturedQuadCorners(this, corners, params.color, uv, params.alpha);
   if (params.blendMode != -1) effect.SetBlendMode(previous);
 }
 

@@ -41,6 +41,29 @@ void TTexture::BuildQuad(const TDrawParams& p, float* c, float* uv) {
 }
 
 void TTexture::BuildQuadOfSize(const TDrawParams& p, float* c, float* uv, int textureWidth, int textureHeight) {
+  // The whole texture about its centre, unmirrored: most draws. The same
+  // arithmetic as below, without its branches.
+  if ((p.flags & (kUseSource | kUseAnchor | kSourceRotated | kMirrorX | kMirrorY)) == 0 && textureWidth > 0 &&
+      textureHeight > 0) {
+    const float w = static_cast<float>(textureWidth), h = static_cast<float>(textureHeight);
+    const float x0 = -w / 2, y0 = -h / 2, x1 = x0 + w, y1 = y0 + h;
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    float cx[4], cy[4];
+    for (int i = 0; i < 4; ++i) {
+      cx[i] = p.transform[0] * xs[i] + p.transform[3] * ys[i] + p.transform[6];
+      cy[i] = p.transform[1] * xs[i] + p.transform[4] * ys[i] + p.transform[7];
+    }
+    for (int i = 0; i < 4; ++i) {
+      c[2 * i] = cx[i];
+      c[2 * i + 1] = cy[i];
+    }
+    if (uv) {
+      // 0 / size and size / size.
+      uv[0] = uv[1] = 0.0f;
+      uv[2] = uv[3] = 1.0f;
+    }
+    return;
+  }
   TRect source;
   float w, h;
   if (p.flags & kUseSource) {

@@ -115,7 +115,7 @@ class TTextureData {
   float mScale = 1.0f;
 };
 
-class TDx9TextureData : public TTextureData {
+class TDx9TextureData final : public TTextureData {
  public:
   TDx9TextureData() = default;
   ~TDx9TextureData() override;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/d3d9/TestOptions.h"
 #include "platform/d3d9/Trace.h"
@@ -464,7 +465,9 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) {
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) {
   std::lock_guard lock(mMutex);
   HRESULT hr = D3D_OK;
-  Texture* texture = pTexture ? dynamic_cast<Texture*>(pTexture) : nullptr;
+  // Texture is final: comparing the dynamic type is exact and, unlike a
+  // dynamic_cast, costs no walk of the class hierarchy on every bind.
+  Texture* texture = pTexture && typeid(*pTexture) == typeid(Texture) ? static_cast<Texture*>(pTexture) : nullptr;
   if (Stage != 0 || (pTexture && (!texture || texture->Owner() != this))) {
     hr = D3DERR_INVALIDCALL;
   } else if (texture != mTexture) {

@@ -339,12 +339,61 @@ struct Rasterizer::Workspace {
   std::vector<uint16_t> indices;
   size_t mostSlots = 0;                       // slots the largest deferred draw fetches
   std::vector<std::vector<Slot>> threadSlots;  // per worker
+  // The last draw's context without its texture, and what it was built from.
+  struct Built {
+    bool valid = false;
+    bool drawable = false;
+    RenderState state;
+    ColorTarget color;
+    DepthTarget depth;
+    DrawContext context;
+  } built;
+  // The last draw's transform, and what it was made from.
+  struct Made {
+    bool valid = false;
+    Matrix world, view, projection;
+    Viewport viewport;
+    Transform transform;
+  } made;
 };
 
 struct Rasterizer::Impl {
   // Resolves the public state into the per-draw context; false when nothing
-  // can be drawn.
+  // can be drawn. Consecutive draws mostly differ in their texture alone:
+  // the rest of the context is reused while the state and the targets it is
+  // built from stay the same.
   static bool Build(const Rasterizer& r, DrawContext& c) {
+    Workspace::Built& b = r.mWork->built;
+    if (!b.valid || !(b.state == r.mState) || !SameTarget(b.color, r.mColor) || !SameTarget(b.depth, r.mDepth)) {
+      b.context = DrawContext{};
+      b.drawable = BuildUntextured(r, b.context);
+      b.state = r.mState;
+      b.color = r.mColor;
+      b.depth = r.mDepth;
+      b.valid = true;
+    }
+    if (!b.drawable) return false;
+    c = b.context;
+    c.textured = r.mHasTexture && (Reads(c.colorSource) || Reads(c.alphaSource));
+    if (c.textured) {
+      c.tex = r.mTexture.pixels;
+      c.texWidth = r.mTexture.width;
+      c.texHeight = r.mTexture.height;
+      c.texPitch = r.mTexture.pitch;
+      c.texOpaque = r.mTexture.opaque;
+    }
+    return true;
+  }
+
+  static bool SameTarget(const ColorTarget& a, const ColorTarget& b) {
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.pitch == b.pitch;
+  }
+  static bool SameTarget(const DepthTarget& a, const DepthTarget& b) {
+    return a.depth == b.depth && a.width == b.width && a.height == b.height && a.pitch == b.pitch;
+  }
+
+  // Build without the texture.
+  static bool BuildUntextured(const Rasterizer& r, DrawContext& c) {
     const RenderState& s = r.mState;
     if (!r.mColor.pixels || r.mColor.width <= 0 || r.mColor.height <= 0) return false;
     c.color = r.mColor.pixels;
@@ -378,14 +427,6 @@ struct Rasterizer::Impl {
     c.factorColor = color.factor;
     c.factorAlpha = alpha.factor;
     c.factor = s.textureFactor;
-    c.textured = r.mHasTexture && (Reads(c.colorSource) || Reads(c.alphaSource));
-    if (c.textured) {
-      c.tex = r.mTexture.pixels;
-      c.texWidth = r.mTexture.width;
-      c.texHeight = r.mTexture.height;
-      c.texPitch = r.mTexture.pitch;
-      c.texOpaque = r.mTexture.opaque;
-    }
     c.minFilter = s.sampler.minFilter;
     c.magFilter = s.sampler.magFilter;
     c.addressU = s.sampler.addressU;
@@ -442,7 +483,26 @@ struct Rasterizer::Impl {
     }
   }
 
-  static Transform MakeTransform(const Rasterizer& r) {
+  // The transform of the draw, made again only when a matrix or the
+  // viewport changed (compared bit for bit).
+  static const Transform& MakeTransform(const Rasterizer& r) {
+    Workspace::Made& made = r.mWork->made;
+    const Viewport& vp = r.mState.viewport;
+    if (!made.valid || std::memcmp(&made.world, &r.mWorld, sizeof(Matrix)) != 0 ||
+        std::memcmp(&made.view, &r.mView, sizeof(Matrix)) != 0 ||
+        std::memcmp(&made.projection, &r.mProjection, sizeof(Matrix)) != 0 ||
+        std::memcmp(&made.viewport, &vp, sizeof(Viewport)) != 0) {
+      made.transform = ComputeTransform(r);
+      made.world = r.mWorld;
+      made.view = r.mView;
+      made.projection = r.mProjection;
+      made.viewport = vp;
+      made.valid = true;
+    }
+    return made.transform;
+  }
+
+  static Transform ComputeTransform(const Rasterizer& r) {
     Transform t;
     t.m = Multiply(Multiply(r.mWorld, r.mView), r.mProjection);
     const Viewport& vp = r.mState.viewport;
@@ -465,7 +525,7 @@ struct Rasterizer::Impl {
     if (primitives == 0 || vertexCount == 0) return true;
     DrawContext ctx;
     if (!Build(r, ctx)) return true;
-    const Transform t = MakeTransform(r);
+    const Transform& t = MakeTransform(r);
     const auto* base = static_cast<const uint8_t*>(vertices);
     const int count = VerticesForPrimitives(type, primitives);
     if (r.mThreads > 1 && Defer(r, ctx, t, type, format, base, stride, vertexCount, indices, count)) return true;

@@ -78,6 +78,8 @@ struct SamplerState {
   Filter magFilter = Filter::Point;
   Address addressU = Address::Wrap;
   Address addressV = Address::Wrap;
+
+  bool operator==(const SamplerState&) const = default;
 };
 
 // Texture stage 0. Disable passes the diffuse colour through (as a disabled
@@ -93,6 +95,8 @@ struct StageState {
   StageOp alphaOp = StageOp::SelectArg1;
   StageArg alphaArg1 = StageArg::Texture;
   StageArg alphaArg2 = StageArg::Current;
+
+  bool operator==(const StageState&) const = default;
 };
 
 enum class Blend : uint8_t {
@@ -129,6 +133,8 @@ struct Rect {
   int top = 0;
   int right = 0;
   int bottom = 0;
+
+  bool operator==(const Rect&) const = default;
 };
 
 struct Viewport {
@@ -138,6 +144,8 @@ struct Viewport {
   int height = 0;
   float minZ = 0.0f;
   float maxZ = 1.0f;
+
+  bool operator==(const Viewport&) const = default;
 };
 
 // Every pipeline state a draw reads. Defaults are those of a freshly created
@@ -173,6 +181,8 @@ struct RenderState {
   Rect scissor;
 
   Viewport viewport;
+
+  bool operator==(const RenderState&) const = default;
 };
 
 // Row-major 4x4 matrix, row vectors: v' = v * M, translation in row 3.

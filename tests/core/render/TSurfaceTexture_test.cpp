@@ -1,5 +1,7 @@
 #include "core/render/TSurfaceTexture.h"
 
+#include <vector>
+
 #include "tests/common/RenderTestSupport.h"
 #include "core/render/TTextureData.h"
 
@@ -152,43 +154,101 @@ TEST_F(SurfaceTextureTest, DrawScalesAndTurnsAboutItsPosition) {
   }
 }
 
+// The quad DrawWithParams draws, drawn the general way: four vertices through
+// DrawVertices with the default effect, appended to one batch.
+void DrawQuadTheGeneralWay(TRenderer* renderer, const std::shared_ptr<TSurfaceTexture>& texture,
+                           const TDrawParams& params) {
+  float corners[8], uv[4];
+  texture->BuildQuad(params, corners, uv);
+  TVertex2d quad[4];
+  TRenderer::BuildPlainQuadVertices(quad, corners, params.color, uv, params.alpha);
+  renderer->GetDefaultEffect()->SetTexture(texture);
+  renderer->DrawVertices(6, TVertexList(2, quad, 4));
+}
+
+// The i-th quad of a long run: placed, scaled and coloured apart; every
+// eighth run of eight of equal colour, where a draw may not be cut.
+TDrawParams RunQuad(int i) {
+  TDrawParams params;
+  params.transform.Scale(1.0f + static_cast<float>(i % 3));
+  params.transform[6] = static_cast<float>((i * 37) % 1000 + 10);
+  params.transform[7] = static_cast<float>((i * 53) % 740 + 10);
+  const float shade = (i / 8) % 2 ? 1.0f : static_cast<float>(i % 7) / 7.0f;
+  params.color = TColor(shade, 1.0f - shade, 0.5f, 1);
+  params.alpha = 0.75f;
+  return params;
+}
+
+// A square of distinct texels; `mapped`: its image fills only part of the
+// surface, so its texture coordinates are mapped onto that part.
+std::shared_ptr<TSurfaceTexture> TexturedSquare(int size, std::uint32_t seed, bool mapped) {
+  std::shared_ptr<TSurfaceTexture> t = TSurfaceTexture::CreateEmpty(size, size, true, 0, false);
+  std::vector<std::uint32_t> texels(static_cast<size_t>(size) * size);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0x80000000u | static_cast<std::uint32_t>(i * seed);
+  t->GetData()->CopyRect(0, 0, size, size, texels.data());
+  if (mapped) {
+    t->GetData()->SetFlag(TTextureData::kSubSurface, true);
+    t->GetData()->SetTexCoordTransform(0.125f, 0, 0.75f, 0.5f);
+  }
+  return t;
+}
+
 // A long run of quads of one texture goes into the batch directly and to the
-// device in several draws; the pixels are those of the quads drawn the way a
-// blend mode given with each one draws them, as one batch.
+// device in several draws; the pixels are those of the quads drawn the
+// general way, as one batch.
 TEST_F(SurfaceTextureTest, LongQuadRunsDrawTheSamePixelsInSeveralDraws) {
-  // 6x6 inside a larger surface: the texture coordinates are mapped.
-  std::shared_ptr<TSurfaceTexture> t = TSurfaceTexture::CreateEmpty(6, 6, true, 0, false);
-  std::uint32_t texels[36];
-  for (int i = 0; i < 36; ++i) texels[i] = 0x80000000u | static_cast<std::uint32_t>(i * 0x070503);
-  ASSERT_TRUE(t->GetData()->CopyRect(0, 0, 6, 6, texels));
-  // Enough quads for several chunks; every eighth a run of equal colour,
-  // where a draw may not be cut.
+  std::shared_ptr<TSurfaceTexture> t = TexturedSquare(6, 0x070503, true);
   constexpr int kQuads = 3000;
-  auto draw = [&](int blendMode) {
+  Trace(true);
+  const d3d9test::Pixels direct = DrawFrame([&] {
+    ASSERT_TRUE(mRenderer->Begin2d());
+    for (int i = 0; i < kQuads; ++i) t->DrawWithParams(RunQuad(i));
+    mRenderer->End2d();
+  });
+  const size_t directDraws = Only(TakeTrace(), "DrawPrimitiveUP").size();
+  const d3d9test::Pixels general = DrawFrame([&] {
+    ASSERT_TRUE(mRenderer->Begin2d());
+    for (int i = 0; i < kQuads; ++i) DrawQuadTheGeneralWay(mRenderer, t, RunQuad(i));
+    mRenderer->End2d();
+  });
+  const size_t generalDraws = Only(TakeTrace(), "DrawPrimitiveUP").size();
+  Trace(false);
+  ASSERT_EQ(direct.data.size(), general.data.size());
+  EXPECT_TRUE(direct.data == general.data);
+  EXPECT_GT(directDraws, generalDraws + 2);
+  EXPECT_LT(directDraws, generalDraws + 40);
+}
+
+// Quads that change texture every few start a new run at each change; the
+// pixels are those of the general way, with textures whose coordinates are
+// mapped and not, and a blend mode given with some quads.
+TEST_F(SurfaceTextureTest, RunsStartedAtEveryTextureChangeDrawTheSamePixels) {
+  const std::shared_ptr<TSurfaceTexture> textures[] = {
+      TexturedSquare(6, 0x070503, true), TexturedSquare(8, 0x030907, false), TexturedSquare(5, 0x0b0205, true)};
+  constexpr int kQuads = 600;
+  auto texture = [&](int i) { return textures[static_cast<size_t>((i / 3 + i / 7) % 3)]; };
+  auto blendMode = [](int i) { return i % 50 < 5 ? 2 : -1; };
+  const d3d9test::Pixels direct = DrawFrame([&] {
     ASSERT_TRUE(mRenderer->Begin2d());
     for (int i = 0; i < kQuads; ++i) {
-      TDrawParams params;
-      params.blendMode = blendMode;
-      params.transform.Scale(1.0f + static_cast<float>(i % 3));
-      params.transform[6] = static_cast<float>((i * 37) % 1000 + 10);
-      params.transform[7] = static_cast<float>((i * 53) % 740 + 10);
-      const float shade = (i / 8) % 2 ? 1.0f : static_cast<float>(i % 7) / 7.0f;
-      params.color = TColor(shade, 1.0f - shade, 0.5f, 1);
-      params.alpha = 0.75f;
-      t->DrawWithParams(params);
+      TDrawParams params = RunQuad(i);
+      params.blendMode = blendMode(i);
+      texture(i)->DrawWithParams(params);
     }
     mRenderer->End2d();
-  };
-  Trace(true);
-  const d3d9test::Pixels direct = DrawFrame([&] { draw(-1); });
-  const size_t directDraws = Only(TakeTrace(), "DrawPrimitiveUP").size();
-  const d3d9test::Pixels batched = DrawFrame([&] { draw(0); });
-  const size_t batchedDraws = Only(TakeTrace(), "DrawPrimitiveUP").size();
-  Trace(false);
-  ASSERT_EQ(direct.data.size(), batched.data.size());
-  EXPECT_TRUE(direct.data == batched.data);
-  EXPECT_GT(directDraws, batchedDraws + 2);
-  EXPECT_LT(directDraws, batchedDraws + 40);
+  });
+  const d3d9test::Pixels general = DrawFrame([&] {
+    ASSERT_TRUE(mRenderer->Begin2d());
+    const std::shared_ptr<T2dEffect> effect = mRenderer->GetDefaultEffect();
+    for (int i = 0; i < kQuads; ++i) {
+      if (blendMode(i) != -1) effect->SetBlendMode(blendMode(i));
+      DrawQuadTheGeneralWay(mRenderer, texture(i), RunQuad(i));
+      if (blendMode(i) != -1) effect->SetBlendMode(0);
+    }
+    mRenderer->End2d();
+  });
+  ASSERT_EQ(direct.data.size(), general.data.size());
+  EXPECT_TRUE(direct.data == general.data);
 }
 
 TEST_F(SurfaceTextureTest, SaveNeedsJpgOrPng) {

@@ -247,6 +247,92 @@ TEST(SwrRaster, ViewportAndScissorLimitDrawing) {
   EXPECT_EQ(c.At(3, 6), 0u);
 }
 
+// A draw reads the state, transforms, texture and targets as they stand at
+// its call, whatever the draw before it read: each change between two draws
+// gives the picture of the second draw made by a fresh rasterizer.
+TEST(SwrRaster, EachDrawReadsWhatChangedSinceTheLast) {
+  static const uint32_t kTexels[4] = {0xFF0000FFu, 0x80FF0000u, 0xFF00FF00u, 0x40FFFFFFu};
+  static const swr::Texture kTexture{kTexels, 2, 2, 2, false};
+  struct Change {
+    const char* what;
+    void (*apply)(swr::Rasterizer& r, Canvas& c);
+  };
+  const Change changes[] = {
+      {"nothing", [](swr::Rasterizer&, Canvas&) {}},
+      {"alpha blending",
+       [](swr::Rasterizer& r, Canvas&) {
+         r.State().alphaBlend = true;
+         r.State().srcBlend = swr::Blend::SrcAlpha;
+         r.State().dstBlend = swr::Blend::InvSrcAlpha;
+       }},
+      {"write mask", [](swr::Rasterizer& r, Canvas&) { r.State().colorWriteMask = swr::WriteRed; }},
+      {"scissor",
+       [](swr::Rasterizer& r, Canvas&) {
+         r.State().scissorTest = true;
+         r.State().scissor = {3, 2, 9, 7};
+       }},
+      {"viewport", [](swr::Rasterizer& r, Canvas&) { r.State().viewport = {1, 2, 10, 8, 0.0f, 1.0f}; }},
+      {"texture factor",
+       [](swr::Rasterizer& r, Canvas&) {
+         r.State().stage.colorOp = swr::StageOp::Modulate;
+         r.State().stage.colorArg2 = swr::StageArg::Factor;
+         r.State().textureFactor = 0xFF408020u;
+       }},
+      {"alpha test",
+       [](swr::Rasterizer& r, Canvas&) {
+         r.State().alphaTest = true;
+         r.State().alphaFunc = swr::Compare::Greater;
+         r.State().alphaRef = 0x90;
+       }},
+      {"texture",
+       [](swr::Rasterizer& r, Canvas& c) {
+         c.Modulate();
+         r.State() = c.r.State();
+         r.SetTexture(&kTexture);
+       }},
+      {"world transform",
+       [](swr::Rasterizer& r, Canvas&) {
+         swr::Matrix m;
+         m.m[3][0] = 2;
+         m.m[3][1] = -1;
+         r.SetTransform(swr::TransformKind::World, m);
+       }},
+      {"projection",
+       [](swr::Rasterizer& r, Canvas&) { r.SetTransform(swr::TransformKind::Projection, swrtest::HalfPixelOrtho(8, 8)); }},
+      {"colour target",
+       [](swr::Rasterizer& r, Canvas&) {
+         const swr::ColorTarget whole = r.GetColorTarget();
+         r.SetColorTarget({whole.pixels, 7, 9, whole.pitch});
+       }},
+  };
+  const uint32_t kFirst = 0xFF203040u, kSecond = 0x9060A0C0u;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    Canvas drawn(12, 10), fresh(12, 10);
+    const swr::RenderState base = drawn.r.State();
+    drawn.Quad(1, 1, 8, 7, kFirst, 0, 0, 1, 1);
+    change.apply(drawn.r, drawn);
+    drawn.Quad(3, 2, 11, 9, kSecond, 0, 0, 1, 1);
+
+    fresh.Quad(1, 1, 8, 7, kFirst, 0, 0, 1, 1);
+    fresh.r.Flush();
+    swr::Rasterizer second;
+    second.SetColorTarget({fresh.pixels.data(), fresh.width, fresh.height, fresh.pitch});
+    second.SetDepthTarget({fresh.depth.data(), fresh.width, fresh.height, fresh.pitch});
+    second.State() = base;
+    second.SetTransform(swr::TransformKind::Projection, swrtest::HalfPixelOrtho(12, 10));
+    Canvas scratch(12, 10);
+    change.apply(second, scratch);
+    ColorVertex c[4] = {{3, 2, 0.1f, kSecond, 0, 0}, {11, 2, 0.1f, kSecond, 1, 0}, {11, 9, 0.1f, kSecond, 1, 1},
+                        {3, 9, 0.1f, kSecond, 0, 1}};
+    ColorVertex list[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+    second.Draw(Primitive::TriangleList, VertexFormat::PosColorTex, list, sizeof(ColorVertex), 2);
+    second.Flush();
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x) ASSERT_EQ(drawn.At(x, y), fresh.At(x, y)) << x << "," << y;
+  }
+}
+
 TEST(SwrRaster, ClearHonoursViewportAndScissor) {
   struct Case {
     bool scissor;
