@@ -30,6 +30,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/TString.h"
@@ -148,8 +149,10 @@ class TBasicEffect : public TEffect {
   void Deserialize(const TString& fileName, const VkProtoBuf::Effect& message) override;
 
   void SetTexture(const std::shared_ptr<TTexture>& texture) { mTexture = texture; }
+  void SetTexture(std::shared_ptr<TTexture>&& texture) { mTexture = std::move(texture); }
   // The texture without a reference taken.
   const TTexture* PeekTexture() const { return mTexture.get(); }
+  const std::shared_ptr<TTexture>& HeldTexture() const { return mTexture; }
   int GetFilter() const { return mFilter; }
   int GetAddressU() const { return mAddressU; }
   int GetAddressV() const { return mAddressV; }

@@ -342,7 +342,7 @@ void TRenderer::DrawTexturedQuadCorners(const TTexture* texture, const float* co
   // DrawPasses with the one pass, the quad going straight into the batch
   // as the first of a run.
   if (effect->CheckChanged()) Flush();
-  mImpl->SetTexture(BindTexture(effect->GetTexture()));
+  mImpl->SetTexture(BindTexture(s.mDefaultEffect->HeldTexture()));
   const bool batched = effect->Apply(mImpl, mState);
   if (batched && s.mDrawCache->StartQuadRun(effect, texture, handler->GetStateSerial(), corners, packed, uv)) return;
   TVertex2d quad[4];

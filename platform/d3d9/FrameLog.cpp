@@ -171,12 +171,9 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   if (state.zEnable && !mDepthCleared) mSelfContained = false;
   if (!mColorCleared) mSelfContained = false;
 
-  Command c;
+  Command& c = mCommands.emplace_back();
   c.isDraw = true;
   c.state = state;
-  c.world = world;
-  c.view = view;
-  c.projection = projection;
   c.textured = texture != nullptr;
   if (texture) c.texture = texture->texture;
   c.type = type;
@@ -197,7 +194,7 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
 
   Put(kDrawTag);
   PutState(state);
-  span.matrices = mStream.size();
+  span.matrices = c.matrices = mStream.size();
   span.viewportY = state.viewport.y;
   span.viewportHeight = state.viewport.height;
   PutMatrix(world);
@@ -217,7 +214,6 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   // replay reads them too.
   c.vertices = Append(vertices, vertexBytes);
   c.indices = Append(indices, indexBytes);
-  mCommands.push_back(c);
   span.vertices = c.vertices;
   span.end = mStream.size();
   mSpans.push_back(span);
@@ -229,9 +225,12 @@ void FrameLog::Run(swr::Rasterizer& raster, const Command& c) const {
                  c.rectCount);
     return;
   }
-  raster.SetTransform(swr::TransformKind::World, c.world);
-  raster.SetTransform(swr::TransformKind::View, c.view);
-  raster.SetTransform(swr::TransformKind::Projection, c.projection);
+  // World, view and projection, one after another in the stream.
+  swr::Matrix m[3];
+  std::memcpy(m, mStream.data() + c.matrices, sizeof m);
+  raster.SetTransform(swr::TransformKind::World, m[0]);
+  raster.SetTransform(swr::TransformKind::View, m[1]);
+  raster.SetTransform(swr::TransformKind::Projection, m[2]);
   raster.SetTexture(c.textured ? &c.texture : nullptr);
   const void* vertices = mStream.data() + c.vertices;
   if (c.indexed)

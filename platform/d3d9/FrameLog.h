@@ -126,7 +126,7 @@ class FrameLog {
     std::size_t rects = 0;  // offset in mData
     int rectCount = 0;
     // Draw
-    swr::Matrix world, view, projection;
+    std::size_t matrices = 0;  // offset in mStream of world, view and projection
     bool textured = false;
     swr::Texture texture;
     swr::Primitive type = swr::Primitive::TriangleList;
