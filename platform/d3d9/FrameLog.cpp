@@ -18,6 +18,43 @@ std::size_t VertexBytes(swr::VertexFormat format, int stride, int count) {
          static_cast<std::size_t>(swr::VertexStride(format));
 }
 
+// Writes values one after another into a buffer the caller sized.
+struct ByteWriter {
+  std::uint8_t* at;
+  template <typename T>
+  void Put(const T& value) {
+    std::memcpy(at, &value, sizeof(T));
+    at += sizeof(T);
+  }
+};
+
+// Field by field: the structure's padding holds no defined value.
+void PutState(ByteWriter& out, const swr::RenderState& s) {
+  const std::uint8_t enums[] = {
+      static_cast<std::uint8_t>(s.stage.colorOp),     static_cast<std::uint8_t>(s.stage.colorArg1),
+      static_cast<std::uint8_t>(s.stage.colorArg2),   static_cast<std::uint8_t>(s.stage.alphaOp),
+      static_cast<std::uint8_t>(s.stage.alphaArg1),   static_cast<std::uint8_t>(s.stage.alphaArg2),
+      static_cast<std::uint8_t>(s.sampler.minFilter), static_cast<std::uint8_t>(s.sampler.magFilter),
+      static_cast<std::uint8_t>(s.sampler.addressU),  static_cast<std::uint8_t>(s.sampler.addressV),
+      s.alphaBlend,                                   static_cast<std::uint8_t>(s.srcBlend),
+      static_cast<std::uint8_t>(s.dstBlend),          static_cast<std::uint8_t>(s.blendOp),
+      s.separateAlpha,                                static_cast<std::uint8_t>(s.srcBlendAlpha),
+      static_cast<std::uint8_t>(s.dstBlendAlpha),     static_cast<std::uint8_t>(s.blendOpAlpha),
+      s.colorWriteMask,                               s.alphaTest,
+      static_cast<std::uint8_t>(s.alphaFunc),         s.alphaRef,
+      s.zEnable,                                      s.zWrite,
+      static_cast<std::uint8_t>(s.zFunc),             static_cast<std::uint8_t>(s.cull),
+      s.scissorTest};
+  out.Put(enums);
+  out.Put(s.blendFactor);
+  out.Put(s.textureFactor);
+  const int rect[] = {s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom,
+                      s.viewport.x,   s.viewport.y,  s.viewport.width, s.viewport.height};
+  out.Put(rect);
+  out.Put(s.viewport.minZ);
+  out.Put(s.viewport.maxZ);
+}
+
 }  // namespace
 
 void FrameLog::StartFrame(int width, int height, bool hasDepth) {
@@ -40,34 +77,6 @@ void FrameLog::Put(const T& value) {
   mStream.insert(mStream.end(), bytes, bytes + sizeof(T));
 }
 
-// Field by field: the structure's padding holds no defined value.
-void FrameLog::PutState(const swr::RenderState& s) {
-  const std::uint8_t enums[] = {
-      static_cast<std::uint8_t>(s.stage.colorOp),     static_cast<std::uint8_t>(s.stage.colorArg1),
-      static_cast<std::uint8_t>(s.stage.colorArg2),   static_cast<std::uint8_t>(s.stage.alphaOp),
-      static_cast<std::uint8_t>(s.stage.alphaArg1),   static_cast<std::uint8_t>(s.stage.alphaArg2),
-      static_cast<std::uint8_t>(s.sampler.minFilter), static_cast<std::uint8_t>(s.sampler.magFilter),
-      static_cast<std::uint8_t>(s.sampler.addressU),  static_cast<std::uint8_t>(s.sampler.addressV),
-      s.alphaBlend,                                   static_cast<std::uint8_t>(s.srcBlend),
-      static_cast<std::uint8_t>(s.dstBlend),          static_cast<std::uint8_t>(s.blendOp),
-      s.separateAlpha,                                static_cast<std::uint8_t>(s.srcBlendAlpha),
-      static_cast<std::uint8_t>(s.dstBlendAlpha),     static_cast<std::uint8_t>(s.blendOpAlpha),
-      s.colorWriteMask,                               s.alphaTest,
-      static_cast<std::uint8_t>(s.alphaFunc),         s.alphaRef,
-      s.zEnable,                                      s.zWrite,
-      static_cast<std::uint8_t>(s.zFunc),             static_cast<std::uint8_t>(s.cull),
-      s.scissorTest};
-  Put(enums);
-  Put(s.blendFactor);
-  Put(s.textureFactor);
-  const int rect[] = {s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom,
-                      s.viewport.x,   s.viewport.y,  s.viewport.width, s.viewport.height};
-  Put(rect);
-  Put(s.viewport.minZ);
-  Put(s.viewport.maxZ);
-}
-
-void FrameLog::PutMatrix(const swr::Matrix& m) { Put(m.m); }
 
 std::size_t FrameLog::Append(const void* data, std::size_t size) {
   // 8-byte aligned for the replay's reads (the stream's own buffer is); the
@@ -192,24 +201,28 @@ void FrameLog::AddDraw(const swr::RenderState& state, const swr::Matrix& world, 
   span.stride = stride;
   span.vertexCount = vertexCount;
 
-  Put(kDrawTag);
-  PutState(state);
-  span.matrices = c.matrices = mStream.size();
+  // The draw's fields (under 300 bytes) go into the stream in one piece.
+  std::uint8_t header[512];
+  ByteWriter out{header};
+  out.Put(kDrawTag);
+  PutState(out, state);
+  span.matrices = c.matrices = mStream.size() + static_cast<std::size_t>(out.at - header);
   span.viewportY = state.viewport.y;
   span.viewportHeight = state.viewport.height;
-  PutMatrix(world);
-  PutMatrix(view);
-  PutMatrix(projection);
+  out.Put(world.m);
+  out.Put(view.m);
+  out.Put(projection.m);
   const int textureId = texture ? texture->id : 0;
   const std::uint64_t version = texture ? texture->version : 0;
-  Put(textureId);
-  Put(version);
-  Put(static_cast<std::uint8_t>(type));
-  Put(static_cast<std::uint8_t>(format));
-  Put(stride);
-  Put(vertexCount);
-  Put(primitives);
-  Put(c.indexed);
+  out.Put(textureId);
+  out.Put(version);
+  out.Put(static_cast<std::uint8_t>(type));
+  out.Put(static_cast<std::uint8_t>(format));
+  out.Put(stride);
+  out.Put(vertexCount);
+  out.Put(primitives);
+  out.Put(c.indexed);
+  mStream.insert(mStream.end(), header, out.at);
   // The vertices and indices are copied once, into the stream, where the
   // replay reads them too.
   c.vertices = Append(vertices, vertexBytes);

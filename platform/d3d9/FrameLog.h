@@ -147,8 +147,6 @@ class FrameLog {
   std::size_t Append(const void* data, std::size_t size);
   template <typename T>
   void Put(const T& value);
-  void PutState(const swr::RenderState& state);
-  void PutMatrix(const swr::Matrix& m);
   // Draws one held command with the rasterizer's state as it then stands.
   void Run(swr::Rasterizer& raster, const Command& c) const;
   // Replay over the whole target (no rows) or within the rows.
