@@ -1,6 +1,7 @@
 #include "platform/swr/Tiles.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,10 +21,25 @@ constexpr size_t kMaxBinEntries = size_t{1} << 22;
 constexpr size_t kMaxBatches = size_t{1} << 12;
 // Vertices of deferred draws one batch gathers: enough to make the task worth
 // handing out, few enough that a frame's front end spreads over every thread.
-constexpr uint32_t kBatchVertices = 768;
+constexpr uint32_t kBatchVertices = 384;
 // How long a thread that ran out of work polls before it sleeps: a few
 // microseconds, enough for work that follows at once.
 constexpr int kPollSpins = 64;
+// How long a band task polls for the front ends before it sleeps. It comes
+// only once every front end has been claimed, so it waits for those still
+// running, no longer than one batch takes (about 10 us at kBatchVertices);
+// a sleeper costs the thread that ends them a wake-up and starts its band
+// tens of microseconds late.
+constexpr auto kBandPoll = std::chrono::microseconds(20);
+
+// Asks for the cache line at `p` ahead of its use.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,6 +68,22 @@ uint64_t Covered(const ColorTarget& color, int left, int top, int right, int bot
 WorkerPool::WorkerPool(int threads) {
   if (threads <= 1) return;
   mBeds = std::make_unique<Bed[]>(static_cast<size_t>(threads));
+  // Who wakes whom: each wake-up goes to whichever thread can start one
+  // soonest, the caller (up to kCallerWakes) or a worker already awake.
+  // Workers are numbered in the order they wake.
+  mWakes.resize(static_cast<size_t>(threads) + 1);
+  std::vector<std::pair<int, int>> free{{0, -1}};  // (time it can start a wake-up, thread; -1 the caller)
+  int callerWakes = 0;
+  for (int w = 0; w < threads; ++w) {
+    auto soonest = std::min_element(free.begin(), free.end());
+    const auto [time, waker] = *soonest;
+    mWakes[static_cast<size_t>(waker + 1)].push_back(w);
+    if (waker < 0 && ++callerWakes == kCallerWakes)
+      free.erase(soonest);
+    else
+      soonest->first += kWakeCost;
+    free.emplace_back(time + kWakeLatency, w);
+  }
   for (int i = 0; i < threads; ++i) mWorkers.emplace_back(&WorkerPool::WorkerMain, this, i);
 }
 
@@ -103,7 +135,8 @@ void WorkerPool::RunRound(int tasks, const std::function<void(int, int)>& job) {
   mFinished.store(0, std::memory_order_relaxed);
   const uint32_t round = RoundOf(mClaim.load(std::memory_order_relaxed)) + 1;
   mClaim.store(Pack(round, tasks, 0), std::memory_order_release);
-  Wake(0);
+  for (int next : mWakes[0])
+    if (next < tasks) Wake(next);
   // A short round is often done within the poll; else sleep.
   for (int spins = 0; spins < kPollSpins; ++spins) {
     if (mFinished.load(std::memory_order_acquire) == tasks) return;
@@ -133,10 +166,11 @@ void WorkerPool::WorkerMain(int thread) {
     }
     seen = RoundOf(word);
     if (mStopping.load(std::memory_order_relaxed)) return;
-    // Wake the next two, as far as the round has tasks for them.
+    // Wake this thread's share of the others, as far as the round has tasks
+    // for them.
     const int tasks = TasksOf(word);
-    if (2 * thread + 1 < tasks) Wake(2 * thread + 1);
-    if (2 * thread + 2 < tasks) Wake(2 * thread + 2);
+    for (int next : mWakes[static_cast<size_t>(thread) + 1])
+      if (next < tasks) Wake(next);
     // Claim the round's tasks one by one until none is left. A failed swap
     // reloads the word; one of a later round ends this one's claiming.
     while (RoundOf(word) == seen && NextOf(word) < TasksOf(word)) {
@@ -177,10 +211,12 @@ void Batch::Bin(Kind kind, uint32_t context, uint32_t first, int top, int bottom
   if (top >= bottom) return;
   const uint32_t index = static_cast<uint32_t>(mPrimitives.size());
   mPrimitives.push_back({kind, context, first, cover, placed});
+  static_assert(kMaxPrimitives <= kMayHide, "a bin entry keeps its mark above the index");
+  const uint32_t entry = index | (kind == Kind::Clear || cover != kNoCover ? kMayHide : 0);
   const int last = (bottom - 1) / Frame::kBandRows;
   if (last >= static_cast<int>(mBins.size())) mBins.resize(static_cast<size_t>(last) + 1);
   mBandsUsed = std::max(mBandsUsed, last + 1);
-  for (int b = top / Frame::kBandRows; b <= last; ++b) mBins[static_cast<size_t>(b)].push_back(index);
+  for (int b = top / Frame::kBandRows; b <= last; ++b) mBins[static_cast<size_t>(b)].push_back(entry);
   mBinEntries += static_cast<size_t>(last - top / Frame::kBandRows + 1);
 }
 
@@ -294,6 +330,7 @@ bool Frame::MarkHidden(int band, const std::vector<Entry>& entries, std::vector<
   };
   bool any = false;
   for (size_t k = entries.size(); k-- > 0;) {
+    if (!entries[k].mayHide) continue;
     const Batch& batch = mBatches[entries[k].batch];
     const Batch::Primitive& p = batch.mPrimitives[entries[k].primitive];
     if (p.kind == Batch::Kind::Clear) {
@@ -335,12 +372,37 @@ void Frame::RunBand(int band, PerThread& mine) {
     const Batch& batch = mBatches[i];
     if (band >= batch.mBandsUsed) continue;
     covers |= !batch.mCovers.empty();
-    for (uint32_t p : batch.mBins[static_cast<size_t>(band)]) entries.push_back({static_cast<uint32_t>(i), p});
+    // The primitives were written by whichever thread ran the batch's front
+    // end: each read would wait for a line from another core's cache. Asked
+    // for all at once here, the misses overlap instead of coming one by one.
+    for (uint32_t p : batch.mBins[static_cast<size_t>(band)]) {
+      const uint32_t primitive = p & ~Batch::kMayHide;
+      Prefetch(&batch.mPrimitives[primitive]);
+      entries.push_back({static_cast<uint32_t>(i), primitive, p >> 31});
+    }
   }
   const bool anyHidden = covers && MarkHidden(band, entries, mine.hidden);
   DrawContext ctx;
   uint32_t current = UINT32_MAX;
+  // How far ahead the draw loop asks for a quad's placement and vertices,
+  // which come from the other core's cache too.
+  constexpr size_t kAhead = 8;
   for (size_t k = 0; k < entries.size(); ++k) {
+    if (k + kAhead < entries.size()) {
+      const Batch& next = mBatches[entries[k + kAhead].batch];
+      const Batch::Primitive& q = next.mPrimitives[entries[k + kAhead].primitive];
+      if (q.kind == Batch::Kind::Quad) Prefetch(&next.mPlaced[q.placed]);
+      if (q.kind != Batch::Kind::Clear) {
+        Prefetch(&next.mVertices[q.first]);
+        Prefetch(reinterpret_cast<const char*>(&next.mVertices[q.first]) + 64);
+        // The caller wrote the contexts.
+        if (q.context != current) {
+          Prefetch(&mContexts[q.context]);
+          Prefetch(reinterpret_cast<const char*>(&mContexts[q.context]) + 64);
+          Prefetch(reinterpret_cast<const char*>(&mContexts[q.context]) + 128);
+        }
+      }
+    }
     const Batch& batch = mBatches[entries[k].batch];
     const Batch::Primitive& p = batch.mPrimitives[entries[k].primitive];
     const bool drop = anyHidden && mine.hidden[k];
@@ -424,18 +486,23 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
     return;
   }
   // Tasks are claimed in order: every front end was claimed before this band
-  // and runs on a thread that waits for nothing, so the wait ends. A short
-  // poll, then sleep until the thread that ends the last front end wakes us.
-  for (int spins = 0; !mBandsReady.load(std::memory_order_acquire); ++spins) {
-    if (spins < kPollSpins) {
-      Pause();
-      continue;
+  // and runs on a thread that waits for nothing, so the wait ends. Poll about
+  // as long as one front end takes, then sleep until the thread that ends the
+  // last front end wakes us.
+  if (!mBandsReady.load(std::memory_order_acquire)) {
+    const auto until = std::chrono::steady_clock::now() + kBandPoll;
+    for (int spins = 1; !mBandsReady.load(std::memory_order_acquire); ++spins) {
+      if (spins % 16 != 0 || std::chrono::steady_clock::now() < until) {
+        Pause();
+        continue;
+      }
+      std::unique_lock lock(mBandsMutex);
+      mBandsWake.wait(lock, [this] { return mBandsReady.load(std::memory_order_acquire); });
+      break;
     }
-    std::unique_lock lock(mBandsMutex);
-    mBandsWake.wait(lock, [this] { return mBandsReady.load(std::memory_order_acquire); });
-    break;
   }
-  RunBand(ClaimBand(thread), mThreads[static_cast<size_t>(thread)]);
+  const int band = ClaimBand(thread);
+  RunBand(band, mThreads[static_cast<size_t>(thread)]);
 }
 
 int Frame::ClaimBand(int thread) {

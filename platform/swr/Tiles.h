@@ -53,9 +53,10 @@ namespace swr::detail {
 // Worker threads that run tasks for the calling thread, which waits. A worker
 // that finds no work sleeps on its condition almost at once (it polls for a
 // few microseconds only), so an idle pool costs nothing between frames.
-// Sleeping workers are woken as a tree: the caller wakes the first, each
-// woken worker the next two (as far as the round has tasks for them), so the
-// caller pays for one wake-up and the rest proceed in parallel. A round needs
+// Sleeping workers are woken as a tree (as far as the round has tasks for
+// them): a wake-up costs the waker tens of microseconds and the woken thread
+// starts later still, so the caller, idle anyway, wakes the first few one
+// after the other, and each worker up by then wakes some of the rest. A round needs
 // no more than the first worker: the caller waits for the tasks, not for
 // every worker, so a worker that sleeps through a round only leaves its share
 // to the others.
@@ -101,6 +102,14 @@ class WorkerPool {
   static int TasksOf(uint64_t word) { return static_cast<int>(word >> kTaskBits & kTaskMask); }
   static int NextOf(uint64_t word) { return static_cast<int>(word & kTaskMask); }
 
+  // A wake-up costs the waker about kWakeCost and the woken thread starts
+  // about kWakeLatency after it began (in the same unit): while the first
+  // worker is still on its way, the caller can wake two more.
+  static constexpr int kWakeCost = 2;
+  static constexpr int kWakeLatency = 5;
+  // Wake-ups the caller makes itself.
+  static constexpr int kCallerWakes = 3;
+
   void WorkerMain(int thread);
   // Starts a round of `tasks` tasks (at most kMaxRoundTasks) and waits for it.
   void RunRound(int tasks, const std::function<void(int, int)>& job);
@@ -109,6 +118,9 @@ class WorkerPool {
 
   std::vector<std::thread> mWorkers;
   std::unique_ptr<Bed[]> mBeds;
+  // The workers each thread wakes when a round starts: [0] the caller's,
+  // [t + 1] worker t's.
+  std::vector<std::vector<int>> mWakes;
   std::mutex mMutex;
   std::condition_variable mDone;
   // The round's job: set before the round's claim word, read after a claim.
@@ -145,6 +157,10 @@ class alignas(64) Batch {
  private:
   friend class Frame;
   static constexpr uint32_t kNoCover = UINT32_MAX;
+  // Set in a bin's entry for a primitive whose work a later one may hide or
+  // that may hide earlier work (a clear, an overwriting quad): only these
+  // are looked at when finding hidden work.
+  static constexpr uint32_t kMayHide = uint32_t{1} << 31;
   enum class Kind : uint8_t { Triangle, Quad, Line, Point, Clear };
   struct Primitive {
     Kind kind;
@@ -172,7 +188,7 @@ class alignas(64) Batch {
   std::vector<Primitive> mPrimitives;
   std::vector<Rect> mCovers;                 // pixels each overwriting quad writes
   std::vector<PlacedQuad> mPlaced;           // where each quad lands, placed once for all its bands
-  std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order
+  std::vector<std::vector<uint32_t>> mBins;  // primitive indices per band, in order, with kMayHide
   int mBandsUsed = 0;
   size_t mBinEntries = 0;
   bool mDeferred = false;
@@ -222,7 +238,8 @@ class Frame {
   // A primitive of the band being drawn: its batch and index there.
   struct Entry {
     uint32_t batch;
-    uint32_t primitive;
+    uint32_t primitive : 31;
+    uint32_t mayHide : 1;
   };
   // Per-thread state, on cache lines of its own.
   struct alignas(64) PerThread {
