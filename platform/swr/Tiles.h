@@ -54,9 +54,11 @@ namespace swr::detail {
 // that finds no work sleeps on its condition almost at once (it polls for a
 // few microseconds only), so an idle pool costs nothing between frames.
 // Sleeping workers are woken as a tree (as far as the round has tasks for
-// them): a wake-up costs the waker tens of microseconds and the woken thread
-// starts later still, so the caller, idle anyway, wakes the first few one
-// after the other, and each worker up by then wakes some of the rest. A round needs
+// them): a wake-up costs the waker tens of microseconds of its own time and
+// the woken thread starts later still, so the caller wakes only the first
+// worker, and each worker up by then wakes some of the rest, whoever can
+// start a wake-up soonest. (The caller's own time is the drawing thread's:
+// more wake-ups from it cost every frame and started no band sooner.) A round needs
 // no more than the first worker: the caller waits for the tasks, not for
 // every worker, so a worker that sleeps through a round only leaves its share
 // to the others.
@@ -103,12 +105,11 @@ class WorkerPool {
   static int NextOf(uint64_t word) { return static_cast<int>(word & kTaskMask); }
 
   // A wake-up costs the waker about kWakeCost and the woken thread starts
-  // about kWakeLatency after it began (in the same unit): while the first
-  // worker is still on its way, the caller can wake two more.
+  // about kWakeLatency after it began (in the same unit).
   static constexpr int kWakeCost = 2;
   static constexpr int kWakeLatency = 5;
   // Wake-ups the caller makes itself.
-  static constexpr int kCallerWakes = 3;
+  static constexpr int kCallerWakes = 1;
 
   void WorkerMain(int thread);
   // Starts a round of `tasks` tasks (at most kMaxRoundTasks) and waits for it.
