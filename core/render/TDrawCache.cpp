@@ -152,24 +152,6 @@ void TDrawCache::BeginQuadRun(const void* effect, const void* texture, std::uint
   mRunSerial = serial;
 }
 
-bool TDrawCache::AddQuadToRun(const void* effect, const void* texture, std::uint32_t serial, const TVertex2d* quad) {
-  if (effect != mRunEffect || effect == nullptr || texture != mRunTexture || serial != mRunSerial) return false;
-  if (mBatchedVertices + 6 > mCapacity) return false;
-  // The fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4, as AddVertices splits it.
-  static constexpr int kCorners[6] = {0, 1, 2, 0, 2, 3};
-  std::uint8_t* dst = mVertices + mUsedBytes;
-  for (int corner : kCorners) {
-    TVertex2d v = quad[corner];
-    if (mRunMapped) MapTexCoord(v.u, v.v, mRunOffsetU, mRunOffsetV, mRunScaleU, mRunScaleV);
-    std::memcpy(dst, &v, sizeof v);
-    dst += sizeof v;
-  }
-  mUsedBytes += 6 * static_cast<int>(sizeof(TVertex2d));
-  mBatchedVertices += 6;
-  mWaiting = true;
-  return true;
-}
-
 bool TDrawCache::SendRunChunk(std::uint32_t color, const float* uv) {
   // The rasterizer pairs the second triangle of a quad with the first of the
   // next when both start with the same vertex; a draw cut where their colour

@@ -56,12 +56,11 @@ class TDrawCache {
   // into the batch directly (split into two triangles, their texture
   // coordinates mapped as CopyIn maps them). Every flush ends the run.
   void BeginQuadRun(const void* effect, const void* texture, std::uint32_t serial);
-  // False, with nothing done, outside a matching run or when the batch has
-  // no room for the quad (the caller then draws it the ordinary way).
-  bool AddQuadToRun(const void* effect, const void* texture, std::uint32_t serial, const TVertex2d* quad);
-  // The same for the quad TRenderer::BuildPlainQuadVertices makes of four
-  // corners (x, y), a packed colour and a texture rectangle (uLeft, vTop,
-  // uRight, vBottom): the same bits, written once into the batch.
+  // Adds the quad TRenderer::BuildPlainQuadVertices makes of four corners
+  // (x, y), a packed colour and a texture rectangle (uLeft, vTop, uRight,
+  // vBottom) to the run: the same bits, written once into the batch. False,
+  // with nothing done, outside a matching run or when the batch has no room
+  // for the quad (the caller then draws it the ordinary way).
   bool AddQuadCornersToRun(const void* effect, const void* texture, std::uint32_t serial, const float* corners,
                            std::uint32_t color, const float* uv);
   // What AddVertices(6, that quad) followed by BeginQuadRun does, the quad

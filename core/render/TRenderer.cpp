@@ -293,47 +293,24 @@ void TRenderer::DrawVertices(int type, const TVertexList& list) {
   DrawPasses(type, list, nullptr, 0, false);
 }
 
-bool TRenderer::AddTexturedQuadToRun(const TTexture* texture, const float* corners, std::uint32_t color,
-                                     const float* uv) {
-  // The run itself stands for the checks DrawTexturedQuad makes: it was
-  // begun by a quad that passed them with this effect and texture, and any
-  // change of effect, texture, pass or handler state since ends it (the
-  // effect's own change flag, or a flush, or the serial).
-  TRendererState& s = *mState;
-  const TEffect* effect = s.mEffect.get();
-  if (!s.mIn2d || effect != s.mDefaultEffect.get() || effect->IsChanged() || effect->HasNextEffect() ||
-      s.mDefaultEffect->PeekTexture() != texture || texture->GetLoadState() == TAsset::kNotLoaded)
-    return false;
-  return s.mDrawCache->AddQuadCornersToRun(effect, texture, mImpl->GetHandler()->GetStateSerial(), corners, color,
-                                           uv);
-}
-
-void TRenderer::DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad) {
+void TRenderer::DrawTexturedQuadCorners(const TTexture* texture, const float* corners, const TColor& color,
+                                        const float* uv, float alpha) {
   TRendererState& s = *mState;
   TEffect* effect = s.mEffect.get();
   // Only the default effect alone: its pass is TBasicEffect::Apply, which
   // sets nothing but the handler's cached states and always batches.
   const bool plain = s.mIn2d && effect != nullptr && effect == s.mDefaultEffect.get() && !effect->HasNextEffect() &&
                      s.mDefaultEffect->PeekTexture() == texture && texture->GetLoadState() != TAsset::kNotLoaded;
-  TDx9DisplayHandler* handler = mImpl->GetHandler();
-  if (plain && !effect->IsChanged() && s.mDrawCache->AddQuadToRun(effect, texture, handler->GetStateSerial(), quad))
-    return;
-  DrawVertices(6, TVertexList(2, const_cast<TVertex2d*>(quad), 4));
-  if (plain) s.mDrawCache->BeginQuadRun(effect, texture, handler->GetStateSerial());
-}
-
-void TRenderer::DrawTexturedQuadCorners(const TTexture* texture, const float* corners, const TColor& color,
-                                        const float* uv, float alpha) {
-  TRendererState& s = *mState;
-  TEffect* effect = s.mEffect.get();
-  const bool plain = s.mIn2d && effect != nullptr && effect == s.mDefaultEffect.get() && !effect->HasNextEffect() &&
-                     s.mDefaultEffect->PeekTexture() == texture && texture->GetLoadState() != TAsset::kNotLoaded;
   if (!plain) {
     TVertex2d quad[4];
     BuildPlainQuadVertices(quad, corners, color, uv, alpha);
-    DrawTexturedQuad(texture, quad);
+    DrawVertices(6, TVertexList(2, quad, 4));
     return;
   }
+  // The run stands for the checks a pass would make: it was begun by a quad
+  // drawn with this effect and texture, and any change of effect, texture,
+  // pass or handler state since ends it (the effect's own change flag, a
+  // flush, or the serial).
   TDx9DisplayHandler* handler = mImpl->GetHandler();
   const std::uint32_t packed = PackQuadColor(color, alpha);
   if (!effect->IsChanged() &&

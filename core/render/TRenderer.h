@@ -135,22 +135,13 @@ class TRenderer {
   bool Begin3d();
   void End3d();
   void DrawVertices(int type, const TVertexList& list);
-  // DrawVertices(6, four format-2 vertices) of a textured quad that the
-  // default 2D effect draws with the texture it holds (texture, loaded and
-  // not slow). While the effect, its texture and the handler's states stay
-  // as the previous such quad left them, the pass is not applied again and
-  // the quad goes straight into the draw cache's batch.
-  void DrawTexturedQuad(const TTexture* texture, const TVertex2d* quad);
-  // The quad DrawTexturedQuad would take from BuildPlainQuadVertices(corners,
-  // color, uv, alpha), with the colour packed by PackQuadColor: written
-  // straight into the draw cache's batch while the run lasts, without the
-  // four vertices in between. False, with nothing done, when the quad must
-  // go the DrawTexturedQuad way.
-  bool AddTexturedQuadToRun(const TTexture* texture, const float* corners, std::uint32_t color, const float* uv);
-  // DrawTexturedQuad of the quad BuildPlainQuadVertices(corners, color, uv,
-  // alpha) makes. When the default 2D effect alone draws it, the quad goes
-  // straight into the batch: into the run, or, after the pass is applied
-  // as DrawVertices would apply it, as the first quad of a new run.
+  // DrawVertices(6, the quad BuildPlainQuadVertices(corners, color, uv,
+  // alpha) makes). When the default 2D effect alone draws it with the
+  // texture it holds (loaded and not slow), the quad goes straight into the
+  // draw cache's batch: into the run while the effect, its texture and the
+  // handler's states stay as the run's first quad left them, else, after
+  // the pass is applied as DrawVertices would apply it, as the first quad
+  // of a new run.
   void DrawTexturedQuadCorners(const TTexture* texture, const float* corners, const TColor& color, const float* uv,
                                float alpha);
   void DrawIndexedVertices(int type, const TVertexList& list, const std::uint16_t* indices, int indexCount);

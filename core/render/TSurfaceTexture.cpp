@@ -223,10 +223,6 @@ void TSurfaceTexture::DrawWithParams(const TDrawParams& params) {
   const int width = TSurfaceTexture::GetWidth();
   BuildQuadOfSize(params, corners, uv, width, TSurfaceTexture::GetHeight());
   T2dEffect& effect = renderer->GetDefaultEffectRef();
-  // A quad of the run the previous one began goes into the batch directly.
-  if (params.blendMode == -1 && effect.PeekTexture() == this &&
-      renderer->AddTexturedQuadToRun(this, corners, TRenderer::PackQuadColor(params.color, params.alpha), uv))
-    return;
   // Handing the effect the texture it already holds would only churn
   // reference counts.
   if (effect.PeekTexture() != this) effect.SetTexture(std::static_pointer_cast<TTexture>(shared_from_this()));
