@@ -1,6 +1,11 @@
 #include "core/render/TDrawCache.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TRendererImpl.h"
@@ -210,18 +215,42 @@ void TDrawCache::WriteQuadCorners(const float* corners, std::uint32_t color, con
   }
   // BuildQuadVertices' arithmetic with its identity transform and no
   // offset, kept as it is so that a corner of -0 or infinity gives the same
-  // bits as there.
+  // bits as there. The fan 1-2-3-4 goes in as the triangles 1-2-3 and 1-3-4,
+  // as AddVertices splits it, stored straight into the batch: a vertex built
+  // elsewhere and copied in would be read back before its stores landed.
+  std::uint8_t* dst = mVertices + mUsedBytes;
+  constexpr int kStride = static_cast<int>(sizeof(TVertex2d));
+  static_assert(sizeof(TVertex2d) == 24, "x y z colour u v");
+  static constexpr int kSplit[6] = {0, 1, 2, 0, 2, 3};
+#if defined(__SSE2__)
+  // Four corners at once, with the same operations in the same order.
+  const __m128 c01 = _mm_loadu_ps(corners), c23 = _mm_loadu_ps(corners + 4);
+  const __m128 cx = _mm_shuffle_ps(c01, c23, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 cy = _mm_shuffle_ps(c01, c23, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 x = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, one), _mm_mul_ps(cy, zero)), zero), zero);
+  const __m128 y = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, zero), _mm_mul_ps(cy, one)), zero), zero);
+  // Each corner's x, y, z and colour, then its u and v.
+  const __m128 zc = _mm_castsi128_ps(_mm_set_epi32(static_cast<int>(color), std::bit_cast<int>(0.1f),
+                                                   static_cast<int>(color), std::bit_cast<int>(0.1f)));
+  const __m128 xy01 = _mm_unpacklo_ps(x, y), xy23 = _mm_unpackhi_ps(x, y);
+  const __m128 head[4] = {_mm_movelh_ps(xy01, zc), _mm_movehl_ps(zc, xy01), _mm_movelh_ps(xy23, zc),
+                          _mm_movehl_ps(zc, xy23)};
+  const float tail[4][2] = {{u[0], v[0]}, {u[1], v[0]}, {u[1], v[1]}, {u[0], v[1]}};
+  for (int slot = 0; slot < 6; ++slot) {
+    const int corner = kSplit[slot];
+    _mm_storeu_ps(reinterpret_cast<float*>(dst + slot * kStride), head[corner]);
+    std::memcpy(dst + slot * kStride + 16, tail[corner], 8);
+  }
+#else
   float x[4], y[4];
   for (int i = 0; i < 4; ++i) {
     x[i] = corners[2 * i] * 1.0f + corners[2 * i + 1] * 0.0f + 0.0f + 0.0f;
     y[i] = corners[2 * i] * 0.0f + corners[2 * i + 1] * 1.0f + 0.0f + 0.0f;
   }
-  // The fan 1-2-3-4 as the triangles 1-2-3 and 1-3-4, as AddVertices splits
-  // it, stored field by field straight into the batch: a vertex built
-  // elsewhere and copied in would be read back before its stores landed.
-  std::uint8_t* dst = mVertices + mUsedBytes;
-  auto put = [&](int slot, int corner) {
-    std::uint8_t* at = dst + slot * static_cast<int>(sizeof(TVertex2d));
+  for (int slot = 0; slot < 6; ++slot) {
+    const int corner = kSplit[slot];
+    std::uint8_t* at = dst + slot * kStride;
     const float z = 0.1f, cu = u[corner == 1 || corner == 2], cv = v[corner >= 2];
     std::memcpy(at, &x[corner], 4);
     std::memcpy(at + 4, &y[corner], 4);
@@ -229,13 +258,8 @@ void TDrawCache::WriteQuadCorners(const float* corners, std::uint32_t color, con
     std::memcpy(at + 12, &color, 4);
     std::memcpy(at + 16, &cu, 4);
     std::memcpy(at + 20, &cv, 4);
-  };
-  put(0, 0);
-  put(1, 1);
-  put(2, 2);
-  put(3, 0);
-  put(4, 2);
-  put(5, 3);
+  }
+#endif
   mUsedBytes += 6 * static_cast<int>(sizeof(TVertex2d));
   mBatchedVertices += 6;
   mWaiting = true;

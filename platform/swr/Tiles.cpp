@@ -8,6 +8,10 @@
 #include <immintrin.h>
 #endif
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace swr::detail {
 namespace {
 
@@ -39,6 +43,17 @@ inline void Prefetch(const void* p) {
 #else
   (void)p;
 #endif
+}
+
+// Sleeps while `word` holds `expected`, until FutexWake; may return early.
+void FutexWait(std::atomic<int>& word, int expected) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+// Wakes a thread sleeping in FutexWait on `word`.
+void FutexWake(std::atomic<int>& word) {
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void Pause() {
@@ -142,8 +157,13 @@ void WorkerPool::RunRound(int tasks, const std::function<void(int, int)>& job) {
     if (mFinished.load(std::memory_order_acquire) == tasks) return;
     Pause();
   }
-  std::unique_lock lock(mMutex);
-  mDone.wait(lock, [&] { return mFinished.load(std::memory_order_acquire) == tasks; });
+  // The flag is set before the count is read again and the last task reads
+  // it after its count (both sequentially consistent): either this sees the
+  // round done or that task sees the flag and wakes us. A wake-up that comes
+  // before the sleep finds the count changed and the sleep ends at once.
+  mCallerAsleep.store(true);
+  for (int done = mFinished.load(); done != tasks; done = mFinished.load()) FutexWait(mFinished, done);
+  mCallerAsleep.store(false, std::memory_order_relaxed);
 }
 
 void WorkerPool::WorkerMain(int thread) {
@@ -177,10 +197,7 @@ void WorkerPool::WorkerMain(int thread) {
       if (!mClaim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
       (*mJob.load(std::memory_order_relaxed))(NextOf(word), thread);
-      if (mFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == TasksOf(word)) {
-        std::lock_guard lock(mMutex);
-        mDone.notify_one();
-      }
+      if (mFinished.fetch_add(1) + 1 == TasksOf(word) && mCallerAsleep.load()) FutexWake(mFinished);
       word = mClaim.load(std::memory_order_acquire);
     }
   }

@@ -122,8 +122,6 @@ class WorkerPool {
   // The workers each thread wakes when a round starts: [0] the caller's,
   // [t + 1] worker t's.
   std::vector<std::vector<int>> mWakes;
-  std::mutex mMutex;
-  std::condition_variable mDone;
   // The round's job: set before the round's claim word, read after a claim.
   std::atomic<const std::function<void(int, int)>*> mJob{nullptr};
   std::atomic<bool> mStopping{false};
@@ -131,6 +129,9 @@ class WorkerPool {
   // first and counts the finished ones in the second.
   alignas(64) std::atomic<uint64_t> mClaim{0};
   alignas(64) std::atomic<int> mFinished{0};
+  // Whether the caller sleeps on mFinished (a futex word) until the round's
+  // last task ends: no lock stands between that task and the caller.
+  std::atomic<bool> mCallerAsleep{false};
 };
 
 // The primitives of one stretch of a frame, binned by band: either recorded

@@ -50,7 +50,7 @@ BOOL SimulatedInstances::IsIconic(const Win32RemoteWindow&) {
 
 BOOL SimulatedInstances::SetForeground(const Win32RemoteWindow&) {
   std::lock_guard<std::mutex> guard(mLock);
-  mState.calls.push_back("SetForegroundWindow");
+  mState.calls.emplace_back("SetForegroundWindow");
   mState.foreground = true;
   return TRUE;
 }
