@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -51,9 +52,9 @@ void FutexWait(std::atomic<int>& word, int expected) {
   syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
 
-// Wakes a thread sleeping in FutexWait on `word`.
-void FutexWake(std::atomic<int>& word) {
-  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+// Wakes up to `threads` threads sleeping in FutexWait on `word`.
+void FutexWake(std::atomic<int>& word, int threads = 1) {
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
 }
 
 void Pause() {
@@ -109,7 +110,7 @@ WorkerPool::~WorkerPool() {
   // woken here, not through the tree: a worker leaves as soon as it sees the
   // stop, and one that woke only after its parent had gone could miss a
   // wake-up from it.
-  mClaim.store(Pack(RoundOf(mClaim.load(std::memory_order_relaxed)) + 1, 0, 0), std::memory_order_release);
+  mClaim.store(Pack(RoundOf(mClaim.load(std::memory_order_relaxed)) + 1, 0, 0));
   for (int i = 0; i < static_cast<int>(mWorkers.size()); ++i) Wake(i);
   for (std::thread& t : mWorkers) t.join();
 }
@@ -117,14 +118,14 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::Wake(int thread) {
   if (thread >= static_cast<int>(mWorkers.size())) return;
   Bed& bed = mBeds[static_cast<size_t>(thread)];
-  bool asleep;
-  {
-    // A worker checks the claim word under this lock before it sleeps: it
-    // either sees the new round or is asleep by the time the lock is ours.
-    std::lock_guard lock(bed.mutex);
-    asleep = bed.asleep;
+  // The round's claim word was stored before this (sequentially consistent),
+  // and a worker says it sleeps before it reads that word: either it sees
+  // the new round or it is seen asleep here. A ring before its sleep ends
+  // the sleep at once.
+  if (bed.asleep.load()) {
+    bed.bell.fetch_add(1);
+    FutexWake(bed.bell);
   }
-  if (asleep) bed.wake.notify_one();
 }
 
 void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
@@ -149,7 +150,7 @@ void WorkerPool::RunRound(int tasks, const std::function<void(int, int)>& job) {
   mJob.store(&job, std::memory_order_relaxed);
   mFinished.store(0, std::memory_order_relaxed);
   const uint32_t round = RoundOf(mClaim.load(std::memory_order_relaxed)) + 1;
-  mClaim.store(Pack(round, tasks, 0), std::memory_order_release);
+  mClaim.store(Pack(round, tasks, 0));
   for (int next : mWakes[0])
     if (next < tasks) Wake(next);
   // A short round is often done within the poll; else sleep.
@@ -177,10 +178,10 @@ void WorkerPool::WorkerMain(int thread) {
       if (spins < kPollSpins) {
         Pause();
       } else {
-        std::unique_lock lock(bed.mutex);
-        bed.asleep = true;
-        bed.wake.wait(lock, [&] { return RoundOf(mClaim.load(std::memory_order_acquire)) != seen; });
-        bed.asleep = false;
+        bed.asleep.store(true);
+        for (int bell = bed.bell.load(); RoundOf(mClaim.load()) == seen; bell = bed.bell.load())
+          FutexWait(bed.bell, bell);
+        bed.asleep.store(false, std::memory_order_relaxed);
       }
       word = mClaim.load(std::memory_order_acquire);
     }
@@ -492,13 +493,11 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
     // The last front end to finish readies the bands for everyone.
     if (mFrontEndsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       PrepareBands();
-      {
-        // Under the lock: a band task checks the flag under it before it
-        // sleeps, so it either sees it set or is asleep when this notifies.
-        std::lock_guard lock(mBandsMutex);
-        mBandsReady.store(true, std::memory_order_release);
-      }
-      mBandsWake.notify_all();
+      // Set, then the sleepers counted (both sequentially consistent): a
+      // band task counts itself before it looks at the word, so either it
+      // sees the word set or it is counted here.
+      mBandsReady.store(1);
+      if (mBandSleepers.load() > 0) FutexWake(mBandsReady, INT_MAX);
     }
     return;
   }
@@ -513,8 +512,8 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
         Pause();
         continue;
       }
-      std::unique_lock lock(mBandsMutex);
-      mBandsWake.wait(lock, [this] { return mBandsReady.load(std::memory_order_acquire); });
+      mBandSleepers.fetch_add(1);
+      while (mBandsReady.load() == 0) FutexWait(mBandsReady, 0);
       break;
     }
   }
@@ -566,7 +565,8 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
   mBands = bands;
   mFrontEnds = static_cast<int>(mDeferredOrder.size());
   mFrontEndsLeft.store(mFrontEnds, std::memory_order_relaxed);
-  mBandsReady.store(mFrontEnds == 0, std::memory_order_relaxed);
+  mBandsReady.store(mFrontEnds == 0 ? 1 : 0, std::memory_order_relaxed);
+  mBandSleepers.store(0, std::memory_order_relaxed);
   if (mTakenSize < bands) {
     mTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
     mTakenSize = bands;

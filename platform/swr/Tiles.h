@@ -38,7 +38,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,11 +80,11 @@ class WorkerPool {
   void Run(int tasks, const std::function<void(int task, int thread)>& job);
 
  private:
-  // Where one worker sleeps.
+  // Where one worker sleeps: on the bell (a futex word), which a waker rings
+  // when the worker says it sleeps.
   struct alignas(64) Bed {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool asleep = false;
+    std::atomic<int> bell{0};
+    std::atomic<bool> asleep{false};
   };
 
   // The claim word: the round's number, its task count and the next task to
@@ -280,11 +279,12 @@ class Frame {
   std::unique_ptr<std::atomic<bool>[]> mTaken;  // per band: claimed this round
   int mTakenSize = 0;
   alignas(64) std::atomic<int> mFrontEndsLeft{0};
-  alignas(64) std::atomic<bool> mBandsReady{false};
-  // Band tasks that come before the last front end has finished sleep here;
-  // the thread that finishes it wakes them.
-  std::mutex mBandsMutex;
-  std::condition_variable mBandsWake;
+  // Band tasks that come before the last front end has finished sleep on
+  // this word (a futex) while it is 0, counted in the second; the thread that
+  // finishes it sets the word and wakes them all at once, with no lock for
+  // them to take one after the other.
+  alignas(64) std::atomic<int> mBandsReady{0};
+  std::atomic<int> mBandSleepers{0};
   std::vector<PerThread> mThreads;
 };
 
