@@ -46,17 +46,6 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
-// Sleeps while `word` holds `expected`, until FutexWake; may return early.
-void FutexWait(std::atomic<int>& word, int expected) {
-  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
-}
-
-// Wakes up to `threads` threads sleeping in FutexWait on `word`.
-void FutexWake(std::atomic<int>& word, int threads = 1) {
-  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
-}
-
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
@@ -80,6 +69,18 @@ uint64_t Covered(const ColorTarget& color, int left, int top, int right, int bot
 }
 
 }  // namespace
+
+void Doorbell::Wait(int bell) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+  // Sleeps while the bell still holds `bell`; may return early.
+  syscall(SYS_futex, reinterpret_cast<int*>(&mBell), FUTEX_WAIT_PRIVATE, bell, nullptr, nullptr, 0);
+}
+
+void Doorbell::Ring() {
+  if (mSleepers.load() == 0) return;
+  mBell.fetch_add(1);
+  syscall(SYS_futex, reinterpret_cast<int*>(&mBell), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 WorkerPool::WorkerPool(int threads) {
   if (threads <= 1) return;
@@ -117,15 +118,8 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::Wake(int thread) {
   if (thread >= static_cast<int>(mWorkers.size())) return;
-  Bed& bed = mBeds[static_cast<size_t>(thread)];
-  // The round's claim word was stored before this (sequentially consistent),
-  // and a worker says it sleeps before it reads that word: either it sees
-  // the new round or it is seen asleep here. A ring before its sleep ends
-  // the sleep at once.
-  if (bed.asleep.load()) {
-    bed.bell.fetch_add(1);
-    FutexWake(bed.bell);
-  }
+  // After the round's claim word was stored.
+  mBeds[static_cast<size_t>(thread)].doorbell.Ring();
 }
 
 void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
@@ -158,13 +152,7 @@ void WorkerPool::RunRound(int tasks, const std::function<void(int, int)>& job) {
     if (mFinished.load(std::memory_order_acquire) == tasks) return;
     Pause();
   }
-  // The flag is set before the count is read again and the last task reads
-  // it after its count (both sequentially consistent): either this sees the
-  // round done or that task sees the flag and wakes us. A wake-up that comes
-  // before the sleep finds the count changed and the sleep ends at once.
-  mCallerAsleep.store(true);
-  for (int done = mFinished.load(); done != tasks; done = mFinished.load()) FutexWait(mFinished, done);
-  mCallerAsleep.store(false, std::memory_order_relaxed);
+  mDone.SleepUntil([&] { return mFinished.load() == tasks; });
 }
 
 void WorkerPool::WorkerMain(int thread) {
@@ -178,10 +166,7 @@ void WorkerPool::WorkerMain(int thread) {
       if (spins < kPollSpins) {
         Pause();
       } else {
-        bed.asleep.store(true);
-        for (int bell = bed.bell.load(); RoundOf(mClaim.load()) == seen; bell = bed.bell.load())
-          FutexWait(bed.bell, bell);
-        bed.asleep.store(false, std::memory_order_relaxed);
+        bed.doorbell.SleepUntil([&] { return RoundOf(mClaim.load()) != seen; });
       }
       word = mClaim.load(std::memory_order_acquire);
     }
@@ -198,7 +183,7 @@ void WorkerPool::WorkerMain(int thread) {
       if (!mClaim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
       (*mJob.load(std::memory_order_relaxed))(NextOf(word), thread);
-      if (mFinished.fetch_add(1) + 1 == TasksOf(word) && mCallerAsleep.load()) FutexWake(mFinished);
+      if (mFinished.fetch_add(1) + 1 == TasksOf(word)) mDone.Ring();
       word = mClaim.load(std::memory_order_acquire);
     }
   }
@@ -493,11 +478,8 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
     // The last front end to finish readies the bands for everyone.
     if (mFrontEndsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       PrepareBands();
-      // Set, then the sleepers counted (both sequentially consistent): a
-      // band task counts itself before it looks at the word, so either it
-      // sees the word set or it is counted here.
-      mBandsReady.store(1);
-      if (mBandSleepers.load() > 0) FutexWake(mBandsReady, INT_MAX);
+      mBandsReady.store(true);
+      mBandsWake.Ring();
     }
     return;
   }
@@ -512,13 +494,11 @@ void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
         Pause();
         continue;
       }
-      mBandSleepers.fetch_add(1);
-      while (mBandsReady.load() == 0) FutexWait(mBandsReady, 0);
+      mBandsWake.SleepUntil([this] { return mBandsReady.load(); });
       break;
     }
   }
-  const int band = ClaimBand(thread);
-  RunBand(band, mThreads[static_cast<size_t>(thread)]);
+  RunBand(ClaimBand(thread), mThreads[static_cast<size_t>(thread)]);
 }
 
 int Frame::ClaimBand(int thread) {
@@ -565,8 +545,7 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
   mBands = bands;
   mFrontEnds = static_cast<int>(mDeferredOrder.size());
   mFrontEndsLeft.store(mFrontEnds, std::memory_order_relaxed);
-  mBandsReady.store(mFrontEnds == 0 ? 1 : 0, std::memory_order_relaxed);
-  mBandSleepers.store(0, std::memory_order_relaxed);
+  mBandsReady.store(mFrontEnds == 0, std::memory_order_relaxed);
   if (mTakenSize < bands) {
     mTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
     mTakenSize = bands;

@@ -49,18 +49,42 @@
 
 namespace swr::detail {
 
+// Where threads sleep until a condition holds: on the bell, a futex word,
+// with no lock to take again once woken. A sleeper counts itself before it
+// reads the bell and then the condition; the thread that makes the condition
+// true does so before it looks for sleepers (all sequentially consistent).
+// So either the sleeper sees the condition, or it is counted and rung; a
+// ring that comes before the sleep changes the bell and the sleep ends at
+// once. A ring may also come for nothing: the sleeper looks again.
+class Doorbell {
+ public:
+  template <typename Condition>
+  void SleepUntil(Condition done) {
+    mSleepers.fetch_add(1);
+    for (int bell = mBell.load(); !done(); bell = mBell.load()) Wait(bell);
+    mSleepers.fetch_sub(1);
+  }
+  // After the condition was made true: wakes every sleeper.
+  void Ring();
+
+ private:
+  void Wait(int bell);
+  std::atomic<int> mBell{0};
+  std::atomic<int> mSleepers{0};
+};
+
 // Worker threads that run tasks for the calling thread, which waits. A worker
-// that finds no work sleeps on its condition almost at once (it polls for a
-// few microseconds only), so an idle pool costs nothing between frames.
+// that finds no work sleeps almost at once (it polls for a few microseconds
+// only), so an idle pool costs nothing between frames.
 // Sleeping workers are woken as a tree (as far as the round has tasks for
 // them): a wake-up costs the waker tens of microseconds of its own time and
 // the woken thread starts later still, so the caller wakes only the first
 // worker, and each worker up by then wakes some of the rest, whoever can
 // start a wake-up soonest. (The caller's own time is the drawing thread's:
-// more wake-ups from it cost every frame and started no band sooner.) A round needs
-// no more than the first worker: the caller waits for the tasks, not for
-// every worker, so a worker that sleeps through a round only leaves its share
-// to the others.
+// more wake-ups from it cost every frame and started no band sooner.) A
+// round needs no more than the first worker: the caller waits for the tasks,
+// not for every worker, so a worker that sleeps through a round only leaves
+// its share to the others.
 class WorkerPool {
  public:
   // Starts `threads` workers; with one thread or fewer, Run() works on the
@@ -80,11 +104,9 @@ class WorkerPool {
   void Run(int tasks, const std::function<void(int task, int thread)>& job);
 
  private:
-  // Where one worker sleeps: on the bell (a futex word), which a waker rings
-  // when the worker says it sleeps.
+  // Where one worker sleeps until a new round.
   struct alignas(64) Bed {
-    std::atomic<int> bell{0};
-    std::atomic<bool> asleep{false};
+    Doorbell doorbell;
   };
 
   // The claim word: the round's number, its task count and the next task to
@@ -128,9 +150,8 @@ class WorkerPool {
   // first and counts the finished ones in the second.
   alignas(64) std::atomic<uint64_t> mClaim{0};
   alignas(64) std::atomic<int> mFinished{0};
-  // Whether the caller sleeps on mFinished (a futex word) until the round's
-  // last task ends: no lock stands between that task and the caller.
-  std::atomic<bool> mCallerAsleep{false};
+  // Where the caller sleeps until the round's last task ends.
+  Doorbell mDone;
 };
 
 // The primitives of one stretch of a frame, binned by band: either recorded
@@ -279,12 +300,10 @@ class Frame {
   std::unique_ptr<std::atomic<bool>[]> mTaken;  // per band: claimed this round
   int mTakenSize = 0;
   alignas(64) std::atomic<int> mFrontEndsLeft{0};
-  // Band tasks that come before the last front end has finished sleep on
-  // this word (a futex) while it is 0, counted in the second; the thread that
-  // finishes it sets the word and wakes them all at once, with no lock for
-  // them to take one after the other.
-  alignas(64) std::atomic<int> mBandsReady{0};
-  std::atomic<int> mBandSleepers{0};
+  alignas(64) std::atomic<bool> mBandsReady{false};
+  // Band tasks that come before the last front end has finished sleep here;
+  // the thread that finishes it wakes them all at once.
+  Doorbell mBandsWake;
   std::vector<PerThread> mThreads;
 };
 
