@@ -528,6 +528,7 @@ struct Rasterizer::Impl {
     const Transform& t = MakeTransform(r);
     const auto* base = static_cast<const uint8_t*>(vertices);
     const int count = VerticesForPrimitives(type, primitives);
+    if (r.mThreads > 1) AnnounceRound(r, ctx.clipBottom);
     if (r.mThreads > 1 && Defer(r, ctx, t, type, format, base, stride, vertexCount, indices, count)) return true;
 
     ctx.scratch = &r.mWork->scratch;
@@ -572,6 +573,16 @@ struct Rasterizer::Impl {
       case VertexFormat::PosNormalTex: return std::memcmp(a + 24, b + 24, 8) != 0;
     }
     return false;
+  }
+
+  // Before work that may reach down to row `bottom` is recorded. A frame with
+  // work in more bands than the pool has workers is drawn by a round that
+  // wakes them all: they are woken now, while the rest is recorded. Work for
+  // a few bands (a small target) leaves them asleep until its round, which
+  // wakes only as many as it has tasks.
+  static void AnnounceRound(Rasterizer& r, int bottom) {
+    Workspace& w = *r.mWork;
+    if (w.pool && bottom > w.pool->Threads() * detail::Frame::kBandRows) w.pool->Expect();
   }
 
   // Records a draw for the workers' front end: copies its vertices and
@@ -760,6 +771,7 @@ struct Rasterizer::Impl {
     if (s.scissorTest) Intersect(l, t, rt, b, s.scissor.left, s.scissor.top, s.scissor.right, s.scissor.bottom);
     auto fill = [&](int l2, int t2, int r2, int b2) {
       if (r.mThreads > 1) {
+        AnnounceRound(r, b2);
         if (r.mWork->frame.Full()) r.Flush();
         r.mWork->frame.Recording().AddClear(r.mColor, r.mDepth, flags, color, z, l2, t2, r2, b2);
       } else {

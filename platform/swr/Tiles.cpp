@@ -155,18 +155,36 @@ void WorkerPool::RunRound(int tasks, const std::function<void(int, int)>& job) {
   mDone.SleepUntil([&] { return mFinished.load() == tasks; });
 }
 
+void WorkerPool::Expect() {
+  if (mWorkers.empty()) return;
+  const uint32_t next = RoundOf(mClaim.load(std::memory_order_relaxed)) + 1;
+  if (mExpected.load(std::memory_order_relaxed) == next) return;
+  mExpected.store(next);
+  for (int w : mWakes[0]) Wake(w);
+}
+
 void WorkerPool::WorkerMain(int thread) {
   Bed& bed = mBeds[static_cast<size_t>(thread)];
   uint32_t seen = 0;
   for (;;) {
     // Poll a few microseconds (a round that follows at once needs no
-    // wake-up), then sleep until a new round.
+    // wake-up), then sleep until a new round. Woken because the next round
+    // is expected, wake this thread's share of the others for it too and
+    // poll for it a while longer (once).
     uint64_t word = mClaim.load(std::memory_order_acquire);
+    bool expecting = false;
+    std::chrono::steady_clock::time_point until;
     for (int spins = 0; RoundOf(word) == seen; ++spins) {
-      if (spins < kPollSpins) {
+      if (spins < kPollSpins || (expecting && (spins % 16 != 0 || std::chrono::steady_clock::now() < until))) {
         Pause();
       } else {
-        bed.doorbell.SleepUntil([&] { return RoundOf(mClaim.load()) != seen; });
+        bed.doorbell.SleepUntil(
+            [&] { return RoundOf(mClaim.load()) != seen || (!expecting && mExpected.load() == seen + 1); });
+        if (!expecting && RoundOf(mClaim.load()) == seen) {
+          expecting = true;
+          for (int next : mWakes[static_cast<size_t>(thread) + 1]) Wake(next);
+          until = std::chrono::steady_clock::now() + kExpectPoll;
+        }
       }
       word = mClaim.load(std::memory_order_acquire);
     }

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,7 +76,9 @@ class Doorbell {
 
 // Worker threads that run tasks for the calling thread, which waits. A worker
 // that finds no work sleeps almost at once (it polls for a few microseconds
-// only), so an idle pool costs nothing between frames.
+// only), so an idle pool costs nothing between frames. Waking takes longer
+// than a short frame's recording: the caller announces a round when it begins
+// recording its work (Expect), and the workers wake meanwhile.
 // Sleeping workers are woken as a tree (as far as the round has tasks for
 // them): a wake-up costs the waker tens of microseconds of its own time and
 // the woken thread starts later still, so the caller wakes only the first
@@ -102,6 +105,12 @@ class WorkerPool {
   // single task runs on the calling thread, as thread 0, which no worker
   // uses meanwhile.
   void Run(int tasks, const std::function<void(int task, int thread)>& job);
+
+  // Says that the caller has begun recording the work of the next round.
+  // The workers are woken for it now (as for a round) and poll for it, so
+  // that they are up when it starts instead of beginning to wake then; one
+  // that has polled kExpectPoll without the round coming sleeps again.
+  void Expect();
 
  private:
   // Where one worker sleeps until a new round.
@@ -131,6 +140,10 @@ class WorkerPool {
   static constexpr int kWakeLatency = 5;
   // Wake-ups the caller makes itself.
   static constexpr int kCallerWakes = 1;
+  // How long a worker woken by Expect() polls for the round: about as long
+  // as a sleeping pool takes to be all awake, so a round recorded within that
+  // finds every worker up, and a longer recording costs no more than this.
+  static constexpr auto kExpectPoll = std::chrono::microseconds(200);
 
   void WorkerMain(int thread);
   // Starts a round of `tasks` tasks (at most kMaxRoundTasks) and waits for it.
@@ -146,6 +159,8 @@ class WorkerPool {
   // The round's job: set before the round's claim word, read after a claim.
   std::atomic<const std::function<void(int, int)>*> mJob{nullptr};
   std::atomic<bool> mStopping{false};
+  // The number of the round Expect() announced.
+  std::atomic<uint32_t> mExpected{0};
   // Apart, each on its own cache line: every worker claims tasks from the
   // first and counts the finished ones in the second.
   alignas(64) std::atomic<uint64_t> mClaim{0};

@@ -1,8 +1,8 @@
-// Stress of the drawing threads: many small rounds and flushes in a row, with
-// thread counts below, at and above the cores, some held to two cores so that
-// workers are preempted anywhere. Every task must run exactly once per round,
-// Run() must return only once all have, and every flush must end with the
-// single-thread picture.
+// Stress of the drawing threads: many small rounds and flushes in a row (most
+// announced while they are recorded), with thread counts below, at and above
+// the cores, some held to two cores so that workers are preempted anywhere.
+// Every task must run exactly once per round, Run() must return only once all
+// have, and every flush must end with the single-thread picture.
 //
 // The counts here keep the suite quick. SWR_STRESS_SECONDS=N runs every
 // configuration for N seconds instead (by hand, e.g. under `taskset -c 0,1`
@@ -116,6 +116,11 @@ TEST(SwrWorkers, EveryTaskOfEveryRoundRunsOnceBeforeRunReturns) {
       rounds = Repeat(10000, [&](long round) {
         // Counts that go up and down from round to round, single tasks too.
         const int tasks = 1 + static_cast<int>((round * 7919) % kMostTasks);
+        // Most rounds are announced first, some twice, as a frame being
+        // recorded announces its flush; single tasks run on the caller and
+        // leave the announced round to a later Run().
+        if (round % 3 != 1) pool.Expect();
+        if (round % 7 == 0) pool.Expect();
         pool.Run(tasks, [&](int task, int thread) {
           if (thread < 0 || thread >= pool.Threads()) badThread = true;
           runs[static_cast<size_t>(task)].fetch_add(1, std::memory_order_relaxed);
