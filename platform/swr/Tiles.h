@@ -77,8 +77,9 @@ class Doorbell {
 // Worker threads that run tasks for the calling thread, which waits. A worker
 // that finds no work sleeps almost at once (it polls for a few microseconds
 // only), so an idle pool costs nothing between frames. Waking takes longer
-// than a short frame's recording: the caller announces a round when it begins
-// recording its work (Expect), and the workers wake meanwhile.
+// than a short frame's recording: a caller that begins recording the work of
+// a round that will need every worker announces it (Expect), and the workers
+// wake meanwhile.
 // Sleeping workers are woken as a tree (as far as the round has tasks for
 // them): a wake-up costs the waker tens of microseconds of its own time and
 // the woken thread starts later still, so the caller wakes only the first
