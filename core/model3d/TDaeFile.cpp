@@ -2,8 +2,9 @@
 
 #include <tinyxml.h>
 
-#include <cmath>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/foundation/FormatString.h"
@@ -80,13 +81,21 @@ void TDaeFile::ReadDocument(TDaeReadContext& context, const TString& baseName, c
 
   const TiXmlElement* unit = DaeChild(DaeChild(root, "asset"), "unit");
   if (const char* meter = unit != nullptr ? unit->Attribute("meter") : nullptr) {
+    // One number: a unit written in another locale ("0,01") or followed by
+    // anything is damage, and the document is read unscaled.
     DaeTokens tokens(meter);
     std::string_view token;
-    // A scale of 0 would fold every position onto the origin; such a unit
-    // is not a unit.
-    if (tokens.Next(token)) {
-      const float scale = DaeParseFloat(token);
-      if (scale > 0 && std::isfinite(scale)) context.unitScale = scale;
+    std::string_view extra;
+    const std::optional<float> scale = tokens.Next(token) ? DaeParseFloat(token) : std::nullopt;
+    if (!scale || tokens.Next(extra)) {
+      DaeLogError(context, "unit meter " + DaeQuote(meter) + " is not a number; the document is read unscaled");
+      context.success = false;
+    } else if (*scale > 0) {
+      context.unitScale = *scale;
+    } else {
+      // A scale of 0 would fold every position onto the origin; such a
+      // unit is not a unit.
+      DaeLogWarning(context, "unit meter " + DaeQuote(meter) + " is not above 0; the document is read unscaled");
     }
   }
 

@@ -2,7 +2,9 @@
 // TSkeletalAnimation named "animation" whose channels are the whole-matrix
 // channels ("node/transform", "node/matrix") of its animations. Key times
 // are not kept: the length is the latest last key time, and the keys are
-// evenly spaced over it.
+// evenly spaced over it. Each key matrix splits into its translation, the
+// lengths of its rotation columns (the scale) and its rotation as written,
+// so that the pose rebuilds the matrix of the file.
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -17,16 +19,17 @@ namespace VK50 {
 
 namespace {
 
-float RowLength(const TMat4& m, int row) {
-  return std::sqrt(m[4 * row] * m[4 * row] + m[4 * row + 1] * m[4 * row + 1] + m[4 * row + 2] * m[4 * row + 2]);
+// The matrices use column vectors (translation in elements 3, 7, 11), and
+// a pose rebuilds a key as rotation x scale (TSkeleton::UpdatePose scales
+// the rotation's columns): the scale of axis j is the length of column j.
+float ColumnLength(const TMat4& m, int column) {
+  return std::sqrt(m[column] * m[column] + m[4 + column] * m[4 + column] + m[8 + column] * m[8 + column]);
 }
 
-void NormalizeRow(TMat4& m, int row) {
-  float sum = 0;
-  for (int i = 0; i < 4; ++i) sum += m[4 * row + i] * m[4 * row + i];
-  if (sum == 0) return;
-  const float length = std::sqrt(sum);
-  for (int i = 0; i < 4; ++i) m[4 * row + i] /= length;
+void NormalizeColumn(TMat4& m, int column) {
+  const float length = ColumnLength(m, column);
+  if (length == 0) return;
+  for (int row = 0; row < 3; ++row) m[4 * row + column] /= length;
 }
 
 TQuat NormalizedQuat(const TQuat& q) {
@@ -77,9 +80,12 @@ bool ReadAnimation(TDaeReadContext& context, const TiXmlElement* animation,
       TMat4 m = matrices[static_cast<std::size_t>(k)];
       out.translations.emplace_back(m[3], m[7], m[11]);
       m[3] = m[7] = m[11] = 0;
-      out.scales.emplace_back(RowLength(m, 0), RowLength(m, 1), RowLength(m, 2));
-      for (int row = 0; row < 3; ++row) NormalizeRow(m, row);
-      out.rotations.push_back(NormalizedQuat(TQuat::FromMatrix(TMat4::Transpose(m))));
+      out.scales.emplace_back(ColumnLength(m, 0), ColumnLength(m, 1), ColumnLength(m, 2));
+      for (int column = 0; column < 3; ++column) NormalizeColumn(m, column);
+      // The rotation as written, the convention of the rest matrices and of
+      // the pose (TQuat::ToMatrix); its transpose would turn every bone the
+      // other way.
+      out.rotations.push_back(NormalizedQuat(TQuat::FromMatrix(m)));
     }
     channels.push_back(std::move(out));
   }

@@ -165,20 +165,31 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
   primitive.kind = kind;
   primitive.primitiveType = kTypes[static_cast<int>(kind)];
   primitive.material = DaeAttribute(element, "material");
+  static const char* const kNames[] = {"triangles", "trifans", "tristrips", "lines", "linestrip"};
+  const std::string where = "geometry '" + geometryId + "': " + kNames[static_cast<int>(kind)];
+  const auto damaged = [&](const std::string& why) {
+    DaeLogError(context, where + " " + why + "; the primitive is not read");
+    return false;
+  };
+  std::string bad;
   int largestOffset = -1;
   for (const TiXmlElement* input = element->FirstChildElement("input"); input != nullptr;
        input = input->NextSiblingElement("input")) {
     const std::string semantic = DaeAttribute(input, "semantic");
-    const int offset = DaeIntAttribute(input, "offset");
+    int offset = 0;
+    int set = 0;
+    if (!DaeIntAttribute(input, "offset", offset, bad))
+      return damaged(semantic + " input offset " + DaeQuote(bad) + " is not an integer");
+    if (!DaeIntAttribute(input, "set", set, bad))
+      return damaged(semantic + " input set " + DaeQuote(bad) + " is not an integer");
     // Every index of a corner lies within its stride, so an offset beyond
     // any sensible stride is refused rather than stretched over.
     if (offset < 0 || offset > 255) return false;
     largestOffset = std::max(largestOffset, offset);
-    const bool laterSet = input->Attribute("set") != nullptr && DaeIntAttribute(input, "set") > 0;
+    const bool laterSet = input->Attribute("set") != nullptr && set > 0;
     if (semantic == "VERTEX") {
       primitive.positionOffset = offset;
     } else if (semantic == "TEXCOORD") {
-      const int set = DaeIntAttribute(input, "set");
       if (set < 0 || set > 255) continue;
       if (static_cast<int>(primitive.texSets.size()) < set + 1) primitive.texSets.resize(static_cast<std::size_t>(set) + 1);
       primitive.texSets[static_cast<std::size_t>(set)] = {DaeFindFloatSource(input, context), offset, true};
@@ -192,13 +203,18 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
   // Inputs may share an offset, and skipped sets keep their place: a corner
   // holds one value per distinct offset up to the largest.
   primitive.stride = largestOffset + 1;
-  const std::int64_t count = std::max(DaeIntAttribute(element, "count"), 0);
+  int countValue = 0;
+  if (!DaeIntAttribute(element, "count", countValue, bad))
+    return damaged("count " + DaeQuote(bad) + " is not an integer");
+  const std::int64_t count = std::max(countValue, 0);
 
   std::vector<int> cornerOrder;
   if (kind == TKind::kStrips || kind == TKind::kFans) {
     // One strip or fan per p, all of them in one triangle list.
     for (const TiXmlElement* p = element->FirstChildElement("p"); p != nullptr; p = p->NextSiblingElement("p")) {
-      std::vector<int> values = DaeParseIntList(DaeText(p));
+      std::vector<int> values;
+      if (!DaeParseIntList(DaeText(p), values, bad))
+        return damaged("p holds " + DaeQuote(bad) + ", which is not an integer");
       const int corners = static_cast<int>(values.size()) / primitive.stride;
       values.resize(static_cast<std::size_t>(corners) * primitive.stride);
       const int first = static_cast<int>(primitive.values.size()) / primitive.stride;
@@ -210,13 +226,24 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
     const std::int64_t corners = kind == TKind::kTriangles ? 3 * count : kind == TKind::kLines ? 2 * count : count + 1;
     const TiXmlElement* p = DaeChild(element, "p");
     if (p == nullptr) return false;
-    primitive.values = DaeReadIntList(p, corners * primitive.stride);
+    if (!DaeReadIntList(p, corners * primitive.stride, primitive.values, bad))
+      return damaged("p holds " + DaeQuote(bad) + ", which is not an integer");
     if (primitive.values.empty()) return false;
   }
   return BuildPrimitiveMesh(context, geometryId, primitive, positions, cornerOrder);
 }
 
-bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* mesh) {
+// The primitive elements of a mesh that the reader does not read.
+const char* const kSkippedKinds[2] = {"polylist", "polygons"};
+
+// What one geometry's meshes built and left out.
+struct TGeometryReport {
+  int triangleMeshes = 0;            // meshes of triangles, fans and strips
+  int skipped[2] = {0, 0};           // polylist and polygons elements, which the reader does not read
+};
+
+bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* mesh,
+              TGeometryReport& report) {
   bool ok = true;
   for (const TiXmlElement* source = mesh->FirstChildElement("source"); source != nullptr;
        source = source->NextSiblingElement("source"))
@@ -233,12 +260,38 @@ bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiX
                                                               {"tristrips", TKind::kStrips},
                                                               {"lines", TKind::kLines},
                                                               {"linestrip", TKind::kLineStrip}};
+  const auto built = [&context, &geometryId] {
+    const auto found = context.geometryInstances.find(geometryId);
+    return found != context.geometryInstances.end() ? found->second.size() : 0;
+  };
   for (const auto& [name, kind] : kPrimitives) {
     for (const TiXmlElement* element = mesh->FirstChildElement(name); element != nullptr;
-         element = element->NextSiblingElement(name))
+         element = element->NextSiblingElement(name)) {
+      const std::size_t before = built();
       ok = ReadPrimitives(context, geometryId, element, kind, positions) && ok;
+      const bool faces = kind == TKind::kTriangles || kind == TKind::kFans || kind == TKind::kStrips;
+      if (faces && built() > before) ++report.triangleMeshes;
+    }
+  }
+  // The polygon forms most exporters write are outside the reader's
+  // subset; they are counted for the log.
+  for (int kind = 0; kind < 2; ++kind) {
+    for (const TiXmlElement* element = mesh->FirstChildElement(kSkippedKinds[kind]); element != nullptr;
+         element = element->NextSiblingElement(kSkippedKinds[kind]))
+      ++report.skipped[kind];
   }
   return ok;
+}
+
+// "1 polylist and 2 polygons"; empty when nothing was skipped.
+std::string SkippedText(const int (&skipped)[2]) {
+  std::string text;
+  for (int kind = 0; kind < 2; ++kind) {
+    if (skipped[kind] == 0) continue;
+    if (!text.empty()) text += " and ";
+    text += std::to_string(skipped[kind]) + " " + kSkippedKinds[kind];
+  }
+  return text;
 }
 
 }  // namespace
@@ -250,9 +303,19 @@ bool DaeReadGeometries(TDaeReadContext& context) {
   for (const TiXmlElement* geometry = library->FirstChildElement("geometry"); geometry != nullptr;
        geometry = geometry->NextSiblingElement("geometry")) {
     const std::string id = DaeAttribute(geometry, "id");
+    TGeometryReport report;
     for (const TiXmlElement* mesh = geometry->FirstChildElement("mesh"); mesh != nullptr;
          mesh = mesh->NextSiblingElement("mesh"))
-      ok = ReadMesh(context, id, mesh) && ok;
+      ok = ReadMesh(context, id, mesh, report) && ok;
+    const std::string skipped = SkippedText(report.skipped);
+    context.geometriesRead[id] = skipped;
+    // A model made of polygon lists would load as nothing at all: the game
+    // maker learns why at once.
+    if (!skipped.empty())
+      DaeLogWarning(context, "geometry '" + id + "': " + skipped +
+                                 " not read (only triangles, trifans and tristrips are); " +
+                                 (report.triangleMeshes == 0 ? "the mesh has no triangles"
+                                                             : "the mesh is drawn without them"));
   }
   return ok;
 }

@@ -75,26 +75,36 @@ std::shared_ptr<TTexture> TextureOf(TDaeReadContext& context, const std::string&
   return found != context.textures.end() ? found->second : nullptr;
 }
 
-TColor ReadColor(const TiXmlElement* element) {
+// The colour of a shading parameter; values the text lacks read 0. False
+// (bad = the value) when a value is not a number.
+bool ReadColor(const TiXmlElement* element, TColor& colour, std::string& bad) {
   float values[4] = {0, 0, 0, 0};
-  DaeTokens tokens(DaeText(DaeChild(element, "color")));
-  std::string_view token;
-  for (int i = 0; i < 4 && tokens.Next(token); ++i) values[i] = DaeParseFloat(token);
-  return TColor(values[0], values[1], values[2], values[3]);
+  if (!DaeParseFloats(DaeText(DaeChild(element, "color")), values, 4, bad)) return false;
+  colour = TColor(values[0], values[1], values[2], values[3]);
+  return true;
 }
 
-float ReadFloatParam(const TiXmlElement* element) {
-  DaeTokens tokens(DaeText(DaeChild(element, "float")));
-  std::string_view token;
-  return tokens.Next(token) ? DaeParseFloat(token) : 0.0f;
+bool ReadFloatParam(const TiXmlElement* element, float& value, std::string& bad) {
+  value = 0;
+  return DaeParseFloats(DaeText(DaeChild(element, "float")), &value, 1, bad);
 }
 
-void ReadShading(TDaeReadContext& context, const TiXmlElement* shading, T3dEffect& effect) {
+// False (bad names the parameter and its value) when a colour or float is
+// not a number.
+bool ReadShading(TDaeReadContext& context, const TiXmlElement* shading, T3dEffect& effect, std::string& bad) {
   TMaterial material;
-  material.emissive = ReadColor(DaeChild(shading, "emission"));
-  material.ambient = ReadColor(DaeChild(shading, "ambient"));
-  material.specular = ReadColor(DaeChild(shading, "specular"));
-  material.power = ReadFloatParam(DaeChild(shading, "shininess"));
+  const std::pair<const char*, TColor*> colours[] = {
+      {"emission", &material.emissive}, {"ambient", &material.ambient}, {"specular", &material.specular}};
+  for (const auto& [name, colour] : colours) {
+    if (!ReadColor(DaeChild(shading, name), *colour, bad)) {
+      bad = std::string(name) + " color holds " + DaeQuote(bad);
+      return false;
+    }
+  }
+  if (!ReadFloatParam(DaeChild(shading, "shininess"), material.power, bad)) {
+    bad = "shininess float holds " + DaeQuote(bad);
+    return false;
+  }
   const TiXmlElement* diffuse = DaeChild(shading, "diffuse");
   if (const TiXmlElement* texture = DaeChild(diffuse, "texture")) {
     material.diffuse = TColor(1, 1, 1, 1);
@@ -102,10 +112,12 @@ void ReadShading(TDaeReadContext& context, const TiXmlElement* shading, T3dEffec
     effect.SetTexture(sampler.texture);
     effect.SetFilter(sampler.filter);
     effect.SetAddressModes(sampler.wrapS, sampler.wrapT);
-  } else {
-    material.diffuse = ReadColor(diffuse);
+  } else if (!ReadColor(diffuse, material.diffuse, bad)) {
+    bad = "diffuse color holds " + DaeQuote(bad);
+    return false;
   }
   if (effect.GetMaterial() != material) effect.GetMaterial() = material;
+  return true;
 }
 
 void ReadEffect(TDaeReadContext& context, const TiXmlElement* element) {
@@ -140,10 +152,17 @@ void ReadEffect(TDaeReadContext& context, const TiXmlElement* element) {
   if (shading == nullptr) return;
   std::shared_ptr<T3dEffect> effect = T3dEffect::Create();
   effect->SetShading(mode);
-  ReadShading(context, shading, *effect);
+  std::string bad;
+  const std::string id = DaeAttribute(element, "id");
+  if (!ReadShading(context, shading, *effect, bad)) {
+    // A damaged effect is not made: its meshes draw without it.
+    DaeLogError(context, "effect '" + id + "': " + bad + ", which is not a number; the effect is not read");
+    context.success = false;
+    return;
+  }
   // Exporters disagree on winding, so every face is drawn.
   effect->SetCullMode(1);
-  context.effects[DaeAttribute(element, "id")] = effect;
+  context.effects[id] = effect;
 }
 
 template <typename Read>

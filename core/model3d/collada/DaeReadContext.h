@@ -14,6 +14,17 @@
 //   values split on any XML white space, never read past the text, and an
 //   accessor read outside its array gives 0. Counts taken from the file only
 //   bound what is read; they never size an allocation beyond a fixed slack.
+// - A number is written the one way exporters write it in the C locale: an
+//   optional sign, digits with an optional point, an optional exponent
+//   (DaeParseFloat; integers: sign and digits, DaeParseInt). Anything else
+//   where the document must hold a number (a decimal comma, trailing text,
+//   "nan", "inf", a value beyond the type's range) is damage: the element
+//   that holds it is not read, one log line names it and the text, and the
+//   load fails. A value the document may leave out still reads as its
+//   default when it is absent.
+// - A load that built less than the document holds says so in the log: a
+//   geometry's skipped primitive elements (polylist, polygons) and a skin
+//   controller that could not be built each give one line.
 // - The walks recurse once per XML level, so the parser's nesting cap bounds
 //   their depth.
 // - Every id table is global to the document: an id read once is reused by
@@ -23,6 +34,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +129,12 @@ struct TDaeReadContext {
   std::map<std::string, std::vector<TDaeInstance>> controllerInstances;
   std::map<std::string, std::vector<TDaeInstance>> sceneInstances;
   bool materialsRead = false;
+  // Every geometry id read, with what it left out ("1 polylist"; empty when
+  // it skipped nothing), for the skin reader's log line.
+  std::map<std::string, std::string> geometriesRead;
+  // Arrays whose text is damaged ("float_array#id"): not read, and a later
+  // source naming them fails without a second log line.
+  std::set<std::string> damagedArrays;
 
   // Empties every list and table for a new document.
   void Clear() {
@@ -138,6 +157,8 @@ struct TDaeReadContext {
     controllerInstances.clear();
     sceneInstances.clear();
     materialsRead = false;
+    geometriesRead.clear();
+    damagedArrays.clear();
   }
 };
 
@@ -159,22 +180,40 @@ std::string DaeAttribute(const TiXmlElement* element, const char* name);
 // A "#id" reference's id: the text with its first character dropped.
 std::string DaeReference(const TiXmlElement* element, const char* name);
 const TiXmlElement* DaeChild(const TiXmlElement* element, const char* name);
-int DaeIntAttribute(const TiXmlElement* element, const char* name);
+// An integer attribute: 0 when absent; false (bad = the attribute's text)
+// when present and not one integer.
+bool DaeIntAttribute(const TiXmlElement* element, const char* name, int& value, std::string& bad);
 
-float DaeParseFloat(std::string_view token);
-int DaeParseInt(std::string_view token);
+// One number token as documents write it (see Rules); none for anything
+// else. A value too small for a float reads 0; one too large is damage.
+std::optional<float> DaeParseFloat(std::string_view token);
+std::optional<int> DaeParseInt(std::string_view token);
+// All integers of a text; false (bad = the first value that is not an
+// integer) when one is not.
+bool DaeParseIntList(const char* text, std::vector<int>& values, std::string& bad);
 // All integers of an element's text; with an expected count, padded with 0
-// (at most kDaeMaxPadding values beyond the text) or cut to it.
-std::vector<int> DaeParseIntList(const char* text);
-std::vector<int> DaeReadIntList(const TiXmlElement* element, std::int64_t expected);
+// (at most kDaeMaxPadding values beyond the text) or cut to it. An expected
+// count of 0 or less means the element's "count" attribute.
+bool DaeReadIntList(const TiXmlElement* element, std::int64_t expected, std::vector<int>& values, std::string& bad);
 inline constexpr std::int64_t kDaeMaxPadding = 1 << 20;
+// Up to count numbers of a text into values (the rest keep theirs); every
+// value of the text must be a number, also those beyond count.
+bool DaeParseFloats(const char* text, float* values, int count, std::string& bad);
+// A damaged text as a log line shows it: quoted, cut to a few dozen bytes,
+// control bytes shown as '?'.
+std::string DaeQuote(std::string_view text);
+// "ERROR: Collada File <file>: <message>" and "WARNING: ..." in the log.
+void DaeLogError(const TDaeReadContext& context, const std::string& message);
+void DaeLogWarning(const TDaeReadContext& context, const std::string& message);
 
 int DaeComponentCount(const std::string& type);
 bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source);
 const TDaeAccessor* DaeFindFloatSource(const TiXmlElement* element, const TDaeReadContext& context);
 const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeReadContext& context);
-// 16 values in text order, the translation (elements 3, 7, 11) scaled.
-TMat4 DaeParseMatrix(const char* text, float scale);
+// 16 values in text order, the translation (elements 3, 7, 11) scaled;
+// values the text lacks read 0. False (bad = the value) when a value is not
+// a number.
+bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& bad);
 std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float factor);
 
 bool DaeReadGeometries(TDaeReadContext& context);

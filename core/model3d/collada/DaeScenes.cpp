@@ -118,18 +118,27 @@ bool ReadVisualScene(TDaeReadContext& context, const TiXmlElement* scene) {
 }
 
 // Bones in pre-order; a node without id makes no bones, nor does its
-// subtree.
-void ReadBones(TDaeReadContext& context, const TiXmlElement* node, int parent, std::vector<TBone>& bones) {
-  TMat4 rest;
-  if (const TiXmlElement* matrix = DaeChild(node, "matrix")) rest = DaeParseMatrix(DaeText(matrix), context.unitScale);
+// subtree. A damaged matrix is logged, clears ok and leaves that bone at
+// the identity.
+void ReadBones(TDaeReadContext& context, const TiXmlElement* node, int parent, std::vector<TBone>& bones, bool& ok) {
   const std::string nodeName = DaeAttribute(node, "id");
   if (nodeName.empty()) return;
+  TMat4 rest;
+  if (const TiXmlElement* matrix = DaeChild(node, "matrix")) {
+    std::string bad;
+    if (!DaeParseMatrix(DaeText(matrix), context.unitScale, rest, bad)) {
+      DaeLogError(context, "node '" + nodeName + "': matrix holds " + DaeQuote(bad) +
+                               ", which is not a number; the bone rests at the identity");
+      rest = TMat4();
+      ok = false;
+    }
+  }
   std::string jointName = DaeAttribute(node, "sid");
   if (jointName.empty()) jointName = "NOT_A_BONE";
   const int index = static_cast<int>(bones.size());
   bones.emplace_back(rest, TString(jointName.data(), static_cast<int>(jointName.size())),
                      TString(nodeName.data(), static_cast<int>(nodeName.size())), parent);
-  ForEachChild(node, "node", [&](const TiXmlElement* child) { ReadBones(context, child, index, bones); });
+  ForEachChild(node, "node", [&](const TiXmlElement* child) { ReadBones(context, child, index, bones, ok); });
 }
 
 const TiXmlElement* FindSkeletonNode(const TiXmlElement* node, const std::string& root) {
@@ -139,7 +148,7 @@ const TiXmlElement* FindSkeletonNode(const TiXmlElement* node, const std::string
   return nullptr;
 }
 
-std::shared_ptr<TSkeleton> FindSkeleton(TDaeReadContext& context, const std::string& root) {
+std::shared_ptr<TSkeleton> FindSkeleton(TDaeReadContext& context, const std::string& root, bool& ok) {
   const auto known = context.skeletons.find(root);
   if (known != context.skeletons.end()) return known->second;
   for (const TiXmlElement* library = DaeChild(context.root, "library_visual_scenes"); library != nullptr;
@@ -149,7 +158,7 @@ std::shared_ptr<TSkeleton> FindSkeleton(TDaeReadContext& context, const std::str
       for (const TiXmlElement* node = DaeChild(scene, "node"); node != nullptr; node = node->NextSiblingElement("node")) {
         if (const TiXmlElement* found = FindSkeletonNode(node, root)) {
           std::vector<TBone> bones;
-          ReadBones(context, found, -1, bones);
+          ReadBones(context, found, -1, bones, ok);
           auto skeleton = std::make_shared<TSkeleton>(context.baseName, std::move(bones));
           context.skeletons[root] = skeleton;
           return skeleton;
@@ -186,7 +195,7 @@ bool DaeReadScenes(TDaeReadContext& context) {
       data.flag = true;
       meshData.PushBack(data);
     }
-    std::shared_ptr<TSkeleton> skeleton = skeletonRoot.empty() ? nullptr : FindSkeleton(context, skeletonRoot);
+    std::shared_ptr<TSkeleton> skeleton = skeletonRoot.empty() ? nullptr : FindSkeleton(context, skeletonRoot, ok);
     auto model = std::make_shared<TSkinnedModel>(TString(url.data(), static_cast<int>(url.size())), meshData,
                                                  skeleton.get(), TMat4());
     context.models.PushBack(model);

@@ -82,13 +82,20 @@ std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int
 
 bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, const TiXmlElement* skin,
                      const TDaeInstance& record) {
+  const auto damaged = [&](const std::string& why) {
+    DaeLogError(context, "controller '" + controllerId + "': " + why + "; the skin is not loaded");
+    return false;
+  };
   bool ok = true;
   for (const TiXmlElement* source = skin->FirstChildElement("source"); source != nullptr;
        source = source->NextSiblingElement("source"))
     ok = DaeReadSource(context, source) && ok;
+  std::string bad;
   TMat4 bindShape;
-  if (const TiXmlElement* element = DaeChild(skin, "bind_shape_matrix"))
-    bindShape = DaeParseMatrix(DaeText(element), context.unitScale);
+  if (const TiXmlElement* element = DaeChild(skin, "bind_shape_matrix")) {
+    if (!DaeParseMatrix(DaeText(element), context.unitScale, bindShape, bad))
+      return damaged("bind_shape_matrix holds " + DaeQuote(bad) + ", which is not a number");
+  }
 
   TWeights weights;
   const TiXmlElement* vertexWeights = DaeChild(skin, "vertex_weights");
@@ -96,8 +103,11 @@ bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, 
   for (const TiXmlElement* input = DaeChild(vertexWeights, "input"); input != nullptr;
        input = input->NextSiblingElement("input")) {
     const std::string semantic = DaeAttribute(input, "semantic");
-    const int offset = DaeIntAttribute(input, "offset");
-    if (offset < 0 || offset > 255) return false;
+    int offset = 0;
+    if (!DaeIntAttribute(input, "offset", offset, bad))
+      return damaged("vertex_weights " + semantic + " input offset " + DaeQuote(bad) + " is not an integer");
+    if (offset < 0 || offset > 255)
+      return damaged("vertex_weights " + semantic + " input offset " + std::to_string(offset) + " is out of range");
     largestOffset = std::max(largestOffset, offset);
     if (semantic == "JOINT") {
       weights.jointOffset = offset;
@@ -110,8 +120,13 @@ bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, 
   const TiXmlElement* vcount = DaeChild(vertexWeights, "vcount");
   const TiXmlElement* v = DaeChild(vertexWeights, "v");
   if (vcount == nullptr || v == nullptr || weights.jointOffset < 0 || !weights.weights) return ok;
-  weights.v = DaeParseIntList(DaeText(v));
-  weights.vcount = DaeReadIntList(vcount, std::max(DaeIntAttribute(vertexWeights, "count"), 0));
+  int count = 0;
+  if (!DaeIntAttribute(vertexWeights, "count", count, bad))
+    return damaged("vertex_weights count " + DaeQuote(bad) + " is not an integer");
+  if (!DaeParseIntList(DaeText(v), weights.v, bad))
+    return damaged("vertex_weights v holds " + DaeQuote(bad) + ", which is not an integer");
+  if (!DaeReadIntList(vcount, std::max(count, 0), weights.vcount, bad))
+    return damaged("vertex_weights vcount holds " + DaeQuote(bad) + ", which is not an integer");
 
   const TDaeAccessor* jointNames = nullptr;
   const TDaeAccessor* inverseBinds = nullptr;
@@ -166,11 +181,29 @@ bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, 
 }
 
 bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
-  const TiXmlElement* skin = DaeChild(controller, "skin");
-  if (skin == nullptr) return false;
-  std::vector<TDaeInstance> records;
-  if (!DaeCopyGeometryInstances(context, DaeReference(skin, "source"), records) || records.empty()) return false;
   const std::string id = DaeAttribute(controller, "id");
+  const TiXmlElement* skin = DaeChild(controller, "skin");
+  if (skin == nullptr) {
+    DaeLogError(context, "controller '" + id + "' has no skin (only skin controllers are read); it is not loaded");
+    return false;
+  }
+  const std::string geometryId = DaeReference(skin, "source");
+  std::vector<TDaeInstance> records;
+  if (!DaeCopyGeometryInstances(context, geometryId, records) || records.empty()) {
+    // The skin has no mesh to deform: say which and why, since the load
+    // fails for it.
+    const auto read = context.geometriesRead.find(geometryId);
+    std::string why;
+    if (read == context.geometriesRead.end())
+      why = "which is not among the geometries read";
+    else if (!read->second.empty())
+      why = "which built no mesh (" + read->second + " not read)";
+    else
+      why = "which built no mesh";
+    DaeLogError(context, "controller '" + id + "' skins geometry '" + geometryId + "', " + why +
+                             "; the skin is not loaded");
+    return false;
+  }
   bool ok = true;
   for (const TDaeInstance& record : records) ok = ReadSkinForMesh(context, id, skin, record) && ok;
   return ok;

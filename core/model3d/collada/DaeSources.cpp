@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/model3d/TMesh.h"
 #include "core/model3d/collada/DaeReadContext.h"
 #include "core/render/TAssetManager.h"
@@ -50,46 +52,158 @@ const TiXmlElement* DaeChild(const TiXmlElement* element, const char* name) {
   return element != nullptr ? element->FirstChildElement(name) : nullptr;
 }
 
-int DaeIntAttribute(const TiXmlElement* element, const char* name) {
-  const std::string value = DaeAttribute(element, name);
-  std::string_view token;
-  DaeTokens tokens(value.c_str());
-  return tokens.Next(token) ? DaeParseInt(token) : 0;
-}
-
-// Like atof: the longest number at the start of the token, 0 without one.
-float DaeParseFloat(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  float value = 0;
-  const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return 0;
-  return value;
-}
-
-// Like atoi, without its overflow: out-of-range values read as 0.
-int DaeParseInt(std::string_view token) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  int value = 0;
-  const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (result.ec != std::errc()) return 0;
-  return value;
-}
-
-std::vector<int> DaeParseIntList(const char* text) {
-  std::vector<int> values;
+bool DaeIntAttribute(const TiXmlElement* element, const char* name, int& value, std::string& bad) {
+  value = 0;
+  const char* text = element != nullptr ? element->Attribute(name) : nullptr;
+  if (text == nullptr) return true;
   DaeTokens tokens(text);
   std::string_view token;
-  while (tokens.Next(token)) values.push_back(DaeParseInt(token));
-  return values;
+  std::string_view extra;
+  std::optional<int> parsed;
+  if (tokens.Next(token)) parsed = DaeParseInt(token);
+  if (!parsed || tokens.Next(extra)) {
+    bad = text;
+    return false;
+  }
+  value = *parsed;
+  return true;
 }
 
-std::vector<int> DaeReadIntList(const TiXmlElement* element, std::int64_t expected) {
-  std::vector<int> values = DaeParseIntList(DaeText(element));
-  if (expected <= 0) expected = DaeIntAttribute(element, "count");
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Drops a leading '+'; false for a token that has no digits or point where
+// its number should start: "nan", "inf", a second sign, an empty token.
+bool StartsAsNumber(std::string_view& token, bool allowPoint) {
+  if (!token.empty() && token.front() == '+') {
+    token.remove_prefix(1);
+    if (!token.empty() && token.front() == '-') return false;
+  }
+  const std::size_t at = !token.empty() && token.front() == '-' ? 1 : 0;
+  return at < token.size() && (IsDigit(token[at]) || (allowPoint && token[at] == '.'));
+}
+
+// For a token of a number's form: whether its magnitude is below 1, so
+// that a value out of the float's range is one too small rather than too
+// large.
+bool BelowOne(std::string_view t) {
+  std::size_t i = !t.empty() && t.front() == '-' ? 1 : 0;
+  bool found = false;
+  long long magnitude = 0;  // the power of ten of the first digit that is not 0
+  for (; i < t.size() && IsDigit(t[i]); ++i) {
+    if (found) {
+      ++magnitude;
+    } else if (t[i] != '0') {
+      found = true;
+    }
+  }
+  if (i < t.size() && t[i] == '.') {
+    long long place = -1;
+    for (++i; i < t.size() && IsDigit(t[i]); ++i, --place) {
+      if (!found && t[i] != '0') {
+        found = true;
+        magnitude = place;
+      }
+    }
+  }
+  if (!found) return true;
+  long long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    for (; i < t.size() && IsDigit(t[i]); ++i) exponent = std::min(exponent * 10 + (t[i] - '0'), 1LL << 40);
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent < 0;
+}
+
+}  // namespace
+
+std::optional<float> DaeParseFloat(std::string_view token) {
+  if (!StartsAsNumber(token, true)) return std::nullopt;
+  float value = 0;
+  const char* end = token.data() + token.size();
+  const auto result = std::from_chars(token.data(), end, value, std::chars_format::general);
+  if (result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc()) return value;
+  if (result.ec == std::errc::result_out_of_range && BelowOne(token)) return token.front() == '-' ? -0.0f : 0.0f;
+  return std::nullopt;
+}
+
+std::optional<int> DaeParseInt(std::string_view token) {
+  if (!StartsAsNumber(token, false)) return std::nullopt;
+  int value = 0;
+  const char* end = token.data() + token.size();
+  const auto result = std::from_chars(token.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+bool DaeParseIntList(const char* text, std::vector<int>& values, std::string& bad) {
+  values.clear();
+  DaeTokens tokens(text);
+  std::string_view token;
+  while (tokens.Next(token)) {
+    const std::optional<int> value = DaeParseInt(token);
+    if (!value) {
+      bad = std::string(token);
+      values.clear();
+      return false;
+    }
+    values.push_back(*value);
+  }
+  return true;
+}
+
+bool DaeReadIntList(const TiXmlElement* element, std::int64_t expected, std::vector<int>& values, std::string& bad) {
+  if (!DaeParseIntList(DaeText(element), values, bad)) return false;
+  if (expected <= 0) {
+    int count = 0;
+    if (!DaeIntAttribute(element, "count", count, bad)) {
+      values.clear();
+      return false;
+    }
+    expected = count;
+  }
   if (expected < 0) expected = 0;
   const std::int64_t limit = static_cast<std::int64_t>(values.size()) + kDaeMaxPadding;
   values.resize(static_cast<std::size_t>(std::min(expected, limit)), 0);
-  return values;
+  return true;
+}
+
+bool DaeParseFloats(const char* text, float* values, int count, std::string& bad) {
+  DaeTokens tokens(text);
+  std::string_view token;
+  for (int i = 0; tokens.Next(token); ++i) {
+    const std::optional<float> value = DaeParseFloat(token);
+    if (!value) {
+      bad = std::string(token);
+      return false;
+    }
+    if (i < count) values[i] = *value;
+  }
+  return true;
+}
+
+std::string DaeQuote(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+  }
+  if (text.size() > kShown) out += "...";
+  return out + "'";
+}
+
+void DaeLogError(const TDaeReadContext& context, const std::string& message) {
+  Log(FormatString("ERROR: Collada File %s: %s", context.fileName, message.c_str()));
+}
+
+void DaeLogWarning(const TDaeReadContext& context, const std::string& message) {
+  Log(FormatString("WARNING: Collada File %s: %s", context.fileName, message.c_str()));
 }
 
 int DaeComponentCount(const std::string& type) {
@@ -152,31 +266,85 @@ struct TCurrentArray {
   std::string id;
 };
 
+// Reads an array into its table once per id. False, with one log line, when
+// its count or a value of its text is damaged; such an array is not kept,
+// and later sources that name it fail without a second line.
 template <typename T, typename Parse>
-void ReadArray(std::map<std::string, std::shared_ptr<std::vector<T>>>& table, const TiXmlElement* element,
-               TArrayKind kind, TCurrentArray& current, Parse parse) {
+bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<std::vector<T>>>& table,
+               const TiXmlElement* element, TArrayKind kind, TCurrentArray& current, Parse parse) {
+  const std::string elementName = element->Value();
   current.id = DaeAttribute(element, "id");
   current.kind = kind;
-  if (table.count(current.id) != 0) return;
+  const std::string damageKey = elementName + "#" + current.id;
+  if (context.damagedArrays.count(damageKey) != 0) {
+    current.kind = TArrayKind::kNone;
+    return false;
+  }
+  if (table.count(current.id) != 0) return true;
+  const auto damaged = [&](const std::string& why) {
+    DaeLogError(context, elementName + " '" + current.id + "' " + why + "; its source is not read");
+    context.damagedArrays.insert(damageKey);
+    current.kind = TArrayKind::kNone;
+    return false;
+  };
+  int count = 0;
+  std::string bad;
+  if (!DaeIntAttribute(element, "count", count, bad) || count < 0)
+    return damaged("has count " + DaeQuote(bad.empty() ? DaeAttribute(element, "count") : bad) +
+                   ", which is not a count");
   auto values = std::make_shared<std::vector<T>>();
-  const int count = DaeIntAttribute(element, "count");
   DaeTokens tokens(DaeText(element));
   std::string_view token;
-  while (static_cast<int>(values->size()) < count && tokens.Next(token)) values->push_back(parse(token));
+  // Values beyond the count are not kept, but they are checked like the
+  // others: the whole text must be numbers.
+  while (tokens.Next(token)) {
+    std::optional<T> value = parse(token);
+    if (!value) return damaged("holds " + DaeQuote(token) + ", which is not " + parse.kWhat);
+    if (static_cast<int>(values->size()) < count) values->push_back(std::move(*value));
+    else if (!parse.kChecksAll) break;
+  }
   table[current.id] = std::move(values);
+  return true;
 }
 
-void ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size_t arraySize) {
-  accessor.count = DaeIntAttribute(element, "count");
-  accessor.stride = std::max(DaeIntAttribute(element, "stride"), 1);
-  accessor.offset = DaeIntAttribute(element, "offset");
+struct TFloatValue {
+  static constexpr const char* kWhat = "a number";
+  static constexpr bool kChecksAll = true;
+  std::optional<float> operator()(std::string_view token) const { return DaeParseFloat(token); }
+};
+
+struct TIntValue {
+  static constexpr const char* kWhat = "an integer";
+  static constexpr bool kChecksAll = true;
+  std::optional<int> operator()(std::string_view token) const { return DaeParseInt(token); }
+};
+
+struct TNameValue {
+  static constexpr const char* kWhat = "a name";
+  static constexpr bool kChecksAll = false;
+  std::optional<std::string> operator()(std::string_view token) const { return std::string(token); }
+};
+
+// False (bad = the attribute and its text) when count, stride or offset is
+// present and not an integer.
+bool ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size_t arraySize, std::string& bad) {
+  int stride = 0;
+  for (const auto& [name, value] : {std::pair<const char*, int*>{"count", &accessor.count},
+                                    std::pair<const char*, int*>{"stride", &stride},
+                                    std::pair<const char*, int*>{"offset", &accessor.offset}}) {
+    if (!DaeIntAttribute(element, name, *value, bad)) {
+      bad = std::string(name) + " " + DaeQuote(bad);
+      return false;
+    }
+  }
+  accessor.stride = std::max(stride, 1);
   if (accessor.count == 0) {
     accessor.floats.reset();
     accessor.ints.reset();
     accessor.names.reset();
-    return;
+    return true;
   }
-  if (arraySize == 0) return;
+  if (arraySize == 0) return true;
   int position = 0;
   for (const TiXmlElement* param = element->FirstChildElement("param"); param != nullptr;
        param = param->NextSiblingElement("param")) {
@@ -187,6 +355,7 @@ void ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size
       for (int i = 0; i < width; ++i) accessor.positions.push_back(position + i);
     position += width;
   }
+  return true;
 }
 
 }  // namespace
@@ -195,17 +364,26 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
   TCurrentArray current;
   bool ok = true;
   if (const TiXmlElement* array = DaeChild(source, "float_array"))
-    ReadArray(context.floatArrays, array, TArrayKind::kFloat, current, DaeParseFloat);
+    ok = ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue()) && ok;
   if (const TiXmlElement* array = DaeChild(source, "int_array"))
-    ReadArray(context.intArrays, array, TArrayKind::kInt, current, DaeParseInt);
-  const auto name = [](std::string_view token) { return std::string(token); };
+    ok = ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue()) && ok;
   for (const char* kind : {"Name_array", "IDREF_array"}) {
     if (const TiXmlElement* array = DaeChild(source, kind)) {
       const bool known = context.nameArrays.count(DaeAttribute(array, "id")) != 0;
-      ReadArray(context.nameArrays, array, TArrayKind::kName, current, name);
-      // A name array whose text holds fewer names than its count fails.
-      if (!known && static_cast<int>(context.nameArrays[current.id]->size()) < DaeIntAttribute(array, "count"))
+      if (!ReadArray(context, context.nameArrays, array, TArrayKind::kName, current, TNameValue())) {
         ok = false;
+        continue;
+      }
+      // A name array whose text holds fewer names than its count fails.
+      int count = 0;
+      std::string bad;
+      DaeIntAttribute(array, "count", count, bad);
+      const int names = static_cast<int>(context.nameArrays[current.id]->size());
+      if (!known && names < count) {
+        DaeLogError(context, std::string(kind) + " '" + current.id + "' holds " + std::to_string(names) +
+                                 " names for its count of " + std::to_string(count) + "; its source is not read");
+        ok = false;
+      }
     }
   }
 
@@ -230,25 +408,31 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
     return false;
   }
   TDaeAccessor accessor;
+  std::size_t size = 0;
   switch (kind) {
     case TArrayKind::kFloat:
       accessor.floats = context.floatArrays[arrayId];
-      ReadAccessor(element, accessor, accessor.floats->size());
-      context.floatAccessors[id] = std::move(accessor);
+      size = accessor.floats->size();
       break;
     case TArrayKind::kInt:
       accessor.ints = context.intArrays[arrayId];
-      ReadAccessor(element, accessor, accessor.ints->size());
-      context.intAccessors[id] = std::move(accessor);
+      size = accessor.ints->size();
       break;
     case TArrayKind::kName:
       accessor.names = context.nameArrays[arrayId];
-      ReadAccessor(element, accessor, accessor.names->size());
-      context.nameAccessors[id] = std::move(accessor);
+      size = accessor.names->size();
       break;
     case TArrayKind::kNone:
-      break;
+      return false;
   }
+  std::string bad;
+  if (!ReadAccessor(element, accessor, size, bad)) {
+    DaeLogError(context, "source '" + id + "': accessor " + bad + " is not an integer; the source is not read");
+    return false;
+  }
+  (kind == TArrayKind::kFloat ? context.floatAccessors
+   : kind == TArrayKind::kInt ? context.intAccessors
+                              : context.nameAccessors)[id] = std::move(accessor);
   return ok;
 }
 
@@ -262,16 +446,14 @@ const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeRea
   return found != context.nameAccessors.end() ? &found->second : nullptr;
 }
 
-TMat4 DaeParseMatrix(const char* text, float scale) {
+bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& bad) {
   float values[16] = {};
-  DaeTokens tokens(text);
-  std::string_view token;
-  for (int i = 0; i < 16 && tokens.Next(token); ++i) values[i] = DaeParseFloat(token);
-  TMat4 matrix(values);
+  if (!DaeParseFloats(text, values, 16, bad)) return false;
+  matrix = TMat4(values);
   matrix[3] *= scale;
   matrix[7] *= scale;
   matrix[11] *= scale;
-  return matrix;
+  return true;
 }
 
 std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float factor) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
@@ -109,17 +111,177 @@ TEST_F(DaeTest, TheCopyWithTabsAndLineBreaksLoadsTheSameValues) {
   EXPECT_EQ(animA->GetChannels()[0].translations, animB->GetChannels()[0].translations);
 }
 
+std::optional<std::vector<int>> IntList(const char* text) {
+  std::vector<int> values;
+  std::string bad;
+  if (!DaeParseIntList(text, values, bad)) return std::nullopt;
+  return values;
+}
+
 TEST(DaeTokens, SplitOnAnyXmlWhiteSpaceAndStopAtTheEnd) {
-  EXPECT_EQ(DaeParseIntList(" 1\t2\r\n3\n\n -4 "), (std::vector<int>{1, 2, 3, -4}));
-  EXPECT_EQ(DaeParseIntList(""), std::vector<int>{});
-  // Values out of range and words read 0, as atoi would for words.
-  EXPECT_EQ(DaeParseIntList("99999999999 x 7"), (std::vector<int>{0, 0, 7}));
-  EXPECT_FLOAT_EQ(DaeParseFloat("2.5e1"), 25.0f);
-  EXPECT_FLOAT_EQ(DaeParseFloat("+1.5"), 1.5f);
-  const TMat4 m = DaeParseMatrix("1 2\t3 4\n5", 2.0f);
+  EXPECT_EQ(IntList(" 1\t2\r\n3\n\n -4 +5 "), (std::vector<int>{1, 2, 3, -4, 5}));
+  EXPECT_EQ(IntList(""), std::vector<int>{});
+  EXPECT_EQ(DaeParseFloat("2.5e1"), 25.0f);
+  EXPECT_EQ(DaeParseFloat("+1.5"), 1.5f);
+  TMat4 m;
+  std::string bad;
+  ASSERT_TRUE(DaeParseMatrix("1 2\t3 4\n5", 2.0f, m, bad));
   EXPECT_FLOAT_EQ(m[3], 8.0f);
   EXPECT_FLOAT_EQ(m[4], 5.0f);
   EXPECT_FLOAT_EQ(m[5], 0.0f);  // missing values read 0
+}
+
+// Numbers are written one way: sign, digits, point, exponent. Whatever else
+// stands where a number must is not read as some other number.
+TEST(DaeTokens, OnlyNumbersInTheCLocaleFormAreNumbers) {
+  for (const char* number : {"0", "-0", "12", "-3.25", "+7", "5.", ".5", "-.5", "1e3", "1E-3", "2.5e+1", "007",
+                             "1.4e-45", "1e-60"}) {
+    EXPECT_TRUE(DaeParseFloat(number)) << number;
+  }
+  EXPECT_EQ(DaeParseFloat("1e-60"), 0.0f);  // below the float's range: 0
+  for (const char* damage : {"34,693176", "0,010000", "1.5x", "1e", "1e+", "12abc", "nan", "NaN", "-nan", "inf",
+                             "-inf", "Infinity", "1.#INF00", "-1.#IND00", "0x10", "1e39", "-1e39", "+-1", "--1",
+                             "+", "-", ".", "", "1,0,0"}) {
+    EXPECT_FALSE(DaeParseFloat(damage)) << damage;
+  }
+  for (const char* integer : {"0", "-7", "+7", "2147483647", "-2147483648"}) EXPECT_TRUE(DaeParseInt(integer)) << integer;
+  for (const char* damage : {"1.0", "1e3", "2147483648", "99999999999", "x", "3,", "+-1", "0x1", "", "-"})
+    EXPECT_FALSE(DaeParseInt(damage)) << damage;
+
+  std::vector<int> values;
+  std::string bad;
+  EXPECT_FALSE(DaeParseIntList("0 1 2 3.5 4", values, bad));
+  EXPECT_EQ(bad, "3.5");
+  EXPECT_TRUE(values.empty());
+  TMat4 m;
+  EXPECT_FALSE(DaeParseMatrix("1 0 0 34,5 0 1 0 0 0 0 1 0 0 0 0 1", 1.0f, m, bad));
+  EXPECT_EQ(bad, "34,5");
+  // Every value of the text counts, also beyond the sixteen a matrix holds.
+  EXPECT_FALSE(DaeParseMatrix("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 junk", 1.0f, m, bad));
+  EXPECT_EQ(DaeQuote("a\tb"), "'a?b'");
+  EXPECT_EQ(DaeQuote(std::string(50, 'x')), "'" + std::string(40, 'x') + "...'");
+}
+
+// skinned.dae with one text replaced; the replaced text must be there once.
+std::string Edited(const std::string& from, const std::string& to) {
+  std::string text = Fixture("skinned.dae");
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Every number the document must hold is a number, or the element that
+// holds it is damaged: one line names it and the text, and the load fails.
+TEST_F(DaeTest, TextThatIsNotANumberIsDamage) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* line;
+  } cases[] = {
+      {"meter=\"0.01\"", "meter=\"0,010000\"", "unit meter '0,010000' is not a number; the document is read unscaled"},
+      {"meter=\"0.01\"", "meter=\"0.01 cm\"", "unit meter '0.01 cm' is not a number; the document is read unscaled"},
+      {"meter=\"0.01\"", "meter=\"nan\"", "unit meter 'nan' is not a number; the document is read unscaled"},
+      {"-50 0 0 50 0 0", "-50 0 0 34,693176 0 0",
+       "float_array 'quad-positions-array' holds '34,693176', which is not a number; its source is not read"},
+      {">0 0 1</float_array>", ">0 0 nan</float_array>",
+       "float_array 'quad-normals-array' holds 'nan', which is not a number; its source is not read"},
+      {"1 0 0 0 0 1 0 -100", "1 0 0 0 0 1 0 -inf",
+       "float_array 'quad-skin-binds-array' holds '-inf', which is not a number; its source is not read"},
+      {"0 0.5 1</float_array>", "0 0.5 1.#INF00</float_array>",
+       "float_array 'bend-times-array' holds '1.#INF00', which is not a number; its source is not read"},
+      // Values beyond the count are checked too.
+      {"0 0 1 0 1 1 0 1</float_array>", "0 0 1 0 1 1 0 1 0x1</float_array>",
+       "float_array 'quad-uv-array' holds '0x1', which is not a number; its source is not read"},
+      {"count=\"8\">0 0 1 0", "count=\"8.0\">0 0 1 0",
+       "float_array 'quad-uv-array' has count '8.0', which is not a count; its source is not read"},
+      {"count=\"2\">Root Tip", "count=\"two\">Root Tip",
+       "Name_array 'quad-skin-joints-array' has count 'two', which is not a count; its source is not read"},
+      {"count=\"4\" stride=\"2\"", "count=\"4\" stride=\"2.5\"",
+       "source 'quad-uv': accessor stride '2.5' is not an integer; the source is not read"},
+      {"2 0 2 3 0 3</p>", "2 0 2 3 0 3.</p>",
+       "geometry 'quad': triangles p holds '3.', which is not an integer; the primitive is not read"},
+      {"material=\"skin-symbol\" count=\"2\"", "material=\"skin-symbol\" count=\"2 triangles\"",
+       "geometry 'quad': triangles count '2 triangles' is not an integer; the primitive is not read"},
+      {"source=\"#quad-normals\" offset=\"1\"", "source=\"#quad-normals\" offset=\"one\"",
+       "geometry 'quad': triangles NORMAL input offset 'one' is not an integer; the primitive is not read"},
+      {"offset=\"2\" set=\"0\"", "offset=\"2\" set=\"0x\"",
+       "geometry 'quad': triangles TEXCOORD input set '0x' is not an integer; the primitive is not read"},
+      {"0 0 0 1</bind_shape_matrix>", "0 0 0 1.0.0</bind_shape_matrix>",
+       "controller 'quad-skin': bind_shape_matrix holds '1.0.0', which is not a number; the skin is not loaded"},
+      {"<vcount>1 1 1 1</vcount>", "<vcount>1 1 1 one</vcount>",
+       "controller 'quad-skin': vertex_weights vcount holds 'one', which is not an integer; the skin is not loaded"},
+      {"<v>0 0 0 0 1 0 1 0</v>", "<v>0 0 0 0 1 0 1 0x0</v>",
+       "controller 'quad-skin': vertex_weights v holds '0x0', which is not an integer; the skin is not loaded"},
+      {"<vertex_weights count=\"4\">", "<vertex_weights count=\"4,\">",
+       "controller 'quad-skin': vertex_weights count '4,' is not an integer; the skin is not loaded"},
+      {"source=\"#quad-skin-weights\" offset=\"1\"", "source=\"#quad-skin-weights\" offset=\"+-1\"",
+       "controller 'quad-skin': vertex_weights WEIGHT input offset '+-1' is not an integer; the skin is not loaded"},
+      {"0 1 0 100 0 0 1 0 0 0 0 1</matrix>", "0 1 0 100 0 0 1 0 0 0 0 1e</matrix>",
+       "node 'Tip': matrix holds '1e', which is not a number; the bone rests at the identity"},
+      {"<color>0.2 0.2 0.2 1</color>", "<color>0,2 0,2 0,2 1</color>",
+       "effect 'skin-effect': ambient color holds '0,2', which is not a number; the effect is not read"},
+      {"</ambient>", "</ambient><shininess><float>20,5</float></shininess>",
+       "effect 'skin-effect': shininess float holds '20,5', which is not a number; the effect is not read"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "models/damaged" + std::to_string(++n) + ".dae";
+    LogCapture log;
+    auto container = Load(name, Edited(c.from, c.to));
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->GetLoadState(), TAsset::kFailed) << c.to;
+    const std::vector<std::string> lines = log.Take();
+    const std::string line = "ERROR: Collada File " + name + ": " + c.line;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+  }
+}
+
+// What exporters write in the C locale reads, in each of its forms, and a
+// value the document may leave out still reads as its default.
+TEST_F(DaeTest, NumbersInEveryFormExportersWriteAndValuesLeftOutRead) {
+  auto plain = Load("models/plain.dae", Fixture("skinned.dae"));
+  LogCapture log;
+  auto forms = Load("models/forms.dae", Edited("-50 0 0 50 0 0 50 100 0 -50 100 0",
+                                               "-5e1 +0 0. 50.000 -0 .0 5E+1 1.0e2 0e0 -50 100 0"));
+  auto defaults = Load("models/defaults.dae", Edited("<unit name=\"centimeter\" meter=\"0.01\"/>", ""));
+  ASSERT_TRUE(plain && forms && defaults);
+  EXPECT_EQ(forms->GetLoadState(), TAsset::kLoaded);
+  EXPECT_EQ(defaults->GetLoadState(), TAsset::kLoaded);
+  for (const std::string& line : log.Take()) EXPECT_EQ(line.find("Collada File"), std::string::npos) << line;
+  auto a = Entries(plain->GetMeshes());
+  auto b = Entries(forms->GetMeshes());
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  for (int i = 0; i < a[0]->GetVertexCount(); ++i) {
+    EXPECT_EQ(a[0]->GetLitVertices()[i].x, b[0]->GetLitVertices()[i].x) << i;
+    EXPECT_EQ(a[0]->GetLitVertices()[i].y, b[0]->GetLitVertices()[i].y) << i;
+  }
+  // Without a unit the positions are read as written.
+  EXPECT_FLOAT_EQ(Entries(defaults->GetMeshes())[0]->GetLitVertices()[2].y, 100.0f);
+}
+
+// tests/fixtures/collada/skinned_decimal_comma.dae: the document as an
+// exporter in a decimal-comma locale writes it. Nothing of it is read as
+// some other number: the unit is refused and so is every array and the
+// skin's matrix, each with its line.
+TEST_F(DaeTest, ADecimalCommaDocumentFailsAndSaysWhere) {
+  LogCapture log;
+  auto container = Load("models/comma.dae", Fixture("skinned_decimal_comma.dae"));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
+  const std::vector<std::string> lines = log.Take();
+  for (const char* line : {
+           "unit meter '0,010000' is not a number; the document is read unscaled",
+           "float_array 'quad-positions-array' holds '-50,000000', which is not a number; its source is not read",
+           "float_array 'bend-matrices-array' holds '1,000000', which is not a number; its source is not read",
+           "controller 'quad-skin': bind_shape_matrix holds '1,000000', which is not a number; the skin is not loaded",
+       })
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("ERROR: Collada File models/comma.dae: ") + line), 1)
+        << line;
+  // No key was read from the damaged matrices.
+  EXPECT_EQ(container->GetAnimations().GetCount(), 0u);
 }
 
 class DaeSourceTest : public ::testing::Test {

@@ -159,5 +159,38 @@ TEST_F(DaeTest, PrimitivesBeyondSixteenBitIndicesAndEmptyOnesFail) {
       "ERROR: Collada File models/test.dae: geometry big makes more than 65535 vertices in one primitive; not loaded"));
 }
 
+// Polygon lists and polygons are outside what the reader reads: a document
+// made of them loads, but each geometry that skipped some says which and
+// how many, in one line.
+TEST_F(DaeTest, SkippedPolygonFormsAreNamedOncePerGeometry) {
+  const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+  const std::string polylist = "<polylist count=\"1\">" + vertex + "<vcount>4</vcount><p>0 1 2 3</p></polylist>";
+  const std::string polygons = "<polygons count=\"1\">" + vertex + "<p>0 1 2 3</p></polygons>";
+  const std::string triangles = "<triangles count=\"1\">" + vertex + "<p>0 1 2</p></triangles>";
+  const std::string lines = "<lines count=\"1\">" + vertex + "<p>0 1</p></lines>";
+  const std::string scene =
+      "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><instance_geometry url=\"#mesh-1\"/>"
+      "<instance_geometry url=\"#mixed\"/><instance_geometry url=\"#wire\"/><instance_geometry url=\"#plain\"/>"
+      "</node></visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#s\"/></scene>";
+  LogCapture log;
+  auto container = Load("models/exported.dae",
+                        Doc(Library(Geometry("mesh-1", kPositions, polylist) +
+                                    Geometry("mixed", kPositions, triangles + polylist + polygons + polygons) +
+                                    Geometry("wire", kPositions, lines + polylist) +
+                                    Geometry("plain", kPositions, triangles)) +
+                            scene));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoaded);
+  EXPECT_EQ(container->GetMeshes().GetCount(), 3u);
+  EXPECT_EQ(dae_test::LinesAbout(log.Take(), "models/exported.dae"), (std::vector<std::string>{
+                        "WARNING: Collada File models/exported.dae: geometry 'mesh-1': 1 polylist not read (only "
+                        "triangles, trifans and tristrips are); the mesh has no triangles",
+                        "WARNING: Collada File models/exported.dae: geometry 'mixed': 1 polylist and 2 polygons not "
+                        "read (only triangles, trifans and tristrips are); the mesh is drawn without them",
+                        "WARNING: Collada File models/exported.dae: geometry 'wire': 1 polylist not read (only "
+                        "triangles, trifans and tristrips are); the mesh has no triangles",
+                    }));
+}
+
 }  // namespace
 }  // namespace VK50

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
+#include "tests/common/LogCapture.h"
 #include "core/model3d/TModel.h"
 #include "core/model3d/TSkeleton.h"
 #include "core/render/TEffect.h"
@@ -127,8 +128,11 @@ TEST_F(DaeTest, EveryVisualSceneInstanceIsOneModelWithBoundMaterials) {
 TEST_F(DaeTest, AControllerThatFailsFailsTheLoadAndAnUnknownOneDoesNot) {
   const std::string scene = "<visual_scene id=\"s\">" + std::string(kBones) + "<node id=\"body\">" +
                             Controller("Hips") + "</node></visual_scene>";
+  LogCapture log;
   Read(SceneDoc(scene, "<scene><instance_visual_scene url=\"#s\"/></scene>", "#missing-geometry"));
   EXPECT_FALSE(mContext.success);
+  EXPECT_TRUE(log.Contains("ERROR: Collada File models/test.dae: controller 'skin' skins geometry 'missing-geometry', "
+                           "which is not among the geometries read; the skin is not loaded"));
   std::string unknown = scene;
   unknown.replace(unknown.find("#skin"), 5, "#nobody");
   Read(SceneDoc(unknown, "<scene><instance_visual_scene url=\"#s\"/></scene>"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
+#include "tests/common/LogCapture.h"
 #include "core/model3d/TModel.h"
 #include "core/model3d/TSkeleton.h"
 
@@ -10,6 +11,7 @@ namespace {
 using dae_test::DaeTest;
 using dae_test::Doc;
 using dae_test::Entries;
+using dae_test::Fixture;
 using dae_test::FloatSource;
 using dae_test::Geometry;
 using Influences = std::vector<std::vector<std::pair<unsigned, float>>>;
@@ -134,6 +136,25 @@ TEST_F(DaeSkinTest, AControllerThatCannotBeBuiltFailsTheLoad) {
 
 namespace VK50 {
 namespace {
+
+// tests/fixtures/collada/polylist.dae: a skinned, animated mesh whose faces
+// are a polylist. The skin has no mesh to deform and fails the load; the
+// log says which controller, which geometry and why, right after the line
+// of the geometry itself. The animation is built all the same.
+TEST_F(DaeSkinTest, ASkinWithoutAMeshSaysWhichControllerGeometryAndWhy) {
+  LogCapture log;
+  auto container = Load("models/polylist.dae", Fixture("polylist.dae"));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
+  EXPECT_EQ(container->GetMeshes().GetCount(), 0u);
+  EXPECT_EQ(container->GetAnimations().GetCount(), 1u);
+  EXPECT_EQ(dae_test::LinesAbout(log.Take(), "models/polylist.dae"), (std::vector<std::string>{
+                          "WARNING: Collada File models/polylist.dae: geometry 'mesh-1': 1 polylist not read (only "
+                          "triangles, trifans and tristrips are); the mesh has no triangles",
+                          "ERROR: Collada File models/polylist.dae: controller 'mesh-1-skin' skins geometry 'mesh-1', "
+                          "which built no mesh (1 polylist not read); the skin is not loaded",
+                      }));
+}
 
 TEST_F(DaeSkinTest, AVcountBeyondTheValuesReadsOnlyWhatVHolds) {
   Read(SkinDoc("1", std::string(kJointThenWeight) + "<vcount>2000000000 2000000000 1</vcount><v>3 0 4 0</v>"));

@@ -73,6 +73,13 @@ std::string Fixture(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> LinesAbout(const std::vector<std::string>& lines, const std::string& fileName) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    if (line.find(fileName) != std::string::npos) out.push_back(line);
+  return out;
+}
+
 std::vector<std::vector<std::pair<unsigned, float>>> Influences(const TSkinMesh& skin) {
   VkProtoBuf::Skin message;
   skin.ToSkinProto(message);

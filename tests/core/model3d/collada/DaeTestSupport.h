@@ -43,6 +43,8 @@ std::string FloatSource(const std::string& id, const std::string& values, const 
 // "pos", and the primitive elements.
 std::string Geometry(const std::string& id, const std::string& sources, const std::string& primitives);
 std::string Fixture(const std::string& name);
+// The log lines that name the file.
+std::vector<std::string> LinesAbout(const std::vector<std::string>& lines, const std::string& fileName);
 
 using model_test::Entries;
 
