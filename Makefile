@@ -19,14 +19,16 @@ deps:
 	@scripts/install-deps.sh
 
 # Configurations are (re)made when this file changes, so new options reach old build folders.
-$(RELEASE_DIR)/build.ninja: Makefile
+# Configuring looks for the packages, so it comes after their install, also under `make -jN`;
+# order-only, since the install is phony and would otherwise configure again on every run.
+$(RELEASE_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHM_BUILD_TESTS=OFF
 
-$(TEST_DIR)/build.ninja: Makefile
+$(TEST_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DHM_SANITIZE=ON -DHM_WERROR=ON -DHM_BUILD_BENCH=OFF
 
-$(FUZZ_DIR)/build.ninja: Makefile
+$(FUZZ_DIR)/build.ninja: Makefile | deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DHM_FUZZ=ON -DHM_BUILD_TESTS=OFF -DHM_BUILD_BENCH=OFF
 
@@ -39,7 +41,7 @@ test-build: deps $(TEST_DIR)/build.ninja
 # Only the game and its data: the benchmarks are built by `make bench`.
 run: deps $(RELEASE_DIR)/build.ninja
 	ninja -C $(RELEASE_DIR) -j$(JOBS) game_with_data
-	cd $(RELEASE_DIR)/bin && \
+	@cd $(RELEASE_DIR)/bin && \
 	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; \
 	    echo "No display: the game runs without a window; Ctrl+C or SIGTERM ends it cleanly through the normal shutdown (the close box asks first)."; fi && \
 	  ./hollowmere

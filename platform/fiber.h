@@ -33,7 +33,8 @@ using LPFIBER_START_ROUTINE = void (*)(LPVOID parameter);
 #define ERROR_ALREADY_FIBER 1280L
 #define ERROR_ALREADY_THREAD 1281L
 
-// nullptr with ERROR_ALREADY_FIBER when the thread is already a fiber.
+// nullptr with ERROR_ALREADY_FIBER when the thread is already a fiber, or
+// with ERROR_NOT_ENOUGH_MEMORY.
 LPVOID ConvertThreadToFiber(LPVOID parameter);
 // Only from the thread's own fiber, once every fiber it made is deleted.
 BOOL ConvertFiberToThread();

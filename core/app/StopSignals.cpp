@@ -18,6 +18,7 @@
 #include "core/app/StepRecorder.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/TThread.h"
 
 namespace VK50 {
 
@@ -84,13 +85,17 @@ void OnStopSignal(int signal, siginfo_t* info, void* context) {
   static std::mutex mutex;
   static std::condition_variable logged;
   static bool done = false;
-  std::thread([signal] {
-    Log(FormatString("Stopped by signal %d", signal));
-    std::lock_guard lock(mutex);
-    done = true;
-    logged.notify_one();
-  }).detach();
-  {
+  // Out of memory or threads, the line is lost and the process stops all the
+  // same: no exception may leave either thread.
+  const bool started = RunCatchingExceptions(nullptr, [signal] {
+    std::thread([signal] {
+      RunCatchingExceptions(nullptr, [signal] { Log(FormatString("Stopped by signal %d", signal)); });
+      std::lock_guard lock(mutex);
+      done = true;
+      logged.notify_one();
+    }).detach();
+  });
+  if (started) {
     std::unique_lock lock(mutex);
     logged.wait_for(lock, std::chrono::milliseconds(kStopLogWaitMs), [] { return done; });
   }

@@ -1,5 +1,9 @@
 #include "core/foundation/TThread.h"
 
+#include <exception>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TThreadRegistry.h"
 
 namespace VK50 {
@@ -42,9 +46,25 @@ void TThread::Join() {
 
 unsigned ThreadEntry(void* argument) {
   TThreadData* data = static_cast<TThreadData*>(argument);
-  TThreadRegistry::Instance().RegisterCurrent();
-  data->owner->Run(data);
-  return 0;
+  const bool ran = RunCatchingExceptions("a worker thread ended on an exception", [data] {
+    TThreadRegistry::Instance().RegisterCurrent();
+    data->owner->Run(data);
+  });
+  return ran ? 0 : 1;
+}
+
+void LogCaughtException(const char* what) noexcept {
+  const char* message = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  try {
+    Log(FormatString("ERROR: %s: %s", what, message));
+  } catch (...) {
+  }
 }
 
 }  // namespace VK50

@@ -14,6 +14,8 @@
 
 #include "platform/win32.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 
 namespace VK50 {
@@ -59,7 +61,30 @@ class TThread {
   TThreadData* mData;
 };
 
-// The start routine of every engine thread; receives the TThreadData.
+// The start routine of every engine thread; receives the TThreadData. A C++
+// exception that escapes Run is logged and ends the thread, not the process.
 unsigned ThreadEntry(void* data);
+
+// Logs the exception being handled: "ERROR: <what>: <its message>". Never
+// throws (a line that cannot be made for want of memory is lost). Only from
+// inside a catch block.
+void LogCaughtException(const char* what) noexcept;
+
+// Runs task so that no C++ exception it throws goes further: out of a worker
+// thread's body it would end the process. One that escapes is logged (unless
+// what is null) and the call answers false. A cancelled thread's unwinding
+// is let through.
+template <typename Task>
+bool RunCatchingExceptions(const char* what, Task&& task) {
+  try {
+    task();
+    return true;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    if (what != nullptr) LogCaughtException(what);
+    return false;
+  }
+}
 
 }  // namespace VK50

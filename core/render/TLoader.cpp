@@ -146,7 +146,11 @@ void TLoader::ProcessNext() {
   }
   if (!current) return;
 
-  const bool loaded = current->GetLoadState() == TAsset::kNotLoaded && current->Process();
+  // An asset whose loading throws (out of memory, say) fails like one that
+  // cannot load; the loader goes on with the next.
+  bool loaded = false;
+  if (current->GetLoadState() == TAsset::kNotLoaded)
+    RunCatchingExceptions("TLoader: loading an asset failed", [&] { loaded = current->Process(); });
   if (loaded) {
     current->SetLoadState(TAsset::kLoaded);
   } else if (current->GetLoadState() != TAsset::kLoaded) {

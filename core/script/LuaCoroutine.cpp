@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "platform/fiber.h"
 
@@ -13,11 +14,22 @@ enum TFiberState : int { kNotStarted, kActive, kYielded, kDead };
 
 constexpr std::size_t kLuaCoroutineStack = 50000;
 
+// Coroutines that may hold a C stack at once. Each stack is two mappings (the
+// stack and the guard below it), and the process has vm.max_map_count of them
+// (65530 by default) for everything: at that limit an allocation anywhere,
+// on a drawing thread say, fails. A game runs tens of coroutines at a time;
+// 4096 of them take 8192 mappings at most and leave the rest of the limit to
+// the others. A coroutine holds its place from its creation until its stack
+// is given back: when it ends, or when it is collected.
+constexpr int kMaxLiveCoroutines = 4096;
+
 // Registry keys (addresses): the weak-keyed table thread -> record, and the
 // records' metatable.
 char sRecordsKey;
 char sRecordMetaKey;
 int sLiveFibers = 0;
+int sLiveCoroutines = 0;
+int sLiveCoroutineCap = kMaxLiveCoroutines;
 // Fiber coroutines resumed and not yet returned or yielded, one inside the
 // other. Each has its own stack, so nesting them costs no C stack of the
 // resumer; it is held to the depth Lua allows for nested C calls anyway, as
@@ -40,6 +52,7 @@ struct TLuaFiberThread {
   int mTransfer;  // values handed over by the latest switch
   int mStatus;    // of the body's protected call, once dead
   bool mOverflowed;  // its C stack overflowed; the coroutine is dead
+  bool mCounted;     // holds a place under the cap of live coroutines
 };
 
 namespace {
@@ -89,7 +102,12 @@ TLuaFiberThread* RecordOfRunning(lua_State* state) {
   return record;
 }
 
-void DeleteRecordFiber(TLuaFiberThread* record) {
+// Gives back the coroutine's place under the cap and its fiber.
+void ReleaseStack(TLuaFiberThread* record) {
+  if (record->mCounted) {
+    record->mCounted = false;
+    --sLiveCoroutines;
+  }
   if (record->mFiber == nullptr) return;
   LPVOID fiber = record->mFiber;
   record->mFiber = nullptr;
@@ -99,7 +117,7 @@ void DeleteRecordFiber(TLuaFiberThread* record) {
 
 // __gc of a record: the coroutine is gone; a suspended fiber is unwound.
 int CollectRecord(lua_State* state) {
-  DeleteRecordFiber(static_cast<TLuaFiberThread*>(lua_touserdata(state, 1)));
+  ReleaseStack(static_cast<TLuaFiberThread*>(lua_touserdata(state, 1)));
   return 0;
 }
 
@@ -179,7 +197,7 @@ int AuxResume(lua_State* state, lua_State* thread, TLuaFiberThread* record, int 
 int CoCreate(lua_State* state) {
   luaL_argcheck(state, lua_isfunction(state, 1) && !lua_iscfunction(state, 1), 1, "Lua function expected");
   TLuaFiberThread* record = LuaNewFiberThread(state, kLuaCoroutineStack);
-  if (record == nullptr) return luaL_error(state, "cannot create a coroutine");
+  if (record == nullptr) return luaL_error(state, "cannot create a coroutine: too many are alive");
   lua_pushvalue(state, 1);
   lua_xmove(state, record->mThread, 1);
   return 1;
@@ -261,9 +279,13 @@ int CoWrap(lua_State* state) {
 }  // namespace
 
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
+  if (sLiveCoroutines >= sLiveCoroutineCap) {
+    Log(FormatString("ERROR: too many live Lua coroutines (%d): a new one is refused", sLiveCoroutines));
+    return nullptr;
+  }
   lua_State* thread = lua_newthread(state);
   auto* record = static_cast<TLuaFiberThread*>(lua_newuserdata(state, sizeof(TLuaFiberThread)));
-  new (record) TLuaFiberThread{thread, nullptr, nullptr, nullptr, stackSize, kNotStarted, 0, 0, false};
+  new (record) TLuaFiberThread{thread, nullptr, nullptr, nullptr, stackSize, kNotStarted, 0, 0, false, false};
   lua_pushlightuserdata(state, &sRecordMetaKey);
   lua_rawget(state, LUA_REGISTRYINDEX);
   if (!lua_istable(state, -1)) {
@@ -276,6 +298,9 @@ TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
     lua_rawset(state, LUA_REGISTRYINDEX);
   }
   lua_setmetatable(state, -2);
+  // Counted once the collector will give the place back.
+  record->mCounted = true;
+  ++sLiveCoroutines;
   PushRecords(state);
   lua_pushvalue(state, -3);
   lua_pushvalue(state, -3);
@@ -293,7 +318,9 @@ int LuaResumeFiberThread(TLuaFiberThread* fiber, lua_State* source, int argCount
   if (fiber->mState == kActive) return ResumeError(fiber->mThread, "cannot resume non-suspended coroutine");
   // Lua's own message for the same limit.
   if (tResumeDepth >= LUAI_MAXCCALLS) return ResumeError(fiber->mThread, "C stack overflow");
-  if (!IsThreadAFiber()) ConvertThreadToFiber(nullptr);
+  if (!IsThreadAFiber() && ConvertThreadToFiber(nullptr) == nullptr) {
+    return ResumeError(fiber->mThread, "cannot create a coroutine stack");
+  }
   if (fiber->mFiber == nullptr) {
     fiber->mFiber = CreateFiber(fiber->mStackSize, FiberMain, fiber);
     if (fiber->mFiber == nullptr) return ResumeError(fiber->mThread, "cannot create a coroutine stack");
@@ -308,7 +335,7 @@ int LuaResumeFiberThread(TLuaFiberThread* fiber, lua_State* source, int argCount
   SwitchToFiber(fiber->mFiber);
   --tResumeDepth;
   if (fiber->mState != kDead) return LUA_YIELD;
-  DeleteRecordFiber(fiber);
+  ReleaseStack(fiber);
   if (fiber->mOverflowed) {
     Log("ERROR: a Lua coroutine overflowed its C stack and was ended");
     return ResumeError(fiber->mThread, "C stack overflow in a coroutine");
@@ -358,6 +385,12 @@ void LuaOpenFiberCoroutines(lua_State* state) {
 
 int LuaLiveFiberCount() {
   return sLiveFibers;
+}
+
+int LuaSetLiveCoroutineCap(int cap) {
+  const int previous = sLiveCoroutineCap;
+  sLiveCoroutineCap = cap > 0 ? cap : kMaxLiveCoroutines;
+  return previous;
 }
 
 }  // namespace VK50

@@ -32,7 +32,10 @@ struct TLuaFiberThread;
 // Creates a coroutine of the state with its own C stack of (nominally) the
 // given size and pushes it on the state (running out of memory raises Lua's
 // memory error, as any allocation does). The record lives as long as the
-// coroutine.
+// coroutine. The coroutines that may hold a stack at once are capped (see
+// LuaCoroutine.cpp): beyond the cap this logs and answers null, pushing
+// nothing; coroutine.create and coroutine.wrap then raise a Lua error. A
+// coroutine's place is free again once it has ended or been collected.
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize);
 lua_State* LuaFiberThreadState(const TLuaFiberThread* fiber);
 
@@ -74,5 +77,9 @@ void LuaOpenFiberCoroutines(lua_State* state);
 
 // Fibers currently allocated for coroutines.
 int LuaLiveFiberCount();
+
+// Sets the cap of live coroutines (tests make it small; 0 or less restores
+// the default); answers the previous cap.
+int LuaSetLiveCoroutineCap(int cap);
 
 }  // namespace VK50

@@ -87,8 +87,10 @@ void RunBuiltInText(lua_State* state, const char* text, std::size_t length, cons
 }  // namespace
 
 TScript::TNewThread TScript::MakeThread(lua_State* parent, int stackSize) {
-  if (stackSize < 0) return {lua_newthread(parent), nullptr};
-  TLuaFiberThread* fiber = LuaNewFiberThread(parent, static_cast<std::size_t>(stackSize));
+  TLuaFiberThread* fiber = stackSize < 0 ? nullptr : LuaNewFiberThread(parent, static_cast<std::size_t>(stackSize));
+  // Without a fiber (asked for, or refused at the cap of live coroutines) the
+  // child is a plain coroutine: it runs and yields, only not across C calls.
+  if (fiber == nullptr) return {lua_newthread(parent), nullptr};
   return {LuaFiberThreadState(fiber), fiber};
 }
 

@@ -78,10 +78,16 @@ void TSoundManagerData::Close() {
 TSoundThread::~TSoundThread() { Join(); }
 
 void TSoundThread::Run(TThreadData* data) {
+  // A pass that throws (out of memory, say) is dropped and the next one runs;
+  // only the first is logged, as a lasting failure would fill the log.
+  bool failed = false;
   while (!data->stopRequested.load()) {
     Sleep(kServiceInterval);
     if (data->stopRequested.load()) break;
-    if (TSoundManager* manager = TSoundManager::GetInstance()) manager->Service();
+    if (TSoundManager* manager = TSoundManager::GetInstance()) {
+      const char* what = failed ? nullptr : "TSoundThread: a service pass failed (later ones are not logged)";
+      failed |= !RunCatchingExceptions(what, [manager] { manager->Service(); });
+    }
   }
 }
 

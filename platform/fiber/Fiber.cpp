@@ -280,7 +280,11 @@ LPVOID ConvertThreadToFiber(LPVOID parameter) {
     SetLastError(ERROR_ALREADY_FIBER);
     return nullptr;
   }
-  auto* fiber = new Fiber;
+  auto* fiber = new (std::nothrow) Fiber;
+  if (fiber == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   fiber->isThread = true;
   fiber->parameter = parameter;
   current = fiber;
@@ -310,7 +314,11 @@ LPVOID CreateFiber(SIZE_T stackSize, LPFIBER_START_ROUTINE startAddress, LPVOID 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* fiber = new Fiber;
+  auto* fiber = new (std::nothrow) Fiber;
+  if (fiber == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   fiber->start = startAddress;
   fiber->parameter = parameter;
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

@@ -70,25 +70,28 @@ struct Scratch {
   // Two texel rows of a rectangle blended across its columns (BlendTexelRowAvx2).
   std::vector<uint64_t> across[2];
 
-  // Makes every vector hold at least n entries; never shrinks them.
+  // Makes every vector hold at least n entries; never shrinks them. The one
+  // whose size is checked grows last: when an allocation throws, the next
+  // call grows them all again instead of trusting the ones left short.
   void Grow(int n) {
     const size_t size = static_cast<size_t>(n);
     if (buf.size() >= size) return;
-    buf.resize(size);
     live.resize(size);
     colA.resize(size);
     colB.resize(size);
     colW.resize(size);
     across[0].resize(size);
     across[1].resize(size);
+    buf.resize(size);
   }
-  // Makes the row vectors hold at least n entries; never shrinks them.
+  // Makes the row vectors hold at least n entries; never shrinks them (rowA,
+  // checked, last).
   void GrowRows(int n) {
     const size_t size = static_cast<size_t>(n);
     if (rowA.size() >= size) return;
-    rowA.resize(size);
     rowB.resize(size);
     rowW.resize(size);
+    rowA.resize(size);
   }
 };
 

@@ -9,9 +9,13 @@
 #include <immintrin.h>
 #endif
 
+#include <cxxabi.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <exception>
 
 namespace swr::detail {
 namespace {
@@ -52,6 +56,31 @@ void Pause() {
 #else
   std::this_thread::yield();
 #endif
+}
+
+// Reported once: a failure that lasts would otherwise repeat every frame.
+std::atomic<bool> sFailureReported{false};
+
+void ReportFailedTask(const char* what) {
+  if (sFailureReported.exchange(true)) return;
+  std::fprintf(stderr, "swr: a drawing task failed (%s); its part of the frame is left undrawn\n", what);
+}
+
+// Runs a task so that nothing it throws goes further: out of a worker it
+// would end the process, out of a task the caller runs it would leave the
+// frame handed out in part. A task that fails (its memory ran out, say) is
+// left undone where it stopped, and everything else goes on.
+template <typename Task>
+void RunCaught(Task&& task) {
+  try {
+    task();
+  } catch (abi::__forced_unwind&) {
+    throw;  // a cancelled thread unwinds to its end
+  } catch (const std::exception& e) {
+    ReportFailedTask(e.what());
+  } catch (...) {
+    ReportFailedTask("unknown exception");
+  }
 }
 
 // Rows a primitive spanning window y in [lo, hi] may touch, with a row of
@@ -124,7 +153,7 @@ void WorkerPool::Wake(int thread) {
 
 void WorkerPool::Run(int tasks, const std::function<void(int, int)>& job) {
   if (mWorkers.empty() || tasks <= 1) {
-    for (int t = 0; t < tasks; ++t) job(t, 0);
+    for (int t = 0; t < tasks; ++t) RunCaught([&] { job(t, 0); });
     return;
   }
   // More tasks than a claim word holds go in several rounds, in order (never
@@ -200,7 +229,7 @@ void WorkerPool::WorkerMain(int thread) {
     while (RoundOf(word) == seen && NextOf(word) < TasksOf(word)) {
       if (!mClaim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
-      (*mJob.load(std::memory_order_relaxed))(NextOf(word), thread);
+      RunCaught([&] { (*mJob.load(std::memory_order_relaxed))(NextOf(word), thread); });
       if (mFinished.fetch_add(1) + 1 == TasksOf(word)) mDone.Ring();
       word = mClaim.load(std::memory_order_acquire);
     }
@@ -402,6 +431,8 @@ void Frame::RunBand(int band, PerThread& mine) {
       entries.push_back({static_cast<uint32_t>(i), primitive, p >> 31});
     }
   }
+  // PrepareBands sized the marks, unless its allocation failed.
+  if (covers && mine.hidden.size() < entries.size()) mine.hidden.resize(entries.size());
   const bool anyHidden = covers && MarkHidden(band, entries, mine.hidden);
   DrawContext ctx;
   uint32_t current = UINT32_MAX;
@@ -492,10 +523,12 @@ void Frame::PrepareBands() {
 
 void Frame::RunTask(int task, int thread, const FrontEnd& frontEnd) {
   if (task < mFrontEnds) {
-    frontEnd(mBatches[static_cast<size_t>(mDeferredOrder[static_cast<size_t>(task)])], thread);
+    // A front end that fails still counts as finished, or the bands would
+    // wait for it for ever; its batch keeps what it recorded.
+    RunCaught([&] { frontEnd(mBatches[static_cast<size_t>(mDeferredOrder[static_cast<size_t>(task)])], thread); });
     // The last front end to finish readies the bands for everyone.
     if (mFrontEndsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      PrepareBands();
+      RunCaught([this] { PrepareBands(); });
       mBandsReady.store(true);
       mBandsWake.Ring();
     }
@@ -569,7 +602,7 @@ uint64_t Frame::Run(WorkerPool& pool, const FrontEnd& frontEnd, uint64_t& skippe
     mTakenSize = bands;
   }
   for (int b = 0; b < bands; ++b) mTaken[static_cast<size_t>(b)].store(false, std::memory_order_relaxed);
-  if (mFrontEnds == 0) PrepareBands();
+  if (mFrontEnds == 0) RunCaught([this] { PrepareBands(); });
   pool.Run(mFrontEnds + bands, [this, &frontEnd](int task, int thread) { RunTask(task, thread, frontEnd); });
 
   uint64_t pixels = 0;

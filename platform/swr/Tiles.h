@@ -35,6 +35,9 @@
 // them (a batch being filled, a band being drawn, their own thread's
 // scratch), and Run() returns after every one of them has finished. The
 // calling thread does not draw: it hands the work out and sleeps until done.
+// Nothing a task throws leaves it: a task that fails (its memory ran out,
+// say) is reported once on stderr and left undone where it stopped, and the
+// rest of the frame is drawn.
 #pragma once
 
 #include <atomic>
@@ -104,7 +107,7 @@ class WorkerPool {
   // Calls job(task, thread) once for every task in [0, tasks), spread over
   // the workers, claimed in increasing order; returns when all are done. A
   // single task runs on the calling thread, as thread 0, which no worker
-  // uses meanwhile.
+  // uses meanwhile. A task that throws ends there, counted as done.
   void Run(int tasks, const std::function<void(int task, int thread)>& job);
 
   // Says that the caller has begun recording the work of the next round.

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "platform/win32/core/Core.h"
@@ -316,7 +317,13 @@ class Listener {
       ucred peer{};
       socklen_t size = sizeof peer;
       if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid()) {
-        if (std::optional<std::string> line = ReadLine(client, mWakeRead)) WriteAll(client, Answer(*line) + "\n");
+        // A request that cannot be answered (out of memory) is closed
+        // unanswered: an exception leaving this thread would end the process.
+        try {
+          if (std::optional<std::string> line = ReadLine(client, mWakeRead)) WriteAll(client, Answer(*line) + "\n");
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "single instance: a request failed (%s)\n", e.what());
+        }
       }
       close(client);
     }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "tests/common/LogCapture.h"
 
 using namespace VK50;
 
@@ -55,6 +59,28 @@ TEST(TThread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
     EXPECT_TRUE(thread.IsStopRequested());
     thread.Join();  // a second join returns at once
   }
+}
+
+// Throws from its body: the exception must end the thread, logged, and
+// leave the process running.
+class TThrowingThread : public VK50::TThread {
+ public:
+  ~TThrowingThread() override { Join(); }
+  void Run(TThreadData*) override { throw std::runtime_error("the body gave up"); }
+};
+
+TEST(TThread, AnExceptionLeavingTheBodyIsLoggedAndEndsOnlyTheThread) {
+  // In a child: before, the exception ended the whole process.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LogCapture log;
+        TThrowingThread thread;
+        if (!thread.Start(0)) std::_Exit(2);
+        thread.Join();
+        std::_Exit(log.Contains("ERROR: a worker thread ended on an exception: the body gave up") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TThread, DestroyingStopsAndWaitsForARunningThread) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ScriptTestSupport.h"
 #include "core/script/LuaBinding.h"
 
@@ -36,6 +39,10 @@ class CoroutineTest : public script_test::ScriptFixture {
     ScriptFixture::SetUp();
     sUnwound = 0;
     lua_register(L(), "Wait", WaitInBinding);
+  }
+  void TearDown() override {
+    LuaSetLiveCoroutineCap(0);
+    ScriptFixture::TearDown();
   }
 };
 
@@ -140,6 +147,30 @@ TEST_F(CoroutineTest, ResumesNestedBeyondLuasLimitFailAtOnce) {
   // The limit counts the nesting, not the coroutines made: a chain of
   // resumes that each return is never refused.
   Run("for i = 1, 500 do coroutine.wrap(function() end)() end");
+}
+
+TEST_F(CoroutineTest, CoroutinesBeyondTheCapFailWithALuaErrorUntilPlacesAreGivenBack) {
+  LuaSetLiveCoroutineCap(4);
+  Run("held = {}"
+      "for i = 1, 4 do held[i] = coroutine.create(function() Wait() end) assert(coroutine.resume(held[i])) end "
+      "local ok, e = pcall(coroutine.create, function() end) assert(not ok and e:find('too many'), e)"
+      "local ok2, e2 = pcall(coroutine.wrap, function() end) assert(not ok2 and e2:find('too many'), e2)");
+  EXPECT_EQ(LuaLiveFiberCount(), 4);
+  const std::vector<std::string> log = TakeLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "ERROR: too many live Lua coroutines (4): a new one is refused");
+  // One that ends gives its place back at once, though still referenced; one
+  // made and never resumed holds a place as well.
+  Run("assert(coroutine.resume(held[1])) assert(coroutine.status(held[1]) == 'dead')"
+      "idle = coroutine.create(function() end)"
+      "assert(not pcall(coroutine.create, function() end))");
+  // Collected, the others give theirs back too (their bindings unwound).
+  Run("held = nil idle = nil collectgarbage() collectgarbage()");
+  EXPECT_EQ(LuaLiveFiberCount(), 0);
+  EXPECT_EQ(sUnwound, 4);
+  Run("again = {}"
+      "for i = 1, 4 do again[i] = coroutine.wrap(function() coroutine.yield(i) return -i end) assert(again[i]() == i) end "
+      "for i = 1, 4 do assert(again[i]() == -i) end");
 }
 
 TEST_F(CoroutineTest, PlainCoroutinesStillWorkThroughTheLibrary) {

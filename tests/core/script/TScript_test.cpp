@@ -315,6 +315,20 @@ TEST_F(ScriptTest, NoJitMakesPlainCoroutines) {
   EXPECT_FALSE(IsNoJitSet());
 }
 
+TEST_F(ScriptTest, AtTheCapOfLiveCoroutinesAChildRunsAsAPlainCoroutine) {
+  struct SmallCap {
+    SmallCap() { LuaSetLiveCoroutineCap(1); }
+    ~SmallCap() { LuaSetLiveCoroutineCap(0); }
+  } cap;
+  Run("keep = coroutine.create(function() end)");
+  EXPECT_EQ(DoLuaString(mScript, "return function() coroutine.yield() finished = true end"), 0);
+  EXPECT_EQ(LuaLiveFiberCount(), 0);
+  EXPECT_TRUE(mScript->IsSuspended());
+  Pass(mScript);
+  Run("assert(finished)");
+  EXPECT_EQ(TakeLog(), (Lines{"ERROR: too many live Lua coroutines (1): a new one is refused"}));
+}
+
 TEST_F(ScriptTest, DestroyingAScriptWithASuspendedChildReleasesEverything) {
   std::shared_ptr<bool> alive = mScript->GetAliveFlag();
   ASSERT_EQ(DoLuaString(mScript, "return function() WaitOnce() end"), 0);

@@ -13,14 +13,18 @@
 
 #include "Canvas.h"
 
-// Counts every allocation of the process while a test looks. The global
+// Counts every allocation of the process while a test looks, and fails
+// those of every other thread than the test's own while it asks. The global
 // operators pair malloc with free, which GCC cannot see through once inlined.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 std::atomic<bool> gCounting{false};
 std::atomic<int> gAllocations{0};
+std::atomic<bool> gFailingOtherThreads{false};
+thread_local bool tTestThread = false;
 
 void* operator new(size_t size) {
   if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (gFailingOtherThreads.load(std::memory_order_relaxed) && !tTestThread) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -393,6 +397,36 @@ TEST(SwrTiles, SteadyStateFramesAllocateNothing) {
   }
   EXPECT_GT(perFrame[0], 0) << "the first frame sizes the recording";
   EXPECT_EQ(perFrame[1], 0);
+}
+
+// A drawing thread whose allocation fails (the process out of memory or of
+// mappings) fails only its task: the flush returns with that work undrawn
+// and the next frame is whole. In a child process: an exception that leaves
+// a worker ends the process.
+TEST(SwrTiles, AWorkerWhoseAllocationFailsLeavesItsWorkUndrawnAndDrawingGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::mt19937 rng(6);
+  std::vector<Image> images;
+  images.push_back(MakeImage(13, 9, rng));
+  images.push_back(MakeImage(64, 64, rng));
+  Target one(157, 203, 1);
+  RandomFrame(one.r, 157, 203, images, 11);
+  enum : int { kWhole = 0, kNothingFailed = 1, kNextFrameDiffers = 2 };
+  EXPECT_EXIT(
+      {
+        tTestThread = true;
+        Target tiles(157, 203, 4);
+        // The first frame: every list the workers fill grows, and fails.
+        gFailingOtherThreads = true;
+        RandomFrame(tiles.r, 157, 203, images, 11);
+        gFailingOtherThreads = false;
+        if (tiles.color == one.color) std::_Exit(kNothingFailed);
+        // From the first frame's state again: its opening clear may be scissored.
+        tiles.r.State() = swr::RenderState{};
+        RandomFrame(tiles.r, 157, 203, images, 11);
+        std::_Exit(tiles.color == one.color && tiles.depth == one.depth ? kWhole : kNextFrameDiffers);
+      },
+      ::testing::ExitedWithCode(kWhole), "swr: a drawing task failed \\(std::bad_alloc\\)");
 }
 
 // One draw larger than a recorded frame may grow: it is flushed part way and
