@@ -632,9 +632,10 @@ TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
 }
 
 // A commit that fails (here the lock file cannot be taken, as in a folder
-// that cannot be written): one log line, the file keeps the previous whole
-// save, and the game goes on with what it has in memory; the next commit
-// that can be made writes it.
+// that cannot be written): the database's log line and the game's, which
+// tells the player once, the file keeps the previous whole save, and the
+// game goes on with what it has in memory; the next commit that can be made
+// writes it.
 TEST_F(GameProgressTest, ASaveThatCannotBeWrittenKeepsThePreviousFileAndLogsOneLine) {
   Start();
   RunLua("gTries = 1 ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress()");
@@ -645,7 +646,14 @@ TEST_F(GameProgressTest, ASaveThatCannotBeWrittenKeepsThePreviousFileAndLogsOneL
   mLog.Take();
   RunLua("gTries = 2 SetItemPos('key', 55, 10) SaveGameProgress()");
   EXPECT_EQ(ReadFile(prefs), saved);
-  const std::vector<std::string> lines = mLog.Take();
+  std::vector<std::string> lines = mLog.Take();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("Preferences database: the lock file could not be taken"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("ERROR: [TGame] the progress could not be saved; the player is told"), std::string::npos)
+      << lines[1];
+  // Failing again, the game says nothing more.
+  RunLua("SaveGameProgress()");
+  lines = mLog.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Preferences database: the lock file could not be taken"), std::string::npos) << lines[0];
   // In memory the save is whole: it loads.
