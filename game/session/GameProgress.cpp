@@ -232,7 +232,7 @@ void TGame::SaveGameProgress() {
 
 void TGame::SaveScene(TWindow* scene) {
   TSettings* settings = Settings();
-  if (scene == nullptr || settings == nullptr) return;
+  if (scene == nullptr || settings == nullptr || mProgressRefused) return;
   ReturnCapturedItem();
   ProcessMovingToInventoryItems();
   mSaveState = 1;
@@ -248,7 +248,7 @@ void TGame::SaveScene(TWindow* scene) {
 void TGame::SaveCommon() {
   TGameInventory* inventory = TGameInventory::Get();
   TSettings* settings = Settings();
-  if (inventory == nullptr || settings == nullptr) return;
+  if (inventory == nullptr || settings == nullptr || mProgressRefused) return;
   const TSaveStep step;
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
   WriteCommon(*buffer, *inventory);
@@ -328,18 +328,22 @@ bool TGame::LoadProgress() {
   TGameInventory* inventory = TGameInventory::Get();
   TSettings* settings = Settings();
   if (inventory == nullptr || settings == nullptr) return true;
-  std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
-  bool damaged = false;
-  if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer, &damaged)) {
-    // A damaged blob is no fresh start: the caller must not save over what
-    // is left of the progress.
-    return damaged ? Damaged("common blob", "its count and its bytes disagree") : true;
-  }
-  if (!LoadProgressFrom(*buffer)) return false;
-  for (const TString& scene : mSavedScenes) {
-    if (!SavedSceneReadable(*settings, MakeSavedSceneName(mIsCollectorsEdition, scene))) return false;
-  }
-  return true;
+  // A damaged save is no fresh start: the caller must not save over what is
+  // left of the progress, and this window's saves stop until it closes.
+  const auto readWhole = [&]() {
+    std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
+    bool damaged = false;
+    if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer, &damaged)) {
+      return damaged ? Damaged("common blob", "its count and its bytes disagree") : true;
+    }
+    if (!LoadProgressFrom(*buffer)) return false;
+    for (const TString& scene : mSavedScenes) {
+      if (!SavedSceneReadable(*settings, MakeSavedSceneName(mIsCollectorsEdition, scene))) return false;
+    }
+    return true;
+  };
+  mProgressRefused = !readWhole();
+  return !mProgressRefused;
 }
 
 bool TGame::LoadProgressFrom(TBuffer& buffer) {

@@ -29,7 +29,7 @@ TEST_F(DemoDamagedSettingsTest, TheLogStaysInTheUserFolderAndTheMenuSaysTheProfi
   EXPECT_FALSE(run.timedOut);
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_NE(log.find("ERROR: XML document ::assets/settings.xml"), std::string::npos) << log;
-  EXPECT_EQ(line, "The saved profiles could not be read and were left as they are. Nothing will be saved this time.");
+  EXPECT_EQ(line, "Your saved profiles could not be read; nothing will be saved this time.");
 }
 
 }  // namespace

@@ -607,7 +607,8 @@ TEST_F(GameProgressTest, ASaveIsOneCommit) {
 
 // A common blob whose count and stored bytes disagree (a file written by a
 // save cut between its commits) is damage: the load says so and answers
-// false, rather than a fresh start that would save over what is left.
+// false, rather than a fresh start that would save over what is left, and
+// the game's saves stop.
 TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
   Start();
   RunLua(kPlay);
@@ -629,6 +630,9 @@ TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
     EXPECT_NE(lines[1].find("ERROR: [TGame::LoadProgress] the saved progress is damaged (common blob"), std::string::npos)
         << lines[1];
   }
+  // The game that met the damage never saves over it.
+  RunLua("ShowWindow('Hall', true) ShowWindow('Hall', false) SaveGameProgress()");
+  EXPECT_EQ(prefs.GetInt("savecommon_se_data_size", 0, -2), size - 8);
 }
 
 // A commit that fails (here the lock file cannot be taken, as in a folder
