@@ -120,17 +120,25 @@ void EvaluateCheatMode() {
   SetSetting("cheatmode", on ? "1" : "0");
 }
 
+namespace {
+bool sSettingsFileDamaged = false;
+}  // namespace
+
+bool SettingsFileDamaged() { return sSettingsFileDamaged; }
+
 void LoadSettingsFile() {
   TThreadRegistry& registry = TThreadRegistry::Instance();
   registry.RegisterCurrent();
   registry.SetMainThread();
   EnterExecutableFolder();
 
+  sSettingsFileDamaged = false;
   std::string bytes;
   if (!ReadRawFile("::assets/settings.xml", &bytes)) return;
   // The root may have any name.
   const std::unique_ptr<TiXmlDocument> document =
       ParseXmlDocument(bytes.data(), bytes.size(), "::assets/settings.xml");
+  sSettingsFileDamaged = !document;
   if (!document) return;
 
   EvaluateCheatMode();

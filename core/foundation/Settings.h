@@ -39,6 +39,8 @@ void EvaluateCheatMode();
 // element). A missing file changes nothing and is not reported; a file that
 // fails the document checks changes nothing and logs one line.
 void LoadSettingsFile();
+// Whether the last LoadSettingsFile found the file and it failed the checks.
+bool SettingsFileDamaged();
 
 // Told of every write with the new value and its key. The platform object
 // installs it while it exists (a "windowtitle" write re-titles the host

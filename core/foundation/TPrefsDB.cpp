@@ -137,15 +137,15 @@ void TPrefsDB::RemoveUser(int index) {
   Commit();
 }
 
-void TPrefsDB::Commit() {
+bool TPrefsDB::Commit() {
   if (mCommitHolds > 0) {
     mCommitHeld = true;
-    return;
+    return true;
   }
-  if (mCommitEnabled && mStorage->IsOpen() && mStorage->CanWrite()) {
-    mStorage->Commit();
-    Touch();
-  }
+  if (!mCommitEnabled) return true;
+  mCommitFailed = !mStorage->IsOpen() || !mStorage->CanWrite() || !mStorage->Commit();
+  Touch();
+  return !mCommitFailed;
 }
 
 void TPrefsDB::ReleaseCommits() {

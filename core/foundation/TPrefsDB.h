@@ -60,8 +60,13 @@ class TPrefsDB {
 
   // Later players move down by one index; commits.
   void RemoveUser(int index);
-  // Held back while a commit scope is open (see TPrefsCommitScope).
-  void Commit();
+  // Held back while a commit scope is open (see TPrefsCommitScope). False
+  // when the values did not reach the file (see CommitFailed).
+  bool Commit();
+  // Whether the last commit made, by Commit or at the end of the outermost
+  // commit scope, left the values out of the file: the write failed, or the
+  // file is not written at all (no key, no readable copy).
+  bool CommitFailed() const { return mCommitFailed; }
 
   int GetUserCount() const { return mStorage->GetUserCount(); }
   bool CanWrite() const { return mStorage->CanWrite(); }
@@ -87,6 +92,7 @@ class TPrefsDB {
   // Open commit scopes, and whether a commit was asked for inside them.
   int mCommitHolds = 0;
   bool mCommitHeld = false;
+  bool mCommitFailed = false;
   int mCreationTime = 0;
   std::uint64_t mRevision = 0;
   std::unique_ptr<TPrefsStorage> mStorage;

@@ -1,5 +1,6 @@
 #include "game/achievements/TAchievementsManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
+#include "game/base/SaveNames.h"
 #include "game/base/TSettings.h"
 
 using VK50::FormatString;
@@ -299,7 +301,52 @@ void TAchievementsManager::SetCurrentUser(int index, VK50::TPrefsDB* prefs) {
 void TAchievementsManager::LoadAchievements(VK50::TPrefsDB* prefs) {
   if (prefs == nullptr || !mTable) return;
   TBuffer buffer(new TBuffer::TChunkGrowthStrategy(1024));
-  if (ReadPropertyBlob(*prefs, kBlobKey, buffer, kCurrentPlayer)) Load(buffer);
+  bool damaged = false;
+  if (ReadPropertyBlob(*prefs, kBlobKey, buffer, kCurrentPlayer, &damaged)) {
+    if (Load(buffer)) return;
+    damaged = true;
+  }
+  if (damaged) {
+    KeepDamagedBlobAside(*prefs);
+    return;
+  }
+  // Every save writes the achievements with the saved game: a saved game
+  // without them means they were lost.
+  for (const bool collectorsEdition : {false, true}) {
+    if (prefs->GetInt(MakeSaveCommonName(collectorsEdition) + "_data_size", 0, kCurrentPlayer) < 1) continue;
+    Log("ERROR: TAchievementsManager: the player has a saved game but no saved achievements; they start again");
+    SetPlayerNotice("notice_achievements_missing");
+    return;
+  }
+}
+
+void TAchievementsManager::KeepDamagedBlobAside(VK50::TPrefsDB& prefs) {
+  // The first free name of "achievements_damaged", "achievements_damaged2"...
+  constexpr int kAsideNames = 9;
+  const TString count = TString(kBlobKey) + "_data_size";
+  const TString bytes = TString(kBlobKey) + "_data";
+  for (int n = 1; n <= kAsideNames; ++n) {
+    const TString aside = TString(kBlobKey) + "_damaged" + (n > 1 ? TString::Printf("%d", n) : TString());
+    if (prefs.GetString(kCurrentPlayer, aside + "_data_size", "").HasText() ||
+        prefs.GetBlob(aside + "_data", nullptr, 0, kCurrentPlayer) >= 0) {
+      continue;
+    }
+    // Both halves as they are, so that nothing of the damaged blob is lost;
+    // the blob itself then holds the state read, in the same commit.
+    const int stored = prefs.GetBlob(bytes, nullptr, 0, kCurrentPlayer);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max(stored, 0)));
+    if (stored > 0) prefs.GetBlob(bytes, data.data(), stored, kCurrentPlayer);
+    const VK50::TPrefsCommitScope step(&prefs);
+    prefs.SetString(kCurrentPlayer, aside + "_data_size", prefs.GetString(kCurrentPlayer, count, ""), false);
+    prefs.SetBlob(aside + "_data", data.data(), static_cast<int>(data.size()), kCurrentPlayer, false);
+    SaveAchievements(&prefs);
+    prefs.Commit();
+    Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s", aside));
+    SetPlayerNotice("notice_achievements_damaged");
+    return;
+  }
+  Log("ERROR: TAchievementsManager: the saved achievements are damaged, and every name to keep them aside is taken");
+  SetPlayerNotice("notice_achievements_damaged");
 }
 
 void TAchievementsManager::SaveAchievements(VK50::TPrefsDB* prefs) {

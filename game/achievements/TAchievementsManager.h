@@ -112,7 +112,12 @@ class TAchievementsManager {
   // After the settings selected player index (-1 for none): every
   // achievement back to the table, then, for a player, that player's blob.
   void SetCurrentUser(int index, VK50::TPrefsDB* prefs);
-  // Reads the current player's blob when it is present and not empty.
+  // Reads the current player's blob when it is present and not empty. A
+  // damaged blob (see Load, and ReadPropertyBlob in TSettings.h) is kept
+  // aside whole under the first free name "achievements_damaged",
+  // "achievements_damaged2"... before the blob takes the state read; a
+  // saved game without the blob is reported as lost achievements. Both log
+  // and leave a player notice (SetPlayerNotice).
   void LoadAchievements(VK50::TPrefsDB* prefs);
   // Stores Save's blob as the current player's (not committed: the caller
   // commits with the rest of its save).
@@ -134,6 +139,7 @@ class TAchievementsManager {
   // A plain copy of the table's entry at the index, or null when it is not
   // a table or could not be read (logged).
   static VK50::TLuaTable* CopyEntryAt(const VK50::TLuaTable& table, std::int32_t index);
+  void KeepDamagedBlobAside(VK50::TPrefsDB& prefs);
   // One record; false when the blob is damaged from here on.
   bool LoadRecord(VK50::TBuffer& buffer, std::uint32_t index);
 

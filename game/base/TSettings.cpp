@@ -44,6 +44,7 @@ const char* const kLuaNames[] = {
     "SetPropertyInt",  "GetPropertyInt",    "GetPropertyIntDefault",  "SetPropertyStr",
     "GetPropertyStr",  "GetPropertyStrDefault", "ChangeCurrentUserName", "DeleteUser",
     "IsNameInUse",     "QuitToMainMenu",    "InitAchievements",       "IsGameProgressSaved",
+    "TakePlayerNotice",
 };
 
 std::string AsciiLower(const TString& text) {
@@ -80,6 +81,23 @@ int Flip(int v) { return (v + 1) % 2; }
 
 TSettings* TSettings::sInstance = nullptr;
 
+namespace {
+
+TString& PlayerNotice() {
+  static TString notice;
+  return notice;
+}
+
+}  // namespace
+
+void SetPlayerNotice(const TString& key) { PlayerNotice() = key; }
+
+TString TakePlayerNotice() {
+  TString key = PlayerNotice();
+  PlayerNotice() = TString();
+  return key;
+}
+
 TSettingsHooks& TSettings::Hooks() {
   static TSettingsHooks hooks;
   return hooks;
@@ -88,6 +106,9 @@ TSettingsHooks& TSettings::Hooks() {
 TSettings::TSettings() {
   if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
   mPrefsDB = std::make_unique<VK50::TPrefsDB>(VK50::GetSetting("encryptionkey", ""), VK50::GetSetting("installkey", ""));
+  // The database has logged why (no key, no readable copy): the profiles
+  // shown are not the stored ones, and nothing will be kept.
+  if (!mPrefsDB->CanWrite()) SetPlayerNotice("notice_profiles_unreadable");
   SetCurrentUser(std::min(GetUserCount() - 1, mPrefsDB->GetCurrentUser()));
 }
 
@@ -132,6 +153,8 @@ void TSettings::RegisterBindings(lua_State* state) {
   lua_setglobal(state, kLuaNames[25]);
   bind(kLuaNames[26], &TSettings::InitAchievements);
   bind(kLuaNames[27], &TSettings::IsGameProgressSaved);
+  VK50::LuaPushClosure(state, &TakePlayerNotice);
+  lua_setglobal(state, kLuaNames[28]);
 }
 
 int TSettings::GetLuaFunctionCount() { return static_cast<int>(std::size(kLuaNames)); }
@@ -194,8 +217,10 @@ bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer&
   if (damaged != nullptr) *damaged = false;
   out.SetPosition(0);
   const int size = prefs.GetInt(name + "_data_size", 0, user);
-  if (size < 1) return false;
   const int stored = prefs.GetBlob(name + "_data", nullptr, 0, user);
+  // No count (or 0) beside no bytes is an absent blob; beside bytes it is a
+  // count that was lost.
+  if (size < 1 && stored < 1) return false;
   if (stored != size) {
     VK50::Log(VK50::FormatString("ERROR: TSettings: blob %s holds %d bytes against its count of %d; damaged", name,
                                  std::max(stored, 0), size));

@@ -8,8 +8,8 @@
 //
 // Blobs: a blob N is two properties of the current user, N + "_data_size"
 // (the byte count) and N + "_data" (the bytes), written in one commit; it is
-// present when the count is at least 1, and damaged when the stored bytes are
-// not exactly that many.
+// present when the count is at least 1 or bytes are stored, and damaged when
+// the stored bytes are not exactly the count.
 //
 // The custom cursor window belongs to the window manager (an overlay); the
 // settings keep a pointer. Every write is committed at once, except inside a
@@ -58,8 +58,9 @@ inline constexpr const char* kMusicLevelKey = "musiclevel";
 // The property-blob form of the preferences database: the byte count as the
 // integer "<name>_data_size" and the bytes as the blob "<name>_data" of the
 // user, both in one commit. Reading answers false, with out unchanged, when
-// absent (no count, or a count below 1); stored bytes that are not exactly
-// the count are damage: false, a log line, and *damaged set when given.
+// absent (neither a count of at least 1 nor stored bytes); stored bytes that
+// are not exactly the count (a count lost beside its bytes included) are
+// damage: false, a log line, and *damaged set when given.
 void WritePropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, const VK50::TBuffer& data, int user);
 bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, VK50::TBuffer& out, int user,
                       bool* damaged = nullptr);
@@ -162,6 +163,12 @@ class TSettings {
   int mGameMode = 0;
   std::unique_ptr<VK50::TPrefsDB> mPrefsDB;
 };
+
+// A line for the menu about the player's stored data, as a string-table key,
+// set where its damage is found (the last one set wins). "TakePlayerNotice"
+// answers it once, then "" until another is set.
+void SetPlayerNotice(const VK50::TString& key);
+VK50::TString TakePlayerNotice();
 
 // "QuitToMainMenu": back to the bottom screen, popping modal windows while
 // the top one has a parent.

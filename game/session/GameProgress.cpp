@@ -1,13 +1,17 @@
 #include "game/session/GameProgress.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/app/TApplication.h"
+#include "core/app/TPlatform.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TClock.h"
 #include "core/foundation/TPrefsDB.h"
+#include "core/foundation/TTask.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/TScript.h"
 #include "game/achievements/TAchievementsManager.h"
@@ -133,6 +137,78 @@ VK50::TPrefsDB* PrefsDB() {
   return settings != nullptr ? settings->GetPrefsDB() : nullptr;
 }
 
+// Runs the script's global function of that name when it has one.
+void RunIfDefined(VK50::TScript* script, const char* name) {
+  if (script == nullptr) return;
+  lua_State* state = script->GetState();
+  lua_getglobal(state, name);
+  if (lua_isfunction(state, -1)) {
+    script->RunFunction(0, 0);
+  } else {
+    lua_pop(state, 1);
+  }
+}
+
+// Runs the GUI script's "OnSaveFailed" on the next frame pass, outside the
+// step that saved: a save may run while a window is being built or while
+// the game window is about to close, and the notice must outlive both.
+class TSaveFailedNotice : public VK50::TTask {
+ public:
+  bool IsDue(int phase) override { return phase == 0; }
+  bool Run() override {
+    RunIfDefined(VK50::GetGuiScript(), "OnSaveFailed");
+    return false;
+  }
+};
+
+// Saves in progress (they nest), and whether the last one that ended failed.
+int sSaveDepth = 0;
+bool sSaveFailing = false;
+
+// One save's writes in one commit. When the outermost step ends, its commit
+// is checked: when saves start failing, the game logs it and tells the
+// player, not again on each later failure, until one succeeds.
+class TSaveStep {
+ public:
+  TSaveStep() : mPrefs(PrefsDB()) {
+    ++sSaveDepth;
+    mCommits.emplace(mPrefs);
+  }
+  ~TSaveStep() {
+    mCommits.reset();
+    if (--sSaveDepth > 0 || mPrefs == nullptr) return;
+    const bool failed = mPrefs->CommitFailed();
+    if (failed && !sSaveFailing) {
+      VK50::Log("ERROR: [TGame] the progress could not be saved; the player is told, once until a save succeeds");
+      if (VK50::TPlatform* platform = VK50::TApplication::GetPlatform()) platform->AddTask(new TSaveFailedNotice);
+    } else if (!failed && sSaveFailing) {
+      VK50::Log("[TGame] the progress is saved again");
+    }
+    sSaveFailing = failed;
+  }
+  TSaveStep(const TSaveStep&) = delete;
+  TSaveStep& operator=(const TSaveStep&) = delete;
+
+ private:
+  VK50::TPrefsDB* mPrefs;
+  std::optional<VK50::TPrefsCommitScope> mCommits;
+};
+
+// Whether the blob of a scene the common blob lists as saved is there and
+// reads whole. A Continue without it would show the scene as it starts and
+// the next save would write over what is left of it.
+bool SavedSceneReadable(TSettings& settings, const TString& name) {
+  std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
+  bool damaged = false;
+  if (!settings.GetPropertyBlob(name, *buffer, &damaged)) {
+    return Damaged("saved scene", FormatString("%s is %s", name, damaged ? "damaged" : "missing").Data());
+  }
+  if (!SkipWindowTree(*buffer, false) || buffer->GetPosition() != buffer->GetSize()) {
+    return Damaged("saved scene", FormatString("%s does not read as a window state", name).Data());
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsCommonBlobTail(const TBuffer& buffer) {
@@ -148,23 +224,15 @@ bool IsCommonBlobTail(const TBuffer& buffer) {
 void TGame::SaveGameProgress() {
   // The scene, the common blob, the achievements and whatever the script
   // stores meanwhile reach the file in one commit, or none of them do.
-  const VK50::TPrefsCommitScope step(PrefsDB());
-  if (mGameScript != nullptr) {
-    lua_State* state = mGameScript->GetState();
-    lua_getglobal(state, "Common_PreSerialize");
-    if (lua_isfunction(state, -1)) {
-      mGameScript->RunFunction(0, 0);
-    } else {
-      lua_pop(state, 1);
-    }
-  }
+  const TSaveStep step;
+  RunIfDefined(mGameScript, "Common_PreSerialize");
   if (TWindow* scene = GetActiveScene()) SaveScene(scene);
   SaveCommon();
 }
 
 void TGame::SaveScene(TWindow* scene) {
   TSettings* settings = Settings();
-  if (scene == nullptr || settings == nullptr) return;
+  if (scene == nullptr || settings == nullptr || mProgressRefused) return;
   ReturnCapturedItem();
   ProcessMovingToInventoryItems();
   mSaveState = 1;
@@ -180,8 +248,8 @@ void TGame::SaveScene(TWindow* scene) {
 void TGame::SaveCommon() {
   TGameInventory* inventory = TGameInventory::Get();
   TSettings* settings = Settings();
-  if (inventory == nullptr || settings == nullptr) return;
-  const VK50::TPrefsCommitScope step(settings->GetPrefsDB());
+  if (inventory == nullptr || settings == nullptr || mProgressRefused) return;
+  const TSaveStep step;
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
   WriteCommon(*buffer, *inventory);
   settings->SetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer);
@@ -221,7 +289,7 @@ void TGame::SaveSceneAndCommon(TWindow* window) {
   if (window == nullptr) return;
   TImageWindow* image = TImageWindow::Cast(window);
   if (image != nullptr && !image->IsSerializable()) return;
-  const VK50::TPrefsCommitScope step(PrefsDB());
+  const TSaveStep step;
   SaveScene(window);
   SaveCommon();
 }
@@ -260,14 +328,22 @@ bool TGame::LoadProgress() {
   TGameInventory* inventory = TGameInventory::Get();
   TSettings* settings = Settings();
   if (inventory == nullptr || settings == nullptr) return true;
-  std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
-  bool damaged = false;
-  if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer, &damaged)) {
-    // A damaged blob is no fresh start: the caller must not save over what
-    // is left of the progress.
-    return damaged ? Damaged("common blob", "its count and its bytes disagree") : true;
-  }
-  return LoadProgressFrom(*buffer);
+  // A damaged save is no fresh start: the caller must not save over what is
+  // left of the progress, and this window's saves stop until it closes.
+  const auto readWhole = [&]() {
+    std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
+    bool damaged = false;
+    if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer, &damaged)) {
+      return damaged ? Damaged("common blob", "its count and its bytes disagree") : true;
+    }
+    if (!LoadProgressFrom(*buffer)) return false;
+    for (const TString& scene : mSavedScenes) {
+      if (!SavedSceneReadable(*settings, MakeSavedSceneName(mIsCollectorsEdition, scene))) return false;
+    }
+    return true;
+  };
+  mProgressRefused = !readWhole();
+  return !mProgressRefused;
 }
 
 bool TGame::LoadProgressFrom(TBuffer& buffer) {
@@ -347,8 +423,11 @@ void TGame::LoadSavedScene(TWindow* scene) {
     return;
   }
   TSettings* settings = Settings();
+  if (settings == nullptr) return;
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
-  if (settings == nullptr || !settings->GetPropertyBlob(MakeSavedSceneName(mIsCollectorsEdition, scene->GetName()), *buffer)) {
+  if (!settings->GetPropertyBlob(MakeSavedSceneName(mIsCollectorsEdition, scene->GetName()), *buffer)) {
+    // The load checked every saved scene; the file changed since.
+    VK50::Log(FormatString("ERROR: [TGame::LoadSavedScene] the saved state of %s is gone or damaged", scene->GetName()));
     return;
   }
   LoadSavedSceneFrom(scene, *buffer);

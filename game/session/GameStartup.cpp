@@ -47,6 +47,13 @@ VK50::TGameHooks GameHooks() { return {SetEngineDefaults, GameInit, GameShutdown
 
 void SetEngineDefaults() {
   RecordStep("SetEngineDefaults");
+  // A settings file that does not read names neither the game nor its
+  // publisher: the game's own names (those of assets/settings.xml) keep the
+  // user folder, with the profiles and the log, where it always is.
+  if (VK50::SettingsFileDamaged()) {
+    VK50::SetSetting("publisher", "Lanternworks");
+    VK50::SetSetting("gamenamece", "Hollowmere");
+  }
   VK50::SetSetting("gamename", VK50::GetSetting("gamenamece", ""));
   VK50::SetSetting("vsync", "1");
   VK50::SetSetting("softwaretextureculling", "1");

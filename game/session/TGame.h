@@ -336,8 +336,9 @@ class TGame : public TGameBase {
   void SaveSceneAndCommon(VK50::TWindow* window);
   void SaveBeforeSwitchingScenes(VK50::TString name);
   // "LoadGameProgress": true when there is nothing to load (no blob, no
-  // inventory) or the blob was read whole; false when the blob is damaged
-  // (the load stopped there with a log line).
+  // inventory) or the blob was read whole; false when the blob, or the blob
+  // of a scene it lists as saved, is damaged or missing (the load stopped
+  // there with a log line). After false, SaveScene and SaveCommon do nothing.
   bool LoadProgress();
   // The same over a blob already read (the position at its start).
   bool LoadProgressFrom(VK50::TBuffer& buffer);
@@ -404,6 +405,9 @@ class TGame : public TGameBase {
   std::vector<std::unique_ptr<THintAnimation>> mHintAnimations;
   bool mIsCollectorsEdition = false;
   std::set<VK50::TString> mSavedScenes;
+  // Set when LoadProgress met a save it could not read whole: this game
+  // window then never writes over it (GameProgress.cpp).
+  bool mProgressRefused = false;
   std::vector<TSavedGlobal> mSavedGlobals;
 
   float mCursorHotX = 0.0f;

@@ -51,6 +51,7 @@ function RefreshGreeting()
   if GetNumUsers == nil then
     return
   end
+  SaveNotices_RefreshMenuLine()
   -- Continue is offered while the current player has a saved game.
   SetWindowVisible("menucontinue", GetNumUsers() > 0 and IsGameProgressSaved(true))
   if GetNumUsers() < 1 then

@@ -196,8 +196,8 @@ function Game_Begin()
     if not LoadGameProgress() then
       -- The save cannot be read whole (the log says what is damaged): it is
       -- left as it stands for the player's next try, and the game goes back
-      -- to the menu without saving over it.
-      DelayedCommand(0, "Game_LeaveWithoutSaving()")
+      -- to the menu without saving over it, which says why.
+      DelayedCommand(0, "Game_RefuseContinue()")
       return
     end
     scene = ActiveGameScene ~= "" and ActiveGameScene or "MainGameScene"

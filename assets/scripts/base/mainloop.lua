@@ -10,6 +10,7 @@
 
 dofile("scripts/base/frontend.lua")
 dofile("scripts/base/game.lua")
+dofile("scripts/base/savenotices.lua")
 
 -- The globals the game reads by name --------------------------------------
 
@@ -204,6 +205,7 @@ MakeDialog
              command = function() dofile("scripts/levels/scene3d/scene3d.lua") end },
   },
 }
+SaveNotices_MakeMenuLine()
 RegisterFrontEndKeys()
 -- 3 opens the 3D scene: the generated cube and a page swinging in.
 RegisterHotkey("3", "scene3d")

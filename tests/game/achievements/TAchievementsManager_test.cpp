@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/common/TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TPrefsDB.h"
+#include "game/base/TSettings.h"
 
 using VK50::TBuffer;
 
@@ -333,6 +335,46 @@ TEST_F(AchievementsManagerTest, EachPlayerGetsTheirOwnProgressAndAPlayerWithoutA
   mManager->Clear();
   ASSERT_TRUE(mManager->InitAchievements("achievements.lua", &prefs));
   EXPECT_EQ(Counts(), anns);
+}
+
+// A damaged blob met on reading is kept aside whole, under the first free
+// name, and the blob then holds the state read: the next read finds no
+// damage, and a later damage takes the next name.
+TEST_F(AchievementsManagerTest, ADamagedBlobIsKeptAsideUnderTheFirstFreeNameAndThePlayerIsTold) {
+  TempGameFolder folder;
+  folder.Write("assets/achievements.lua", std::string("Achievements = {") + kMixedTable + "}");
+  VK50::TPrefsDB prefs("test key for the achievements", "");
+  prefs.SetString(0, "name", "Ann", false);
+  prefs.SetCurrentUser(0);
+  ASSERT_TRUE(mManager->InitAchievements("achievements.lua", &prefs));
+  Play();
+  mManager->SaveAchievements(&prefs);
+  const VK50::TString blob = TAchievementsManager::kBlobKey;
+  const int stored = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
+  ASSERT_GT(stored, 0);
+  auto bytesOf = [&prefs](const VK50::TString& name) {
+    const int length = prefs.GetBlob(name + "_data", nullptr, 0, -2);
+    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0) prefs.GetBlob(name + "_data", bytes.data(), length, -2);
+    return std::to_string(prefs.GetInt(name + "_data_size", -1, -2)) + ":" + bytes;
+  };
+  TakePlayerNotice();
+
+  for (const char* aside : {"achievements_damaged", "achievements_damaged2"}) {
+    SCOPED_TRACE(aside);
+    const int length = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
+    const std::string zeros(static_cast<std::size_t>(length), '\0');
+    prefs.SetBlob(blob + "_data", zeros.data(), length, -2, false);
+    const std::string damaged = bytesOf(blob);
+    mManager->SetCurrentUser(0, &prefs);
+    EXPECT_EQ(Counts(), "a=0 b=0 t=0 u=0");
+    EXPECT_EQ(bytesOf(aside), damaged);
+    EXPECT_EQ(TakePlayerNotice(), VK50::TString("notice_achievements_damaged"));
+    // The blob now reads; nothing more is kept aside.
+    mManager->SetCurrentUser(0, &prefs);
+    EXPECT_EQ(TakePlayerNotice(), VK50::TString());
+  }
+  EXPECT_EQ(prefs.GetBlob("achievements_damaged3_data", nullptr, 0, -2), -1);
 }
 
 TEST_F(AchievementsManagerTest, SavingWithoutATableKeepsThePlayersStoredProgress) {

@@ -170,7 +170,8 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
 
   // Count and bytes written apart (as a file cut between two commits may
   // hold them): bytes that are not exactly the count are damage, told apart
-  // from an absent blob; a count of 0 is a reset, whatever bytes are left.
+  // from an absent blob. A count of 0 beside no bytes is a reset; beside
+  // bytes it is a count that was lost.
   struct {
     const char* name;
     int count;
@@ -180,7 +181,8 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
       {"cut", 10, "abc", true},           // the count of a longer save, the old bytes
       {"long", 3, "abcdefghij", true},    // a save that shrank, the old longer bytes
       {"nobytes", 5, nullptr, true},
-      {"reset", 0, "abcdefghij", false},  // a reset: absent
+      {"countlost", 0, "abcdefghij", true},
+      {"reset", 0, "", false},  // a reset: absent
       {"exact", 3, "abc", false},
   };
   for (const auto& c : cases) {
@@ -198,6 +200,8 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_NE(log.find("ERROR: TSettings: blob cut holds 3 bytes against its count of 10; damaged"), std::string::npos) << log;
   EXPECT_NE(log.find("ERROR: TSettings: blob long holds 10 bytes against its count of 3; damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: TSettings: blob countlost holds 10 bytes against its count of 0; damaged"), std::string::npos)
+      << log;
   EXPECT_EQ(log.find("blob reset"), std::string::npos) << log;
 }
 
@@ -298,8 +302,8 @@ TEST_F(SettingsTest, QuitToMainMenuLeavesTheBottomScreen) {
 
 TEST_F(SettingsTest, TheLuaFunctionsAreRegisteredInTheGuiScript) {
   Start();
-  ASSERT_EQ(TSettings::GetLuaFunctionCount(), 28);
-  for (int i = 0; i < 28; ++i) {
+  ASSERT_EQ(TSettings::GetLuaFunctionCount(), 29);
+  for (int i = 0; i < TSettings::GetLuaFunctionCount(); ++i) {
     EXPECT_TRUE(LuaBool(std::string("type(") + TSettings::GetLuaFunctionName(i) + ") == 'function'"))
         << TSettings::GetLuaFunctionName(i);
   }

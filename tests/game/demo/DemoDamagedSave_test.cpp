@@ -2,8 +2,8 @@
 // the key's first half and leaves for the menu (damaged_first.txt); the test
 // then makes the saved common blob's count differ from its bytes. A second
 // process presses Continue (damaged_second.txt): the load fails, the game
-// goes back to the menu, and the damaged save is left as it was instead of
-// being overwritten by a fresh game.
+// goes back to the menu, which says why, and the damaged save is left as it
+// was instead of being overwritten by a fresh game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,16 +81,19 @@ TEST_F(DemoDamagedSaveTest, TheSecondProcessContinuesTheDamagedSave) {
   TPlayRun run;
   TCommonBlob after;
   bool gameOpen = true;
+  std::string menuLine;
   EXPECT_EQ(Play("damaged_second.txt", run,
                  [&](const std::string& name) {
                    if (name != "after") return;
                    after = ReadCommonBlob();
                    gameOpen = GameWindowOpen();
+                   menuLine = WindowText("menunote");
                  }),
             0);
   ASSERT_FALSE(run.badScript) << run.scriptError;
   EXPECT_FALSE(run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_FALSE(gameOpen) << "the game went on over a save it could not read";
+  EXPECT_EQ(menuLine, "This saved game is damaged and cannot be continued. It was left as it is.");
   EXPECT_EQ(after.count, std::atoi(count)) << "the damaged save was written over";
   EXPECT_NE(after.count, after.stored);
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");

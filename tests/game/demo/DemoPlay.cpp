@@ -11,6 +11,8 @@
 #include "ScriptReplay.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
+#include "core/gui/TText.h"
+#include "core/gui/TWindowManager.h"
 #include "game/achievements/TAchievementsManager.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
@@ -27,6 +29,13 @@ namespace {
 constexpr unsigned kListSeed = 20261213;
 
 }  // namespace
+
+std::string WindowText(const char* name) {
+  VK50::TWindowManager* windows = VK50::TWindowManager::Get();
+  VK50::TWindow* found = windows != nullptr ? VK50::TWindow::FindChild(windows->GetScreen(), name, -1) : nullptr;
+  VK50::TText* text = VK50::CastToText(found);
+  return text != nullptr ? text->GetText().Data() : "";
+}
 
 bool AchievementWon(const char* id) {
   TAchievementsManager* manager = TAchievementsManager::Get();

@@ -28,6 +28,10 @@ struct TPlayRun {
   std::string scriptError;
 };
 
+// The text of the running program's text window of that name, or "" when
+// there is none.
+std::string WindowText(const char* name);
+
 // Whether the running game's achievement of that id is won (false when the
 // game has no such achievement).
 bool AchievementWon(const char* id);

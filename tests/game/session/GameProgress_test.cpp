@@ -607,7 +607,8 @@ TEST_F(GameProgressTest, ASaveIsOneCommit) {
 
 // A common blob whose count and stored bytes disagree (a file written by a
 // save cut between its commits) is damage: the load says so and answers
-// false, rather than a fresh start that would save over what is left.
+// false, rather than a fresh start that would save over what is left, and
+// the game's saves stop.
 TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
   Start();
   RunLua(kPlay);
@@ -629,12 +630,16 @@ TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
     EXPECT_NE(lines[1].find("ERROR: [TGame::LoadProgress] the saved progress is damaged (common blob"), std::string::npos)
         << lines[1];
   }
+  // The game that met the damage never saves over it.
+  RunLua("ShowWindow('Hall', true) ShowWindow('Hall', false) SaveGameProgress()");
+  EXPECT_EQ(prefs.GetInt("savecommon_se_data_size", 0, -2), size - 8);
 }
 
 // A commit that fails (here the lock file cannot be taken, as in a folder
-// that cannot be written): one log line, the file keeps the previous whole
-// save, and the game goes on with what it has in memory; the next commit
-// that can be made writes it.
+// that cannot be written): the database's log line and the game's, which
+// tells the player once, the file keeps the previous whole save, and the
+// game goes on with what it has in memory; the next commit that can be made
+// writes it.
 TEST_F(GameProgressTest, ASaveThatCannotBeWrittenKeepsThePreviousFileAndLogsOneLine) {
   Start();
   RunLua("gTries = 1 ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress()");
@@ -645,7 +650,14 @@ TEST_F(GameProgressTest, ASaveThatCannotBeWrittenKeepsThePreviousFileAndLogsOneL
   mLog.Take();
   RunLua("gTries = 2 SetItemPos('key', 55, 10) SaveGameProgress()");
   EXPECT_EQ(ReadFile(prefs), saved);
-  const std::vector<std::string> lines = mLog.Take();
+  std::vector<std::string> lines = mLog.Take();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("Preferences database: the lock file could not be taken"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("ERROR: [TGame] the progress could not be saved; the player is told"), std::string::npos)
+      << lines[1];
+  // Failing again, the game says nothing more.
+  RunLua("SaveGameProgress()");
+  lines = mLog.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Preferences database: the lock file could not be taken"), std::string::npos) << lines[0];
   // In memory the save is whole: it loads.

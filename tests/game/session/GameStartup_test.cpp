@@ -91,6 +91,14 @@ TEST_F(GameStartTest, EngineDefaultsOverrideTheSettingsFileButLeaveThePreference
   LoadSettingsFile();
   SetEngineDefaults();
   EXPECT_EQ(GetSetting("gamename", "<absent>"), TString(""));
+
+  // A file that does not read: the game's own names keep its user folder.
+  ClearSettings();
+  WriteAsset("settings.xml", "<s><gamenamece>Mere");
+  LoadSettingsFile();
+  SetEngineDefaults();
+  EXPECT_EQ(GetSetting("gamename", "<absent>"), TString("Hollowmere"));
+  EXPECT_EQ(GetSetting("publisher", "<absent>"), TString("Lanternworks"));
 }
 
 const std::vector<std::string> kGameInitSteps = {
