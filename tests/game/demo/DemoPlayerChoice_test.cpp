@@ -3,8 +3,9 @@
 // player's is the only one selected, and Done and Delete act on it; Delete
 // asks first, with the name in the question; a typed name keeps every
 // letter, capitals and letters the font lacks included, in the profile, the
-// list and the greeting; the note of a full list goes once a delete makes
-// room; and an option box shows its new state at once.
+// list and the greeting, and a long one fits the greeting; the note of a
+// full list goes once a delete makes room; and an option box shows its new
+// state at once.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -106,11 +107,16 @@ TEST_F(DemoPlayerChoiceTest, TheClickedNameIsActedOnAndEveryLetterTypedIsKept) {
   EXPECT_EQ(seen["deleted"].names, (Names{"Ann", kTyped}));
   EXPECT_EQ(seen["deleted"].current, 0);
 
-  // The note of a full list, gone once a delete makes room.
-  EXPECT_EQ(seen["full"].names, (Names{"Ann", kTyped, "Cy", "Di"}));
+  // The note of a full list, gone once a delete makes room; the greeting
+  // holds twenty wide letters.
+  const std::string wide(20, 'W');
+  EXPECT_EQ(seen["full"].names, (Names{"Ann", kTyped, "Cy", wide}));
   EXPECT_EQ(seen["full"].note, "Four lantern bearers are enough. Delete one first.");
-  EXPECT_EQ(seen["room"].names, (Names{"Ann", kTyped, "Cy"}));
+  EXPECT_EQ(seen["room"].names, (Names{"Ann", kTyped, wide}));
   EXPECT_EQ(seen["room"].note, "");
+  EXPECT_EQ(seen["greeting"].current, 2);
+  EXPECT_EQ(seen["greeting"].welcome, "Welcome, " + wide + ".");
+  EXPECT_TRUE(seen["greeting"].welcomeFits);
 
   // The sound box shows the setting its click made.
   EXPECT_FALSE(seen["options"].muteOn);
