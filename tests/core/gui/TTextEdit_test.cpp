@@ -254,7 +254,8 @@ TEST_F(TextEditWidgetTest, LettersWithoutAGlyphAreKeptAsTyped) {
 }
 
 TEST_F(TextEditWidgetTest, ACharacterTheTextCannotHoldIsRefusedAndTheCursorStaysInTheText) {
-  // The game's edit may allow any character, with or without a glyph.
+  // An edit that allows every insertion: what the text cannot hold is still
+  // refused.
   struct TAllowingEdit : TTextEdit {
     bool AllowEdit(int action, int character) override {
       return action == kEditInsert || TTextEdit::AllowEdit(action, character);
