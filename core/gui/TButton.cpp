@@ -259,12 +259,14 @@ bool TButton::IsUnderScreen() const {
 bool TButton::Click() {
   OnStateChanged(3, kPressed);
   PlaySound(1);
+  // The new state first: the action sees it, and a state the action sets
+  // (a toggle showing the setting it changed) is the one that stays.
+  if (mButtonType == kRadio) {
+    SetOn(true);
+  } else if (mButtonType == kToggle) {
+    Toggle();
+  }
   if (!DoAction()) {
-    if (mButtonType == kRadio) {
-      SetOn(true);
-    } else if (mButtonType == kToggle) {
-      Toggle();
-    }
     TWindowManager* manager = TWindowManager::Get();
     if (manager != nullptr && manager->GetTopModal() == GetModalWindow()) return true;
   }
@@ -327,10 +329,7 @@ void TButton::SetOn(bool on) {
   if (TWindowManager* manager = TWindowManager::Get()) manager->SetLayoutChanged();
 }
 
-void TButton::Toggle() {
-  mIsOn = !mIsOn;
-  SetState(mVisualState);
-}
+void TButton::Toggle() { SetOn(!mIsOn); }
 
 void TButton::SetAction(Action* action) { mAction.reset(action); }
 

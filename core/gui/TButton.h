@@ -76,8 +76,10 @@ class TButton : public TLayeredWindow {
   bool OnMouseMove(const TPoint& point) override;
   bool OnMouseLeave() override;
 
-  // Plays the click sound and runs the action; true when the button is still
-  // in the screen's tree and its modal window is the top one.
+  // Plays the click sound, turns a toggle over or a radio button on, then
+  // runs the action (which sees the new state and may set another); true
+  // when the button is still in the screen's tree and its modal window is
+  // the top one.
   virtual bool Click();
   // Plays the sound of the new look and shows its layer.
   virtual void OnStateChanged(int newState, int oldState);
@@ -87,7 +89,8 @@ class TButton : public TLayeredWindow {
   // runs the action; true when the action took the button out of the
   // screen's tree.
   bool DoAction();
-  // A radio button turned on turns the other buttons of its group off.
+  // A radio button turned on turns the other buttons of its group off. The
+  // look follows at once, and the screen is drawn again.
   void SetOn(bool on);
   void Toggle();
   // Deletes the old action; the button owns the new one (null: none).

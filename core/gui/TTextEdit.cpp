@@ -7,7 +7,6 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/gui/TWindowStyle.h"
-#include "core/render/TTextGraphic.h"
 
 namespace VK50 {
 
@@ -167,15 +166,12 @@ void TTextEdit::RefreshDisplay() {
 
 bool TTextEdit::AllowEdit(int action, int character) {
   switch (action) {
-    case kEditInsert: {
-      const TTextGraphic* graphic = GetGraphic().get();
-      if (mText.Length() < mMaxLength && graphic != nullptr &&
-          graphic->HasGlyph(static_cast<std::uint32_t>(character))) {
-        return true;
-      }
+    case kEditInsert:
+      // Every character is kept, also one the font has no glyph for: the
+      // text draws the font's missing-glyph box for it.
+      if (mText.Length() < mMaxLength) return true;
       AllowEdit(kEditRefused, character);
       return false;
-    }
     case kEditMoveOrDelete:
     case kEditPaste:
       return true;

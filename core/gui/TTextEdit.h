@@ -96,8 +96,8 @@ class TTextEdit : public TText {
   // The edit text, never the asterisks or the cursor markup.
   TString GetText() const override;
   // Asked before each change; see the actions above. The base allows
-  // inserting while the text is shorter than the length limit and the font
-  // has a glyph (else it asks kEditRefused and answers false), moving and
+  // inserting while the text is shorter than the length limit, whatever the
+  // character (else it asks kEditRefused and answers false), moving and
   // deleting, and pasting; it refuses Enter, Tab and kEditRefused.
   virtual bool AllowEdit(int action, int character);
 

@@ -171,10 +171,8 @@ bool TFreeTypeFont::Load(const TString& path, int size) {
   return true;
 }
 
-std::unique_ptr<TFreeTypeGlyph> TFreeTypeFont::MakeGlyph(std::uint32_t codePoint, int thickness) {
-  if (mFace == nullptr) return nullptr;
-  const FT_UInt index = FT_Get_Char_Index(mFace, codePoint);
-  if (index == 0 || FT_Load_Glyph(mFace, index, FT_LOAD_DEFAULT) != 0) return nullptr;
+std::unique_ptr<TFreeTypeGlyph> TFreeTypeFont::MakeGlyph(unsigned faceIndex, int thickness) {
+  if (mFace == nullptr || FT_Load_Glyph(mFace, faceIndex, FT_LOAD_DEFAULT) != 0) return nullptr;
   FT_GlyphSlot slot = mFace->glyph;
   // An image larger than the largest glyph page could never be placed; it is
   // refused before FreeType allocates its bitmap (sizes come from text).
@@ -223,18 +221,33 @@ std::unique_ptr<TFreeTypeGlyph> TFreeTypeFont::MakeGlyph(std::uint32_t codePoint
   return glyph;
 }
 
+int TFreeTypeFont::AddGlyph(std::unique_ptr<TFreeTypeGlyph> glyph) {
+  mGlyphs.push_back(std::move(glyph));
+  return static_cast<int>(mGlyphs.size()) - 1;
+}
+
 int TFreeTypeFont::GetGlyphIndex(std::uint32_t codePoint) {
   if (codePoint == 160) codePoint = 32;
   const bool low = codePoint < mLowGlyphIndex.size();
   if (low && mLowGlyphIndex[codePoint] >= 0) return mLowGlyphIndex[codePoint];
   if (const auto it = mGlyphIndex.find(codePoint); it != mGlyphIndex.end()) return it->second;
-  auto glyph = MakeGlyph(codePoint, 0);
+  if (mFace == nullptr) return -1;
+  // Glyph 0 is the missing-glyph box: the code point has no glyph of its own.
+  const FT_UInt faceIndex = FT_Get_Char_Index(mFace, codePoint);
+  if (faceIndex == 0) return -1;
+  auto glyph = MakeGlyph(faceIndex, 0);
   if (!glyph) return -1;
-  mGlyphs.push_back(std::move(glyph));
-  const int index = static_cast<int>(mGlyphs.size()) - 1;
+  const int index = AddGlyph(std::move(glyph));
   mGlyphIndex[codePoint] = index;
   if (low) mLowGlyphIndex[codePoint] = index;
   return index;
+}
+
+int TFreeTypeFont::GetMissingGlyphIndex() {
+  if (mMissingGlyph >= 0) return mMissingGlyph;
+  auto glyph = MakeGlyph(0, 0);
+  if (glyph) mMissingGlyph = AddGlyph(std::move(glyph));
+  return mMissingGlyph;
 }
 
 const TFreeTypeGlyph* TFreeTypeFont::GetOutlineGlyph(std::uint32_t codePoint, float thickness) {
@@ -242,7 +255,8 @@ const TFreeTypeGlyph* TFreeTypeFont::GetOutlineGlyph(std::uint32_t codePoint, fl
   const int rounded = static_cast<int>(held + 0.5f);
   auto& set = mOutlineSets[codePoint];
   if (const auto it = set.find(rounded); it != set.end()) return it->second.get();
-  auto glyph = MakeGlyph(codePoint, rounded);
+  const FT_UInt faceIndex = mFace != nullptr ? FT_Get_Char_Index(mFace, codePoint) : 0;
+  auto glyph = faceIndex != 0 ? MakeGlyph(faceIndex, rounded) : nullptr;
   if (!glyph) return nullptr;
   return (set[rounded] = std::move(glyph)).get();
 }

@@ -8,7 +8,9 @@
 //
 // Rules:
 // - A font file that is missing, unreadable or not a font makes Load fail;
-//   a code point without a glyph has none. Nothing here is logged.
+//   a code point without a glyph has none, and the text draws the face's
+//   missing-glyph box (FreeType's glyph 0, ".notdef") in its place. Nothing
+//   here is logged.
 // - The manager must outlive nothing: every font holds it by a shared
 //   pointer, so the library closes after the last face.
 // - Main thread only.
@@ -94,6 +96,9 @@ class TFreeTypeFont : public TFont {
   // The index of the code point's glyph (the no-break space counts as a
   // blank), made on first use; -1 when there is none (tried again next time).
   int GetGlyphIndex(std::uint32_t codePoint);
+  // The index of the face's missing-glyph box, made on first use; -1 when
+  // the face's glyph 0 cannot be rendered.
+  int GetMissingGlyphIndex();
   const TFreeTypeGlyph& GetGlyph(int index) const { return *mGlyphs[static_cast<std::size_t>(index)]; }
   float GetAdvance(int index) const { return GetGlyph(index).advance; }
   // The glyph stroked with a thickness held to 1 .. lineHeight and rounded to
@@ -101,7 +106,11 @@ class TFreeTypeFont : public TFont {
   const TFreeTypeGlyph* GetOutlineGlyph(std::uint32_t codePoint, float thickness);
 
  private:
-  std::unique_ptr<TFreeTypeGlyph> MakeGlyph(std::uint32_t codePoint, int thickness);
+  // The face's glyph (an index of the face, 0 the missing-glyph box) at the
+  // stroke thickness, 0 for the plain glyph; null when it cannot be made.
+  std::unique_ptr<TFreeTypeGlyph> MakeGlyph(unsigned faceIndex, int thickness);
+  // Keeps the glyph; answers its index.
+  int AddGlyph(std::unique_ptr<TFreeTypeGlyph> glyph);
   static std::array<int, 256> MakeUnknownLowIndex() {
     std::array<int, 256> index;
     index.fill(-1);
@@ -113,6 +122,7 @@ class TFreeTypeFont : public TFont {
   // frame: -1 until the glyph is made.
   std::array<int, 256> mLowGlyphIndex = MakeUnknownLowIndex();
   std::vector<std::unique_ptr<TFreeTypeGlyph>> mGlyphs;
+  int mMissingGlyph = -1;
   std::map<std::uint32_t, std::map<int, std::unique_ptr<TFreeTypeGlyph>>> mOutlineSets;
   float mLineHeight = 1.0f;
   float mScale = 1.0f;

@@ -73,8 +73,11 @@ std::unique_ptr<TGlyphData> TFreeTypeMvecFont::Place(const TFreeTypeGlyph& glyph
   return placed;
 }
 
-int TFreeTypeMvecFont::GetGlyphIndex(std::uint32_t codePoint) {
-  const int index = mFont.GetGlyphIndex(codePoint);
+int TFreeTypeMvecFont::GetGlyphIndex(std::uint32_t codePoint) { return Placed(mFont.GetGlyphIndex(codePoint)); }
+
+int TFreeTypeMvecFont::GetMissingGlyphIndex() { return Placed(mFont.GetMissingGlyphIndex()); }
+
+int TFreeTypeMvecFont::Placed(int index) {
   if (index < 0) return -1;
   const auto slot = static_cast<std::size_t>(index);
   if (mGlyphs.size() <= slot) mGlyphs.resize(slot + 1);

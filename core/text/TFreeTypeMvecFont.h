@@ -41,12 +41,15 @@ class TFreeTypeMvecFont : public TMvecFont {
   float GetLineHeight() override { return mFont.GetLineHeight(); }
   float GetScale() override { return mFont.GetScale(); }
   int GetGlyphIndex(std::uint32_t codePoint) override;
+  int GetMissingGlyphIndex() override;
   const TGlyphData& GetGlyph(int index) override { return *mGlyphs[static_cast<std::size_t>(index)]; }
   const TGlyphData* GetOutlineGlyph(std::uint32_t codePoint, float thickness) override;
 
  private:
   // The placed form of a rasterised glyph; null when it cannot be placed.
   static std::unique_ptr<TGlyphData> Place(const TFreeTypeGlyph& glyph);
+  // The inner font's glyph index once its image is placed, else -1.
+  int Placed(int index);
 
   TFreeTypeFont mFont;
   // By the inner font's glyph index; null until placed.

@@ -5,7 +5,7 @@
 //
 // Rules:
 // - A glyph index is valid only for the font that gave it, and only when
-//   GetGlyphIndex answered it (not -1).
+//   GetGlyphIndex or GetMissingGlyphIndex answered it (not -1).
 // - The no-break space (U+00A0) answers the blank's glyph in every font.
 // - Main thread only.
 #pragma once
@@ -48,6 +48,9 @@ class TMvecFont : public TFont {
   virtual float GetVectorScale() { return 1.0f; }
   // The glyph of a code point, or -1.
   virtual int GetGlyphIndex(std::uint32_t codePoint) = 0;
+  // The glyph the font draws for a code point it lacks (a box), or -1 when
+  // the font has none.
+  virtual int GetMissingGlyphIndex() { return -1; }
   virtual float GetGlyphScale(int) { return 1.0f; }
   virtual const TGlyphData& GetGlyph(int index) = 0;
   virtual float GetAdvance(int index) { return GetGlyph(index).advance; }
@@ -58,5 +61,16 @@ class TMvecFont : public TFont {
   // has no outlines.
   virtual const TGlyphData* GetOutlineGlyph(std::uint32_t, float) { return nullptr; }
 };
+
+// The glyph that draws a code point: the font's own, else its missing-glyph
+// box for anything but a control character (line ends and tabs take no
+// room); -1 for neither. Layout and drawing both ask this, so that a letter
+// no font has keeps its place and shows.
+inline int GetDrawnGlyphIndex(TMvecFont& font, std::uint32_t codePoint) {
+  const int index = font.GetGlyphIndex(codePoint);
+  if (index >= 0) return index;
+  const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+  return control ? -1 : font.GetMissingGlyphIndex();
+}
 
 }  // namespace VK50

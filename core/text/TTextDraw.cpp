@@ -205,7 +205,7 @@ void TTextLayout::DrawRun(int pass, const TTextRun& run, const TTextLine& line, 
   for (int i = run.first; i <= run.last; ++i) {
     std::uint32_t c = mText.GetChar(i);
     if (c == '\\' && i < run.last) c = mText.GetChar(++i);
-    const int index = font.GetGlyphIndex(c);
+    const int index = GetDrawnGlyphIndex(font, c);
     if (index < 0) continue;
     context.mScaleX = pixels;
     context.mScaleY = font.GetGlyphScale(index) * pixels;

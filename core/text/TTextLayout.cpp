@@ -244,8 +244,11 @@ int TTextLayout::TLineBuilder::Build(int index, TTextLine& line, bool& alignEnde
         }
         glyph = run.font->GetGlyphIndex(c);
       }
+      // The fallback font draws what the run's font lacks, and its
+      // missing-glyph box when the run's font has no box of its own.
       if (glyph < 0 && mFallback && run.font != mFallback && mSwitchIndex != charIndex &&
-          mFallback->GetGlyphIndex(c) >= 0) {
+          (mFallback->GetGlyphIndex(c) >= 0 ||
+           ((!run.font || run.font->GetMissingGlyphIndex() < 0) && GetDrawnGlyphIndex(*mFallback, c) >= 0))) {
         mSwitchIndex = charIndex;
         mUseFallback = true;
         run.last = charIndex - 1;
@@ -253,6 +256,7 @@ int TTextLayout::TLineBuilder::Build(int index, TTextLine& line, bool& alignEnde
         index = charIndex;
         break;
       }
+      if (glyph < 0 && run.font) glyph = GetDrawnGlyphIndex(*run.font, c);
       if (glyph >= 0) {
         TMvecFont& font = *run.font;
         mPen += mOverhang;

@@ -1,6 +1,7 @@
 // TTextLayout: the laid-out text behind TTextGraphic. It reads the markup of
 // its string, chooses a font for every run (the markup's font, or the
-// fallback font "fonts/default.mvec" for characters the run's font lacks),
+// fallback font "fonts/default.mvec" for characters the run's font lacks;
+// a character neither has takes the font's missing-glyph box),
 // breaks lines at blanks, soft hyphens or, failing those, between
 // characters, aligns each line and measures the block; Draw (TTextDraw.cpp)
 // puts the glyphs on screen through TTextDrawContext.

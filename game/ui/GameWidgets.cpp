@@ -1,5 +1,7 @@
 #include "game/ui/GameWidgets.h"
 
+#include <algorithm>
+
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/gui/TModalWindow.h"
@@ -53,6 +55,36 @@ TWindowRGBA* FindGameAncestor(const TWindow* window) {
     if (TWindowRGBA* game = TWindowRGBA::Cast(parent)) return game;
   }
   return nullptr;
+}
+
+// The share of the text's own scale at which the laid-out text fits the
+// window: 1 when it fits already, never above.
+float FitFactor(const VK50::TText& text) {
+  const std::shared_ptr<VK50::TTextGraphic>& graphic = text.GetGraphic();
+  const float scale = text.GetScale();
+  if (graphic == nullptr || !(scale > 0)) return 1.0f;
+  const VK50::TRect rect = graphic->GetTextRect(1.0f);
+  float factor = 1.0f;
+  const auto fit = [&factor, scale](std::int32_t room, std::int32_t size) {
+    if (size > 0 && static_cast<float>(size) * scale > static_cast<float>(room))
+      factor = std::min(factor, static_cast<float>(room) / (static_cast<float>(size) * scale));
+  };
+  fit(text.GetWidth(), rect.right - rect.left);
+  fit(text.GetHeight(), rect.bottom - rect.top);
+  return factor;
+}
+
+// Draws the text through draw, scaled down to fit its window when fit is set.
+template <typename Draw>
+void DrawFitted(VK50::TText& text, bool fit, Draw draw) {
+  if (!fit) {
+    draw();
+    return;
+  }
+  const float scale = text.GetScale();
+  text.SetScale(scale * FitFactor(text));
+  draw();
+  text.SetScale(scale);
 }
 
 TString TipString(const TString& label) {
@@ -163,6 +195,7 @@ void TExText::PostChildrenInit(TWindowStyle& style) {
   mMouseLeave = ReadFunction(style, "mouseleave");
   mClip = style.GetBool("clip", true);
   mClipByParent = style.GetBool("clipByParent", false);
+  mFit = style.GetBool("fit", false);
   const auto angle = static_cast<float>(style.GetNumber("angle", 0));
   if (angle != 0.0f && GetGraphic() != nullptr) {
     const auto w = static_cast<std::int32_t>(style.GetNumber("w", 0) * 0.5);
@@ -173,6 +206,10 @@ void TExText::PostChildrenInit(TWindowStyle& style) {
 }
 
 void TExText::Draw() {
+  DrawFitted(*this, mFit, [this] { DrawClipped(); });
+}
+
+void TExText::DrawClipped() {
   TWindowRGBA* game = FindGameAncestor(this);
   if (game != nullptr) SetDrawFactor(game->GetEffectiveAlpha());
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
@@ -241,6 +278,11 @@ void TCustomTextEdit::PostChildrenInit(TWindowStyle& style) {
   VK50::TTextEdit::PostChildrenInit(style);
   mAlphaOnly = style.GetBool("alphaonly", false);
   mOnEnter = ReadFunction(style, "OnEnter");
+  mFit = style.GetBool("fit", false);
+}
+
+void TCustomTextEdit::Draw() {
+  DrawFitted(*this, mFit, [this] { VK50::TTextEdit::Draw(); });
 }
 
 void TCustomTextEdit::ClearInitialText() {

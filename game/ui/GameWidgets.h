@@ -63,7 +63,9 @@ class TExButton : public VK50::TButton {
 
 // Description keys (PostChildrenInit): "mouseclick", "mouseover",
 // "mouseleave", "clip" (default true), "clipByParent", "angle" with "w" and
-// "h" (the rotation origin is their centre) and "enabled".
+// "h" (the rotation origin is their centre), "enabled" and "fit" (default
+// false: the text is drawn scaled down, never up, so that it fits the
+// window; with the text flag kNoWrap a long text stays on one line).
 class TExText : public VK50::TText {
  public:
   TExText();
@@ -83,16 +85,19 @@ class TExText : public VK50::TText {
   bool IsHovered() const { return mHovered; }
 
  private:
+  void DrawClipped();
+
   std::unique_ptr<VK50::TLuaFunction> mMouseClick;
   std::unique_ptr<VK50::TLuaFunction> mMouseOver;
   std::unique_ptr<VK50::TLuaFunction> mMouseLeave;
   bool mHovered = false;
   bool mClip = true;
   bool mClipByParent = false;
+  bool mFit = false;
 };
 
-// Description keys: "clearinitial" and "enablewindow" (Init), "alphaonly"
-// and "OnEnter" (PostChildrenInit). With "clearinitial" the first click or
+// Description keys: "clearinitial" and "enablewindow" (Init), "alphaonly",
+// "OnEnter" and "fit" (as the text's, PostChildrenInit). With "clearinitial" the first click or
 // key clears the initial text; a key is then itself typed when allowed. The
 // window named by "enablewindow" (under the edit's dialog) is shown only
 // while the edit holds text.
@@ -105,6 +110,7 @@ class TCustomTextEdit : public VK50::TTextEdit {
   bool IsA(VK50::TTypeIdentity identity) const override;
   void Init(VK50::TWindowStyle& style) override;
   void PostChildrenInit(VK50::TWindowStyle& style) override;
+  void Draw() override;
   bool OnMouseUp(const VK50::TPoint& point) override;
   // A paste into a filtered edit types the clipboard character by character,
   // so each one goes through the same filter as a key.
@@ -124,6 +130,7 @@ class TCustomTextEdit : public VK50::TTextEdit {
 
   bool mCleared = true;
   bool mAlphaOnly = false;
+  bool mFit = false;
   VK50::TString mEnableWindow;
   std::unique_ptr<VK50::TLuaFunction> mOnEnter;
 };

@@ -1,9 +1,9 @@
 -- The demo's front end around the title screen, which is the main menu
 -- (scripts/base/mainloop.lua): the player choice (P, or the player-change
 -- entry once a player exists; a typed name and New make a player, N makes
--- a numbered one, Delete removes the chosen one), the options (O), the
--- credits (C) and the intro movie with its sound (I), each a modal dialog
--- over the title. Escape closes each of them.
+-- a numbered one, Delete asks, then deletes the chosen one), the options
+-- (O), the credits (C) and the intro movie with its sound (I), each a modal
+-- dialog over the title. Escape closes each of them.
 
 local kFont = "fonts/default.ttf"
 local kHeading = { kFont, 40, Color(250, 228, 168) }
@@ -100,14 +100,63 @@ local function NewPlayer()
   SetPlayerChoices()
 end
 
--- Deletes the player chosen in the list.
+-- A name on a list button: on one line, drawn smaller when it is too wide
+-- for the button's frame.
+local function NameText(name)
+  return Text { name = name, label = "#", x = 8, y = 0, w = 284, h = 44, font = kEntry,
+                flags = kHAlignCenter + kVAlignCenter + kNoWrap, fit = true }
+end
+
+-- A button of the delete question, on the small button's frame.
+local function QuestionButton(name, label, x, command, extra)
+  local button = {
+    name = name, x = x, y = 380, w = 160, h = 50, command = command,
+    Bitmap { name = name .. "image", image = "images/ui/button_small.png", x = 0, y = 0 },
+    Label(name .. "label", label, 0, 0, 160, 50, { kFont, 30, Color(214, 206, 232) }),
+  }
+  for key, value in pairs(extra) do
+    button[key] = value
+  end
+  return Button(button)
+end
+
+-- Yes deletes the player chosen when the question was asked, with the
+-- progress saved under that player; a delete makes room for a new player.
+-- No (or Escape) keeps everything.
+local function AnswerDelete(chosen, delete)
+  DoPopModal(gDeleteQuestion)
+  gDeleteQuestion = nil
+  if delete then
+    DeleteUser(chosen)
+    SetLabel("playersnote", "")
+    SetPlayerChoices()
+  end
+end
+
+-- Asks before the player chosen in the list is deleted. The name reaches the
+-- question as a value of the string table's text.
 local function DeletePlayer()
   local chosen = GetCurrentSelectedUser()
-  if chosen < 0 then
+  if chosen < 0 or gDeleteQuestion ~= nil then
     return
   end
-  DeleteUser(chosen)
-  SetPlayerChoices()
+  local question = GetString("players_delete_question", GetSelectedPlayerName())
+  gDeleteQuestion = PushModal("deleteplayerquestion")
+  MakeDialog
+  {
+    Veil("deletequestion"),
+    Bitmap { name = "deletequestionpanel", image = "images/ui/panel_small.png", x = 272, y = 270 },
+    Text
+    {
+      name = "deletequestion", label = "#", x = kCenter, y = 285, w = 440, h = 90,
+      font = { kFont, 26, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter, fit = true,
+    },
+    QuestionButton("deleteyes", "players_delete_yes", 312, function() AnswerDelete(chosen, true) end,
+                   { default = true }),
+    QuestionButton("deleteno", "players_delete_no", 552, function() AnswerDelete(chosen, false) end,
+                   { cancel = true }),
+  }
+  SetLabel("deletequestion", question)
 end
 
 local function ClosePlayerChoice()
@@ -130,13 +179,16 @@ function OpenPlayerChoice()
     Veil("players"),
     Panel("players", 112, 130),
     Label("playerstitle", "players_title", kCenter, 150, 600, 60, kHeading),
+    -- The names are one radio group: the GUI library starts a group at
+    -- BeginGroup(), whatever the buttons' own descriptions say.
+    BeginGroup(),
   }
   for i = 0, kChoices - 1 do
     table.insert(entries, Button
     {
-      name = "button" .. i, type = 2, beginGroup = (i == 0), x = 362, y = 240 + i * 50, w = 300, h = 44,
+      name = "button" .. i, type = 2, x = 362, y = 240 + i * 50, w = 300, h = 44,
       graphics = Looks("choice"),
-      Label("playername" .. i, "#", 0, 0, 300, 44),
+      NameText("playername" .. i),
     })
   end
   -- The name of a new player, typed after a click on the field.
@@ -144,8 +196,8 @@ function OpenPlayerChoice()
   table.insert(entries, Bitmap { name = "playernamefield", image = "images/ui/field.png", x = 402, y = 450 })
   table.insert(entries, TextEdit
   {
-    name = "playernameedit", x = 402, y = 450, w = 300, h = 40, length = 20,
-    font = { kFont, 26, Color(250, 228, 168) },
+    name = "playernameedit", x = 408, y = 450, w = 288, h = 40, length = 20,
+    font = { kFont, 26, Color(250, 228, 168) }, flags = kVAlignCenter + kNoWrap, fit = true,
   })
   table.insert(entries, Label("playersnote", "#", kCenter, 500, 600, 30))
   table.insert(entries, FramedButton("newplayer", "players_new", 142, 540, NewPlayer))

@@ -69,6 +69,26 @@ TEST_F(ButtonTest, ATwoImageToggleShowsItsOnImageInBothRolloverLooks) {
   EXPECT_NE(toggle->IsOn(), wasOn);
 }
 
+TEST_F(ButtonTest, AClickTurnsAToggleOverBeforeItsActionAndTheStateTheActionSetsStays) {
+  // a: off, b: on. The action works as an option box does: it turns a
+  // stored setting over, then shows the stored setting.
+  TButton* toggle = MakeButton("{ type = 1, graphics = { 'a.png', 'b.png' } }");
+  bool stored = false;
+  std::vector<bool> seen;
+  toggle->SetAction([&](TButton* button) {
+    seen.push_back(button->IsOn());
+    stored = !stored;
+    button->SetOn(stored);
+  });
+  for (bool on : {true, false, true}) {
+    EXPECT_TRUE(toggle->OnMouseDown({5, 5}));
+    EXPECT_TRUE(toggle->OnMouseUp({5, 5}));
+    EXPECT_EQ(toggle->IsOn(), on);
+    EXPECT_EQ(Shown(toggle), on ? kGreen : kRed);
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(ButtonTest, DarkMaskPixelsAreHoles) {
   // Left half (20, 0, 0), right half (19, 19, 19), stretched over 20 x 20.
   AddImage("mask.png", Image(2, 1, [](int x, int) { return x == 0 ? 0xff140000u : 0xff131313u; }));

@@ -241,8 +241,21 @@ TEST_F(TextEditWidgetTest, WithoutUtf8OnlyAsciiIsTyped) {
   EXPECT_STREQ(any->GetText().Data(), "\xC3\xA9");
 }
 
+TEST_F(TextEditWidgetTest, LettersWithoutAGlyphAreKeptAsTyped) {
+  // DejaVu Sans has no CJK glyphs: the letters stay in the text (they are
+  // drawn as the missing-glyph box), and so do the capitals.
+  for (const char* font : {"'fonts/default'", "'fonts/box'"}) {
+    SCOPED_TRACE(font);
+    TTextEdit* edit = MakeEdit(std::string("{ w = 200, h = 30, length = 20, font = { ") + font + ", 20 } }");
+    for (const char* letter : {"Z", "o", "\xC3\xAB", " ", "\xC3\x9C", " ", "\xE6\x9D\xB1", "\xE4\xBA\xAC"})
+      EXPECT_TRUE(edit->OnChar(letter)) << letter;
+    EXPECT_STREQ(edit->GetText().Data(), "Zo\xC3\xAB \xC3\x9C \xE6\x9D\xB1\xE4\xBA\xAC");
+  }
+}
+
 TEST_F(TextEditWidgetTest, ACharacterTheTextCannotHoldIsRefusedAndTheCursorStaysInTheText) {
-  // The game's edit may allow any character, with or without a glyph.
+  // An edit that allows every insertion: what the text cannot hold is still
+  // refused.
   struct TAllowingEdit : TTextEdit {
     bool AllowEdit(int action, int character) override {
       return action == kEditInsert || TTextEdit::AllowEdit(action, character);

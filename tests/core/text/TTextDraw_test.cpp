@@ -213,6 +213,31 @@ TEST_F(TextDrawTest, FreeTypeGlyphsAreDrawnWithTheirCoverageAndSize) {
   EXPECT_EQ(lit.bottom - lit.top + 1, glyph.height);
 }
 
+TEST_F(TextDrawTest, ALetterNoFontHasIsDrawnAsTheMissingGlyphBoxInItsPlace) {
+  // DejaVu Sans (the default font, and the fallback) has no CJK glyphs: its
+  // missing-glyph box (glyph 0) stands in, in a FreeType font's own run and
+  // for a bitmap font, which has no box of its own.
+  auto manager = std::make_shared<TFreeTypeFontManager>();
+  TFreeTypeFont reference(manager);
+  ASSERT_TRUE(reference.Load("fonts/default.ttf", 20));
+  const int boxIndex = reference.GetMissingGlyphIndex();
+  ASSERT_GE(boxIndex, 0);
+  const TFreeTypeGlyph& box = reference.GetGlyph(boxIndex);
+  ASSERT_GT(box.width, 0);
+  for (const char* font : {"fonts/default", "fonts/box"}) {
+    SCOPED_TRACE(font);
+    auto alone = Text("\xE6\x9D\xB1", 300, 100, 0, font, 20);
+    const TRect lit = Lit(Render([&] { alone->Draw(100, 100, 768, 1, 1, true); }));
+    EXPECT_EQ(lit.right - lit.left + 1, box.width);
+    EXPECT_EQ(lit.bottom - lit.top + 1, box.height);
+    // Between two letters the box keeps its room (runs end on whole
+    // pixels); a line end takes none.
+    const int two = Text("ab", 300, 100, 0, font, 20)->GetExtents().right;
+    EXPECT_NEAR(Text("a\xE6\x9D\xB1" "b", 300, 100, 0, font, 20)->GetExtents().right - two, box.advance, 1.5);
+    EXPECT_EQ(Text("ab\n", 300, 100, 0, font, 20)->GetExtents().right, two);
+  }
+}
+
 TEST_F(TextDrawTest, TheFpsOverlayIsDrawnAsText) {
   auto frame = [&] {
     EXPECT_TRUE(mRenderer->BeginDraw());

@@ -193,6 +193,48 @@ TEST_F(GameWidgetsTest, AnUnclippedTextDrawsOverItsParentsEdgeAndItsSiblingsStay
   EXPECT_EQ(Ink(frame, 'r', 140, 0, 1024, 768), 0);
 }
 
+// The number of pixel rows of a rectangle with strong ink of the colour.
+int InkRows(const headless::Frame& frame, char colour, int left, int top, int right, int bottom) {
+  int rows = 0;
+  for (int y = top; y < bottom; ++y) rows += Ink(frame, colour, left, y, right, y + 1) > 0 ? 1 : 0;
+  return rows;
+}
+
+TEST_F(GameWidgetsTest, AFittedTextOrEditIsDrawnSmallerToStayInItsWindow) {
+  // Twenty wide letters at 30 pixels need some 600 pixels; every window is
+  // 200 x 40 and cuts what it cannot hold. The green ones fit, at about a
+  // third of their size: on one line (kNoWrap), or wrapped into more lines
+  // than the window holds. The red one is cut, at its full height.
+  const std::string wide = "WWWWWWWWWWWWWWWWWWWW";
+  const std::string green = "font = { 'fonts/default.ttf', 30, Color(0, 255, 0) }";
+  Start("MakeDialog {"
+        " Text { name = 'line', x = 100, y = 100, w = 200, h = 40, label = '" + wide + "', " + green +
+        ", flags = kNoWrap + kVAlignCenter, fit = true },"
+        " TextEdit { name = 'edit', x = 100, y = 200, w = 200, h = 40, label = '" + wide + "', " + green +
+        ", flags = kNoWrap, fit = true },"
+        " Text { name = 'lines', x = 100, y = 300, w = 200, h = 40, label = 'Delete " + wide + " now?', " + green +
+        ", flags = kHAlignCenter, fit = true },"
+        " Text { name = 'cut', x = 100, y = 400, w = 200, h = 40, label = '" + wide +
+        "', font = { 'fonts/default.ttf', 30, Color(255, 0, 0) }, flags = kNoWrap } }");
+  for (int i = 0; i < 2; ++i) {
+    platform_test::AdvanceFakeClock(20);
+    Host().GetMainLoop()->Idle();
+  }
+  const headless::Frame& frame = headless::LastFrame();
+  ASSERT_EQ(frame.width, 1024);
+  int inside = 0;
+  for (int top : {100, 200, 300}) {
+    const int ink = Ink(frame, 'g', 100, top, 300, top + 40);
+    EXPECT_GT(ink, 100) << top;
+    inside += ink;
+  }
+  EXPECT_EQ(Ink(frame, 'g', 0, 0, 1024, 768), inside) << "green ink outside its window";
+  // A capital W is some 20 pixels of strong ink high at 30 pixels, 7 at a
+  // third of that.
+  EXPECT_GE(InkRows(frame, 'r', 100, 400, 300, 440), 16);
+  for (int top : {100, 200}) EXPECT_LE(InkRows(frame, 'g', 100, top, 300, top + 40), 10) << top;
+}
+
 TEST_F(GameWidgetsTest, ClearInitialClearsOnTheFirstClickOrKeyAndTheKeyIsTyped) {
   Start("MakeDialog { TextEdit { name = 'e1', x = 0, y = 0, w = 200, h = 30, label = 'Name', font = kFont,"
         " clearinitial = true },"
