@@ -137,15 +137,19 @@ void TPrefsDB::RemoveUser(int index) {
   Commit();
 }
 
-void TPrefsDB::Commit() {
+bool TPrefsDB::Commit() {
   if (mCommitHolds > 0) {
     mCommitHeld = true;
-    return;
+    return true;
   }
-  if (mCommitEnabled && mStorage->IsOpen() && mStorage->CanWrite()) {
-    mStorage->Commit();
+  if (!mCommitEnabled) return true;
+  bool committed = false;
+  if (mStorage->IsOpen() && mStorage->CanWrite()) {
+    committed = mStorage->Commit();
     Touch();
   }
+  mLastCommitFailed = !committed;
+  return committed;
 }
 
 void TPrefsDB::ReleaseCommits() {
