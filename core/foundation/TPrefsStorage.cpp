@@ -506,11 +506,10 @@ bool TPrefsStorage::MergeChangedFile() {
 }
 
 void TPrefsStorage::LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const {
-  if (lock.TimedOut())
-    Log(FormatString("Preferences database: another process kept %s.lock for %d ms; %s", mPath.c_str(),
-                     static_cast<int>(platform_posix::LockWaitLimitMs()), consequence));
-  else
-    Log(FormatString("Preferences database: the lock file %s.lock could not be taken; %s", mPath.c_str(), consequence));
+  const int waited = static_cast<int>(platform_posix::LockWaitLimitMs());
+  const TString cause = lock.TimedOut() ? FormatString("another process kept the lock file for %d ms", waited)
+                                        : TString("the lock file could not be taken");
+  Log(FormatString("Preferences database: %s; %s", cause, consequence));
 }
 
 bool TPrefsStorage::Commit() {
@@ -522,7 +521,7 @@ bool TPrefsStorage::Commit() {
   CreateMissingFolders(TString(mPath.c_str()));
   const platform_posix::FileLock lock(mPath + ".lock");
   if (!lock.Held()) {
-    LogLockNotTaken(lock, "nothing is saved and the file is left as it is");
+    LogLockNotTaken(lock, "the file is left as it is");
     return false;
   }
   if (!MergeChangedFile()) return false;
