@@ -138,7 +138,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
   const std::string path = ResolvePath(fileName);
   struct stat before;
   const bool existed = stat(path.c_str(), &before) == 0;
-  // Folders are not opened as files, and neither are FIFOs or devices.
+  if (existed && S_ISDIR(before.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // folders are not opened as files
+    return INVALID_HANDLE_VALUE;
+  }
+  // Nor are FIFOs or devices: the open must not block on one.
   const int fd = OpenRegularFile(path, flags, 0644);
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno));
