@@ -9,6 +9,7 @@
 #include "core/foundation/Settings.h"
 #include "core/foundation/PlatformTime.h"
 #include "core/foundation/XmlDocument.h"
+#include "platform/win32.h"
 
 namespace VK50 {
 
@@ -30,9 +31,15 @@ TString From(const TString& text, int offset) {
   return text.ByteLength() > offset ? TString(text.Data() + offset) : TString();
 }
 
+// Through the platform's file call, which opens only regular files: a FIFO
+// at one of these names must not block the game.
+std::FILE* OpenPlainFile(const TString& path, const char16_t* mode) {
+  return _wfopen(Utf8ToWide(path).c_str(), mode);
+}
+
 // Reads a whole plain file up to the XML size cap; false when it does not open or is larger.
 bool ReadPlainFile(const char* path, std::string& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = OpenPlainFile(path, u"rb");
   if (file == nullptr) return false;
   char chunk[4096];
   std::size_t got = 0;
@@ -95,7 +102,7 @@ void TMetricsLog::SetOutputName(const TString& name) {
 }
 
 void TMetricsLog::ReadTimeFile() {
-  std::FILE* file = std::fopen(mTimeFile.Data(), "rb");
+  std::FILE* file = OpenPlainFile(mTimeFile, u"rb");
   if (file == nullptr) return;
   unsigned char b[4];
   if (std::fread(b, 1, 4, file) == 4)
@@ -106,7 +113,7 @@ void TMetricsLog::ReadTimeFile() {
 
 void TMetricsLog::WriteTimeFile() const {
   if (!mTimeFile.HasText()) return;
-  std::FILE* file = std::fopen(mTimeFile.Data(), "wb");
+  std::FILE* file = OpenPlainFile(mTimeFile, u"wb");
   if (file == nullptr) return;
   const unsigned total = static_cast<unsigned>(GetTotalPlayTime());
   const unsigned char b[4] = {static_cast<unsigned char>(total), static_cast<unsigned char>(total >> 8),
@@ -129,7 +136,7 @@ void TMetricsLog::AppendRow(const TString& name, const std::vector<TString>& fie
     row.Append(FormatMetricsField(field));
   }
   row.Append("\r\n");
-  std::FILE* file = std::fopen(mOutputPath.Data(), "ab");
+  std::FILE* file = OpenPlainFile(mOutputPath, u"ab");
   if (file == nullptr) return;
   std::fwrite(row.Data(), 1, static_cast<std::size_t>(row.ByteLength()), file);
   std::fclose(file);

@@ -10,6 +10,7 @@
 #include "core/app/TOlvexLib.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TWin32Input.h"
+#include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
 #include "core/gui/TTextEdit.h"
@@ -21,6 +22,7 @@
 #include "core/sprite/T2dParticleRenderer.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "core/text/TTextLayout.h"
+#include "platform/posix/FileLock.h"
 
 namespace VK50 {
 
@@ -183,6 +185,24 @@ int RunEngine(const TString& commandLine, HINSTANCE instance) {
       SetForegroundWindow(other);
       if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
     }
+    if (mutex != nullptr) CloseHandle(mutex);
+    return 0;
+  }
+
+  // The instance guard lives in the runtime folder; two games with different
+  // runtime folders but the same player data would still mix their saves. So
+  // the data folder itself is held as well, for the whole run.
+  const TString userFolder = TPlatform::MakeUserFolder();
+  std::string profilePath(userFolder.Data(), static_cast<std::size_t>(userFolder.ByteLength()));
+  for (char& c : profilePath)
+    if (c == '\\') c = '/';
+  const platform_posix::FolderLock profile(profilePath);
+  if (profile.GetState() == platform_posix::FolderLock::State::kHeldElsewhere) {
+    // The log file belongs to the other game: this one only says so.
+    std::fputs(FormatString("Another copy of the game is running with the player data in %s; this one ends.\n",
+                            profilePath.c_str())
+                   .Data(),
+               stderr);
     if (mutex != nullptr) CloseHandle(mutex);
     return 0;
   }

@@ -1,9 +1,16 @@
 #include "core/foundation/Log.h"
 
+#include "core/foundation/FormatString.h"
 #include "core/foundation/TMutex.h"
+#include "platform/posix/SafeFiles.h"
 #include "platform/win32.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -36,10 +43,8 @@ void ClearPending(TLogState& state) {
 
 // Closes the file when one is open and forgets the pending text.
 void CloseFileAndClear(TLogState& state) {
-  if (state.file != nullptr) {
-    std::fclose(state.file);
-    state.file = nullptr;
-  }
+  if (state.file != nullptr && state.file != stderr) std::fclose(state.file);
+  state.file = nullptr;
   ClearPending(state);
 }
 
@@ -73,9 +78,22 @@ void OpenLogFile(const char* folder) {
   TLogState& state = State();
   TMutexLock guard(state.lock);
   if (state.file != nullptr) CloseFileAndClear(state);
-  // "wb": created or truncated, bytes written unchanged (no "\n" translation).
-  const TString path = TString(folder) + TString("\\logfile.txt");
-  state.file = _wfopen(Utf8ToWide(path).c_str(), u"wb");
+  std::string path = std::string(folder) + "/logfile.txt";
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  // Created or truncated, bytes written unchanged. Never through a link at
+  // the name (its target would be truncated) and never a FIFO or device.
+  const int fd = platform_posix::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  if (fd >= 0) state.file = fdopen(fd, "wb");
+  if (state.file == nullptr) {
+    const int error = fd < 0 ? errno : ENOMEM;
+    if (fd >= 0) close(fd);
+    // The lines still reach a place a player or a bug report can find.
+    state.file = stderr;
+    const TString line = FormatString("ERROR: the log file %s cannot be written (%s); the log goes to stderr",
+                                      path.c_str(), std::strerror(error));
+    Log(line);
+  }
 }
 
 void CloseLogFile() {

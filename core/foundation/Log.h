@@ -1,7 +1,8 @@
 // The engine log. A line goes at once to the debugger output and, while a log
-// file is open, to "logfile.txt" in the folder given to OpenLogFile; lines
-// logged while no file is open are kept in memory and reach the file together
-// with the first line logged after it opens. A line is exactly the text given
+// file is open, to "logfile.txt" in the folder given to OpenLogFile (or to
+// stderr when that file cannot be opened); lines logged while no file is open
+// are kept in memory and reach the file together with the first line logged
+// after it opens. A line is exactly the text given
 // followed by "\r\n": no levels, no timestamps.
 //
 // Rules:
@@ -25,8 +26,9 @@ inline constexpr std::size_t kLogPendingLimit = 1024 * 1024;
 
 void Log(const TString& line);
 // Opens (creates or truncates) "logfile.txt" in the folder, a UTF-8 path
-// without a trailing separator. A file that cannot be opened leaves the log
-// without a file, still collecting lines in memory.
+// without a trailing separator; a link, FIFO or device at that name is not
+// opened. When the file cannot be opened, the log goes to stderr instead,
+// starting with the lines held so far and an "ERROR: " line that says why.
 void OpenLogFile(const char* folder);
 // Closes the file; later lines collect in memory again.
 void CloseLogFile();

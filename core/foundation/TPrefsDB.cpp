@@ -143,9 +143,13 @@ bool TPrefsDB::Commit() {
     return true;
   }
   if (!mCommitEnabled) return true;
-  mCommitFailed = !mStorage->IsOpen() || !mStorage->CanWrite() || !mStorage->Commit();
-  Touch();
-  return !mCommitFailed;
+  bool committed = false;
+  if (mStorage->IsOpen() && mStorage->CanWrite()) {
+    committed = mStorage->Commit();
+    Touch();
+  }
+  mLastCommitFailed = !committed;
+  return committed;
 }
 
 void TPrefsDB::ReleaseCommits() {

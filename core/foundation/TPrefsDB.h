@@ -17,9 +17,11 @@
 //   those commits are held back and the outermost scope makes one at its
 //   end, so that values that belong together reach the file together or not
 //   at all.
-// - A commit that fails (full disk, unwritable folder) leaves the file as it
-//   was, with one log line; the values stay in memory and the next commit
-//   tries again.
+// - A commit that fails (full disk, unwritable folder, the file's lock kept
+//   by another process) leaves the file as it was, with one log line; the
+//   values stay in memory and the next commit tries again. The caller learns
+//   it from Commit's answer, or, for a commit held back by a scope, from
+//   LastCommitFailed once the scope has ended.
 // - Values of the current player read or written are cached until the
 //   current user is read again or changed; absent values are not cached.
 // - The revision moves on everything that may change an answer (see
@@ -60,13 +62,13 @@ class TPrefsDB {
 
   // Later players move down by one index; commits.
   void RemoveUser(int index);
-  // Held back while a commit scope is open (see TPrefsCommitScope). False
-  // when the values did not reach the file (see CommitFailed).
+  // Held back while a commit scope is open (see TPrefsCommitScope); that
+  // answers true. False when the values did not reach the file, also when
+  // the database cannot write at all.
   bool Commit();
-  // Whether the last commit made, by Commit or at the end of the outermost
-  // commit scope, left the values out of the file: the write failed, or the
-  // file is not written at all (no key, no readable copy).
-  bool CommitFailed() const { return mCommitFailed; }
+  // Whether the latest commit made (by Commit, a setter, a removal or the
+  // end of a commit scope) failed.
+  bool LastCommitFailed() const { return mLastCommitFailed; }
 
   int GetUserCount() const { return mStorage->GetUserCount(); }
   bool CanWrite() const { return mStorage->CanWrite(); }
@@ -92,7 +94,7 @@ class TPrefsDB {
   // Open commit scopes, and whether a commit was asked for inside them.
   int mCommitHolds = 0;
   bool mCommitHeld = false;
-  bool mCommitFailed = false;
+  bool mLastCommitFailed = false;
   int mCreationTime = 0;
   std::uint64_t mRevision = 0;
   std::unique_ptr<TPrefsStorage> mStorage;

@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
 #include "platform/posix/FileLock.h"
+#include "platform/posix/SafeFiles.h"
 
 namespace VK50 {
 
@@ -100,15 +102,22 @@ class TReader {
   std::size_t mLeft;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists) {
-  exists = false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  exists = true;
+// Reads a whole file that is a regular file (a FIFO or device at its name
+// must not block the game or feed it without end) of a size that can be a
+// preferences file.
+TPrefsFileRead ReadWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = platform_posix::OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return TPrefsFileRead::kMissing;
+    if (errno == ENXIO || errno == EISDIR)
+      Log(FormatString("Preferences database: %s is not a regular file; it is not read", path.c_str()));
+    return TPrefsFileRead::kUnreadable;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxPrefsFileBytes) {
+  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kMaxPrefsFileBytes) {
     close(fd);
-    return false;
+    return TPrefsFileRead::kUnreadable;
   }
   bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
@@ -120,11 +129,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists) {
   }
   close(fd);
   bytes.resize(done);
-  return done == static_cast<std::size_t>(st.st_size);
+  return done == static_cast<std::size_t>(st.st_size) ? TPrefsFileRead::kRead : TPrefsFileRead::kUnreadable;
 }
 
 bool WriteAndSync(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The name is this process's own: a link planted at it is removed, never
+  // followed into its target.
+  const int fd = platform_posix::CreateNewFile(path);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -324,11 +335,12 @@ TPrefsStorage::~TPrefsStorage() {
   if (mOpened && mWritable) Commit();
 }
 
-bool TPrefsStorage::ReadGeneration(const std::string& path, TPrefsData& data, bool& exists,
+bool TPrefsStorage::ReadGeneration(const std::string& path, TPrefsData& data, TPrefsFileRead& read,
                                    std::string* digest) const {
   std::string bytes;
   std::string plain;
-  if (!ReadWholeFile(path, bytes, exists)) return false;
+  read = ReadWholeFile(path, bytes);
+  if (read != TPrefsFileRead::kRead) return false;
   if (digest != nullptr) *digest = Digest(bytes);
   return OpenPrefsFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mKey, plain) &&
          ParsePrefsData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), data);
@@ -336,23 +348,37 @@ bool TPrefsStorage::ReadGeneration(const std::string& path, TPrefsData& data, bo
 
 bool TPrefsStorage::Load() {
   // Another process may be in the middle of a commit (or of moving a bad
-  // file aside).
+  // file aside). One that keeps the lock past the bound does not hold the
+  // game: the file is read without it (a commit replaces the file whole, so
+  // it reads as the old or the new one), but nothing is moved aside.
   CreateMissingFolders(TString(mPath.c_str()));
   const platform_posix::FileLock lock(mPath + ".lock");
-  if (lock.Held()) RemoveStaleTemporaries();
-  bool mainExists = false;
+  if (lock.Held())
+    RemoveStaleTemporaries();
+  else
+    LogLockNotTaken(lock, "the file is read without it");
+  TPrefsFileRead main = TPrefsFileRead::kMissing;
   std::string digest;
-  if (ReadGeneration(mPath, mData, mainExists, &digest)) {
+  if (ReadGeneration(mPath, mData, main, &digest)) {
     mMainIsGood = true;
     mFileDigest = digest;
     return true;
   }
-  if (mainExists) Log("Preferences database: the file does not decipher (wrong key or damaged); trying the backup");
-  bool bakExists = false;
-  if (ReadGeneration(mPath + ".bak", mData, bakExists, nullptr)) {
-    return !mainExists || MoveAside();
+  if (main == TPrefsFileRead::kRead)
+    Log("Preferences database: the file does not decipher (wrong key or damaged); trying the backup");
+  else if (main == TPrefsFileRead::kUnreadable)
+    Log("Preferences database: the file cannot be read; trying the backup");
+  TPrefsFileRead bak = TPrefsFileRead::kMissing;
+  if (ReadGeneration(mPath + ".bak", mData, bak, nullptr)) {
+    if (main == TPrefsFileRead::kMissing) {
+      Log("Preferences database: the file is missing; its backup is used");
+      return true;
+    }
+    if (lock.Held()) return MoveAside();
+    Log("Preferences database: the unreadable file cannot be moved aside without the lock; nothing will be saved");
+    return false;
   }
-  if (!mainExists && !bakExists) return true;
+  if (main == TPrefsFileRead::kMissing && bak == TPrefsFileRead::kMissing) return true;
   Log("Preferences database: no readable copy; the files are left untouched and nothing will be saved");
   return false;
 }
@@ -432,28 +458,39 @@ void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
         if (player == install.users.size()) install.users.push_back({{kPrefsPlayerIdKey, change.player}});
         break;
       case TChange::kSetUser:
-        if (player < install.users.size()) SetPrefsValue(install.users[player], change.key, change.value);
-        break;
+        break;  // below, whole players
       case TChange::kRemoveUser:
         if (player < install.users.size()) install.users.erase(install.users.begin() + static_cast<long>(player));
         break;
     }
   }
+  // A player's values are one saved game (its scene blobs and common blob,
+  // which refer to each other, its achievements): a player this process
+  // changed is written whole, as this process holds it, and never key by key
+  // over what another process saved for that player. A player the other
+  // process removed stays removed.
+  const std::vector<TPrefsView>& own = mData.installs[mInstall].users;
+  for (const TChange& change : mChanges) {
+    if (change.kind != TChange::kSetUser) continue;
+    const std::size_t player = FindPlayer(install.users, change.player);
+    const std::size_t mine = FindPlayer(own, change.player);
+    if (player < install.users.size() && mine < own.size()) install.users[player] = own[mine];
+  }
 }
 
 bool TPrefsStorage::MergeChangedFile() {
   std::string bytes;
-  bool exists = false;
-  const bool read = ReadWholeFile(mPath, bytes, exists);
-  if (!exists) {
+  const TPrefsFileRead read = ReadWholeFile(mPath, bytes);
+  if (read == TPrefsFileRead::kMissing) {
     // Gone (removed by hand): the views in memory are all there is.
     mMainIsGood = false;
     return true;
   }
-  if (read && Digest(bytes) == mFileDigest) return true;
+  if (read == TPrefsFileRead::kRead && Digest(bytes) == mFileDigest) return true;
   std::string plain;
   TPrefsData fresh;
-  if (!read || !OpenPrefsFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mKey, plain) ||
+  if (read != TPrefsFileRead::kRead ||
+      !OpenPrefsFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mKey, plain) ||
       !ParsePrefsData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), fresh)) {
     Log("Preferences database: the file was changed by another writer and does not read; it is left untouched");
     return false;
@@ -468,6 +505,13 @@ bool TPrefsStorage::MergeChangedFile() {
   return true;
 }
 
+void TPrefsStorage::LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const {
+  const int waited = static_cast<int>(platform_posix::LockWaitLimitMs());
+  const TString cause = lock.TimedOut() ? FormatString("another process kept the lock file for %d ms", waited)
+                                        : TString("the lock file could not be taken");
+  Log(FormatString("Preferences database: %s; %s", cause, consequence));
+}
+
 bool TPrefsStorage::Commit() {
   if (!mOpened || !mWritable) return false;
   // Nothing changed since the file was read or written: it already holds
@@ -477,15 +521,14 @@ bool TPrefsStorage::Commit() {
   CreateMissingFolders(TString(mPath.c_str()));
   const platform_posix::FileLock lock(mPath + ".lock");
   if (!lock.Held()) {
-    Log("Preferences database: the lock file could not be taken; the file is left as it is");
+    LogLockNotTaken(lock, "the file is left as it is");
     return false;
   }
   if (!MergeChangedFile()) return false;
   const std::string bytes = SealPrefsFile(SerializePrefsData(mData), mKey);
   const std::string temporary = mPath + ".tmp" + ProcessSuffix();
   std::string back;
-  bool exists = false;
-  if (!WriteAndSync(temporary, bytes) || !ReadWholeFile(temporary, back, exists) || back != bytes) {
+  if (!WriteAndSync(temporary, bytes) || ReadWholeFile(temporary, back) != TPrefsFileRead::kRead || back != bytes) {
     Log("Preferences database: the new file could not be written; the old one is kept");
     unlink(temporary.c_str());
     return false;

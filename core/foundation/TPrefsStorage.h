@@ -13,21 +13,31 @@
 // generation), renames the new file over the old one and syncs the folder, so
 // a crash at any moment leaves the old or the new content.
 //
-// Other processes (a second installation, a tool) may commit the same file.
-// A commit holds an exclusive lock on "<file>.lock" across read, merge and
+// Other processes (a second installation, a tool) may commit the same file;
+// two games never do at once (the game locks its data folder at start). A
+// commit holds an exclusive lock on "<file>.lock" across read, merge and
 // write; when the file changed since this process last read or wrote it, the
 // commit reads it again and applies on top only this process's own changes
-// since its last commit (values set, players added and removed), so both
-// writers' values survive. Players are matched by an identity kept in a
-// hidden row of each player's view; a value set for a player that another
-// process removed is dropped with the player.
+// since its last commit: global values set, players added and removed, and
+// each player it changed, whole. A player's values are one saved game, so
+// two processes' values are never mixed within a player: the later commit's
+// player replaces the earlier one's. Players are matched by an identity kept
+// in a hidden row of each player's view; a player that another process
+// removed stays removed.
 //
 // Rules:
-// - A file that does not decipher (wrong key, damage) is never overwritten:
-//   the ".bak" is tried; when it reads, the bad file is renamed aside
-//   ("<file>.bad", "<file>.bad2", ...) and logged. When no generation reads,
-//   or the key is empty, the storage works in memory only and refuses to
-//   commit.
+// - A file that does not decipher (wrong key, damage) or is not a regular
+//   file is never overwritten: the ".bak" is tried; when it reads, the bad
+//   file is renamed aside ("<file>.bad", "<file>.bad2", ...) and logged. A
+//   missing file whose ".bak" reads is logged too. When no generation
+//   reads, or the key is empty, the storage works in memory only and refuses
+//   to commit.
+// - Only regular files are read: a FIFO or device at a file's name is
+//   refused at once. The temporary file is made afresh, never opened
+//   through a link left at its name.
+// - The lock is waited for a bounded time (platform/posix/FileLock.h): a
+//   commit that cannot take it fails with a log line; opening reads the
+//   file without it.
 // - Every length and count in a file is checked before it is used.
 // - The key text is never logged.
 // - Main thread only.
@@ -38,6 +48,10 @@
 #include <vector>
 
 #include "core/foundation/TString.h"
+
+namespace platform_posix {
+class FileLock;
+}
 
 namespace VK50 {
 
@@ -78,6 +92,8 @@ void SetPrefsValue(TPrefsView& view, const std::string& key, const std::string& 
 // The hidden row holding a player's identity (a key no text key can equal).
 extern const std::string kPrefsPlayerIdKey;
 
+enum class TPrefsFileRead { kRead, kMissing, kUnreadable };
+
 class TPrefsStorage {
  public:
   // Reads the file at the real path under the key; the install identity is
@@ -92,6 +108,9 @@ class TPrefsStorage {
   bool IsOpen() const { return mOpened; }
   // False when the file did not decipher or there is no key.
   bool CanWrite() const { return mWritable; }
+  // False, with one log line, when the file was not written (the lock not
+  // taken, the file changed into one that does not read, a write or rename
+  // that failed); false without one when the storage cannot write at all.
   bool Commit();
 
   const TString& GetInstallIdentity() const { return mIdentity; }
@@ -117,8 +136,9 @@ class TPrefsStorage {
   };
 
   bool Load();
-  // digest: of the file's bytes when it exists and could be read.
-  bool ReadGeneration(const std::string& path, TPrefsData& data, bool& exists, std::string* digest) const;
+  // read: whether the file was there and could be read; digest: of its
+  // bytes when it could.
+  bool ReadGeneration(const std::string& path, TPrefsData& data, TPrefsFileRead& read, std::string* digest) const;
   bool MoveAside();
   TString FindIdentity(const TString& installKey) const;
   // Under the lock: when the file is not the one last read or written, its
@@ -126,6 +146,7 @@ class TPrefsStorage {
   // when it changed into something that does not read.
   bool MergeChangedFile();
   void ApplyChanges(TPrefsData& data) const;
+  void LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const;
   // Removes temporary files that processes no longer running left behind.
   void RemoveStaleTemporaries() const;
   const std::string& PlayerId(int index) const;

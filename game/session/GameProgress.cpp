@@ -177,7 +177,7 @@ class TSaveStep {
   ~TSaveStep() {
     mCommits.reset();
     if (--sSaveDepth > 0 || mPrefs == nullptr) return;
-    const bool failed = mPrefs->CommitFailed();
+    const bool failed = mPrefs->LastCommitFailed();
     if (failed && !sSaveFailing) {
       VK50::Log("ERROR: [TGame] the progress could not be saved; the player is told, once until a save succeeds");
       if (VK50::TPlatform* platform = VK50::TApplication::GetPlatform()) platform->AddTask(new TSaveFailedNotice);

@@ -1,13 +1,16 @@
 #include "platform/posix/Environment.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "platform/posix/SafeFiles.h"
 
 namespace platform_posix {
 namespace {
@@ -55,6 +58,30 @@ std::string UserDirsValue(const std::string& line, const std::string& variable) 
   return WithoutTrailingSlash(value);
 }
 
+// user-dirs.dirs holds a few lines; more than this is not one.
+constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
+
+// The text of user-dirs.dirs; empty when it is missing, is not a regular
+// file (a FIFO there would block the read) or is too large.
+std::string ReadUserDirs() {
+  const int fd = OpenRegularFile(ConfigHome() + "/user-dirs.dirs", O_RDONLY);
+  if (fd < 0) return std::string();
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    if (text.size() > kMaxUserDirsBytes) {
+      text.clear();
+      break;
+    }
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
 std::string HomeFolder() {
@@ -86,7 +113,7 @@ std::string UserFolder(const char* key, const char* fallback) {
   // shell: lines XDG_DESKTOP_DIR="$HOME/Desktop" or ="/absolute/path", the
   // path escaped as inside shell double quotes, comments after "#". As when
   // sourced, the last valid line for a key wins.
-  std::ifstream dirs(ConfigHome() + "/user-dirs.dirs");
+  std::istringstream dirs(ReadUserDirs());
   std::string found;
   for (std::string line; std::getline(dirs, line);) {
     if (std::string value = UserDirsValue(line, variable); !value.empty()) found = std::move(value);

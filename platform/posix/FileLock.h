@@ -1,37 +1,62 @@
-// An exclusive advisory lock (flock) on a lock file, held by the object for
-// one whole read-modify-write of a file that other processes change as well.
-// Writers in other processes wait on it instead of losing each other's
-// values; closing the descriptor, or the holder's death, releases it.
+// Exclusive advisory locks (flock) between processes. Closing the
+// descriptor, or the holder's death, releases them.
+//
+// FileLock: held by an object for one whole read-modify-write of a file that
+// other processes change as well, on a lock file beside it. Writers in other
+// processes wait on it instead of losing each other's values, but only for a
+// bounded time (LockWaitLimitMs): a process that keeps the lock (a hung
+// game, a hostile tool) makes the caller give up instead of hanging it.
+//
+// FolderLock: a folder locked by one process for as long as it runs (the
+// game on its player data), taken without waiting.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
+
+#include "platform/win32_system.h"
 
 namespace platform_posix {
 
+// How long a FileLock waits for another holder: a few seconds in the
+// product; tests may shorten it (platform/posix/test_api.h).
+DWORD LockWaitLimitMs();
+
 class FileLock {
  public:
-  // Creates the lock file when missing and waits for the lock.
-  explicit FileLock(const std::string& path) : mFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    while (mFd >= 0 && flock(mFd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      close(mFd);
-      mFd = -1;
-    }
-  }
-  ~FileLock() {
-    if (mFd >= 0) close(mFd);
-  }
+  // Opens the lock file (created when missing; never through a link, never a
+  // FIFO or device) and waits at most LockWaitLimitMs() for the lock.
+  explicit FileLock(const std::string& path);
+  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+
   bool Held() const { return mFd >= 0; }
+  // Not held because another holder kept the lock for the whole wait (as
+  // opposed to a lock file that could not be made or locked at all).
+  bool TimedOut() const { return mTimedOut; }
 
  private:
-  int mFd;
+  int mFd = -1;
+  bool mTimedOut = false;
+};
+
+class FolderLock {
+ public:
+  enum class State { kHeld, kHeldElsewhere, kUnavailable };
+
+  // Locks the folder itself (no file is made in it, so a read-only folder
+  // locks as well). kUnavailable: no such folder, or no locks on its file
+  // system.
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  State GetState() const { return mState; }
+
+ private:
+  int mFd = -1;
+  State mState = State::kUnavailable;
 };
 
 }  // namespace platform_posix

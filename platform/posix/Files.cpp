@@ -9,6 +9,7 @@
 
 #include "platform/posix/KernelObject.h"
 #include "platform/posix/Paths.h"
+#include "platform/posix/SafeFiles.h"
 #include "platform/posix/Text.h"
 
 namespace platform_posix {
@@ -56,15 +57,21 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  FILE* file = std::fopen(ResolvePath(fileName).c_str(), native.c_str());
-  // Linux opens a folder for reading; Windows refuses, and callers take an
-  // open that succeeds for a file.
-  struct stat info;
-  if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    errno = EACCES;
+  // "r" reads, "w" truncates or creates, "a" appends or creates; "+" adds
+  // the other direction.
+  const bool both = native.find('+') != std::string::npos;
+  int flags = both ? O_RDWR : native[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (native[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (native[0] == 'a') flags |= O_CREAT | O_APPEND;
+  // Only regular files: Windows refuses a folder, and a FIFO or device at
+  // the name must not block the caller or feed it without end.
+  const int fd = OpenRegularFile(ResolvePath(fileName), flags, 0666);
+  if (fd < 0) {
+    if (errno == EISDIR || errno == ENXIO) errno = EACCES;
     return nullptr;
   }
+  FILE* file = fdopen(fd, native.c_str());
+  if (file == nullptr) close(fd);
   return file;
 }
 
@@ -135,7 +142,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
     SetLastError(ERROR_ACCESS_DENIED);  // folders are not opened as files
     return INVALID_HANDLE_VALUE;
   }
-  const int fd = open(path.c_str(), flags, 0644);
+  // Nor are FIFOs or devices: the open must not block on one.
+  const int fd = OpenRegularFile(path, flags, 0644);
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
@@ -248,18 +256,13 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
   }
   const std::string source = ResolvePath(existingFileName);
   const std::string target = ResolvePath(newFileName);
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = OpenRegularFile(source, O_RDONLY);
   if (in < 0) {
     SetLastError(Win32ErrorFromErrno(errno));
     return FALSE;
   }
   struct stat from, to;
   fstat(in, &from);
-  if (S_ISDIR(from.st_mode)) {
-    close(in);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   if (stat(target.c_str(), &to) == 0) {
     if (failIfExists) {
       close(in);

@@ -21,6 +21,7 @@
 #include "platform/posix/Environment.h"
 #include "platform/posix/FileLock.h"
 #include "platform/posix/RegistryFile.h"
+#include "platform/posix/SafeFiles.h"
 #include "platform/posix/Text.h"
 #include "platform/posix/VersionBlock.h"
 #include "platform/posix/test_api.h"
@@ -63,11 +64,11 @@ enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
 
 ReadResult ReadFile(const std::string& path, std::string& text) {
   text.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
   struct stat info {};
   ReadResult result = ReadResult::kRead;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
     result = ReadResult::kFailed;
   } else if (info.st_size > kMaxFileSize) {
     result = ReadResult::kTooLarge;
@@ -110,7 +111,7 @@ void RemoveStaleTemporaries(const std::string& path) {
 bool Save(const std::string& path, const std::string& body) {
   RemoveStaleTemporaries(path);
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = CreateNewFile(temporary);
   if (fd < 0) return false;
   bool ok = true;
   std::size_t done = 0;

@@ -1,5 +1,6 @@
 // Test control of the layer's process services: the module path, the version
-// block, recorded shell calls, captured debugger output and the registry file.
+// block, recorded shell calls, captured debugger output, the wait for locks
+// and the registry file.
 // Every setting is process-wide; a test that changes one restores it.
 #pragma once
 
@@ -33,6 +34,11 @@ std::vector<ShellCall> TakeShellCalls();
 // While capturing, OutputDebugString texts are kept here instead of printed.
 void CaptureDebugOutput(bool on);
 std::vector<std::string> TakeDebugOutput();
+
+// How long a lock held by another process is waited for (FileLock.h): the
+// product's few seconds unless set.
+void SetLockWaitLimit(DWORD ms);
+void UseDefaultLockWaitLimit();
 
 // The registry file's path and its whole text ("" when it does not exist).
 std::string RegistryFilePath();

@@ -1,6 +1,8 @@
-// Included once by a fuzz target whose code logs: sends the engine log to
-// /dev/null. Without an open file the log keeps its lines in memory, and
-// libFuzzer then runs a leak scan after nearly every input.
+// Included once by a fuzz target whose code logs: sends the engine log to a
+// file nobody reads. Without an open file the log keeps its lines in memory,
+// and libFuzzer then runs a leak scan after nearly every input; the log opens
+// only a regular file (never a link to /dev/null), so its file is unlinked
+// while it stays open: its lines go nowhere once the run ends.
 #pragma once
 
 #include <unistd.h>
@@ -13,11 +15,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/tmp/fuzz_log_XXXXXX";
   if (mkdtemp(folder) == nullptr) return 0;
-  const std::string link = std::string(folder) + "/logfile.txt";
-  if (symlink("/dev/null", link.c_str()) == 0) {
-    VK50::OpenLogFile(folder);
-    unlink(link.c_str());
-  }
+  VK50::OpenLogFile(folder);
+  unlink((std::string(folder) + "/logfile.txt").c_str());
   rmdir(folder);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The whole process on the headless backend: WinMain's start-up to the first
 // frame, the close request, and shutdown, with the order of every step; the
-// second instance; a start-up that fails.
+// second instance, and a second game on the same player data; a start-up that
+// fails.
 #include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 #include <map>
 
 #include "tests/common/GameStandIns.h"
+#include "tests/platform/posix/ChildProcess.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -137,6 +139,33 @@ TEST_F(EngineTest, ASecondInstanceRaisesTheFirstAndExitsWithoutALogLine) {
   EXPECT_TRUE(platform_test::TakeDebugOutput().empty());
   EXPECT_THAT(mSteps, ElementsAre("SetEngineDefaults"));
   EXPECT_FALSE(std::filesystem::exists(UserFolder() + "/logfile.txt"));
+}
+
+// Another game holds the player data (its instance guard in another runtime
+// folder does not see this one): this game says so on stderr and ends before
+// its window, leaving the other game's log and saves alone.
+TEST_F(EngineTest, ASecondGameOnTheSamePlayerDataSaysSoAndEnds) {
+  WriteFile(UserFolder() + "/logfile.txt", "the other game's log\r\n");
+  test_child::LockHolder other(UserFolder(), test_child::LockHolder::kFolder);
+  ASSERT_TRUE(other.Holding());
+  // Should the game start after all, it closes at its first frame.
+  std::map<std::string, std::string> seen;
+  RecordEvents([&seen](const TInputEvent& event) {
+    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new CloseOnFirstFrame(seen));
+    return event.type != 0;
+  });
+  ::testing::internal::CaptureStderr();
+  char commandLine[] = "";
+  EXPECT_EQ(RunProgram(commandLine), 0);
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(stderrText, HasSubstr("Another copy of the game is running with the player data in " + UserFolder()));
+  EXPECT_THAT(mSteps, ElementsAre("SetEngineDefaults"));
+  EXPECT_EQ(ReadFile(UserFolder() + "/logfile.txt"), "the other game's log\r\n");
+
+  // Once the other game has ended, this one runs.
+  other.Release();
+  EXPECT_EQ(RunProgram(commandLine), 0);
+  EXPECT_THAT(mSteps, ::testing::Contains("TWindowManager::Update"));
 }
 
 TEST_F(EngineTest, AFailedStartUpExitsNonZeroWithTheHeldLinesOnStderrAndInTheLog) {

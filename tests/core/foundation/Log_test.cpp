@@ -1,11 +1,14 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TFailure.h"
 #include "platform/posix/test_api.h"
+#include "tests/platform/posix/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -81,12 +84,50 @@ TEST_F(LogFile, FileStatesFollowOpenAndClose) {
   EXPECT_EQ(FileBytes(), "three\r\nfour\r\n");
 }
 
-TEST_F(LogFile, AFolderThatCannotHoldTheFileKeepsLinesInMemory) {
-  OpenLogFile((mDir / "missing" / "folder").string().c_str());
-  Log("kept");
+// A folder that cannot hold the file (missing, read-only, full): the log
+// goes to stderr, starting with the lines held so far and the reason.
+TEST_F(LogFile, AFolderThatCannotHoldTheFileSendsTheLogToStderr) {
+  Log("held");
+  ::testing::internal::CaptureStderr();
+  const std::string missing = (mDir / "missing" / "folder").string();
+  OpenLogFile(missing.c_str());
+  Log("later");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "held\r\nERROR: the log file " + missing +
+                     "/logfile.txt cannot be written (No such file or directory); the log goes to stderr\r\n"
+                     "later\r\n");
+  EXPECT_EQ(GetPendingLogText(), "");
   Open();
   Log("written");
-  EXPECT_EQ(FileBytes(), "kept\r\nwritten\r\n");
+  EXPECT_EQ(FileBytes(), "written\r\n");
+}
+
+// A link at the log's name is not followed (its target would be truncated),
+// and a FIFO there is not opened (the open would block until a reader
+// came): the log goes to stderr. Each open runs in a child process, so that
+// one that blocks fails here instead of hanging the test.
+TEST_F(LogFile, ALinkOrFifoAtTheLogNameIsNotOpened) {
+  const fs::path target = mDir / "target.txt";
+  std::ofstream(target) << "not the game's";
+  const fs::path name = mDir / "logfile.txt";
+  for (const char* kind : {"link", "fifo"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(name);
+    if (kind == std::string("link"))
+      fs::create_symlink(target, name);
+    else
+      ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    EXPECT_EQ(test_child::RunInChild([&] {
+                if (std::freopen("/dev/null", "w", stderr) == nullptr) return 2;
+                Open();
+                Log("line");
+                return fs::exists(fs::symlink_status(name)) && fs::file_size(target) == 14 ? 0 : 1;
+              }),
+              0)
+        << "1: written through; -1: blocked";
+  }
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the game's");
 }
 
 TEST_F(LogFile, TextHeldWithoutAFileIsBoundedByDroppingTheOldestLines) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/common/TempGameFolder.h"
+#include "tests/platform/posix/ChildProcess.h"
 #include "core/foundation/FileSystem.h"
 #include "platform/posix/test_api.h"
 
@@ -206,6 +208,46 @@ TEST_F(PrefsDB, ACommitScopeHoldsEveryCommitUntilTheOutermostOneEnds) {
   const TPrefsCommitScope none(nullptr);
 }
 
+// A commit that does not reach the file says so to its caller: by its answer,
+// or, for one held back by a scope, by LastCommitFailed after the scope. Each
+// failed commit logs one line. Here another process keeps the lock file.
+TEST_F(PrefsDB, ACommitThatDoesNotReachTheFileAnswersFailure) {
+  TPrefsDB db(kKey, "");
+  db.SetString(-1, "saved", "1", true);
+  EXPECT_FALSE(db.LastCommitFailed());
+  platform_test::SetLockWaitLimit(20);  // the product waits seconds
+  test_child::LockHolder holder(mFolder.Path("user/prefsdb2.dat.lock"), test_child::LockHolder::kFile);
+  ASSERT_TRUE(holder.Holding());
+  LogText();
+  db.SetString(-1, "saved", "2", true);
+  EXPECT_TRUE(db.LastCommitFailed()) << "a setter's commit";
+  EXPECT_FALSE(db.Commit());
+  {
+    const TPrefsCommitScope step(&db);
+    db.SetBlob("save", "abc", 3, 0, false);
+    EXPECT_TRUE(db.Commit()) << "held back: answered at the scope's end";
+  }
+  EXPECT_TRUE(db.LastCommitFailed()) << "the scope's commit";
+  const std::string log = LogText();
+  int lines = 0;
+  for (std::size_t at = log.find("another process kept"); at != std::string::npos;
+       at = log.find("another process kept", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3);
+
+  holder.Release();
+  platform_test::UseDefaultLockWaitLimit();
+  EXPECT_TRUE(db.Commit());
+  EXPECT_FALSE(db.LastCommitFailed());
+  TPrefsDB reader(kKey, "");
+  EXPECT_EQ(reader.GetString(-1, "saved", ""), "2");
+
+  // Without a readable file nothing is ever written, and every commit says so.
+  TPrefsDB memoryOnly("", "");
+  EXPECT_FALSE(memoryOnly.Commit());
+  EXPECT_TRUE(memoryOnly.LastCommitFailed());
+}
+
 TEST_F(PrefsDB, ReopenKeepsCommittedValuesAndLosesUncommittedOnes) {
   std::string blob(300000, '\0');
   for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);
@@ -310,6 +352,16 @@ TEST_F(PrefsDB, FileThatDoesNotDecipherIsNeverOverwritten) {
   }
   EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), good);
   EXPECT_NE(LogText().find("ERROR: No encryption key set before TPrefsDB construction!"), std::string::npos);
+
+  // Missing: the backup is used, and the log says so.
+  ASSERT_EQ(std::rename(mFolder.Path("user/prefsdb2.dat").c_str(), mFolder.Path("kept.dat").c_str()), 0);
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_TRUE(db.CanWrite());
+    EXPECT_EQ(db.GetString(-1, "gen", ""), "1") << "the previous generation";
+  }
+  EXPECT_NE(LogText().find("the file is missing; its backup is used"), std::string::npos);
+  ASSERT_EQ(std::rename(mFolder.Path("kept.dat").c_str(), mFolder.Path("user/prefsdb2.dat").c_str()), 0);
 
   // Damaged: the backup is used and the damaged file is moved aside.
   std::string damaged = good;

@@ -1,11 +1,14 @@
 // Several writers of one preferences file: storages in this process taking
-// turns, and two child processes committing at the same time.
+// turns, child processes committing at the same time or saving one player,
+// a lock kept by another process, and FIFOs and links planted at the file's
+// names.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "tests/common/TempGameFolder.h"
+#include "tests/platform/posix/ChildProcess.h"
 #include "core/foundation/TPrefsStorage.h"
 #include "platform/posix/test_api.h"
 
@@ -94,6 +98,123 @@ TEST_F(PrefsWriters, AFileAnotherWriterLeftUnreadableIsNotOverwritten) {
   storage.SetGlobal("a", "2");
   EXPECT_FALSE(storage.Commit());
   EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), foreign);
+}
+
+// Two games on one player (without the guard of the data folder between
+// them, as with an older copy or a tool): A takes the key in the close-up
+// and saves; B, which never saw that, goes to the pond and saves. Each
+// player's values are one saved game: the file holds B's whole save (the key
+// still on its shelf), never A's close-up beside B's common blob, where the
+// key would be nowhere. A's own install values and players survive.
+TEST_F(PrefsWriters, AProcessSavingAPlayerWritesItsWholeSaveNeverAMixOfTwo) {
+  {
+    TPrefsStorage start(File().c_str(), kKey, "");
+    start.SetUser(0, "closeup", "key on the shelf");
+    start.SetUser(0, "common", "inventory without the key");
+    ASSERT_TRUE(start.Commit());
+  }
+  TPrefsStorage b(File().c_str(), kKey, "");
+  const int a = test_child::RunInChild([&] {
+    TPrefsStorage game(File().c_str(), kKey, "");
+    game.SetUser(0, "closeup", "shelf empty");
+    game.SetUser(0, "common", "inventory with the key");
+    game.SetUser(1, "name", "added by A");
+    game.SetGlobal("volume", "3");
+    return game.Commit() ? 0 : 1;
+  });
+  ASSERT_EQ(a, 0);
+  b.SetUser(0, "pond", "at the pond");
+  b.SetUser(0, "common", "inventory without the key, at the pond");
+  ASSERT_TRUE(b.Commit());
+
+  TPrefsStorage reader(File().c_str(), kKey, "");
+  ASSERT_EQ(reader.GetUserCount(), 2);
+  EXPECT_EQ(*reader.GetUser(0, "common"), "inventory without the key, at the pond");
+  EXPECT_EQ(*reader.GetUser(0, "closeup"), "key on the shelf");
+  EXPECT_EQ(*reader.GetUser(0, "pond"), "at the pond");
+  EXPECT_EQ(*reader.GetUser(1, "name"), "added by A");
+  EXPECT_EQ(*reader.GetGlobal("volume"), "3");
+}
+
+// Another process keeps the lock file: opening reads the file without
+// waiting for it, and a commit fails with one log line, leaving the file as
+// it was, until the lock is free again.
+TEST_F(PrefsWriters, ALockKeptByAnotherProcessFailsTheCommitInsteadOfHangingIt) {
+  {
+    TPrefsStorage start(File().c_str(), kKey, "");
+    start.SetGlobal("saved", "before");
+    ASSERT_TRUE(start.Commit());
+  }
+  const std::string before = mFolder.Read("user/prefsdb2.dat");
+  platform_test::SetLockWaitLimit(20);  // the product waits seconds
+  test_child::LockHolder holder(File() + ".lock", test_child::LockHolder::kFile);
+  ASSERT_TRUE(holder.Holding());
+  TPrefsStorage storage(File().c_str(), kKey, "");
+  EXPECT_EQ(*storage.GetGlobal("saved"), "before");
+  EXPECT_TRUE(storage.CanWrite());
+  storage.SetGlobal("saved", "after");
+  platform_test::TakeDebugOutput();
+  EXPECT_FALSE(storage.Commit());
+  const std::vector<std::string> lines = platform_test::TakeDebugOutput();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("another process kept"), std::string::npos) << lines[0];
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat"), before);
+
+  holder.Release();
+  EXPECT_TRUE(storage.Commit());
+  platform_test::UseDefaultLockWaitLimit();
+  TPrefsStorage reader(File().c_str(), kKey, "");
+  EXPECT_EQ(*reader.GetGlobal("saved"), "after");
+}
+
+// What is planted at the file's names: a FIFO in place of the file, or of
+// its backup while the file is damaged, is refused at once (an open would
+// block until a writer came) and left in place; a link at the name of this
+// process's temporary file is removed, not written through.
+TEST_F(PrefsWriters, FifosAndLinksAtTheFileNamesAreNeitherReadNorWrittenThrough) {
+  const std::string damaged = "HMPREFS1 and then nothing that deciphers";
+  const struct {
+    const char* what;
+    const char* fifo;
+    const char* main;  // written in place of the file, unless null
+  } fifos[] = {
+      {"the file", "user/prefsdb2.dat", nullptr},
+      {"the backup of a damaged file", "user/prefsdb2.dat.bak", damaged.c_str()},
+  };
+  for (const auto& c : fifos) {
+    SCOPED_TRACE(c.what);
+    if (c.main != nullptr) mFolder.Write("user/prefsdb2.dat", c.main);
+    const std::string fifo = mFolder.Path(c.fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(test_child::RunInChild([&] {
+                platform_test::TakeDebugOutput();
+                TPrefsStorage storage(File().c_str(), kKey, "");
+                storage.SetGlobal("a", "1");
+                const bool refused = !storage.CanWrite() && !storage.Commit();
+                std::string log;
+                for (const std::string& line : platform_test::TakeDebugOutput()) log += line;
+                return refused && log.find("is not a regular file") != std::string::npos ? 0 : 1;
+              }),
+              0)
+        << "1: used; -1: blocked";
+    struct stat info {};
+    EXPECT_TRUE(lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    unlink(fifo.c_str());
+    unlink(File().c_str());
+  }
+
+  const std::string victim = mFolder.Path("victim.txt");
+  mFolder.Write("victim.txt", "not the game's");
+  TPrefsStorage storage(File().c_str(), kKey, "");
+  storage.SetGlobal("a", "1");
+  ASSERT_EQ(symlink(victim.c_str(), (File() + ".tmp." + std::to_string(getpid())).c_str()), 0);
+  EXPECT_TRUE(storage.Commit());
+  EXPECT_EQ(mFolder.Read("victim.txt"), "not the game's");
+  struct stat info {};
+  ASSERT_EQ(lstat(File().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  TPrefsStorage reader(File().c_str(), kKey, "");
+  EXPECT_EQ(*reader.GetGlobal("a"), "1");
 }
 
 // The writer role: in a child process started from this test binary with the

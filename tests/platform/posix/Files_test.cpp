@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TempHome.h"
 #include "platform/posix/Text.h"
 #include "platform/win32.h"
@@ -219,6 +220,50 @@ TEST_F(Files, CopyNeverLeavesAHalfWrittenOrLostTarget) {
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"Save.DAT", "copy.txt"}));
+}
+
+// A FIFO at a file's name, with nothing at its other end, blocks a plain
+// open for reading or writing until a peer comes; a folder opens for reading
+// on Linux. Every file call refuses both at once, whatever it was asked,
+// names found ignoring case included. Each call runs in a child process, so
+// that one that blocks fails here instead of hanging the test.
+TEST_F(Files, FifosAndFoldersAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((mRoot + "/Data/Pipe").c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    bool (*refused)(const std::u16string& name, const std::u16string& target);
+  } calls[] = {
+      {"_wfopen rb", [](const std::u16string& name, const std::u16string&) {
+         return _wfopen(name.c_str(), u"rb") == nullptr;
+       }},
+      {"_wfopen wb", [](const std::u16string& name, const std::u16string&) {
+         return _wfopen(name.c_str(), u"wb") == nullptr;
+       }},
+      {"_wfopen ab", [](const std::u16string& name, const std::u16string&) {
+         return _wfopen(name.c_str(), u"ab") == nullptr;
+       }},
+      {"CreateFileW read", [](const std::u16string& name, const std::u16string&) {
+         return CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) ==
+                INVALID_HANDLE_VALUE;
+       }},
+      {"CreateFileW write", [](const std::u16string& name, const std::u16string&) {
+         return CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr) ==
+                INVALID_HANDLE_VALUE;
+       }},
+      {"CopyFileW", [](const std::u16string& name, const std::u16string& target) {
+         return !CopyFileW(name.c_str(), target.c_str(), FALSE);
+       }},
+  };
+  for (const char* name : {"/Data/Pipe", "/data/PIPE", "/Assets"}) {
+    for (const auto& call : calls) {
+      SCOPED_TRACE(std::string(name) + ", " + call.what);
+      const std::u16string file = W(name);
+      const std::u16string target = W("/Data/copy");
+      EXPECT_EQ(test_child::RunInChild([&] { return call.refused(file, target) ? 0 : 1; }), 0)
+          << "1: opened; -1: blocked";
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(mRoot + "/Data/copy"));
 }
 
 TEST(SplitPath, SplitsDriveFolderNameAndExtension) {

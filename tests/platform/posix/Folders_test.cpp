@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "ChildProcess.h"
 #include "TempHome.h"
 #include "platform/posix/Text.h"
 #include "platform/posix/test_api.h"
@@ -106,6 +108,15 @@ TEST(ShellFolders, UserDirsAreReadAsAShellSourcesThem) {
     WriteFile(h + "/.config/user-dirs.dirs", c.file);
     EXPECT_EQ(FolderPath(CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_DONT_VERIFY), c.desktop);
   }
+  // A FIFO in its place is not read (the read would block until a writer
+  // came); in a child process, so that a read that blocks fails here.
+  ASSERT_EQ(unlink((h + "/.config/user-dirs.dirs").c_str()), 0);
+  ASSERT_EQ(mkfifo((h + "/.config/user-dirs.dirs").c_str(), 0600), 0);
+  EXPECT_EQ(test_child::RunInChild([&] {
+              return FolderPath(CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_DONT_VERIFY) == h + "/Desktop" ? 0 : 1;
+            }),
+            0)
+      << "-1: blocked";
 }
 
 TEST(ShellFolders, CreateDirectoryExReportsWhatHappened) {

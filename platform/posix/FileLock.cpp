@@ -1,0 +1,92 @@
+#include "platform/posix/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/posix/SafeFiles.h"
+#include "platform/posix/test_api.h"
+
+namespace platform_posix {
+namespace {
+
+constexpr DWORD kDefaultLockWaitMs = 5000;
+// Between two tries while another process holds the lock.
+constexpr long kRetryNs = 10 * 1000 * 1000;
+
+std::atomic<DWORD> gLockWaitMs{kDefaultLockWaitMs};
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// flock without waiting; EINTR is retried.
+int TryLock(int fd) {
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+DWORD LockWaitLimitMs() { return gLockWaitMs.load(); }
+
+FileLock::FileLock(const std::string& path) {
+  const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  // The real clock, not timeGetTime: a test's fake clock stands still.
+  const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(LockWaitLimitMs()) * 1000000;
+  for (;;) {
+    if (TryLock(fd) == 0) {
+      mFd = fd;
+      return;
+    }
+    if (errno != EWOULDBLOCK) break;
+    const std::int64_t left = deadline - MonotonicNs();
+    if (left <= 0) {
+      mTimedOut = true;
+      break;
+    }
+    const timespec pause{0, left < kRetryNs ? static_cast<long>(left) : kRetryNs};
+    nanosleep(&pause, nullptr);
+  }
+  close(fd);
+}
+
+FileLock::~FileLock() {
+  if (mFd >= 0) close(mFd);
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  mFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (mFd < 0) return;
+  if (TryLock(mFd) == 0) {
+    mState = State::kHeld;
+    return;
+  }
+  mState = errno == EWOULDBLOCK ? State::kHeldElsewhere : State::kUnavailable;
+  close(mFd);
+  mFd = -1;
+}
+
+FolderLock::~FolderLock() {
+  if (mFd >= 0) close(mFd);
+}
+
+}  // namespace platform_posix
+
+namespace platform_test {
+
+void SetLockWaitLimit(DWORD ms) { platform_posix::gLockWaitMs.store(ms); }
+void UseDefaultLockWaitLimit() { platform_posix::gLockWaitMs.store(platform_posix::kDefaultLockWaitMs); }
+
+}  // namespace platform_test
