@@ -143,7 +143,10 @@ local function GameWindowDescription()
     },
     Text { name = "tipline", label = "#", x = kCenter, y = 60, w = 640, h = 32,
            font = { kFont, 22, Color(250, 236, 190) }, flags = kHAlignCenter + kVAlignCenter },
-    -- A won achievement's alert, under the tip line for a moment.
+    -- A won achievement's alert, under the tip line for a moment, on a dark
+    -- backdrop (the tip's back at twice its size) that shows with it.
+    Bitmap { name = "achievement_back", image = "images/tip_back.png", scale = 2, x = 252, y = 86,
+             visible = false },
     Text { name = "achievement_alert", label = "#", x = kCenter, y = 100, w = 640, h = 36,
            font = { kFont, 26, Color(255, 214, 110) }, flags = kHAlignCenter + kVAlignCenter },
     GameItem { name = "TipBack", state = 0, x = 0, y = 0, w = 260, h = 32, image = "images/tip_back", alpha = 0 },
@@ -396,6 +399,7 @@ local function ShowNextAchievementAlert()
   local text = table.remove(gAlertQueue, 1)
   gAlertShowing = text ~= nil
   SetLabel("achievement_alert", text or "")
+  ShowWindow("achievement_back", gAlertShowing)
   if gAlertShowing then
     DelayedCommand(kAlertSeconds, "Game_HideAchievementAlert()")
   end
