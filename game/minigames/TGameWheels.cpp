@@ -107,14 +107,15 @@ void TGameWheels::NoteRestingWheels() {
   }
 }
 
-void TGameWheels::ReturnWheel(TGameItem* wheel) {
+bool TGameWheels::ReturnWheel(TGameItem* wheel) {
   for (int i = 0; i < mPegCount; ++i) {
     const TLiveHandle& handle = mWheels[static_cast<std::size_t>(i)];
     if (handle == nullptr || *handle != wheel) continue;
     const TPoint rest = mRests[static_cast<std::size_t>(i)];
     wheel->SetPosition(rest.x, rest.y);
-    return;
+    return true;
   }
+  return false;
 }
 
 int TGameWheels::FindPeg(TGameItem* wheel) const {
@@ -167,6 +168,12 @@ bool TGameWheels::OnMouseUp(const VK50::TPoint&) {
   EndHeldDrag(held);
   SoundApi::PlayRandomSound("audio/common/apply_item%d", 1);
   return true;
+}
+
+void TGameWheels::OnHidden() {
+  TBaseDialog::OnHidden();
+  TGameItem* held = GetHeldDragItem();
+  if (held != nullptr && ReturnWheel(held)) EndHeldDrag(held);
 }
 
 void TGameWheels::CheckWheels() {

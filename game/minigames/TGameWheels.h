@@ -54,6 +54,9 @@ class TGameWheels : public TBaseDialog {
   // covers a peg holding another wheel goes back to where it lay.
   bool OnMouseUp(const VK50::TPoint& point) override;
   bool OnMouseMove(const VK50::TPoint&) override { return true; }
+  // The dialog's hide text; a wheel still held (the lock left by Escape in
+  // the middle of a drag) goes back to where it lay and the drag ends.
+  void OnHidden() override;
 
   // Solves the puzzle at once: the middle wheels go home (fading in when
   // they were elsewhere) onto their pegs. Nothing once solved.
@@ -90,8 +93,9 @@ class TGameWheels : public TBaseDialog {
   void FindWheels();
   // Notes where each wheel lies while it is not held.
   void NoteRestingWheels();
-  // Puts a dropped wheel back where it lay before the drag.
-  void ReturnWheel(TGameItem* wheel);
+  // Puts a wheel of this lock back where it lay before the drag; false for
+  // any other item.
+  bool ReturnWheel(TGameItem* wheel);
 
   VK50::TString mProcess;
   VK50::TString mOnDone;

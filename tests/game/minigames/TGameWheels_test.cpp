@@ -159,6 +159,19 @@ TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
   for (int n = 1; n <= 4; ++n) EXPECT_FALSE(Wheel(n)->HasState(itOnlyDrag)) << n;
 }
 
+TEST_F(WheelsTest, LeavingTheLockInTheMiddleOfADragPutsTheWheelBack) {
+  TGameWheels* wheels = MakeWheels({{120, 100, 20}, {96, 200, 10, false}, {96, 290, 10}});
+  TGameItem* loose = Wheel(2);
+  const VK50::TRect rest = loose->GetRect();
+  mField->SetCapturedItem(loose);
+  Centre(loose, 150, 420);
+  wheels->FadeTo(0.0f, 0.0f);
+  EXPECT_EQ(mField->GetCapturedItem(), nullptr);
+  EXPECT_EQ(loose->GetRect().left, rest.left);
+  EXPECT_EQ(loose->GetRect().top, rest.top);
+  EXPECT_EQ(Notes(), "end");
+}
+
 TEST_F(WheelsTest, AReleaseWithoutADragOnlyItemDoesNothing) {
   TestSounds sounds({kPlacedSound});
   TGameWheels* wheels = MakeWheels({{120, 100, 20}, {96, 200, 10, false}, {96, 290, 10}});
