@@ -1,18 +1,23 @@
 -- The glint on an item that a hint or a long wait points at.
 -- Particles are made only while gActive is true; the game sets it when the
 -- effect starts and clears it when it ends; what was made lives out its time.
+-- pScale multiplies the texture's size: images/spark.png is 32 pixels.
 if gActive == nil then
   gActive = false
 end
 pLife = Allocate(1)
 SetNumParticles(16)
 SetTexture("images/spark.png")
+SetBlendMode(kBlendAdditiveAlpha)
 pPosition:Init(dLocus)
-pScale:Init(Value(10))
-pColor:Init(Color(1, 0.95, 0.75, 1))
--- A particle counts its milliseconds and lives 600 of them.
+-- 16 pixels across.
+pScale:Init(Value(0.5))
+pColor:Init(Color(1, 0.95, 0.75, 0))
+-- A particle counts its milliseconds and lives 600 of them: it lights up,
+-- then fades.
 pLife:Init(Value(0))
 pLife:Anim(pLife + fAge())
+pColor:Anim(fFade(pLife, Color(1, 0.95, 0.75, 0), Value(100), Color(1, 0.95, 0.75, 1), Value(500), Color(1, 0.95, 0.75, 0)))
 pFrame:Anim(fExpire(fLess(Value(600), pLife)))
 
 local due = NewParticleGenerator()

@@ -1,18 +1,23 @@
 -- The sparkle over an opaque area of a scene (the area's allowed pixels).
 -- Particles are made only while gActive is true; the game sets it when the
 -- effect starts and clears it when it ends; what was made lives out its time.
+-- pScale multiplies the texture's size: images/spark.png is 32 pixels.
 if gActive == nil then
   gActive = false
 end
 pLife = Allocate(1)
 SetNumParticles(24)
 SetTexture("images/spark.png")
+SetBlendMode(kBlendAdditiveAlpha)
 pPosition:Init(dLocus)
-pScale:Init(Value(8))
-pColor:Init(Color(0.9, 0.95, 1, 1))
--- A particle counts its milliseconds and lives 700 of them.
+-- 13 pixels across.
+pScale:Init(Value(0.4))
+pColor:Init(Color(0.9, 0.95, 1, 0))
+-- A particle counts its milliseconds and lives 700 of them: it lights up,
+-- then fades.
 pLife:Init(Value(0))
 pLife:Anim(pLife + fAge())
+pColor:Anim(fFade(pLife, Color(0.9, 0.95, 1, 0), Value(100), Color(0.9, 0.95, 1, 1), Value(600), Color(0.9, 0.95, 1, 0)))
 pFrame:Anim(fExpire(fLess(Value(700), pLife)))
 
 local due = NewParticleGenerator()

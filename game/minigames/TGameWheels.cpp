@@ -75,6 +75,8 @@ void TGameWheels::FindWheels() {
     }
     const TPoint home{wheel->GetInitialX(), wheel->GetInitialY()};
     const VK50::TRect r = wheel->GetRect();
+    mWheels[static_cast<std::size_t>(mPegCount)] = wheel->GetLiveHandle();
+    mRests[static_cast<std::size_t>(mPegCount)] = {r.left, r.top};
     ++mSlotCount;
     SetSlot(mSlotCount - 1, r.left == home.x && r.top == home.y ? wheel : nullptr);
     mPegs[static_cast<std::size_t>(mPegCount++)] = {home.x + wheel->GetWidth() / 2, home.y + wheel->GetHeight() / 2};
@@ -90,7 +92,30 @@ bool TGameWheels::Update() {
   TBaseDialog::Update();
   RunText(mProcess);
   CheckWheels();
+  NoteRestingWheels();
   return true;
+}
+
+void TGameWheels::NoteRestingWheels() {
+  TGameBase* game = TGameBase::Get();
+  const TGameItem* held = game != nullptr ? game->GetCapturedItem() : nullptr;
+  for (int i = 0; i < mPegCount; ++i) {
+    const TLiveHandle& handle = mWheels[static_cast<std::size_t>(i)];
+    TWindow* wheel = handle != nullptr ? *handle : nullptr;
+    if (wheel == nullptr || wheel == held) continue;
+    mRests[static_cast<std::size_t>(i)] = {wheel->GetRect().left, wheel->GetRect().top};
+  }
+}
+
+bool TGameWheels::ReturnWheel(TGameItem* wheel) {
+  for (int i = 0; i < mPegCount; ++i) {
+    const TLiveHandle& handle = mWheels[static_cast<std::size_t>(i)];
+    if (handle == nullptr || *handle != wheel) continue;
+    const TPoint rest = mRests[static_cast<std::size_t>(i)];
+    wheel->SetPosition(rest.x, rest.y);
+    return true;
+  }
+  return false;
 }
 
 int TGameWheels::FindPeg(TGameItem* wheel) const {
@@ -105,9 +130,23 @@ int TGameWheels::FindPeg(TGameItem* wheel) const {
   return -1;
 }
 
+bool TGameWheels::CoversTakenPeg(TGameItem* wheel) const {
+  if (wheel == nullptr) return false;
+  const VK50::TRect r = wheel->GetScreenRect();
+  for (int i = 0; i < mPegCount; ++i) {
+    const TPoint peg = mPegs[static_cast<std::size_t>(i)];
+    const TGameItem* other = GetSlot(i);
+    if (other != nullptr && other != wheel && r.left <= peg.x && peg.x < r.right && r.top <= peg.y &&
+        peg.y < r.bottom) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TGameWheels::PlaceOnPeg(TGameItem* wheel) {
   const int peg = FindPeg(wheel);
-  if (peg < 0 || GetSlot(peg) != nullptr) return false;
+  if (peg < 0 || (GetSlot(peg) != nullptr && GetSlot(peg) != wheel)) return false;
   SetSlot(peg, wheel);
   const TPoint centre = mPegs[static_cast<std::size_t>(peg)];
   wheel->SetPosition(centre.x - wheel->GetWidth() / 2, centre.y - wheel->GetHeight() / 2);
@@ -125,10 +164,16 @@ bool TGameWheels::OnMouseDown(const VK50::TPoint&) {
 bool TGameWheels::OnMouseUp(const VK50::TPoint&) {
   TGameItem* held = GetHeldDragItem();
   if (held == nullptr) return true;
-  PlaceOnPeg(held);
+  if (!PlaceOnPeg(held) && CoversTakenPeg(held)) ReturnWheel(held);
   EndHeldDrag(held);
   SoundApi::PlayRandomSound("audio/common/apply_item%d", 1);
   return true;
+}
+
+void TGameWheels::OnHidden() {
+  TBaseDialog::OnHidden();
+  TGameItem* held = GetHeldDragItem();
+  if (held != nullptr && ReturnWheel(held)) EndHeldDrag(held);
 }
 
 void TGameWheels::CheckWheels() {

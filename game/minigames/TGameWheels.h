@@ -8,6 +8,9 @@
 // tooth counts ("userdata") and the other way round. The puzzle is solved
 // when every wheel from the second to the last meshes.
 //
+// A wheel dropped where it covers a peg that holds another wheel goes back
+// to where it lay before the drag.
+//
 // Pegs and slots are built once, in PostChildrenInit, from the wheels that
 // exist then; they are not saved. The done flag is the dialog's (saved with
 // it). A slot refers to its wheel through the wheel's live handle, so a
@@ -47,9 +50,13 @@ class TGameWheels : public TBaseDialog {
   // With a held item, the item use on this window; then "Common_WindowClick"
   // with the window's name. Not handled without a game.
   bool OnMouseDown(const VK50::TPoint& point) override;
-  // Drops a held drag-only wheel on a free middle peg it covers.
+  // Drops a held drag-only wheel on a free middle peg it covers; one that
+  // covers a peg holding another wheel goes back to where it lay.
   bool OnMouseUp(const VK50::TPoint& point) override;
   bool OnMouseMove(const VK50::TPoint&) override { return true; }
+  // The dialog's hide text; a wheel still held (the lock left by Escape in
+  // the middle of a drag) goes back to where it lay and the drag ends.
+  void OnHidden() override;
 
   // Solves the puzzle at once: the middle wheels go home (fading in when
   // they were elsewhere) onto their pegs. Nothing once solved.
@@ -65,9 +72,12 @@ class TGameWheels : public TBaseDialog {
   // The middle peg (1 to count - 2) whose centre lies inside the wheel's
   // screen rectangle, or -1.
   int FindPeg(TGameItem* wheel) const;
-  // Puts the wheel on the peg FindPeg gives when that slot is free; false
-  // when it stays where it is.
+  // Puts the wheel on the peg FindPeg gives when that slot is free (or is
+  // the wheel's own); false when it stays where it is.
   bool PlaceOnPeg(TGameItem* wheel);
+  // Whether the wheel's screen rectangle holds the centre of a peg (any of
+  // them) whose slot holds another wheel.
+  bool CoversTakenPeg(TGameItem* wheel) const;
   // Skip's step for one child: a wheel away from home fades in at home,
   // then goes onto its peg.
   void SkipWheel(TGameItem* wheel);
@@ -81,6 +91,11 @@ class TGameWheels : public TBaseDialog {
  private:
   void SetSlot(int index, TGameItem* wheel);
   void FindWheels();
+  // Notes where each wheel lies while it is not held.
+  void NoteRestingWheels();
+  // Puts a wheel of this lock back where it lay before the drag; false for
+  // any other item.
+  bool ReturnWheel(TGameItem* wheel);
 
   VK50::TString mProcess;
   VK50::TString mOnDone;
@@ -89,6 +104,9 @@ class TGameWheels : public TBaseDialog {
   std::array<TWindowRGBA::TLiveHandle, kMaxWheels> mSlots{};
   int mSlotCount = 0;
   std::array<float, kMaxWheels> mDistances{};
+  // Every wheel by number, and where each lay when last not held.
+  std::array<TWindowRGBA::TLiveHandle, kMaxWheels> mWheels{};
+  std::array<VK50::TPoint, kMaxWheels> mRests{};
 };
 
 // Skip's visitor over the dialog's direct children: each game item whose

@@ -14,6 +14,7 @@
 #include "core/script/TScript.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
+#include "core/render/TTexture.h"
 #include "game/ui/TCustomCursor.h"
 #include "game/session/TGame.h"
 #include "game/base/TSettings.h"
@@ -61,28 +62,69 @@ void SetCustomCursorVisible(bool visible) {
   if (TCustomCursor* cursor = CustomCursor()) cursor->SetCursorVisible(visible);
 }
 
-// How far a tip placed at (x, y) must move to keep its text on the screen:
-// left when it would run off the right edge, up when it would run off the
-// bottom, never past the left or top edge. The text's own extent counts,
-// not its window's, which may be wider than the words.
-VK50::TPoint TipShiftOntoScreen(VK50::TWindow* tip, std::int32_t x, std::int32_t y) {
+// The pointer's picture without a custom cursor of the game's: a square of
+// this size from the pointer down and right, as the system arrow covers.
+constexpr std::int32_t kPointerSize = 32;
+// Room left between a tip and the pointer's picture.
+constexpr std::int32_t kTipGap = 4;
+// A button's tip stands on its back, which starts this far left of the text.
+constexpr std::int32_t kTipBackOffset = -30;
+
+bool Overlap(const VK50::TRect& a, const VK50::TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+VK50::TRect Moved(const VK50::TRect& r, std::int32_t x, std::int32_t y) {
+  return {r.left + x, r.top + y, r.right + x, r.bottom + y};
+}
+
+// The area a tip covers relative to where its text starts: the text's own
+// extent (not its window's, which may be wider than the words) and, for a
+// button's tip, the back behind it at the back's offset. Empty without a
+// laid-out text.
+VK50::TRect TipBox(VK50::TWindow* tip, VK50::TWindow* back, VK50::TPoint backOffset) {
   VK50::TText* text = VK50::CastToText(tip);
-  VK50::TWindow* parent = tip != nullptr ? tip->GetParent() : nullptr;
-  if (text == nullptr || text->GetGraphic() == nullptr || parent == nullptr) return {0, 0};
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  const VK50::TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
-  if (screen == nullptr) return {0, 0};
-  const VK50::TRect bounds = screen->GetScreenRect();
-  const VK50::TRect origin = parent->GetScreenRect();
+  if (text == nullptr || text->GetGraphic() == nullptr) return {0, 0, 0, 0};
   const VK50::TRect extent = text->GetGraphic()->GetTextRect(1.0f);
-  const std::int32_t right = origin.left + x + std::max(extent.right, 0);
-  const std::int32_t bottom = origin.top + y + std::max(extent.bottom, text->GetHeight());
-  VK50::TPoint shift{0, 0};
-  if (right > bounds.right) shift.x = bounds.right - right;
-  if (origin.left + x + shift.x < bounds.left) shift.x = bounds.left - origin.left - x;
-  if (bottom > bounds.bottom) shift.y = bounds.bottom - bottom;
-  if (origin.top + y + shift.y < bounds.top) shift.y = bounds.top - origin.top - y;
-  return shift;
+  VK50::TRect box{0, 0, std::max(extent.right, 0), std::max(extent.bottom, text->GetHeight())};
+  if (back != nullptr) {
+    box.left = std::min(box.left, backOffset.x);
+    box.top = std::min(box.top, backOffset.y);
+    box.right = std::max(box.right, backOffset.x + back->GetWidth());
+    box.bottom = std::max(box.bottom, backOffset.y + back->GetHeight());
+  }
+  return box;
+}
+
+// Where the text of a tip asked for at `wanted` starts so that the tip lies
+// whole inside `bounds` and clear of `pointer` (the pointer's picture), all
+// in one frame of reference. Tried in turn, each first moved into the
+// bounds: the place asked for, right of the pointer, below it, above it;
+// when none is clear, the last. With no pointer, the place asked for.
+VK50::TPoint PlaceTip(const VK50::TRect& box, VK50::TPoint wanted, const VK50::TRect* pointer,
+                      const VK50::TRect& bounds) {
+  const auto inside = [&](VK50::TPoint at) {
+    // The right and bottom edges first, so a tip wider than the bounds
+    // keeps its start on them.
+    if (at.x + box.right > bounds.right) at.x = bounds.right - box.right;
+    if (at.x + box.left < bounds.left) at.x = bounds.left - box.left;
+    if (at.y + box.bottom > bounds.bottom) at.y = bounds.bottom - box.bottom;
+    if (at.y + box.top < bounds.top) at.y = bounds.top - box.top;
+    return at;
+  };
+  VK50::TPoint at = inside(wanted);
+  if (pointer == nullptr) return at;
+  const VK50::TPoint tries[] = {
+      wanted,
+      {pointer->right + kTipGap - box.left, wanted.y},
+      {wanted.x, pointer->bottom + kTipGap - box.top},
+      {wanted.x, pointer->top - kTipGap - box.bottom},
+  };
+  for (const VK50::TPoint& place : tries) {
+    at = inside(place);
+    if (!Overlap(Moved(box, at.x, at.y), *pointer)) return at;
+  }
+  return at;
 }
 
 // Makes the loaded cursor the current one when it differs.
@@ -105,6 +147,37 @@ void SetWindowAlpha(VK50::TWindow* window, float alpha) {
 
 bool IsZero(const float (&colour)[4]) {
   return colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f && colour[3] == 0.0f;
+}
+
+// Where a tip's text starts: PlaceTip in the frame of the text's parent,
+// clear of the game's pointer.
+VK50::TPoint PlaceTipText(const TGame& game, VK50::TWindow* text, VK50::TWindow* back, VK50::TPoint wanted) {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  const VK50::TWindow* screen = manager != nullptr ? manager->GetScreen() : nullptr;
+  VK50::TWindow* parent = text->GetParent();
+  if (screen == nullptr || parent == nullptr) return wanted;
+  // In the tip's parent's frame, where its position is given.
+  const VK50::TRect origin = parent->GetScreenRect();
+  const VK50::TRect bounds = Moved(screen->GetScreenRect(), -origin.left, -origin.top);
+  const VK50::TRect box = TipBox(text, back, {kTipBackOffset, 0});
+  TCustomCursor* cursor = CustomCursor();
+  if (cursor == nullptr) return PlaceTip(box, wanted, nullptr, bounds);
+  // The pointer's picture: the game's cursor drawn at the pointer plus its
+  // hot spot, or the system's arrow.
+  VK50::TRect pointer{static_cast<std::int32_t>(cursor->GetX()) - origin.left,
+                      static_cast<std::int32_t>(cursor->GetY()) - origin.top, 0, 0};
+  std::int32_t width = kPointerSize, height = kPointerSize;
+  const std::shared_ptr<VK50::TTexture> picture =
+      UsesCustomCursor() && game.GetCursorSprite() != nullptr ? game.GetCursorSprite()->GetTexture() : nullptr;
+  if (picture != nullptr) {
+    pointer.left += static_cast<std::int32_t>(game.GetCursorHotX());
+    pointer.top += static_cast<std::int32_t>(game.GetCursorHotY());
+    width = picture->GetWidth();
+    height = picture->GetHeight();
+  }
+  pointer.right = pointer.left + width;
+  pointer.bottom = pointer.top + height;
+  return PlaceTip(box, wanted, &pointer, bounds);
 }
 
 }  // namespace
@@ -242,8 +315,8 @@ void TGame::DrawTip() {
   const float(&colour)[4] = IsZero(mTipColor) ? mTipDefaultColor : mTipColor;
   if (!mTipIsButton) {
     SetWindowText(tip, mTipText);
-    const VK50::TPoint shift = TipShiftOntoScreen(tip, mTipX + mTipShiftX, mTipY + mTipShiftY);
-    tip->SetPosition(mTipX + mTipShiftX + shift.x, mTipY + mTipShiftY + shift.y);
+    const VK50::TPoint at = PlaceTipText(*this, tip, nullptr, {mTipX + mTipShiftX, mTipY + mTipShiftY});
+    tip->SetPosition(at.x, at.y);
     if (tipText != nullptr) tipText->SetColor(colour[0], colour[1], colour[2], colour[3]);
     // A button's tip shown before this one goes.
     SetWindowText(button, TString());
@@ -251,16 +324,15 @@ void TGame::DrawTip() {
     return;
   }
   SetWindowText(tip, TString());
-  // The back moves with the text it stands behind.
-  VK50::TPoint shift{0, 0};
-  if (button != nullptr) {
-    SetWindowText(button, mTipText);
-    shift = TipShiftOntoScreen(button, mTipX, mTipY + 15);
-    button->SetPosition(mTipX + shift.x, mTipY + 15 + shift.y);
-    if (VK50::TText* text = VK50::CastToText(button)) text->SetColor(colour[0], colour[1], colour[2], colour[3]);
-  }
+  if (button == nullptr) return;
+  SetWindowText(button, mTipText);
+  // The back stands behind the text, from 30 pixels left of it, and moves
+  // with it.
+  const VK50::TPoint at = PlaceTipText(*this, button, back, {mTipX, mTipY + 15});
+  button->SetPosition(at.x, at.y);
+  if (VK50::TText* text = VK50::CastToText(button)) text->SetColor(colour[0], colour[1], colour[2], colour[3]);
   if (back != nullptr) {
-    back->SetPosition(mTipX - 30 + shift.x, mTipY + 15 + shift.y);
+    back->SetPosition(at.x + kTipBackOffset, at.y);
     SetWindowAlpha(back, 1.0f);
   }
 }

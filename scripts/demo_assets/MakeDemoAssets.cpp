@@ -666,8 +666,21 @@ int main(int argc, char** argv) {
     Png(root, "images/common/night.png", night);
   }
   Png(root, "images/spark.png", [] {
-    TCanvas spark(16, 16);
-    spark.Ellipse(8, 8, 7, 7, Argb(255, 255, 244, 200));
+    // The effects' sparkle: one warm white whose alpha falls off softly from
+    // the centre, with four thin rays; nothing opaque at its edge. The
+    // effects scale it (pScale 1 draws these 32 pixels).
+    constexpr int kSize = 32;
+    constexpr float kHalf = kSize / 2.0f;
+    TCanvas spark(kSize, kSize);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const float dx = std::fabs(x + 0.5f - kHalf) / kHalf, dy = std::fabs(y + 0.5f - kHalf) / kHalf;
+        const float glow = std::pow(std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy)), 2.2f);
+        const float rays = std::max(std::exp(-dy * 14.0f) * (1.0f - dx), std::exp(-dx * 14.0f) * (1.0f - dy));
+        const float alpha = std::min(1.0f, glow + 0.7f * rays * rays);
+        spark.At(x, y) = Argb(static_cast<int>(std::lround(alpha * 255.0f)), 255, 246, 222);
+      }
+    }
     return spark;
   }());
 

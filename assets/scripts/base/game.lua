@@ -143,7 +143,10 @@ local function GameWindowDescription()
     },
     Text { name = "tipline", label = "#", x = kCenter, y = 60, w = 640, h = 32,
            font = { kFont, 22, Color(250, 236, 190) }, flags = kHAlignCenter + kVAlignCenter },
-    -- A won achievement's alert, under the tip line for a moment.
+    -- A won achievement's alert, under the tip line for a moment, on a dark
+    -- backdrop (the tip's back at twice its size) that shows with it.
+    Bitmap { name = "achievement_back", image = "images/tip_back.png", scale = 2, x = 252, y = 86,
+             visible = false },
     Text { name = "achievement_alert", label = "#", x = kCenter, y = 100, w = 640, h = 36,
            font = { kFont, 26, Color(255, 214, 110) }, flags = kHAlignCenter + kVAlignCenter },
     GameItem { name = "TipBack", state = 0, x = 0, y = 0, w = 260, h = 32, image = "images/tip_back", alpha = 0 },
@@ -221,7 +224,7 @@ function Game_GoTo(scene)
   if ActiveGameScene ~= "" then
     ShowWindow(ActiveGameScene, false)
   end
-  SetLabel("tipline", "")
+  Game_HideTip()
   ActiveGameScene = scene
   ShowWindow(scene, true)
   if scene == "MainGameScene" then
@@ -252,22 +255,27 @@ function Game_LeaveWithoutSaving()
   RefreshGreeting()
 end
 
--- Saves the progress while a game window is open.
+-- Saves the progress while a game window is open. An open picture puzzle
+-- closes first: it is saved as it closes.
 function Game_Save()
-  if gGameScreen ~= nil then
+  if gGameScreen ~= nil and not Room_SaveOpenPuzzle() then
     SaveGameProgress()
   end
 end
 
 function Game_ItemFound(name)
   if kKeyHalves[name] then
+    -- The halves' stack is in the inventory before this half goes in only
+    -- when the other half was taken first: this half completes the key,
+    -- whichever of the two came first.
+    local otherHalfTaken = isItemInInventory("key_whole")
     if name == "keyhalf" then
       -- A trigger never goes into the inventory: it becomes a plain item.
       ResetItemState(name, itTrigger)
       gKeyHalfTaken = true
     end
     SetItemState(name, itGoInventory)
-    if gKeyHalfTaken and isItemInInventory("key_whole") then
+    if otherHalfTaken then
       GameTask_SetCompleted("task_key")
     end
   end
@@ -295,9 +303,22 @@ function Game_UseItem(target, held)
   return true
 end
 
--- A short text near the top of the screen.
+-- A short text near the top of the screen, for a few seconds. Each text
+-- has its own number: the timer of an earlier one leaves a later one be.
+local kTipLineSeconds = 3
+local gTipLineShown = 0
+
 function Game_ShowTip(label)
+  gTipLineShown = gTipLineShown + 1
   SetLabel("tipline", GetString(label))
+  DelayedCommand(kTipLineSeconds, string.format("Game_HideTip(%d)", gTipLineShown))
+end
+
+-- Clears the tip line; with a number, only while that text still shows.
+function Game_HideTip(shown)
+  if shown == nil or shown == gTipLineShown then
+    SetLabel("tipline", "")
+  end
 end
 
 -- The room ---------------------------------------------------------------------
@@ -307,6 +328,7 @@ function Room_OpenCloseUp()
     return
   end
   ActiveGameEnlarge = "CloseUpShelf"
+  Game_HideTip()
   ShowWindow("CloseUpShelf", true)
 end
 
@@ -377,6 +399,7 @@ local function ShowNextAchievementAlert()
   local text = table.remove(gAlertQueue, 1)
   gAlertShowing = text ~= nil
   SetLabel("achievement_alert", text or "")
+  ShowWindow("achievement_back", gAlertShowing)
   if gAlertShowing then
     DelayedCommand(kAlertSeconds, "Game_HideAchievementAlert()")
   end

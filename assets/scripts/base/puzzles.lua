@@ -3,11 +3,15 @@
 -- The chest's lock ("ChestWheels"): the whole key opens it; three pegs on
 -- a brass plate, the driving wheel on the first and a fixed wheel on the
 -- last. The loose wheel in the tray, dropped on the middle peg, meshes
--- both: the chest then opens and the lock's close button shows.
+-- both: the chest then opens. Its close button and Escape leave it, solved
+-- or not.
 --
 -- The picture on the wall ("JoinPicture"): four pieces to drag into the
 -- frame; the skip button joins them at once. Once joined, the frame in the
--- room shows the picture.
+-- room shows the picture. The puzzle is a scene of its own: its pieces are
+-- built when it opens, from its saved state when it has one, and it is
+-- saved as it closes (by its close button, or as the game is saved while
+-- it is open), so that Continue finds it as it was left.
 
 local function Panel(name, image, x, y, w, h)
   return GameItem { name = name, state = 0, x = x, y = y, w = w, h = h, image = image }
@@ -23,8 +27,10 @@ end
 -- what it blends into once snapped home: the puzzle's image swap keeps the
 -- picture's own colours.
 local function Piece(n, x0, y0, x, y)
-  return GameItem { name = "piece" .. n, state = 8, x = x, y = y, x0 = x0, y0 = y0, w = 120, h = 80,
-                    image = "images/items/piece" .. n, hudimage = "images/items/piece" .. n .. "_set" }
+  return string.format(
+    'GameItem { name = "piece%d", state = 8, x = %d, y = %d, x0 = %d, y0 = %d, w = 120, h = 80,'
+      .. ' image = "images/items/piece%d", hudimage = "images/items/piece%d_set" },',
+    n, x, y, x0, y0, n, n)
 end
 
 -- Screen places: the lock's plate at (262, 170), its pegs at y = 330.
@@ -36,8 +42,11 @@ function ChestWheelsWindow()
     Wheel(1, "images/items/wheel_big", 120, 400, 330, 20, 0),
     Wheel(2, "images/items/wheel_small", 96, 500, 330, 10, 8, 552, 422),
     Wheel(3, "images/items/wheel_small", 96, 590, 330, 10, 0),
-    GameItem { name = "chest_lock_close", state = 0x104, x = 712, y = 180, w = 40, h = 40, image = "images/close",
+    GameItem { name = "chest_lock_close", state = 0x101, x = 712, y = 180, w = 40, h = 40, image = "images/close",
                OnClick = "Room_CloseWheels()" },
+    -- Escape presses it.
+    Button { name = "chest_lock_escape", cancel = true, x = 0, y = 0, w = 0, h = 0,
+             command = function() Room_CloseWheels() end },
   }
 end
 
@@ -51,12 +60,10 @@ function JoinPictureWindow()
     Panel("join_board", "images/join_board", 262, 150, 500, 420),
     GameJoinPieces
     {
-      name = "JoinPicture", show = true, x = 0, y = 0, w = 1024, h = 768, OnDoneGame = "Room_PictureDone()",
+      name = "JoinPicture", x = 0, y = 0, w = 1024, h = 768, OnDoneGame = "Room_PictureDone()",
       AutoSwapImage = true,
-      Piece(1, 392, 230, 282, 470),
-      Piece(2, 512, 230, 412, 440),
-      Piece(3, 392, 310, 542, 470),
-      Piece(4, 512, 310, 636, 420),
+      childrenItems = Piece(1, 392, 230, 282, 470) .. Piece(2, 512, 230, 412, 440)
+        .. Piece(3, 392, 310, 542, 470) .. Piece(4, 512, 310, 636, 420),
     },
     GameItem { name = "join_skip", state = 0x101, x = 660, y = 160, w = 40, h = 40, image = "images/skip",
                OnClick = "SkipGame('JoinPicture')" },
@@ -69,12 +76,11 @@ end
 -- is there: the wheels show.
 function Room_OpenWheels()
   ResetItemState("chest_keyed", itHidden)
+  Game_HideTip()
   ShowWindow("ChestWheels", true)
 end
 
 function Room_WheelsDone()
-  ResetItemState("chest_lock_close", itHidden)
-  SetItemState("chest_lock_close", itAvailable)
   Room_OpenChest()
 end
 
@@ -82,13 +88,38 @@ function Room_CloseWheels()
   ShowWindow("ChestWheels", false)
 end
 
+-- Whether the picture puzzle is open: this process's own, never saved.
+local gPictureOpen = false
+
 function Room_OpenPicture()
+  gPictureOpen = true
+  Game_HideTip()
   ShowWindow("JoinPictureArea", true)
+  ShowWindow("JoinPicture", true)
+  -- A puzzle solved before has nothing left to skip.
+  if IsMiniGameDone("JoinPicture") then
+    SetItemState("join_skip", itHidden)
+  end
 end
 
+-- Hiding the puzzle saves it; the room's save follows.
 function Room_ClosePicture()
+  if not gPictureOpen then
+    return
+  end
+  gPictureOpen = false
+  ShowWindow("JoinPicture", false)
   ShowWindow("JoinPictureArea", false)
   SaveGameProgress()
+end
+
+-- Saves the open puzzle (it closes) and the room; false when none is open.
+function Room_SaveOpenPuzzle()
+  if not gPictureOpen then
+    return false
+  end
+  Room_ClosePicture()
+  return true
 end
 
 function Room_PictureDone()

@@ -38,6 +38,14 @@ TAchievementsSeen ReadAchievements() {
   return seen;
 }
 
+// Whether the alert's backdrop shows.
+bool AlertBackShown() {
+  VK50::TWindowManager* windows = VK50::TWindowManager::Get();
+  VK50::TWindow* back =
+      windows != nullptr ? VK50::TWindow::FindChild(windows->GetScreen(), "achievement_back", -1) : nullptr;
+  return back != nullptr && back->IsShown();
+}
+
 std::string AlertText() {
   VK50::TWindowManager* windows = VK50::TWindowManager::Get();
   VK50::TWindow* found =
@@ -53,6 +61,7 @@ TEST_F(DemoAchievementPlayTest, FindingTheDeskThingsWinsAchievementsWithAlertsAn
   TAchievementsSeen atAlert;
   std::string alertAtLook;
   bool alertGone = false;
+  bool backAtAlert = false, backGone = false;
   // Every alert text shown, in the order shown.
   std::vector<std::string> alerts;
   const int exitCode = Play(
@@ -61,8 +70,10 @@ TEST_F(DemoAchievementPlayTest, FindingTheDeskThingsWinsAchievementsWithAlertsAn
         if (name == "alert") {
           atAlert = ReadAchievements();
           alertAtLook = AlertText();
+          backAtAlert = AlertBackShown();
         } else if (name == "alert_gone") {
           alertGone = AlertText().empty();
+          backGone = !AlertBackShown();
         }
       },
       [&](int) {
@@ -81,6 +92,9 @@ TEST_F(DemoAchievementPlayTest, FindingTheDeskThingsWinsAchievementsWithAlertsAn
                                               "Achievement: Swift Search"}));
   EXPECT_EQ(alertAtLook, "Achievement: Swift Search");
   EXPECT_TRUE(alertGone) << "the alert stays only for a moment";
+  // The alert stands on its backdrop, which goes with it.
+  EXPECT_TRUE(backAtAlert);
+  EXPECT_TRUE(backGone);
   ExpectPicture(run, "alert", kAlertTolerance);
   ExpectCleanLog();
 

@@ -117,16 +117,25 @@ TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
   TGameItem* second = Wheel(2);
   TGameItem* third = Wheel(3);
 
-  // Over the first and the last peg (the scene's fixed wheels): refused and
-  // left where dropped, with the end of the drag and the sound all the same.
+  // Over the first and the last peg (the scene's fixed wheels): refused, the
+  // wheel goes back to where it lay, with the end of the drag and the sound
+  // all the same.
+  const VK50::TRect secondRest = second->GetRect();
+  const VK50::TRect thirdRest = third->GetRect();
   for (int centreX : {100, 380}) {
     Centre(second, centreX + 5, 305);
     Release(wheels, second);
-    EXPECT_EQ(second->GetRect().left, centreX + 5 - 48);
+    EXPECT_EQ(second->GetRect().left, secondRest.left) << centreX;
+    EXPECT_EQ(second->GetRect().top, secondRest.top) << centreX;
     EXPECT_EQ(mField->GetCapturedItem(), nullptr);
     EXPECT_TRUE(TakeSound());
   }
-  EXPECT_EQ(Notes(), "end end");
+  // Away from every peg it stays where dropped.
+  Centre(second, 240, 400);
+  Release(wheels, second);
+  EXPECT_EQ(second->GetRect().left, 240 - 48);
+  EXPECT_TRUE(TakeSound());
+  EXPECT_EQ(Notes(), "end end end");
   EXPECT_EQ(wheels->GetSlot(0), Wheel(1)) << "the driving wheel's slot keeps it";
 
   // On peg 1 it snaps to the peg's centre; the third wheel cannot take it.
@@ -139,7 +148,8 @@ TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
   Centre(third, 195, 300);
   Release(wheels, third);
   EXPECT_EQ(wheels->GetSlot(1), second);
-  EXPECT_EQ(third->GetRect().left, 195 - 48);
+  EXPECT_EQ(third->GetRect().left, thirdRest.left) << "a taken middle peg sends it back too";
+  EXPECT_EQ(third->GetRect().top, thirdRest.top);
   Centre(third, 285, 295);
   Release(wheels, third);
   EXPECT_EQ(wheels->GetSlot(2), third);
@@ -147,6 +157,19 @@ TEST_F(WheelsTest, OnlyFreeMiddlePegsTakeADroppedWheel) {
   EXPECT_TRUE(wheels->IsDone());
   // Solved: the wheels in the slots can no longer be dragged.
   for (int n = 1; n <= 4; ++n) EXPECT_FALSE(Wheel(n)->HasState(itOnlyDrag)) << n;
+}
+
+TEST_F(WheelsTest, LeavingTheLockInTheMiddleOfADragPutsTheWheelBack) {
+  TGameWheels* wheels = MakeWheels({{120, 100, 20}, {96, 200, 10, false}, {96, 290, 10}});
+  TGameItem* loose = Wheel(2);
+  const VK50::TRect rest = loose->GetRect();
+  mField->SetCapturedItem(loose);
+  Centre(loose, 150, 420);
+  wheels->FadeTo(0.0f, 0.0f);
+  EXPECT_EQ(mField->GetCapturedItem(), nullptr);
+  EXPECT_EQ(loose->GetRect().left, rest.left);
+  EXPECT_EQ(loose->GetRect().top, rest.top);
+  EXPECT_EQ(Notes(), "end");
 }
 
 TEST_F(WheelsTest, AReleaseWithoutADragOnlyItemDoesNothing) {
