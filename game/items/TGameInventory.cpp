@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
@@ -117,8 +118,8 @@ void TGameInventory::PostChildrenInit(VK50::TWindowStyle& style) {
   mItemInterval = style.GetInt("InventItemsInterval", mItemInterval);
   mNumVisibleItems = style.GetInt("NumVisibleItems", mNumVisibleItems);
   if (std::unique_ptr<VK50::TLuaTable> offset{style.GetTable("CountTextOffset")}) {
-    mCountTextOffset.x = static_cast<std::int32_t>(offset->GetNumber("x", 0));
-    mCountTextOffset.y = static_cast<std::int32_t>(offset->GetNumber("y", 0));
+    mCountTextOffset.x = VK50::TruncateToInt32(offset->GetNumber("x", 0));
+    mCountTextOffset.y = VK50::TruncateToInt32(offset->GetNumber("y", 0));
   }
   std::unique_ptr<VK50::TLuaTable> font{style.GetTable("CountTextFont")};
   mCountFont.ReadFromTable(font.get());

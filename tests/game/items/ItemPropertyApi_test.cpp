@@ -1,11 +1,13 @@
 // The item-property functions as scripts call them: one table over the
 // functions (their lookups, argument conversions and neutral answers), the
-// fit of "SetItemMaxSize", the class test of "MorphItemTexture", and the
-// geometry and angle in read-back pixels.
+// fit of "SetItemMaxSize", numbers no pixel holds, the class test of
+// "MorphItemTexture", and the geometry and angle in read-back pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ItemApiTestSupport.h"
 #include "tests/common/RenderTestSupport.h"
@@ -187,6 +189,51 @@ TEST_F(ItemPropertyApiTest, MaxSizeFitsTheBoxKeepingTheRatioAndCentresTheItem) {
     EXPECT_EQ(crate->GetRect().top, 200 - c.expectedH / 2);
     // Without a HUD picture useHud counts as false: the drawing size stays.
     EXPECT_EQ(crate->GetHudDrawW(), 0);
+  }
+}
+
+// Numbers from scripts that no pixel holds: NaN is refused with a log line
+// naming the function and changes nothing; infinities and huge values are
+// held at the ends of the 32-bit range (the casts were undefined before).
+TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
+  struct Case {
+    const char* chunk;
+    const char* expected;
+    const char* refusedBy;  // the function named in the log line for NaN
+  };
+  const Case cases[] = {
+      {"SetItemPos('door', 0/0, 5) return Pos('door')", "10,20", "SetItemPos"},
+      {"SetItemPos('door', 1/0, -1e300) return Pos('door')", "2147483648,-2147483648", nullptr},
+      {"SetItemPos('wheel', 1, 0/0) return Pos('wheel')", "300,100", "SetItemPos"},
+      {"SetItemPos('wheel', 1/0, -1/0) return Pos('wheel')", "2147483648,-2147483648", nullptr},
+      {"SetWindowPosition('plain', 0/0, 1) return Pos('plain')", "600,10", "SetItemPos"},
+      {"SetWindowPosition('plain', 1e300, -1/0) return Pos('plain')", "2147483648,-2147483648", nullptr},
+      {"SetItemPosDelta('door', 0/0, 1) return Pos('door')", "10,20", "SetItemPosDelta"},
+      {"SetItemPosDelta('door', 1e30, -1e30) return Pos('door')", "2147483648,-2147483648", nullptr},
+      {"SetItemCenter('crate', 1, 0/0) return Pos('crate')", "0,0", "SetItemCenter"},
+      {"SetItemCenter('crate', -1/0, 1/0) return Pos('crate')", "-2147483648,2147483648", nullptr},
+      {"SetItemShift('door', 0/0, 0) return Pos('door')", "10,20", "SetItemShift"},
+      {"SetItemShift('door', 1/0, -1/0) return Pos('door')", "2147483648,-2147483648", nullptr},
+      {"SetItemScale('door', 0/0) return Size('door')", "30,40", "SetItemScale"},
+      {"SetItemScaleXY('door', 2, 0/0) return Size('door')", "30,40", "SetItemScaleXY"},
+      {"SetItemScale('door', 1e30) return Size('door')", "2147483647,2147483647", nullptr},
+      {"SetItemScaleXY('door', -1/0, 1/0) SetItemScale('door', 1) return Size('door')", "30,40", nullptr},
+      {"SetItemMaxSize('crate', 4, 4, -2147483648, 2147483647, false) return Pos('crate')", "-2147483648,2147483648",
+       nullptr},
+      {"SetItemScale('crate', 1e9) SetItemMaxSize('crate', 1000000000, 2147483647, 0, 0, false) return Size('crate')",
+       "1000000000,1000000000", nullptr},
+  };
+  RunLua("function Pos(n) return GetItemPos(n, 0) .. ',' .. GetItemPos(n, 1) end "
+         "function Size(n) return GetItemSize(n, 0) .. ',' .. GetItemSize(n, 1) end");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    BuildLevel();
+    mLog.Take();
+    EXPECT_EQ(Eval(c.chunk), c.expected);
+    const std::vector<std::string> lines = mLog.Take();
+    const std::string refusal =
+        c.refusedBy != nullptr ? std::string("ERROR: ") + c.refusedBy + ": refused a value that is not a number" : "";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), c.refusedBy != nullptr ? 1 : 0);
   }
 }
 
