@@ -1,6 +1,7 @@
 // The item-property functions as scripts call them: one table over the
 // functions (their lookups, argument conversions and neutral answers), the
-// fit of "SetItemMaxSize", numbers no pixel holds, the class test of
+// fit of "SetItemMaxSize", numbers no pixel holds (in the game's calls that
+// place items and the tip too), the class test of
 // "MorphItemTexture", and the geometry and angle in read-back pixels.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/render/TTexture.h"
 #include "game/items/ItemPropertyFunctions.h"
+#include "game/items/TGameInventory.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -234,6 +236,67 @@ TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
     const std::string refusal =
         c.refusedBy != nullptr ? std::string("ERROR: ") + c.refusedBy + ": refused a value that is not a number" : "";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), c.refusedBy != nullptr ? 1 : 0);
+  }
+}
+
+// The game's calls that place items and the tip from script numbers: NaN is
+// refused with a log line; an item put far off by infinities still reaches
+// its inventory slot, and a tip shifted without end still lands on screen.
+TEST_F(ItemPropertyApiTest, TheGameCallsTakeNumbersNoPixelHolds) {
+  mScript->RegisterWindowType("GameInventory", &GameInventory);
+  BuildLevel();
+  Build(mField, "GameInventory { name = 'GameInventory', x = 100, y = 600, w = 520, h = 100 }");
+  auto* inventory = TGameInventory::Cast(Find("GameInventory"));
+  ASSERT_NE(inventory, nullptr);
+  struct Case {
+    const char* chunk;
+    const char* refusedBy;
+  };
+  const Case refused[] = {
+      {"ThrowItemTo('door', 0/0, 1, 1)", "ThrowItemTo"},
+      {"ThrowItemToEx('door', 1, 1, 1, 0, 0/0, 1)", "ThrowItemToEx"},
+      {"BeginMoveCenterToEx('door', 1, 0/0, 1, false, false)", "BeginMoveCenterToEx"},
+      {"ChangeCursorTipShift(0/0, 1)", "ChangeCursorTipShift"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.chunk);
+    mLog.Take();
+    RunLua(c.chunk);
+    EXPECT_TRUE(mLog.Contains(std::string("ERROR: ") + c.refusedBy + ": refused a value that is not a number"));
+    EXPECT_FALSE(Item("door")->IsMoving());
+    EXPECT_FALSE(Item("door")->IsMoving2());
+  }
+
+  for (const char* place : {"-1/0, 1/0", "1e30, -1e30"}) {
+    SCOPED_TRACE(place);
+    BuildLevel();
+    TGameItem* door = Item("door");
+    RunLua(std::string("SetItemPos('door', ") + place + ")");
+    EXPECT_TRUE(LuaBool("PutItemToInventory('door')"));
+    EXPECT_EQ(door->GetParent(), inventory);
+    EXPECT_EQ(TGameItem::GetScreenCentre(door), inventory->GetSlotPoint(door, 2));
+    inventory->Clear();
+  }
+  BuildLevel();
+  RunLua("ThrowItemToEx('door', 1/0, -1/0, 0.1, 0, 1e30, -1e30) BeginMoveCenterToEx('crate', -1e30, 1/0, 0.1, false, false)");
+  for (int i = 0; i < 20; ++i) {
+    Item("door")->UpdateAnimations(0.02f);
+    Item("crate")->UpdateAnimations(0.02f);
+  }
+  EXPECT_EQ(TGameItem::GetScreenCentre(Item("crate")).y, 2147483647);
+
+  Build(mStage, "Text { name = 'Tip', x = 0, y = 0, w = 200, h = 20 }");
+  for (const char* shift : {"1/0, 1/0", "-1e30, -1/0"}) {
+    SCOPED_TRACE(shift);
+    RunLua(std::string("ChangeCursorTipShift(") + shift + ")");
+    mField->SetTip("tip", 1, 1, 1, 1);
+    mField->SetTipPosition({300, 200});
+    mField->DrawTip();
+    const VK50::TRect tip = Find("Tip")->GetRect();
+    EXPECT_GE(tip.left, -(1 << 20));
+    EXPECT_LE(tip.left, 1 << 20);
+    EXPECT_GE(tip.top, -(1 << 20));
+    EXPECT_LE(tip.top, 1 << 20);
   }
 }
 
