@@ -169,7 +169,7 @@ TEST_F(AniApiTest, MovesFromNumbersNoPixelHoldsAreRefusedOrHeldInRange) {
     mSceneList->DeleteAll();
     mLog.Take();
     EXPECT_EQ(Eval(c.chunk), "false");
-    EXPECT_TRUE(mLog.Contains(std::string("ERROR: ") + c.refusedBy + ": refused a value that is not a number"));
+    EXPECT_TRUE(RefusedNotANumber(c.refusedBy));
     EXPECT_EQ(Count(*mSceneList), 0);
   }
   for (const char* chunk : {"StartAniMoveTo('door', 1/0, -1/0, 0.1)", "StartAniMove('door', 1e30, -1e30, 0.1)",

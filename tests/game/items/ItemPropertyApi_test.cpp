@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,7 +263,7 @@ TEST_F(ItemPropertyApiTest, TheGameCallsTakeNumbersNoPixelHolds) {
     SCOPED_TRACE(c.chunk);
     mLog.Take();
     RunLua(c.chunk);
-    EXPECT_TRUE(mLog.Contains(std::string("ERROR: ") + c.refusedBy + ": refused a value that is not a number"));
+    EXPECT_TRUE(RefusedNotANumber(c.refusedBy));
     EXPECT_FALSE(Item("door")->IsMoving());
     EXPECT_FALSE(Item("door")->IsMoving2());
   }
@@ -387,6 +388,22 @@ TEST_F(ItemPropertyPixelTest, FittedCentredAndTurnedItemsCoverTheirPixels) {
   EXPECT_EQ(pixels.At(101, 51 + 7), 0xffffffffu);
   EXPECT_EQ(pixels.At(101 - 8, 51), 0xff000000u);
   EXPECT_EQ(pixels.At(101 + 8, 51), 0xff000000u);
+}
+
+// Placed or scaled past every pixel by script numbers, the item draws nothing
+// on the screen, and back in place it draws again.
+TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
+  const float inf = std::numeric_limits<float>::infinity();
+  ItemApi::SetItemPos(White(), inf, -inf);
+  EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
+  ItemApi::SetItemPos(White(), -1e30f, 1e30f);
+  EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
+  ItemApi::SetItemPos(White(), 0, 0);
+  ItemApi::SetItemScale(White(), 1e30f);
+  Draw();
+  ItemApi::SetItemScale(White(), 1);
+  ItemApi::SetItemPos(White(), 0, 0);
+  EXPECT_EQ(Draw().At(5, 5), 0xffffffffu);
 }
 
 }  // namespace
