@@ -462,8 +462,8 @@ bool TGameInventory::HoverSlot(int index) {
   if (item == nullptr || item->IsMoving()) return false;
   if (mHoveredSlot != -1 && mHoveredSlot != index) ClearHover();
   mHoveredSlot = index;
-  item->StartSizeMorph(static_cast<int>(kHoverGrowth * static_cast<float>(item->GetHudW())),
-                       static_cast<int>(kHoverGrowth * static_cast<float>(item->GetHudH())), kHoverSeconds);
+  item->StartSizeMorph(VK50::TruncateToInt32(kHoverGrowth * static_cast<float>(item->GetHudW())),
+                       VK50::TruncateToInt32(kHoverGrowth * static_cast<float>(item->GetHudH())), kHoverSeconds);
   if (TGameBase* game = TGameBase::Get()) {
     const TString text = item->GetAlpha() != 0 ? GetStringLabel(item->GetCountableName()) : TString();
     game->SetTip(text, 0, 0, 0, 0);
