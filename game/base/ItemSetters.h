@@ -1,9 +1,11 @@
 // The item functions a function animation (TAniFunc) sets before it calls its
-// Lua function: "SetThisItemAngle" (degrees), "SetThisItemAlpha" (the
-// absolute value, not clamped), "SetThisItemZoom" and, for game items only,
-// "SetThisItemShift" (x, y). Numbers are read as Lua reads them (a numeric
-// string converts, anything else is 0); nothing is returned. A shift that is
-// not a number is refused with a log line.
+// Lua function, and the check of script numbers that every item-placing
+// function shares (AreScriptNumbers, below). The functions:
+// "SetThisItemAngle" (degrees), "SetThisItemAlpha" (the absolute value, not
+// clamped), "SetThisItemZoom" and, for game items only, "SetThisItemShift"
+// (x, y). Numbers are read as Lua reads them (a numeric string converts,
+// anything else is 0); nothing is returned. A shift that is not a number is
+// refused with a log line.
 //
 // The globals stay set after the call (a script may keep them), so each
 // function holds the item's live handle (TWindowRGBA::GetLiveHandle), not the

@@ -235,13 +235,12 @@ bool TGameItem::UpdateAnimations(float dt) {
       mSizeMorphActive = false;
       ReleaseAnimTask();
     }
-    SetSizeKeepCentre(
-        VK50::TruncateToInt32((1 - p) * static_cast<float>(mSizeMorphStartW) + p * static_cast<float>(mSizeMorphTargetW)),
-        VK50::TruncateToInt32(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartH)));
-    mHudDrawW =
-        VK50::TruncateToInt32(static_cast<float>(mSizeMorphStartHudW) * (1 - p) + static_cast<float>(mSizeMorphTargetW) * p);
-    mHudDrawH =
-        VK50::TruncateToInt32(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartHudH));
+    const auto blend = [p](int from, int to) {
+      return VK50::TruncateToInt32((1 - p) * static_cast<float>(from) + p * static_cast<float>(to));
+    };
+    SetSizeKeepCentre(blend(mSizeMorphStartW, mSizeMorphTargetW), blend(mSizeMorphStartH, mSizeMorphTargetH));
+    mHudDrawW = blend(mSizeMorphStartHudW, mSizeMorphTargetW);
+    mHudDrawH = blend(mSizeMorphStartHudH, mSizeMorphTargetH);
   }
   if (mMove.active) {
     MoveStep(mMove, dt, true);
@@ -285,8 +284,11 @@ bool TGameItem::MoveStep(TMoveChannel& move, float dt, bool first) {
   }
   float p = move.duration > 0 ? std::min(1.0f, move.time / move.duration) : 1.0f;
   if (move.ease) p *= p;
-  const float cx = static_cast<float>(move.from.x) + (static_cast<float>(move.to.x) - static_cast<float>(move.from.x)) * p;
-  const float cy = static_cast<float>(move.from.y) + (static_cast<float>(move.to.y) - static_cast<float>(move.from.y)) * p;
+  // In floating point: the distance of two far points overflows an int.
+  const float fromX = static_cast<float>(move.from.x);
+  const float fromY = static_cast<float>(move.from.y);
+  const float cx = fromX + (static_cast<float>(move.to.x) - fromX) * p;
+  const float cy = fromY + (static_cast<float>(move.to.y) - fromY) * p;
   SetPosition(VK50::TruncateToInt32(cx - static_cast<float>(GetWidth()) / 2),
               VK50::TruncateToInt32(cy - static_cast<float>(GetHeight()) / 2));
   UpdateCenter();

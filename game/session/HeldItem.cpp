@@ -224,8 +224,9 @@ void TGame::ThrowItemTo(TString name, float x, float y, float time) {
   const TWindow* parent = item->GetParent();
   const int left = parent != nullptr ? parent->GetRect().left : 0;
   const int top = parent != nullptr ? parent->GetRect().top : 0;
-  item->StartMoveTo({VK50::TruncateToInt32(x - static_cast<float>(left)), VK50::TruncateToInt32(y - static_cast<float>(top))},
-                    time, true);
+  item->StartMoveTo(
+      {VK50::TruncateToInt32(x - static_cast<float>(left)), VK50::TruncateToInt32(y - static_cast<float>(top))}, time,
+      true);
   item->StartSizeMorph(item->GetHudW(), item->GetHudH(), time);
   item->StartSpinTurn(time);
   mInventoryFlyItem = item;
