@@ -637,10 +637,17 @@ void TISpyWindow::SaveNames(TBuffer& buffer) const {
   for (const TString& name : mNames) buffer.AppendString(name);
 }
 
+// The saved icon is an image name: one outside the game's files (logged) is
+// dropped.
+void TISpyWindow::DropOutsideIcon(TString (&names)[kNameCount]) {
+  if (!VK50::CheckOutsideName(names[kIconName])) names[kIconName] = TString();
+}
+
 bool TISpyWindow::LoadNames(TBuffer& buffer) {
   TString names[kNameCount];
   for (TString& name : names) name = buffer.ReadString();
   if (buffer.Failed()) return false;
+  DropOutsideIcon(names);
   for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
   return true;
 }
@@ -722,6 +729,7 @@ bool TISpyWindow::Deserialize(TBuffer& buffer) {
     return false;
   }
   mStarted = started;
+  DropOutsideIcon(names);
   for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
   mListCount = 0;
   for (std::int32_t i = 0; i < count; ++i) {
