@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TypeIdentity.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TEffect.h"
@@ -55,8 +57,16 @@ bool TVideoWindow::StartMovie(const TString& name, bool fill) {
     return false;
   }
   auto decoder = std::make_unique<TVideoDecoder>();
-  if (!decoder->Open(mMovieName)) return false;
+  if (!decoder->Open(mMovieName)) {
+    // The movie ends at the next update as a finished one does, so that
+    // whoever waits for its end (a modal intro screen) is not left waiting.
+    Log(FormatString("ERROR: TVideoWindow: the movie %s cannot be opened", mMovieName));
+    mEndPending = true;
+    StartTimer(1);
+    return false;
+  }
   mDecoder = std::move(decoder);
+  mEndPending = false;
   mDecoder->SetLoop(mLoop);
   mDecoder->SetState(TVideoDecoder::kPlaying);
   StartTimer(1);
@@ -74,6 +84,7 @@ void TVideoWindow::StopSound() {
 
 void TVideoWindow::StopMovie() {
   mDecoder.reset();
+  mEndPending = false;
   mPlaying = false;
   StopSound();
 }
@@ -97,7 +108,10 @@ void TVideoWindow::SetCovered(bool covered) {
 }
 
 bool TVideoWindow::Update() {
-  if (mDecoder == nullptr) return false;
+  if (mDecoder == nullptr) {
+    if (mEndPending) Finish();
+    return false;
+  }
   const bool going = mDecoder->Update(sFrameSeconds != nullptr ? sFrameSeconds() : 0.0f);
   if (going) {
     mPlaying = true;
@@ -109,12 +123,17 @@ bool TVideoWindow::Update() {
     }
     return true;
   }
+  Finish();
+  return false;
+}
+
+void TVideoWindow::Finish() {
   mDecoder.reset();
+  mEndPending = false;
   mFinished = true;
   mPlaying = false;
   StopSound();
   OnComplete();
-  return false;
 }
 
 void TVideoWindow::Draw() {

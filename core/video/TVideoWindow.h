@@ -44,7 +44,9 @@ class TVideoWindow : public TWindow {
   virtual void OnPause(bool /*paused*/) {}
 
   // Opens and plays a movie (an empty name plays the window's movie name);
-  // false while a movie plays or when it cannot be opened.
+  // false while a movie plays or when it cannot be opened. A movie that
+  // cannot be opened is logged and ends at the next update, OnComplete
+  // included, as a finished movie does.
   bool StartMovie(const TString& name, bool fill);
   void StopMovie();
   void SetLoop(bool loop);
@@ -65,12 +67,16 @@ class TVideoWindow : public TWindow {
 
  private:
   void StopSound();
+  // The end of a movie: the decoder and the sound go, then OnComplete.
+  void Finish();
 
   TString mMovieName;
   bool mFill = false;
   bool mPlaying = false;
   bool mSoundStarted = false;
   bool mFinished = false;
+  // A movie that could not be opened, ending at the next update.
+  bool mEndPending = false;
   bool mLoop = false;
   std::unique_ptr<TVideoDecoder> mDecoder;
   std::shared_ptr<TSound> mSound;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TScalar.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/TWindowRGBA.h"
@@ -42,7 +44,10 @@ int SetZoom(lua_State* state) {
 }
 
 int SetShift(lua_State* state) {
-  if (TWindowRGBA* window = Target(state)) window->SetItemShift(Arg(state, 1), Arg(state, 2));
+  const float x = Arg(state, 1);
+  const float y = Arg(state, 2);
+  TWindowRGBA* window = Target(state);
+  if (window != nullptr && AreScriptNumbers("SetThisItemShift", {x, y})) window->SetItemShift(x, y);
   return 0;
 }
 
@@ -59,6 +64,16 @@ void Bind(lua_State* state, const char* name, const TWindowRGBA::TLiveHandle& ha
 }
 
 }  // namespace
+
+bool AreScriptNumbers(const char* function, std::initializer_list<double> values) {
+  for (const double value : values) {
+    if (std::isnan(value)) {
+      VK50::Log(VK50::FormatString("ERROR: %s: refused a value that is not a number", function));
+      return false;
+    }
+  }
+  return true;
+}
 
 void BindItemSetters(lua_State* state, VK50::TWindow* target) {
   TWindowRGBA* item = TWindowRGBA::Cast(target);

@@ -1,8 +1,11 @@
 // The item functions a function animation (TAniFunc) sets before it calls its
-// Lua function: "SetThisItemAngle" (degrees), "SetThisItemAlpha" (the
-// absolute value, not clamped), "SetThisItemZoom" and, for game items only,
-// "SetThisItemShift" (x, y). Numbers are read as Lua reads them (a numeric
-// string converts, anything else is 0); nothing is returned.
+// Lua function, and the check of script numbers that every item-placing
+// function shares (AreScriptNumbers, below). The functions:
+// "SetThisItemAngle" (degrees), "SetThisItemAlpha" (the absolute value, not
+// clamped), "SetThisItemZoom" and, for game items only, "SetThisItemShift"
+// (x, y). Numbers are read as Lua reads them (a numeric string converts,
+// anything else is 0); nothing is returned. A shift that is not a number is
+// refused with a log line.
 //
 // The globals stay set after the call (a script may keep them), so each
 // function holds the item's live handle (TWindowRGBA::GetLiveHandle), not the
@@ -12,6 +15,8 @@
 
 #include <lua.hpp>
 
+#include <initializer_list>
+
 namespace VK50 {
 class TWindow;
 }
@@ -20,3 +25,9 @@ class TWindow;
 // ("SetThisItemShift" only for a game item); other windows leave the globals
 // as they were.
 void BindItemSetters(lua_State* state, VK50::TWindow* target);
+
+// The check of numbers from scripts that become whole pixels (positions,
+// shifts, scales): false, with a log line naming the function, when one is
+// not a number. Infinities and huge values pass; they are converted with
+// VK50::TruncateToInt32, which holds them in the 32-bit range.
+bool AreScriptNumbers(const char* function, std::initializer_list<double> values);

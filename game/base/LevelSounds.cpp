@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/FileSystem.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TScript.h"
@@ -89,7 +90,7 @@ void TSoundContoller::ReadAmbientTable(const TString& scene) {
     const float period = static_cast<float>(FieldNumber(state, "period", 0));
     const float volume = static_cast<float>(FieldNumber(state, "volume", 1));
     const float phase = static_cast<float>(FieldNumber(state, "phase", 0));
-    const int group = static_cast<int>(FieldNumber(state, "group", 1));
+    const int group = VK50::TruncateToInt32(FieldNumber(state, "group", 1));
     AddSceneAmbient(sound, period, volume, phase, group);
   });
 }

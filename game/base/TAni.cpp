@@ -9,6 +9,7 @@
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TQvLinkList.h"
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -156,8 +157,8 @@ bool TAniTransformPos::SetTarget(TWindow* window) {
   if (window == nullptr) return false;
   if (const TWindowRGBA* path = PathItem(window)) {
     const VK50::TVec2 origin = path->GetPathOrigin();
-    mOriginX = static_cast<std::int32_t>(std::trunc(origin.x));
-    mOriginY = static_cast<std::int32_t>(std::trunc(origin.y));
+    mOriginX = VK50::TruncateToInt32(origin.x);
+    mOriginY = VK50::TruncateToInt32(origin.y);
   } else {
     mOriginX = window->GetRect().left;
     mOriginY = window->GetRect().top;
@@ -170,7 +171,7 @@ void TAniTransformPos::PlaceTarget(float x, float y) {
     path->PlaceOnPath(x, y);
     return;
   }
-  Target()->SetPosition(static_cast<std::int32_t>(std::trunc(x)), static_cast<std::int32_t>(std::trunc(y)));
+  Target()->SetPosition(VK50::TruncateToInt32(x), VK50::TruncateToInt32(y));
 }
 
 void TAniTransformPos::WriteOrigin(TBuffer& buffer) const {
@@ -415,6 +416,7 @@ bool TAniMove::Load(VK50::TLuaTable& table) {
   if (pos == nullptr) return false;
   const float x = Number(*pos, "x", 0);
   const float y = Number(*pos, "y", 0);
+  if (!AreScriptNumbers("StartAni (move)", {x, y})) return false;
   const float time = Number(table, "time", 0);
   const bool acc = table.GetBool("acc", false);
   const bool absolute = table.GetBool("absolute", true);
@@ -448,7 +450,7 @@ bool TAniMove::Deserialize(TBuffer& buffer) {
   const bool acc = buffer.ReadByte() != 0;
   const float dx = buffer.ReadFloat();
   const float dy = buffer.ReadFloat();
-  if (buffer.Failed()) return false;
+  if (buffer.Failed() || std::isnan(dx) || std::isnan(dy)) return false;
   mOriginX = x;
   mOriginY = y;
   mAcc = acc;
@@ -464,8 +466,8 @@ void TAniShake::NextSegment() {
   mFromX = static_cast<float>(Target()->GetRect().left);
   mFromY = static_cast<float>(Target()->GetRect().top);
   // Negative radii count by their size: the modulus stays positive.
-  const int spanX = static_cast<int>(std::trunc(std::fabs(mRx))) + 1;
-  const int spanY = static_cast<int>(std::trunc(std::fabs(mRy))) + 1;
+  const std::int64_t spanX = std::int64_t{VK50::TruncateToInt32(std::fabs(mRx))} + 1;
+  const std::int64_t spanY = std::int64_t{VK50::TruncateToInt32(std::fabs(mRy))} + 1;
   mToX = static_cast<float>(std::rand() % spanX) + static_cast<float>(mOriginX) - mRx * 0.5f;
   mToY = static_cast<float>(std::rand() % spanY) + static_cast<float>(mOriginY) - mRy * 0.5f;
   mSegmentX = mToX - mFromX;

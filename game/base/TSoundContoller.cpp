@@ -8,6 +8,7 @@
 #include "core/foundation/Settings.h"
 #include "core/foundation/TMersenneTwister.h"
 #include "core/foundation/TPrefsDB.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaStack.h"
@@ -101,7 +102,7 @@ int RandomRangeNow(int lo, int hi) {
 }  // namespace
 
 float RandomSoundInterval(float period) {
-  const int r = RandomRangeNow(0, static_cast<int>(period * 100));
+  const int r = RandomRangeNow(0, VK50::TruncateToInt32(period * 100));
   return period + static_cast<float>(r) / 1000.0f;
 }
 
@@ -480,7 +481,7 @@ void UpdateMasterFade(float seconds) {
 TString GetPlaySoundTypeOption() {
   int group = 0;
   if (VK50::TScript* script = VK50::GetGuiScript()) {
-    const int type = static_cast<int>(script->GetGlobalNumber("PlaySoundType"));
+    const int type = VK50::TruncateToInt32(script->GetGlobalNumber("PlaySoundType"));
     script->SetGlobalNumber("PlaySoundType", 0);
     if (type == 1 || type == 2) group = 1;
   }

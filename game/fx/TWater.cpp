@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
@@ -36,7 +37,7 @@ int WaterAddWave(lua_State* state) {
   if (name == nullptr || manager == nullptr) return 0;
   TWater* water = TWater::Cast(TWindow::FindChild(manager->GetScreen(), name, -1));
   if (water == nullptr) return 0;
-  water->AddRipple(static_cast<int>(lua_tonumber(state, 2)), static_cast<int>(lua_tonumber(state, 3)));
+  water->AddRipple(VK50::TruncateToInt32(lua_tonumber(state, 2)), VK50::TruncateToInt32(lua_tonumber(state, 3)));
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/GameFrameHooks.h"
 #include "game/base/GameLuaText.h"
+#include "game/base/ItemSetters.h"
 #include "game/items/ItemPropertyFunctions.h"
 #include "game/items/ItemStateFunctions.h"
 #include "game/base/TAni.h"
@@ -78,7 +79,7 @@ void ForEachAttached(const TItemRef& item, Starter starter) {
 
 bool StartMove(const TItemRef& item, float dx, float dy, float time, bool acc) {
   TAniList* list = FreeSlotList(item.window);
-  if (list == nullptr) return false;
+  if (list == nullptr || !AreScriptNumbers(acc ? "StartAniAccMove" : "StartAniMove", {dx, dy})) return false;
   auto* move = new TAniMove;
   move->Start(item.window, dx, dy, time, acc, false);
   PlaceInSlot(*list, item.window, move);
@@ -89,7 +90,7 @@ bool StartMove(const TItemRef& item, float dx, float dy, float time, bool acc) {
 // the accelerated form, else "StartAniMove".
 void StartMoveTo(const TItemRef& item, float x, float y, float time, bool accForm, float acc) {
   TAniList* list = item.window != nullptr ? GetSceneAniList(item.window) : nullptr;
-  if (list == nullptr) return;
+  if (list == nullptr || !AreScriptNumbers(accForm ? "StartAniAccMoveTo" : "StartAniMoveTo", {x, y})) return;
   auto* move = new TAniMove;
   move->Start(item.window, x, y, time, accForm && acc > 0, true);
   const float dx = x - static_cast<float>(move->GetOriginX());

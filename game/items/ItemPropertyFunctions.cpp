@@ -5,12 +5,14 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TRect.h"
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindow.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "game/items/TGameItem.h"
 #include "game/items/TGameItemEx.h"
+#include "game/base/ItemSetters.h"
 #include "game/base/TWindowRGBA.h"
 
 using VK50::TString;
@@ -22,7 +24,7 @@ namespace {
 // The spline item's own position, truncated toward zero.
 int SplineAxis(const TGameItemEx* spline, int axis) {
   const VK50::TVec2& position = spline->GetPosition();
-  return static_cast<int>(axis == 0 ? position.x : position.y);
+  return VK50::TruncateToInt32(axis == 0 ? position.x : position.y);
 }
 
 float ScreenCenter(const TWindow* window, int axis) {
@@ -61,7 +63,7 @@ void PlaceItemAt(TWindow* window, float x, float y) {
   } else if (TGameItem* item = TGameItem::Cast(window)) {
     item->SetItemPosition(x, y);
   } else {
-    window->SetPosition(static_cast<int>(x), static_cast<int>(y));
+    window->SetPosition(VK50::TruncateToInt32(x), VK50::TruncateToInt32(y));
   }
 }
 
@@ -71,25 +73,28 @@ void FitItemInto(TGameItem* item, int maxW, int maxH, int cx, int cy, bool useHu
   useHud = useHud && hud != nullptr;
   int w = useHud ? hud->GetWidth() : item->GetWidth();
   int h = useHud ? hud->GetHeight() : item->GetHeight();
+  // Sizes and the centre come from scripts: the arithmetic is in floating
+  // point, so that no product or difference overflows.
   if (w > maxW && h > maxH) {
     const float ratio = static_cast<float>(w) / static_cast<float>(h);
     if (static_cast<float>(maxW) / static_cast<float>(maxH) < ratio) {
-      h = static_cast<int>(static_cast<float>(maxW) / ratio);
+      h = VK50::TruncateToInt32(static_cast<float>(maxW) / ratio);
       w = maxW;
     } else {
-      w = static_cast<int>(ratio * static_cast<float>(maxH));
+      w = VK50::TruncateToInt32(ratio * static_cast<float>(maxH));
       h = maxH;
     }
   } else if (w > maxW) {
-    h = static_cast<int>(static_cast<float>(h * maxW) / static_cast<float>(w));
+    h = VK50::TruncateToInt32(static_cast<float>(h) * static_cast<float>(maxW) / static_cast<float>(w));
     w = maxW;
   } else if (h > maxH) {
-    w = static_cast<int>(static_cast<float>(w * maxH) / static_cast<float>(h));
+    w = VK50::TruncateToInt32(static_cast<float>(w) * static_cast<float>(maxH) / static_cast<float>(h));
     h = maxH;
   }
   if (useHud) item->SetHudDrawSize(w, h);
   item->SetSize(w, h);
-  item->SetPosition(cx - w / 2, cy - h / 2);
+  item->SetPosition(VK50::TruncateToInt32(static_cast<double>(cx) - w / 2),
+                    VK50::TruncateToInt32(static_cast<double>(cy) - h / 2));
 }
 
 TString BuildImagePath(const TString& currentPath, const TString& name) {
@@ -167,22 +172,25 @@ void GetItemHintPos(const TItemRef& item, VK50::TLuaTable* point) {
   SetPoint(point, x, y);
 }
 
-void SetItemPos(const TItemRef& item, float x, float y) { PlaceItemAt(item.window, x, y); }
+void SetItemPos(const TItemRef& item, float x, float y) {
+  if (AreScriptNumbers("SetItemPos", {x, y})) PlaceItemAt(item.window, x, y);
+}
 
 void SetItemPosDelta(const TItemRef& item, float dx, float dy) {
-  if (item.window == nullptr) return;
+  if (item.window == nullptr || !AreScriptNumbers("SetItemPosDelta", {dx, dy})) return;
   const VK50::TRect rect = item.window->GetRect();
   PlaceItemAt(item.window, static_cast<float>(rect.left) + dx, static_cast<float>(rect.top) + dy);
 }
 
 void SetItemCenter(const TItemRef& item, float cx, float cy) {
-  if (item.window == nullptr) return;
+  if (item.window == nullptr || !AreScriptNumbers("SetItemCenter", {cx, cy})) return;
   PlaceItemAt(item.window, cx - static_cast<float>(item.window->GetWidth()) * 0.5f,
               cy - static_cast<float>(item.window->GetHeight()) * 0.5f);
 }
 
 void SetItemShift(const TItemRef& item, float dx, float dy) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetShift(dx, dy);
+  TGameItem* found = TGameItem::Cast(item.window);
+  if (found != nullptr && AreScriptNumbers("SetItemShift", {dx, dy})) found->SetShift(dx, dy);
 }
 
 void SetItemOrigin(const TItemRef& item, float x, float y) {
@@ -242,11 +250,13 @@ float GetItemAngle(const TItemRef& item) {
 }
 
 void SetItemScale(const TItemRef& item, float scale) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetScale(scale);
+  TGameItem* found = TGameItem::Cast(item.window);
+  if (found != nullptr && AreScriptNumbers("SetItemScale", {scale})) found->SetScale(scale);
 }
 
 void SetItemScaleXY(const TItemRef& item, float sx, float sy) {
-  if (TGameItem* found = TGameItem::Cast(item.window)) found->SetScaleXY(sx, sy);
+  TGameItem* found = TGameItem::Cast(item.window);
+  if (found != nullptr && AreScriptNumbers("SetItemScaleXY", {sx, sy})) found->SetScaleXY(sx, sy);
 }
 
 float GetItemScale(const TItemRef& item) {

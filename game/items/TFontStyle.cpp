@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "core/foundation/TVec.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TPoint.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 namespace {
 
-unsigned Byte(float component) { return static_cast<unsigned>(static_cast<int>(component * 255.0f)) & 0xffu; }
+unsigned Byte(float component) { return static_cast<unsigned>(VK50::TruncateToInt32(component * 255.0f)) & 0xffu; }
 
 // A table number truncated into the 32-bit range; not a number keeps the
 // present value.

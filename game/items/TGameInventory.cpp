@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
@@ -117,8 +118,8 @@ void TGameInventory::PostChildrenInit(VK50::TWindowStyle& style) {
   mItemInterval = style.GetInt("InventItemsInterval", mItemInterval);
   mNumVisibleItems = style.GetInt("NumVisibleItems", mNumVisibleItems);
   if (std::unique_ptr<VK50::TLuaTable> offset{style.GetTable("CountTextOffset")}) {
-    mCountTextOffset.x = static_cast<std::int32_t>(offset->GetNumber("x", 0));
-    mCountTextOffset.y = static_cast<std::int32_t>(offset->GetNumber("y", 0));
+    mCountTextOffset.x = VK50::TruncateToInt32(offset->GetNumber("x", 0));
+    mCountTextOffset.y = VK50::TruncateToInt32(offset->GetNumber("y", 0));
   }
   std::unique_ptr<VK50::TLuaTable> font{style.GetTable("CountTextFont")};
   mCountFont.ReadFromTable(font.get());
@@ -461,8 +462,8 @@ bool TGameInventory::HoverSlot(int index) {
   if (item == nullptr || item->IsMoving()) return false;
   if (mHoveredSlot != -1 && mHoveredSlot != index) ClearHover();
   mHoveredSlot = index;
-  item->StartSizeMorph(static_cast<int>(kHoverGrowth * static_cast<float>(item->GetHudW())),
-                       static_cast<int>(kHoverGrowth * static_cast<float>(item->GetHudH())), kHoverSeconds);
+  item->StartSizeMorph(VK50::TruncateToInt32(kHoverGrowth * static_cast<float>(item->GetHudW())),
+                       VK50::TruncateToInt32(kHoverGrowth * static_cast<float>(item->GetHudH())), kHoverSeconds);
   if (TGameBase* game = TGameBase::Get()) {
     const TString text = item->GetAlpha() != 0 ? GetStringLabel(item->GetCountableName()) : TString();
     game->SetTip(text, 0, 0, 0, 0);

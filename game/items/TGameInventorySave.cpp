@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
@@ -252,6 +253,12 @@ bool TGameInventory::LoadItem(VK50::TBuffer& buffer) {
   if (buffer.Failed() || !ReadInventoryItemText(text.Data(), static_cast<std::size_t>(text.ByteLength()), entries)) {
     VK50::Log("ERROR: TGameInventory: the saved inventory text is damaged");
     return false;
+  }
+  // File names from the save stay among the game's files; a refused one
+  // (logged) is dropped.
+  for (TInventoryItemText& entry : entries) {
+    if (!VK50::CheckOutsideName(entry.image)) entry.image = TString();
+    if (!VK50::CheckOutsideName(entry.animation)) entry.animation = TString();
   }
   MakeItems(*this, entries);
 

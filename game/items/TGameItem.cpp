@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
@@ -241,8 +242,8 @@ void TGameItem::StandInFor(const TGameItem& item) {
 void TGameItem::TakeSizeOf(const TGameItem& item) {
   mScale = item.mScale;
   if (item.mTexture != nullptr) {
-    mItemWidth = static_cast<int>(static_cast<float>(item.mTexture->GetWidth()) * item.mScale);
-    mItemHeight = static_cast<int>(static_cast<float>(item.mTexture->GetHeight()) * item.mScale);
+    mItemWidth = VK50::TruncateToInt32(static_cast<float>(item.mTexture->GetWidth()) * item.mScale);
+    mItemHeight = VK50::TruncateToInt32(static_cast<float>(item.mTexture->GetHeight()) * item.mScale);
   }
   SetSize(item.GetWidth(), item.GetHeight());
 }
@@ -407,10 +408,10 @@ void TGameItem::ReadLayoutKeys(VK50::TWindowStyle& style) {
 }
 
 void TGameItem::PlaceByCentreCodes(VK50::TWindowStyle& style) {
-  const int maxw = static_cast<int>(style.GetNumber("maxw", 0));
-  const int maxh = static_cast<int>(style.GetNumber("maxh", 0));
-  const int x = static_cast<int>(style.GetNumber("x", 0));
-  const int y = static_cast<int>(style.GetNumber("y", 0));
+  const int maxw = VK50::TruncateToInt32(style.GetNumber("maxw", 0));
+  const int maxh = VK50::TruncateToInt32(style.GetNumber("maxh", 0));
+  const int x = VK50::TruncateToInt32(style.GetNumber("x", 0));
+  const int y = VK50::TruncateToInt32(style.GetNumber("y", 0));
   const bool codeX = IsCentreCodeX(x);
   const bool codeY = IsCentreCodeY(y);
   if (!codeX && !codeY) return;
@@ -431,10 +432,10 @@ void TGameItem::PlaceByCentreCodes(VK50::TWindowStyle& style) {
   const int ph = parent != nullptr ? parent->GetHeight() : 0;
   // Each axis is decoded on its own: a plain coordinate on the other axis
   // keeps its place.
-  const int left = codeX ? pw / 2 - static_cast<int>(w * 0.5f) + (x - VK50::kLayoutCenter) : GetRect().left;
-  const int top = codeY ? ph / 2 - static_cast<int>(h * 0.5f) + (y - VK50::kLayoutCenter) : GetRect().top;
+  const int left = codeX ? pw / 2 - VK50::TruncateToInt32(w * 0.5f) + (x - VK50::kLayoutCenter) : GetRect().left;
+  const int top = codeY ? ph / 2 - VK50::TruncateToInt32(h * 0.5f) + (y - VK50::kLayoutCenter) : GetRect().top;
   SetPosition(left, top);
-  SetSize(static_cast<int>(w), static_cast<int>(h));
+  SetSize(VK50::TruncateToInt32(w), VK50::TruncateToInt32(h));
 }
 
 void TGameItem::RememberInitialState() {

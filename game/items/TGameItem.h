@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/TColor.h"
 #include "core/foundation/TVec.h"
@@ -153,7 +154,9 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
 
   // --- images ---
   // Requests the missing textures; sizes an item whose size is to come from
-  // its image; a missing image becomes the red placeholder.
+  // its image; a missing image becomes the red placeholder. An image name
+  // that does not resolve is logged once and not looked up again until an
+  // image is set again (LoadImage runs every frame).
   void LoadImage();
   // LoadImage; true (the children are reloaded too).
   bool ReloadSceneImage() override {
@@ -173,6 +176,8 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   // being rendered.
   void DrawIntoSceneImage() override;
   int GetImageLoadCount() const { return mImageLoads; }
+  // How many times the item asked the texture layer for an image by name.
+  int GetImageLookupCount() const { return mImageLookups; }
   void SetImagePath(const VK50::TString& path);
   // The screen grab: one picture for the whole process, shown by every item
   // whose image path is "screenshot"; the owner is the last such item's name.
@@ -384,7 +389,10 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
 
   // The image path (imagePath); the game core calls it the image name.
   const VK50::TString& GetImageName() const { return mImagePath; }
-  void SetImageName(const VK50::TString& name) { mImagePath = name; }
+  void SetImageName(const VK50::TString& name) {
+    mImagePath = name;
+    mMissingImages.clear();
+  }
   const VK50::TString& GetHudImageName() const { return mHudImage; }
   void SetHudImageName(const VK50::TString& name) { mHudImage = name; }
   const VK50::TString& GetSwapImage() const { return mSwapImage; }
@@ -433,6 +441,9 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   // The texture of an image path: the screen grab for "screenshot" (the item
   // becomes its owner), else the named texture.
   std::shared_ptr<VK50::TTexture> RequestImage(const VK50::TString& path);
+  // The named texture; null for a name that did not resolve before (logged
+  // at its first miss).
+  std::shared_ptr<VK50::TTexture> LookUpImage(const VK50::TString& path);
   void ReadDescriptionKeys(VK50::TWindowStyle& style);
   void ReadLayoutKeys(VK50::TWindowStyle& style);
   void PlaceByCentreCodes(VK50::TWindowStyle& style);
@@ -532,6 +543,9 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   std::shared_ptr<VK50::TTexture> mTraceTexture;
   std::shared_ptr<VK50::TTexture> mHudTexture;
   int mImageLoads = 0;
+  int mImageLookups = 0;
+  // Image names that did not resolve, forgotten when an image is set.
+  std::vector<VK50::TString> mMissingImages;
   VK50::TString mAnimationPath, mImagePath, mSwapImage, mTraceImage, mHudImage;
   VK50::TString mInitialImage;
   bool mSwapped = false;

@@ -6,9 +6,11 @@
 
 #include "core/foundation/TClock.h"
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TTexture.h"
 #include "core/sound/TSoundManager.h"
+#include "game/base/ItemSetters.h"
 #include "game/base/TAni.h"
 #include "game/base/TGameBase.h"
 #include "game/items/ItemLookups.h"
@@ -132,10 +134,11 @@ bool TGameItem::UpdateAnimations(float dt) {
       return true;
     }
     SetAlpha(1 - t);
-    const int halfW = static_cast<int>((1 + t) * static_cast<float>(mItemWidth) * 0.5f);
-    const int halfH = static_cast<int>((1 + t) * static_cast<float>(mItemHeight) * 0.5f);
-    SetPosition(mCenter.x - static_cast<int>(16 * t) - halfW, mCenter.y - halfH);
-    SetSize(halfW * 2, halfH * 2);
+    const std::int32_t halfW = VK50::TruncateToInt32((1 + t) * static_cast<float>(mItemWidth) * 0.5f);
+    const std::int32_t halfH = VK50::TruncateToInt32((1 + t) * static_cast<float>(mItemHeight) * 0.5f);
+    SetPosition(VK50::TruncateToInt32(static_cast<double>(mCenter.x) - VK50::TruncateToInt32(16 * t) - halfW),
+                VK50::TruncateToInt32(static_cast<double>(mCenter.y) - halfH));
+    SetSize(VK50::TruncateToInt32(2.0 * halfW), VK50::TruncateToInt32(2.0 * halfH));
     return true;
   }
   if (mHudBlendActive) {
@@ -232,10 +235,12 @@ bool TGameItem::UpdateAnimations(float dt) {
       mSizeMorphActive = false;
       ReleaseAnimTask();
     }
-    SetSizeKeepCentre(static_cast<int>((1 - p) * static_cast<float>(mSizeMorphStartW) + p * static_cast<float>(mSizeMorphTargetW)),
-                      static_cast<int>(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartH)));
-    mHudDrawW = static_cast<int>(static_cast<float>(mSizeMorphStartHudW) * (1 - p) + static_cast<float>(mSizeMorphTargetW) * p);
-    mHudDrawH = static_cast<int>(p * static_cast<float>(mSizeMorphTargetH) + (1 - p) * static_cast<float>(mSizeMorphStartHudH));
+    const auto blend = [p](int from, int to) {
+      return VK50::TruncateToInt32((1 - p) * static_cast<float>(from) + p * static_cast<float>(to));
+    };
+    SetSizeKeepCentre(blend(mSizeMorphStartW, mSizeMorphTargetW), blend(mSizeMorphStartH, mSizeMorphTargetH));
+    mHudDrawW = blend(mSizeMorphStartHudW, mSizeMorphTargetW);
+    mHudDrawH = blend(mSizeMorphStartHudH, mSizeMorphTargetH);
   }
   if (mMove.active) {
     MoveStep(mMove, dt, true);
@@ -243,7 +248,8 @@ bool TGameItem::UpdateAnimations(float dt) {
     MoveStep(mMove2, dt, false);
   } else if (mBrightenActive) {
     mBrightenTime += dt;
-    if (mBrightenDuration > 0) BrightenTexture(static_cast<int>(255 * dt / mBrightenDuration));
+    // More than a full step saturates every channel anyway.
+    if (mBrightenDuration > 0) BrightenTexture(VK50::TruncateToInt32(std::fmin(255 * dt / mBrightenDuration, 255.0f)));
     if (mBrightenTime > mBrightenDuration) {
       mBrightenActive = false;
       ReleaseAnimTask();
@@ -278,10 +284,13 @@ bool TGameItem::MoveStep(TMoveChannel& move, float dt, bool first) {
   }
   float p = move.duration > 0 ? std::min(1.0f, move.time / move.duration) : 1.0f;
   if (move.ease) p *= p;
-  const float cx = static_cast<float>(move.from.x) + static_cast<float>(move.to.x - move.from.x) * p;
-  const float cy = static_cast<float>(move.from.y) + static_cast<float>(move.to.y - move.from.y) * p;
-  SetPosition(static_cast<int>(cx - static_cast<float>(GetWidth()) / 2),
-              static_cast<int>(cy - static_cast<float>(GetHeight()) / 2));
+  // In floating point: the distance of two far points overflows an int.
+  const float fromX = static_cast<float>(move.from.x);
+  const float fromY = static_cast<float>(move.from.y);
+  const float cx = fromX + (static_cast<float>(move.to.x) - fromX) * p;
+  const float cy = fromY + (static_cast<float>(move.to.y) - fromY) * p;
+  SetPosition(VK50::TruncateToInt32(cx - static_cast<float>(GetWidth()) / 2),
+              VK50::TruncateToInt32(cy - static_cast<float>(GetHeight()) / 2));
   UpdateCenter();
   if (landed && first) {
     if (HasState(itIspyEliminate)) {
@@ -421,13 +430,14 @@ void TGameItem::PlaceInInventory() {
   mState &= ~itGoInventory;
   // The slot point is on the screen; the item is placed in its parent.
   const VK50::TRect parent = GetParent() != nullptr ? GetParent()->GetScreenRect() : VK50::TRect();
-  SetPosition(slot.x - parent.left - GetWidth() / 2, slot.y - parent.top - GetHeight() / 2);
+  SetPosition(VK50::TruncateToInt32(static_cast<double>(slot.x) - parent.left - GetWidth() / 2),
+              VK50::TruncateToInt32(static_cast<double>(slot.y) - parent.top - GetHeight() / 2));
   UpdateCenter();
   ReparentKeepPosition(inventory);
 }
 
 void BeginMoveCenterToEx(const TItemRef& item, float x, float y, float speed, bool flag, bool spin) {
   TGameItem* found = TGameItem::Cast(item.window);
-  if (found == nullptr) return;
-  found->StartMoveToEx({static_cast<int>(x), static_cast<int>(y)}, speed, flag, spin);
+  if (found == nullptr || !AreScriptNumbers("BeginMoveCenterToEx", {x, y})) return;
+  found->StartMoveToEx({VK50::TruncateToInt32(x), VK50::TruncateToInt32(y)}, speed, flag, spin);
 }

@@ -1,8 +1,13 @@
 // The item's record in a saved window-tree state, its return to the state at
 // creation, its geometry, its textures and its animation task.
+#include <algorithm>
 #include <cmath>
 
+#include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/render/TTexture.h"
 #include "core/sprite/TAnimatedSprite.h"
@@ -36,7 +41,7 @@ void TGameItem::UpdateCenter() {
 }
 
 void TGameItem::SetItemPosition(float x, float y) {
-  SetPosition(static_cast<int>(x), static_cast<int>(y));
+  SetPosition(VK50::TruncateToInt32(x), VK50::TruncateToInt32(y));
   UpdateCenter();
 }
 
@@ -48,7 +53,8 @@ void TGameItem::LiftToGrandparent() {
   const VK50::TRect parentRect = parent->GetRect();
   parent->RemoveChild(this);
   grandparent->AddChild(this, false);
-  SetPosition(rect.left + parentRect.left, rect.top + parentRect.top);
+  SetPosition(VK50::TruncateToInt32(static_cast<double>(rect.left) + parentRect.left),
+              VK50::TruncateToInt32(static_cast<double>(rect.top) + parentRect.top));
   UpdateCenter();
 }
 
@@ -65,7 +71,8 @@ void TGameItem::ReparentKeepPosition(TWindow* window) {
   if (TWindow* parent = GetParent()) parent->RemoveChild(this);
   window->AddChild(this, false);
   const VK50::TRect target = window->GetScreenRect();
-  SetPosition(screen.left - target.left, screen.top - target.top);
+  SetPosition(VK50::TruncateToInt32(static_cast<double>(screen.left) - target.left),
+              VK50::TruncateToInt32(static_cast<double>(screen.top) - target.top));
   UpdateCenter();
 }
 
@@ -79,14 +86,16 @@ void TGameItem::SetScale(float scale) { SetScaleXY(scale, scale); }
 
 void TGameItem::SetScaleXY(float sx, float sy) {
   mAppliedScale = sx;
-  const int halfW = static_cast<int>(static_cast<float>(mItemWidth) * sx * 0.5f);
-  const int halfH = static_cast<int>(static_cast<float>(mItemHeight) * sy * 0.5f);
-  SetPosition(mCenter.x - halfW, mCenter.y - halfH);
-  SetSize(halfW * 2, halfH * 2);
+  const std::int32_t halfW = VK50::TruncateToInt32(static_cast<float>(mItemWidth) * sx * 0.5f);
+  const std::int32_t halfH = VK50::TruncateToInt32(static_cast<float>(mItemHeight) * sy * 0.5f);
+  SetPosition(VK50::TruncateToInt32(static_cast<double>(mCenter.x) - halfW),
+              VK50::TruncateToInt32(static_cast<double>(mCenter.y) - halfH));
+  SetSize(VK50::TruncateToInt32(2.0 * halfW), VK50::TruncateToInt32(2.0 * halfH));
 }
 
 void TGameItem::SetSizeKeepCentre(int width, int height) {
-  SetPosition(mCenter.x - width / 2, mCenter.y - height / 2);
+  SetPosition(VK50::TruncateToInt32(static_cast<double>(mCenter.x) - width / 2),
+              VK50::TruncateToInt32(static_cast<double>(mCenter.y) - height / 2));
   SetSize(width, height);
 }
 
@@ -100,7 +109,8 @@ bool TGameItem::IsItemShown() const {
 void TGameItem::SetShift(float x, float y) {
   mShiftX = x;
   mShiftY = y;
-  SetPosition(static_cast<int>(static_cast<float>(mInitialX) + x), static_cast<int>(static_cast<float>(mInitialY) + y));
+  SetPosition(VK50::TruncateToInt32(static_cast<float>(mInitialX) + x),
+              VK50::TruncateToInt32(static_cast<float>(mInitialY) + y));
 }
 
 // --- animation task ---
@@ -150,7 +160,7 @@ bool TGameItem::StartMoveToEx(TPoint point, float time, bool ease, bool spin) {
 }
 
 void TGameItem::StartMoveTo(float x, float y, float speed) {
-  const TPoint target{static_cast<int>(x), static_cast<int>(y)};
+  const TPoint target{VK50::TruncateToInt32(x), VK50::TruncateToInt32(y)};
   UpdateCenter();
   StartMoveTo(target, FlightTime(target, speed), false);
 }
@@ -158,8 +168,8 @@ void TGameItem::StartMoveTo(float x, float y, float speed) {
 float TGameItem::FlightTime(TPoint point, float speed) const {
   // A zero speed lands at once rather than dividing by zero.
   if (speed == 0) return 0;
-  const float dx = static_cast<float>(point.x - mCenter.x);
-  const float dy = static_cast<float>(point.y - mCenter.y);
+  const float dx = static_cast<float>(point.x) - static_cast<float>(mCenter.x);
+  const float dy = static_cast<float>(point.y) - static_cast<float>(mCenter.y);
   return std::sqrt(dx * dx + dy * dy) / kFlightPixels / std::fabs(speed);
 }
 
@@ -188,7 +198,18 @@ std::shared_ptr<VK50::TTexture> TGameItem::RequestImage(const TString& path) {
     ScreenGrab().owner = GetName();
     return ScreenGrab().texture;
   }
-  return VK50::TTexture::GetTexture(path);
+  return LookUpImage(path);
+}
+
+std::shared_ptr<VK50::TTexture> TGameItem::LookUpImage(const TString& path) {
+  if (std::find(mMissingImages.begin(), mMissingImages.end(), path) != mMissingImages.end()) return nullptr;
+  ++mImageLookups;
+  std::shared_ptr<VK50::TTexture> texture = VK50::TTexture::GetTexture(path);
+  if (texture == nullptr) {
+    VK50::Log(VK50::FormatString("TGameItem %s: the image %s is not found", GetName(), path));
+    mMissingImages.push_back(path);
+  }
+  return texture;
 }
 
 void TGameItem::LoadImage() {
@@ -200,12 +221,12 @@ void TGameItem::LoadImage() {
   if (mImagePath.HasText() && mTexture == nullptr) mTexture = RequestImage(mImagePath);
   if (mItemWidth == 1 && mItemHeight == 1) {
     if (mTexture == nullptr) {
-      mTexture = VK50::TTexture::GetTexture(kPlaceholderImage);
+      mTexture = LookUpImage(kPlaceholderImage);
       mState |= itNoPixelMap;
     }
     if (mTexture != nullptr) {
-      mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
-      mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
+      mItemWidth = VK50::TruncateToInt32(static_cast<float>(mTexture->GetWidth()) * mScale);
+      mItemHeight = VK50::TruncateToInt32(static_cast<float>(mTexture->GetHeight()) * mScale);
       SetSize(mItemWidth, mItemHeight);
     }
     mOriginOffset = {mOriginX, mOriginY};
@@ -216,7 +237,7 @@ void TGameItem::LoadImage() {
   int hudW = mItemWidth;
   int hudH = mItemHeight;
   if (mHudImage.HasText()) {
-    if (mHudTexture == nullptr) mHudTexture = VK50::TTexture::GetTexture(mHudImage);
+    if (mHudTexture == nullptr) mHudTexture = LookUpImage(mHudImage);
     if (mHudTexture != nullptr) {
       mHudDrawW = hudW = mHudTexture->GetWidth();
       mHudDrawH = hudH = mHudTexture->GetHeight();
@@ -224,16 +245,17 @@ void TGameItem::LoadImage() {
   }
   mHudW = hudW;
   mHudH = hudH;
-  if (mSwapImage.HasText() && mSwapTexture == nullptr) mSwapTexture = VK50::TTexture::GetTexture(mSwapImage);
+  if (mSwapImage.HasText() && mSwapTexture == nullptr) mSwapTexture = LookUpImage(mSwapImage);
   if (mHudTexture == nullptr && mHudImageFactor == 1.0f) mHudImageFactor = 0;
 }
 
 void TGameItem::SetImagePath(const TString& path) {
   mImagePath = path;
+  mMissingImages.clear();
   mTexture = path.HasText() ? RequestImage(path) : nullptr;
   if (mTexture != nullptr) {
-    mItemWidth = static_cast<int>(static_cast<float>(mTexture->GetWidth()) * mScale);
-    mItemHeight = static_cast<int>(static_cast<float>(mTexture->GetHeight()) * mScale);
+    mItemWidth = VK50::TruncateToInt32(static_cast<float>(mTexture->GetWidth()) * mScale);
+    mItemHeight = VK50::TruncateToInt32(static_cast<float>(mTexture->GetHeight()) * mScale);
     SetSize(mItemWidth, mItemHeight);
   }
 }
@@ -258,8 +280,8 @@ void TGameItem::SetAnimationAsset(const TString& path, int morphTime, bool loope
       mTexture = target;
     }
   }
-  mItemWidth = static_cast<int>(static_cast<float>(frame.right - frame.left) * mScale);
-  mItemHeight = static_cast<int>(static_cast<float>(frame.bottom - frame.top) * mScale);
+  mItemWidth = VK50::TruncateToInt32(static_cast<float>(frame.right - frame.left) * mScale);
+  mItemHeight = VK50::TruncateToInt32(static_cast<float>(frame.bottom - frame.top) * mScale);
   if (morphTime == 0) mSprite->PlayAnimation(name);
   StartAnimTask();
 }
@@ -323,22 +345,30 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
   mCount = buffer.ReadInt();
   mMaxCount = buffer.ReadInt();
   mUseCount = buffer.ReadInt();
-  mDragImage = buffer.ReadString();
-  mAnimationPath = buffer.ReadString();
-  if (mAnimationPath.HasText()) {
+  // File names from the save stay among the game's files: a refused name
+  // (logged) leaves the item's own.
+  const TString dragImage = buffer.ReadString();
+  if (VK50::CheckOutsideName(dragImage)) mDragImage = dragImage;
+  const TString animationPath = buffer.ReadString();
+  const bool animationAllowed = VK50::CheckOutsideName(animationPath);
+  if (animationAllowed) mAnimationPath = animationPath;
+  if (animationPath.HasText()) {
     const TString name = buffer.ReadString();
     const int frame = buffer.ReadInt();
     buffer.ReadInt();  // keyframe index: the instance restarts its timeline
     const int instanceFrame = buffer.ReadInt();
     const bool done = buffer.ReadByte() != 0;
-    mStarted = buffer.ReadByte() != 0;
+    const bool started = buffer.ReadByte() != 0;
     const bool looped = buffer.ReadByte() != 0;
     const int morphTime = buffer.ReadInt();
     const float age = buffer.ReadFloat();
     if (buffer.Failed()) return false;
-    SetAnimationAsset(mAnimationPath, morphTime, looped, name);
-    mAge = age;
-    if (mSprite != nullptr) {
+    if (animationAllowed) {
+      mStarted = started;
+      SetAnimationAsset(mAnimationPath, morphTime, looped, name);
+      mAge = age;
+    }
+    if (animationAllowed && mSprite != nullptr) {
       if (!mStarted) mSprite->StopAnimation();
       if (!done) {
         mSprite->PlayAnimation(name);
@@ -359,7 +389,7 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
   const float hudFactor = buffer.ReadFloat();
   mSwapFactor = buffer.ReadFloat();
   if (buffer.Failed()) return false;
-  if (image.HasText()) SetImagePath(image);
+  if (image.HasText() && VK50::CheckOutsideName(image)) SetImagePath(image);
   mHudImageFactor = mHudImage.HasText() ? hudFactor : 0;
   if (GetFade() != nullptr) StartAnimTask();
   return true;
@@ -371,6 +401,7 @@ void TGameItem::RestoreInitialState() {
   mScale = mInitialScale;
   mState = mInitialState;
   mImagePath = mInitialImage;
+  mMissingImages.clear();
   mTexture = mImagePath.HasText() ? RequestImage(mImagePath) : nullptr;
   SetColor(mInitialColour);
   SetPosition(mInitialX, mInitialY);

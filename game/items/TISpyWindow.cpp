@@ -1,12 +1,14 @@
 #include "game/items/TISpyWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TText.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
@@ -618,8 +620,8 @@ bool TISpyWindow::GetHintItem(VK50::TLuaTable& table) const {
       if (target == nullptr) continue;
     }
     const TPoint centre = RectCentre(target->GetRect());
-    const int x = centre.x + static_cast<int>(target->GetSparkleOffset().x);
-    const int y = centre.y + static_cast<int>(target->GetSparkleOffset().y);
+    const int x = VK50::TruncateToInt32(centre.x + std::trunc(static_cast<double>(target->GetSparkleOffset().x)));
+    const int y = VK50::TruncateToInt32(centre.y + std::trunc(static_cast<double>(target->GetSparkleOffset().y)));
     std::unique_ptr<VK50::TLuaTable> position(VK50::TLuaTable::Create(table.GetLuaState(), x, y));
     if (position != nullptr) table.SetObject("targetPos", *position);
     table.SetString("targetName", item->GetName());
@@ -635,10 +637,17 @@ void TISpyWindow::SaveNames(TBuffer& buffer) const {
   for (const TString& name : mNames) buffer.AppendString(name);
 }
 
+// The saved icon is an image name: one outside the game's files (logged) is
+// dropped.
+void TISpyWindow::DropOutsideIcon(TString (&names)[kNameCount]) {
+  if (!VK50::CheckOutsideName(names[kIconName])) names[kIconName] = TString();
+}
+
 bool TISpyWindow::LoadNames(TBuffer& buffer) {
   TString names[kNameCount];
   for (TString& name : names) name = buffer.ReadString();
   if (buffer.Failed()) return false;
+  DropOutsideIcon(names);
   for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
   return true;
 }
@@ -720,6 +729,7 @@ bool TISpyWindow::Deserialize(TBuffer& buffer) {
     return false;
   }
   mStarted = started;
+  DropOutsideIcon(names);
   for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
   mListCount = 0;
   for (std::int32_t i = 0; i < count; ++i) {

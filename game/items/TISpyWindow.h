@@ -80,7 +80,8 @@ class TISpyWindow : public TWindowRGBA {
   bool Deserialize(VK50::TBuffer& buffer) override;
   // The five script texts, in their saved order.
   void SaveNames(VK50::TBuffer& buffer) const;
-  // False, with the texts unchanged, when the buffer is damaged.
+  // False, with the texts unchanged, when the buffer is damaged. A saved
+  // icon outside the game's files is dropped with a log line.
   bool LoadNames(VK50::TBuffer& buffer);
 
   // --- showing and hiding (the game's ShowWindow) ---
@@ -141,6 +142,7 @@ class TISpyWindow : public TWindowRGBA {
   void SetNameText(int which, const VK50::TString& text) { mNames[which] = text; }
 
  private:
+  static void DropOutsideIcon(VK50::TString (&names)[kNameCount]);
   void AppendToList(TGameItem* item);
   // Fills the list once; false when it stayed empty although there were
   // candidates (the caller then tries once more with a cleared history).

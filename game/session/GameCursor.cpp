@@ -6,6 +6,7 @@
 
 #include "core/app/TMainWindow.h"
 #include "core/app/TWin32Input.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"
 #include "core/gui/TKeptChildLookup.h"
@@ -17,6 +18,7 @@
 #include "core/render/TTexture.h"
 #include "game/ui/TCustomCursor.h"
 #include "game/session/TGame.h"
+#include "game/base/ItemSetters.h"
 #include "game/base/TSettings.h"
 #include "game/base/TWindowRGBA.h"
 
@@ -253,8 +255,12 @@ void TGame::ChangeCursor(TString name, float hotX, float hotY) {
 }
 
 void TGame::ChangeCursorTipShift(float x, float y) {
-  mTipShiftX = static_cast<std::int32_t>(x);
-  mTipShiftY = static_cast<std::int32_t>(y);
+  if (!AreScriptNumbers("ChangeCursorTipShift", {x, y})) return;
+  // A shift past any screen is held there, so that the tip's place (the
+  // cursor's plus the shift) stays in range.
+  constexpr float kMaxTipShift = 1 << 20;
+  mTipShiftX = VK50::TruncateToInt32(std::clamp(x, -kMaxTipShift, kMaxTipShift));
+  mTipShiftY = VK50::TruncateToInt32(std::clamp(y, -kMaxTipShift, kMaxTipShift));
 }
 
 float TGame::GetCursorPos(float axis) {

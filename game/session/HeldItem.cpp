@@ -11,6 +11,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TScript.h"
@@ -19,6 +20,7 @@
 #include "game/base/DebugLines.h"
 #include "game/base/DeveloperFlags.h"
 #include "game/base/GameWindowLookup.h"
+#include "game/base/ItemSetters.h"
 #include "game/session/TGame.h"
 #include "game/base/TImageWindow.h"
 #include "game/items/TGameInventory.h"
@@ -218,12 +220,13 @@ void TGame::DoApplyItem(TString name) {
 void TGame::ThrowItemTo(TString name, float x, float y, float time) {
   TWindow* root = GetRootWindow();
   TGameItem* item = root != nullptr ? TGameItem::Cast(TWindow::FindChild(root, name, -1)) : nullptr;
-  if (item == nullptr) return;
+  if (item == nullptr || !AreScriptNumbers("ThrowItemTo", {x, y})) return;
   const TWindow* parent = item->GetParent();
   const int left = parent != nullptr ? parent->GetRect().left : 0;
   const int top = parent != nullptr ? parent->GetRect().top : 0;
-  item->StartMoveTo({static_cast<int>(x - static_cast<float>(left)), static_cast<int>(y - static_cast<float>(top))},
-                    time, true);
+  item->StartMoveTo(
+      {VK50::TruncateToInt32(x - static_cast<float>(left)), VK50::TruncateToInt32(y - static_cast<float>(top))}, time,
+      true);
   item->StartSizeMorph(item->GetHudW(), item->GetHudH(), time);
   item->StartSpinTurn(time);
   mInventoryFlyItem = item;
@@ -233,10 +236,10 @@ void TGame::ThrowItemTo(TString name, float x, float y, float time) {
 void TGame::ThrowItemToEx(TString name, float x, float y, float time, float angle, float w, float h) {
   TWindow* root = GetRootWindow();
   TGameItem* item = root != nullptr ? TGameItem::Cast(TWindow::FindChild(root, name, -1)) : nullptr;
-  if (item == nullptr) return;
-  item->StartMoveToEx({static_cast<int>(x), static_cast<int>(y)}, time, true, false);
-  const int width = static_cast<int>(w);
-  const int height = static_cast<int>(h);
+  if (item == nullptr || !AreScriptNumbers("ThrowItemToEx", {x, y, w, h})) return;
+  item->StartMoveToEx({VK50::TruncateToInt32(x), VK50::TruncateToInt32(y)}, time, true, false);
+  const int width = VK50::TruncateToInt32(w);
+  const int height = VK50::TruncateToInt32(h);
   if (width != 0 || height != 0) {
     item->StartSizeMorph(width != 0 ? width : item->GetWidth(), height != 0 ? height : item->GetHeight(), time);
   }

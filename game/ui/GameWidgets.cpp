@@ -1,9 +1,11 @@
 #include "game/ui/GameWidgets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TModalWindow.h"
 #include "core/text/TStringTable.h"
 #include "core/gui/TWindowManager.h"
@@ -130,10 +132,9 @@ void TExButton::PostChildrenInit(TWindowStyle& style) {
   mAngle = static_cast<float>(style.GetNumber("angle", 0));
   if (label != nullptr) {
     label->SetRotation(mAngle, label->GetWidth() / 2, label->GetHeight() / 2);
-    const auto dx = static_cast<std::int32_t>((textWidth - label->GetWidth()) * 0.5);
-    const auto dy = static_cast<std::int32_t>((textHeight - label->GetHeight()) * 0.5);
     const VK50::TRect place = label->GetRect();
-    label->SetPosition(place.left + dx, place.top + dy);
+    label->SetPosition(VK50::TruncateToInt32(place.left + std::trunc((textWidth - label->GetWidth()) * 0.5)),
+                       VK50::TruncateToInt32(place.top + std::trunc((textHeight - label->GetHeight()) * 0.5)));
     MarkLayoutChanged();
   }
   if (!style.GetBool("enabled", true)) SetFlag(VK50::kWindowVisible, false);
@@ -198,8 +199,8 @@ void TExText::PostChildrenInit(TWindowStyle& style) {
   mFit = style.GetBool("fit", false);
   const auto angle = static_cast<float>(style.GetNumber("angle", 0));
   if (angle != 0.0f && GetGraphic() != nullptr) {
-    const auto w = static_cast<std::int32_t>(style.GetNumber("w", 0) * 0.5);
-    const auto h = static_cast<std::int32_t>(style.GetNumber("h", 0) * 0.5);
+    const auto w = VK50::TruncateToInt32(style.GetNumber("w", 0) * 0.5);
+    const auto h = VK50::TruncateToInt32(style.GetNumber("h", 0) * 0.5);
     SetRotation(angle, w, h);
   }
   if (!style.GetBool("enabled", true)) SetFlag(VK50::kWindowVisible, false);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/common/LogCapture.h"
 #include "tests/common/MovieFixtures.h"
 #include "tests/common/RenderTestSupport.h"
 #include "tests/common/SoundFixtures.h"
@@ -184,6 +186,39 @@ TEST_F(VideoWindowTest, StyleKeysChooseTheMovieItsSizeAndWhetherItStarts) {
     EXPECT_FALSE(window.StartMovie("", false));
     EXPECT_FALSE(window.StartMovie(Movies().empty.c_str(), false));
     EXPECT_EQ(window.GetDecoder(), nullptr);
+  }
+}
+
+// A movie that cannot be opened (missing, empty, no pictures) is logged once
+// and ends at the next update as a finished movie does, so that a screen
+// waiting for its end is not left open; started from the style or by call.
+TEST_F(VideoWindowTest, AMovieThatCannotBeOpenedIsLoggedAndEndsAtTheNextUpdate) {
+  const std::string missing = "::" + Movies().folder + "/missing.mkv";
+  for (const std::string& movie : {missing, Movies().empty, Movies().audioOnly}) {
+    for (const bool fromStyle : {true, false}) {
+      SCOPED_TRACE(movie + (fromStyle ? " from the style" : " by call"));
+      LogCapture log;
+      HookedVideoWindow window;
+      if (fromStyle) {
+        InitFrom(window, "{ moviename = '" + movie + "' }");
+      } else {
+        EXPECT_FALSE(window.StartMovie(movie.c_str(), false));
+      }
+      EXPECT_EQ(window.GetDecoder(), nullptr);
+      EXPECT_TRUE(window.mCalls.empty());
+      // The window lies in no modal window here, which the timer logs too.
+      std::vector<std::string> lines = log.Take();
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.find(movie) == std::string::npos; }),
+                  lines.end());
+      EXPECT_EQ(lines, std::vector<std::string>{"ERROR: TVideoWindow: the movie " + movie + " cannot be opened"});
+      EXPECT_FALSE(window.Update());
+      EXPECT_TRUE(window.IsFinished());
+      EXPECT_FALSE(window.IsPlaying());
+      EXPECT_EQ(window.mCalls, std::vector<std::string>{"complete"});
+      EXPECT_FALSE(window.Update());
+      EXPECT_EQ(window.mCalls, std::vector<std::string>{"complete"});
+    }
   }
 }
 

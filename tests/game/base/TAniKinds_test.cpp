@@ -278,6 +278,15 @@ TEST_F(AniKindTest, TheItemFunctionsDoNothingOnceTheirItemIsGone) {
   EXPECT_FLOAT_EQ(cup->GetAlpha(), 0.5f);
   EXPECT_FLOAT_EQ(cup->GetShiftY(), 4.0f);
   EXPECT_FLOAT_EQ(cup->GetZoom(), 2.0f);
+  // A shift that is not a number is refused; one past every pixel is held
+  // at the end of the range.
+  mLog.Take();
+  RunLua("gKept[2](0/0, 1)");
+  EXPECT_TRUE(mLog.Contains("ERROR: SetThisItemShift: refused a value that is not a number"));
+  EXPECT_FLOAT_EQ(cup->GetShiftY(), 4.0f);
+  RunLua("gKept[2](1/0, -1e30)");
+  EXPECT_EQ(cup->GetRect().left, 2147483647);
+  EXPECT_EQ(cup->GetRect().top, -2147483647 - 1);
 
   // A spline item gets no shift function; other windows leave the globals.
   auto spin = Load<TAniFunc>("{ target = 'wheel', func = function() SetThisItemAngle(180) "

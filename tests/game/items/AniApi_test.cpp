@@ -1,16 +1,20 @@
 // The animation functions as scripts call them, with the lists run by hand
 // in steps of game time: one table over the functions (lookups, conversions,
 // neutral answers), the refuse and replace slot rules, the owner lists and
-// "pausable", attached items, stopping by an empty type, the quake's
+// "pausable", attached items, moves from numbers no pixel holds, stopping by
+// an empty type, the quake's
 // delayed commands, delayed commands in the scene lists, actions, and
 // commands that replace or remove the one whose update is running.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ItemApiTestSupport.h"
 #include "core/foundation/FormatString.h"
+#include "core/foundation/TBuffer.h"
 #include "game/items/GameAniFunctions.h"
 #include "game/base/TAni.h"
 #include "game/base/TAniList.h"
@@ -141,6 +145,63 @@ TEST_F(AniApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) {
     mSceneList->DeleteAll();
     Global().DeleteAll();
   });
+}
+
+// Moves from numbers no pixel holds: NaN is refused with a log line naming
+// the function (no move starts); infinities and huge values place the item
+// at the ends of the 32-bit range, as do a shake of huge radii and a saved
+// move whose delta is not a number (refused as damaged).
+TEST_F(AniApiTest, MovesFromNumbersNoPixelHoldsAreRefusedOrHeldInRange) {
+  TWindow* door = Find("door");
+  struct Case {
+    const char* chunk;
+    const char* refusedBy;
+  };
+  const Case refused[] = {
+      {"return StartAniMove('door', 0/0, 1, 1)", "StartAniMove"},
+      {"return StartAniAccMove('door', 1, 0/0, 1, 1)", "StartAniAccMove"},
+      {"StartAniMoveTo('door', 0/0, 0, 1) return IsItemAniTransform('door')", "StartAniMoveTo"},
+      {"StartAniAccMoveTo('door', 0, 0/0, 1, 1) return IsItemAniTransform('door')", "StartAniAccMoveTo"},
+      {"return StartAni({ type = 'move', target = 'door', pos = { x = 0/0, y = 0 }, time = 1 })", "StartAni (move)"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.chunk);
+    mSceneList->DeleteAll();
+    mLog.Take();
+    EXPECT_EQ(Eval(c.chunk), "false");
+    EXPECT_TRUE(RefusedNotANumber(c.refusedBy));
+    EXPECT_EQ(Count(*mSceneList), 0);
+  }
+  for (const char* chunk : {"StartAniMoveTo('door', 1/0, -1/0, 0.1)", "StartAniMove('door', 1e30, -1e30, 0.1)",
+                            "StartAni({ type = 'move', target = 'door', pos = { x = 1/0, y = -1e300 }, time = 0.1 })"}) {
+    SCOPED_TRACE(chunk);
+    mSceneList->DeleteAll();
+    door->SetPosition(10, 20);
+    RunLua(chunk);
+    Run(*mSceneList, 200);
+    EXPECT_EQ(door->GetRect().left, 2147483647);
+    EXPECT_EQ(door->GetRect().top, -2147483647 - 1);
+  }
+  mSceneList->DeleteAll();
+  door->SetPosition(10, 20);
+  RunLua("StartAniShake('door', 1e30, -1/0, 1e30)");
+  Run(*mSceneList, 100);
+  EXPECT_EQ(Count(*mSceneList), 1);
+
+  // A saved move whose delta is not a number is damaged.
+  mSceneList->DeleteAll();
+  TAniMove move;
+  move.Start(door, 5, 5, 1, false, false);
+  VK50::TBuffer saved;
+  move.Serialize(saved);
+  std::string bytes(reinterpret_cast<const char*>(saved.GetData()), static_cast<std::size_t>(saved.GetSize()));
+  const float nan = std::nanf("");
+  std::memcpy(bytes.data() + bytes.size() - sizeof nan, &nan, sizeof nan);  // the y delta, written last
+  VK50::TBuffer damaged;
+  damaged.AppendBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  damaged.SetPosition(0);
+  TAniMove loaded;
+  EXPECT_FALSE(loaded.Deserialize(damaged));
 }
 
 TEST_F(AniApiTest, RefuseKeepsARunningCommandAndReplaceDeletesIt) {

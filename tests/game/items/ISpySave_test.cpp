@@ -1,10 +1,12 @@
 // A hidden-object scene's saved state: round trips in both HUD modes, a
 // finished scene restarting with a new list, the five script texts in their
-// saved order, and damaged records (bad counts, slot values, cut short)
-// restarting the scene with a log line.
+// saved order (a saved icon outside the game's files dropped), and damaged
+// records (bad counts, slot values, cut short) restarting the scene with a
+// log line.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ISpyTestSupport.h"
 #include "core/foundation/TBuffer.h"
@@ -124,6 +126,32 @@ TEST_F(ISpySaveTest, TheScriptTextsAreSavedInTheirOrder) {
   buffer.SetPosition(0);
   for (const char* text : texts) EXPECT_STREQ(buffer.ReadString().Data(), text);
   EXPECT_EQ(buffer.GetPosition(), buffer.GetSize());
+}
+
+// The saved icon is an image name: one outside the game's files is dropped
+// with a log line, from the scene's record and from the common names.
+TEST_F(ISpySaveTest, ASavedIconOutsideTheGameIsDropped) {
+  MakeScene(Plain(15) + Slots(false));
+  Show();
+  for (const char* icon : {"::/etc/passwd", "images/../../x.png"}) {
+    SCOPED_TRACE(icon);
+    const std::string refusal = std::string("Warning: refused the file name \"") + icon +
+                                "\": \"::\" and \"..\" are not allowed here";
+    mScene->SetNameText(TISpyWindow::kIconName, icon);
+    TBuffer names;
+    mScene->SaveNames(names);
+    TBuffer saved;
+    mScene->Serialize(saved);
+    mScene->SetNameText(TISpyWindow::kIconName, "images/own.png");
+    names.SetPosition(0);
+    mLog.Take();
+    ASSERT_TRUE(mScene->LoadNames(names));
+    EXPECT_STREQ(mScene->GetNameText(TISpyWindow::kIconName).Data(), "");
+    EXPECT_TRUE(mLog.Contains(refusal));
+    ASSERT_TRUE(Reload(saved));
+    EXPECT_STREQ(mScene->GetNameText(TISpyWindow::kIconName).Data(), "");
+    EXPECT_TRUE(mLog.Contains(refusal));
+  }
 }
 
 TEST_F(ISpySaveTest, DamagedRecordsRestartTheSceneWithANewList) {

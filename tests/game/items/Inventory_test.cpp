@@ -1,9 +1,12 @@
 // The inventory window by value: slot geometry, adding with scrolling and
 // the scroll windows, removing, the Lua functions, stacks, hover and leave,
 // taking an item out and putting it back, the count font, the save round
-// trip with hostile records, and the full inventory.
+// trip with hostile records (file names outside the game dropped), and the
+// full inventory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "ItemTestSupport.h"
@@ -432,6 +435,40 @@ TEST_F(InventoryTest, DamagedSavesEndTheLoadWithALogLine) {
     EXPECT_TRUE(Logged("ERROR: TGameInventory"));
     EXPECT_EQ(inventory->GetCount(), 0);
   }
+}
+
+// Image and animation names in the saved text keep to the game's files: a
+// raw path or a ".." component is dropped with a log line.
+TEST_F(InventoryTest, SavedFileNamesOutsideTheGameAreDropped) {
+  TGameInventory* inventory = MakeInventory();
+  const std::vector<TInventoryItemText> entries = {
+      {"raw", 0, 0, 32, 32, "::/etc/passwd", "::/tmp/x.xml", "", ""},
+      {"up", 0, 0, 32, 32, "images/../../x.png", "user:../x.xml", "", ""},
+      {"kept", 0, 0, 32, 32, "images/key.png", "", "", ""},
+  };
+  // No slots and no window states follow: the made items keep their names.
+  TBuffer buffer;
+  buffer.AppendString(WriteInventoryItemText(entries));
+  buffer.AppendInt32(0);
+  buffer.SetPosition(0);
+  mLog.Take();
+  ASSERT_TRUE(inventory->LoadItem(buffer));
+  const std::vector<std::string> lines = mLog.Take();
+  for (const char* name : {"::/etc/passwd", "::/tmp/x.xml", "images/../../x.png", "user:../x.xml"}) {
+    const std::string refusal = std::string("Warning: refused the file name \"") + name + "\"";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(refusal) != std::string::npos; }))
+        << name;
+  }
+  for (const char* name : {"raw", "up"}) {
+    TGameItem* item = TGameItem::Cast(TWindow::FindChild(inventory, name, -1));
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_STREQ(item->GetImageName().Data(), "") << name;
+    EXPECT_STREQ(item->GetAnimationName().Data(), "") << name;
+  }
+  TGameItem* kept = TGameItem::Cast(TWindow::FindChild(inventory, "kept", -1));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(kept->GetImageName().Data(), "images/key.png");
 }
 
 TEST_F(InventoryTest, TheSaveTextReadsBackExactly) {

@@ -1,4 +1,5 @@
-// The item's picture in read-back pixels: the red placeholder, the swap
+// The item's picture in read-back pixels: the red placeholder (and a missing
+// image looked up once), the swap
 // cross-fade and the HUD blend at half time, clipping of a plain and of a
 // rotated item; the frame weights of a morphing item (and its frames blended
 // into its own target in morph mode 2), the count text and its outline
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "GameWindowFixture.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/RenderTestSupport.h"
 #include "SolidTexture.h"
 #include "tests/common/SpriteTestSupport.h"
@@ -80,6 +82,37 @@ TEST_F(ItemDrawTest, AMissingImageShowsTheRedPlaceholderAtItsSizeTimesScale) {
   EXPECT_EQ(pixels.At(100, 100), 0xffff0000u);
   EXPECT_EQ(pixels.At(107, 107), 0xffff0000u);
   EXPECT_EQ(pixels.At(108, 104), 0xff000000u);
+}
+
+// An image that does not resolve is looked up and logged once, not at every
+// frame's load, until an image is set again.
+TEST_F(ItemDrawTest, AMissingImageIsLookedUpAndLoggedOnceUntilAnImageIsSetAgain) {
+  TGameItem* item = Make("x = 10, y = 10, image = 'img/white'");
+  ASSERT_NE(item, nullptr);
+  Draw(item);
+  LogCapture log;
+  const auto misses = [&] {
+    int count = 0;
+    for (const std::string& line : log.Take()) count += line.find("img/none") != std::string::npos ? 1 : 0;
+    return count;
+  };
+  const int before = item->GetImageLookupCount();
+  item->SetImagePath("img/none");
+  for (int frame = 0; frame < 5; ++frame) Draw(item);
+  EXPECT_EQ(item->GetImageLookupCount(), before + 1);
+  EXPECT_EQ(item->GetTexture(), nullptr);
+  EXPECT_EQ(misses(), 1);
+
+  // Set again, the same name is looked up (and logged) once more.
+  item->SetImagePath("img/none");
+  for (int frame = 0; frame < 5; ++frame) Draw(item);
+  EXPECT_EQ(item->GetImageLookupCount(), before + 2);
+  EXPECT_EQ(misses(), 1);
+
+  item->SetImagePath("img/blue");
+  EXPECT_NE(item->GetTexture(), nullptr);
+  EXPECT_EQ(Draw(item).At(15, 15), 0xff0000ffu);
+  EXPECT_EQ(misses(), 0);
 }
 
 TEST_F(ItemDrawTest, TheImageScreenshotShowsTheScreenGrabAndRecordsItsOwner) {

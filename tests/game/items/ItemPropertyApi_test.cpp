@@ -1,17 +1,22 @@
 // The item-property functions as scripts call them: one table over the
 // functions (their lookups, argument conversions and neutral answers), the
-// fit of "SetItemMaxSize", the class test of "MorphItemTexture", and the
-// geometry and angle in read-back pixels.
+// fit of "SetItemMaxSize", numbers no pixel holds (in the game's calls that
+// place items and the tip too), the class test of
+// "MorphItemTexture", and the geometry and angle in read-back pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ItemApiTestSupport.h"
 #include "tests/common/RenderTestSupport.h"
 #include "core/foundation/FormatString.h"
 #include "core/render/TTexture.h"
 #include "game/items/ItemPropertyFunctions.h"
+#include "game/items/TGameInventory.h"
 
 using VK50::TString;
 using VK50::TWindow;
@@ -190,6 +195,112 @@ TEST_F(ItemPropertyApiTest, MaxSizeFitsTheBoxKeepingTheRatioAndCentresTheItem) {
   }
 }
 
+// Numbers from scripts that no pixel holds: NaN is refused with a log line
+// naming the function and changes nothing; infinities and huge values are
+// held at the ends of the 32-bit range (the casts were undefined before).
+TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
+  struct Case {
+    const char* chunk;
+    const char* expected;
+    const char* refusedBy;  // the function named in the log line for NaN
+  };
+  const Case cases[] = {
+      {"SetItemPos('door', 0/0, 5) return Pos('door')", "10,20", "SetItemPos"},
+      {"SetItemPos('door', 1/0, -1e300) return Pos('door')", "2147483648,-2147483648", nullptr},
+      {"SetItemPos('wheel', 1, 0/0) return Pos('wheel')", "300,100", "SetItemPos"},
+      {"SetItemPos('wheel', 1/0, -1/0) return Pos('wheel')", "2147483648,-2147483648", nullptr},
+      {"SetWindowPosition('plain', 0/0, 1) return Pos('plain')", "600,10", "SetItemPos"},
+      {"SetWindowPosition('plain', 1e300, -1/0) return Pos('plain')", "2147483648,-2147483648", nullptr},
+      {"SetItemPosDelta('door', 0/0, 1) return Pos('door')", "10,20", "SetItemPosDelta"},
+      {"SetItemPosDelta('door', 1e30, -1e30) return Pos('door')", "2147483648,-2147483648", nullptr},
+      {"SetItemCenter('crate', 1, 0/0) return Pos('crate')", "0,0", "SetItemCenter"},
+      {"SetItemCenter('crate', -1/0, 1/0) return Pos('crate')", "-2147483648,2147483648", nullptr},
+      {"SetItemShift('door', 0/0, 0) return Pos('door')", "10,20", "SetItemShift"},
+      {"SetItemShift('door', 1/0, -1/0) return Pos('door')", "2147483648,-2147483648", nullptr},
+      {"SetItemScale('door', 0/0) return Size('door')", "30,40", "SetItemScale"},
+      {"SetItemScaleXY('door', 2, 0/0) return Size('door')", "30,40", "SetItemScaleXY"},
+      {"SetItemScale('door', 1e30) return Size('door')", "2147483647,2147483647", nullptr},
+      {"SetItemScaleXY('door', -1/0, 1/0) SetItemScale('door', 1) return Size('door')", "30,40", nullptr},
+      {"SetItemMaxSize('crate', 4, 4, -2147483648, 2147483647, false) return Pos('crate')", "-2147483648,2147483648",
+       nullptr},
+      {"SetItemScale('crate', 1e9) SetItemMaxSize('crate', 1000000000, 2147483647, 0, 0, false) return Size('crate')",
+       "1000000000,1000000000", nullptr},
+  };
+  RunLua("function Pos(n) return GetItemPos(n, 0) .. ',' .. GetItemPos(n, 1) end "
+         "function Size(n) return GetItemSize(n, 0) .. ',' .. GetItemSize(n, 1) end");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    BuildLevel();
+    mLog.Take();
+    EXPECT_EQ(Eval(c.chunk), c.expected);
+    const std::vector<std::string> lines = mLog.Take();
+    const std::string refusal =
+        c.refusedBy != nullptr ? std::string("ERROR: ") + c.refusedBy + ": refused a value that is not a number" : "";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), refusal), c.refusedBy != nullptr ? 1 : 0);
+  }
+}
+
+// The game's calls that place items and the tip from script numbers: NaN is
+// refused with a log line; an item put far off by infinities still reaches
+// its inventory slot, and a tip shifted without end still lands on screen.
+TEST_F(ItemPropertyApiTest, TheGameCallsTakeNumbersNoPixelHolds) {
+  mScript->RegisterWindowType("GameInventory", &GameInventory);
+  BuildLevel();
+  Build(mField, "GameInventory { name = 'GameInventory', x = 100, y = 600, w = 520, h = 100 }");
+  auto* inventory = TGameInventory::Cast(Find("GameInventory"));
+  ASSERT_NE(inventory, nullptr);
+  struct Case {
+    const char* chunk;
+    const char* refusedBy;
+  };
+  const Case refused[] = {
+      {"ThrowItemTo('door', 0/0, 1, 1)", "ThrowItemTo"},
+      {"ThrowItemToEx('door', 1, 1, 1, 0, 0/0, 1)", "ThrowItemToEx"},
+      {"BeginMoveCenterToEx('door', 1, 0/0, 1, false, false)", "BeginMoveCenterToEx"},
+      {"ChangeCursorTipShift(0/0, 1)", "ChangeCursorTipShift"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.chunk);
+    mLog.Take();
+    RunLua(c.chunk);
+    EXPECT_TRUE(RefusedNotANumber(c.refusedBy));
+    EXPECT_FALSE(Item("door")->IsMoving());
+    EXPECT_FALSE(Item("door")->IsMoving2());
+  }
+
+  for (const char* place : {"-1/0, 1/0", "1e30, -1e30"}) {
+    SCOPED_TRACE(place);
+    BuildLevel();
+    TGameItem* door = Item("door");
+    RunLua(std::string("SetItemPos('door', ") + place + ")");
+    EXPECT_TRUE(LuaBool("PutItemToInventory('door')"));
+    EXPECT_EQ(door->GetParent(), inventory);
+    EXPECT_EQ(TGameItem::GetScreenCentre(door), inventory->GetSlotPoint(door, 2));
+    inventory->Clear();
+  }
+  BuildLevel();
+  RunLua("ThrowItemToEx('door', 1/0, -1/0, 0.1, 0, 1e30, -1e30) BeginMoveCenterToEx('crate', -1e30, 1/0, 0.1, false, false)");
+  for (int i = 0; i < 20; ++i) {
+    Item("door")->UpdateAnimations(0.02f);
+    Item("crate")->UpdateAnimations(0.02f);
+  }
+  EXPECT_EQ(TGameItem::GetScreenCentre(Item("crate")).y, 2147483647);
+
+  Build(mStage, "Text { name = 'Tip', x = 0, y = 0, w = 200, h = 20 }");
+  for (const char* shift : {"1/0, 1/0", "-1e30, -1/0"}) {
+    SCOPED_TRACE(shift);
+    RunLua(std::string("ChangeCursorTipShift(") + shift + ")");
+    mField->SetTip("tip", 1, 1, 1, 1);
+    mField->SetTipPosition({300, 200});
+    mField->DrawTip();
+    const VK50::TRect tip = Find("Tip")->GetRect();
+    EXPECT_GE(tip.left, -(1 << 20));
+    EXPECT_LE(tip.left, 1 << 20);
+    EXPECT_GE(tip.top, -(1 << 20));
+    EXPECT_LE(tip.top, 1 << 20);
+  }
+}
+
 // A class derived from the item, with its own class name.
 class TDerivedItem : public TGameItem {
  public:
@@ -277,6 +388,22 @@ TEST_F(ItemPropertyPixelTest, FittedCentredAndTurnedItemsCoverTheirPixels) {
   EXPECT_EQ(pixels.At(101, 51 + 7), 0xffffffffu);
   EXPECT_EQ(pixels.At(101 - 8, 51), 0xff000000u);
   EXPECT_EQ(pixels.At(101 + 8, 51), 0xff000000u);
+}
+
+// Placed or scaled past every pixel by script numbers, the item draws nothing
+// on the screen, and back in place it draws again.
+TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
+  const float inf = std::numeric_limits<float>::infinity();
+  ItemApi::SetItemPos(White(), inf, -inf);
+  EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
+  ItemApi::SetItemPos(White(), -1e30f, 1e30f);
+  EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
+  ItemApi::SetItemPos(White(), 0, 0);
+  ItemApi::SetItemScale(White(), 1e30f);
+  Draw();
+  ItemApi::SetItemScale(White(), 1);
+  ItemApi::SetItemPos(White(), 0, 0);
+  EXPECT_EQ(Draw().At(5, 5), 0xffffffffu);
 }
 
 }  // namespace

@@ -1,10 +1,24 @@
-// The item's saved record read back into a fresh item, the return to the
+// The item's saved record read back into a fresh item (file names from a
+// crafted save refused, without blocking on a FIFO), the return to the
 // state at creation, the scene-prefixed names, and the appear and sparkle
 // visitors.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "ItemTestSupport.h"
+#include "tests/common/WaitUntil.h"
 #include "core/foundation/TBuffer.h"
+#include "core/render/TAssetManager.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/TAni.h"
 #include "game/items/ItemNames.h"
@@ -14,9 +28,45 @@
 
 using namespace VK50;
 
+extern char** environ;
+
 namespace {
 
-class ItemSaveTest : public ItemTest {};
+class ItemSaveTest : public ItemTest {
+ protected:
+  // An item with an image, a drag image and an animation of its own, saved
+  // after its image changed to "img/saved" (so that the image is written).
+  std::string SaveOwnNames() {
+    TGameItem* item = Make("w = 20, h = 20, image = 'img/own', dragimage = 'img/drag', animation = 'anim/own.xml', "
+                           "morphPhase = 0");
+    item->SetImageName("img/saved");
+    TBuffer saved;
+    item->Serialize(saved);
+    return std::string(reinterpret_cast<const char*>(saved.GetData()), static_cast<std::size_t>(saved.GetSize()));
+  }
+};
+
+// The record with one saved text (its length word and bytes) replaced, as a
+// crafted save would hold it, in the buffer.
+void WithSavedText(std::string bytes, const std::string& from, const std::string& to, TBuffer& crafted) {
+  const auto word = [](const std::string& text) {
+    const std::int32_t length = static_cast<std::int32_t>(text.size());
+    std::string bytes(sizeof length, '\0');
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes + text;
+  };
+  const std::size_t at = bytes.find(word(from));
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) bytes.replace(at, word(from).size(), word(to));
+  crafted.AppendBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  crafted.SetPosition(0);
+}
+
+// Has the child ended (without reaping it)?
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
 
 TEST_F(ItemSaveTest, NamePrefixesSplitAtTheFirstColon) {
   StartField();
@@ -78,6 +128,86 @@ TEST_F(ItemSaveTest, APlainItemComesBackIntoAFreshItem) {
   cut.AppendBytes(saved.GetData(), saved.GetSize() - 3);
   cut.SetPosition(0);
   EXPECT_FALSE(Make("w = 1, h = 1, morphPhase = 0")->Deserialize(cut));
+}
+
+// Image, drag image and animation names from a save keep to the game's
+// files: a raw path ("::") or a ".." component is refused with a log line
+// and the item keeps its own name; the rest of the record still loads.
+TEST_F(ItemSaveTest, SavedFileNamesOutsideTheGameAreRefused) {
+  const std::string saved = SaveOwnNames();
+  struct Case {
+    const char* field;
+    const char* savedName;
+  } fields[] = {{"image", "img/saved"}, {"dragimage", "img/drag"}, {"animation", "anim/own.xml"}};
+  for (const Case& field : fields) {
+    for (const char* refused : {"::/etc/passwd", "::relative/x.png", "images/../../x.png", "user:../x.png"}) {
+      SCOPED_TRACE(std::string(field.field) + " " + refused);
+      TBuffer crafted;
+      WithSavedText(saved, field.savedName, refused, crafted);
+      TGameItem* fresh = Make("w = 20, h = 20, image = 'img/own', dragimage = 'img/drag', animation = 'anim/own.xml', "
+                              "morphPhase = 0");
+      mLog.Take();
+      ASSERT_TRUE(fresh->Deserialize(crafted));
+      EXPECT_EQ(crafted.GetPosition(), crafted.GetSize());
+      EXPECT_TRUE(mLog.Contains(std::string("Warning: refused the file name \"") + refused +
+                                "\": \"::\" and \"..\" are not allowed here"));
+      const bool image = std::strcmp(field.field, "image") == 0;
+      EXPECT_STREQ(fresh->GetImageName().Data(), image ? "img/own" : "img/saved");
+      EXPECT_STREQ(fresh->GetDragImage().Data(), "img/drag");
+      EXPECT_STREQ(fresh->GetAnimationName().Data(), "anim/own.xml");
+    }
+  }
+}
+
+// The load of a save whose image names a FIFO, run by a child process (the
+// parent's test below); before the check it blocked for good on opening it.
+TEST_F(ItemSaveTest, FifoChild) {
+  const char* fifo = std::getenv("HM_ITEM_SAVE_FIFO");
+  if (fifo == nullptr) GTEST_SKIP() << "run by SavedImageNamingAFifoIsRefusedWithoutBlocking";
+  const std::string name = std::string("::") + fifo;
+  TBuffer crafted;
+  WithSavedText(SaveOwnNames(), "img/saved", name, crafted);
+  TGameItem* fresh = Make("w = 20, h = 20, image = 'img/own', morphPhase = 0");
+  // An asset manager, so that a requested image is really read.
+  auto assets = std::make_unique<TAssetManager>();
+  SetAssetManager(assets.get());
+  const bool loaded = fresh->Deserialize(crafted);
+  fresh->LoadImage();
+  SetAssetManager(nullptr);
+  ASSERT_TRUE(loaded);
+  EXPECT_STREQ(fresh->GetImageName().Data(), "img/own");
+  EXPECT_TRUE(mLog.Contains("Warning: refused the file name \"" + name +
+                            "\": \"::\" and \"..\" are not allowed here"));
+}
+
+TEST_F(ItemSaveTest, SavedImageNamingAFifoIsRefusedWithoutBlocking) {
+  // Engine file names are lower-cased: the folder's name has no capitals.
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("item-save-fifo-" + std::to_string(getpid()))).string();
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string fifo = folder + "/image.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+  entries.push_back("HM_ITEM_SAVE_FIFO=" + fifo);
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe";
+  std::string filter = "--gtest_filter=ItemSaveTest.FifoChild";
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+  // Only a load blocked on the FIFO reaches the bound.
+  const bool ended = test_wait::WaitUntil([&] { return Ended(pid); });
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(ended) << "the load blocked on the FIFO";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(ItemSaveTest, TheImagePathIsWrittenOnlyWhenChanged) {

@@ -81,6 +81,12 @@ class ItemApiTest : public AniTest {
     }
   }
 
+  // Whether a log line since the last look is the function's refusal of a
+  // script number that is not a number.
+  bool RefusedNotANumber(const std::string& function) {
+    return mLog.Contains("ERROR: " + function + ": refused a value that is not a number");
+  }
+
   // The chunk's first result through tostring ("nil" for none).
   std::string Eval(const std::string& chunk) {
     return LuaTextOf(Lua(), "((function() " + chunk + " end)())");

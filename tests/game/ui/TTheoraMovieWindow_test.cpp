@@ -3,15 +3,18 @@
 // starting with the first frame in the movie group and fading over
 // "soundFadeTime", solo mode silencing effects and music and giving them
 // back, no effect of solo mode without "sound", covering pausing movie and
-// sound, the keyboard focus, and an early close.
+// sound, the keyboard focus, an early close, and a movie that cannot be
+// opened.
 #include "game/ui/TTheoraMovieWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "FrontEndFixture.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/MovieFixtures.h"
 #include "core/sound/TSoundInstance.h"
 #include "core/sound/TSoundManager.h"
@@ -36,9 +39,9 @@ class MovieWindowTest : public FrontEndTest {
     TSoundContoller::ApplyUserVolumes();  // the stored levels, as a player change applies them
     TApplication::GetPlatform()->SetFrameDelta(kPlayStep);
   }
-  TTheoraMovieWindow* MakeMovie(const std::string& keys) {
+  TTheoraMovieWindow* MakeMovie(const std::string& keys, const std::string& file = MovieFixtures::Get().movie320) {
     return Make<TTheoraMovieWindow>("TheoraMovieWindow { name = 'movie', x = 0, y = 0, w = 320, h = 240, moviename = '" +
-                                        MovieFixtures::Get().movie320 + "', OnBegin = \"Record('begin')\", "
+                                        file + "', OnBegin = \"Record('begin')\", "
                                         "OnComplete = \"Record('complete')\", " + keys + " }",
                                     "movie");
   }
@@ -132,6 +135,31 @@ TEST_F(MovieWindowTest, ClosingEarlyFadesTheSoundAndRestoresTheVolumesWithoutOnC
   EXPECT_TRUE(voice->IsStopping());
   EXPECT_FLOAT_EQ(Group(0), effects);
   EXPECT_TRUE(TakeJournal().empty());
+}
+
+// An intro whose movie is missing or damaged ends at the first update: its
+// "OnComplete" runs (it closes the intro screen) and the game has the keys
+// again, instead of an invisible screen that takes every click.
+TEST_F(MovieWindowTest, AMovieThatCannotBeOpenedCompletesAtOnceWithOneLogLine) {
+  Start();
+  const std::string missing = "movies/missing.mkv";
+  for (const std::string& file : {missing, MovieFixtures::Get().empty}) {
+    SCOPED_TRACE(file);
+    LogCapture log;
+    TTheoraMovieWindow* movie = MakeMovie("sound = 'audio/voice.ogg', soloSound = true", file);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_FALSE(movie->Update());
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"complete"}));
+    EXPECT_TRUE(movie->IsFinished());
+    EXPECT_EQ(movie->GetModalWindow()->GetFocusChild(), mGame);
+    EXPECT_EQ(movie->GetMovieSoundInstance(), nullptr);
+    std::vector<std::string> lines = log.Take();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.find(file) == std::string::npos; }),
+                lines.end());
+    EXPECT_EQ(lines, std::vector<std::string>{"ERROR: TVideoWindow: the movie " + file + " cannot be opened"});
+    Destroy(movie);
+  }
 }
 
 }  // namespace
