@@ -339,6 +339,13 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
   return answer;
 }
 
+void TGame::OnStopRequest() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  if (script == nullptr) return;
+  if (PushGlobalFunction(script->GetState(), "OnStopRequest")) script->RunFunction(0, 0);
+}
+
 void TGame::OnActivation(int code) {
   TGameTimer::PauseAll(code == 0);
   TGame* game = sGame;

@@ -120,6 +120,10 @@ class TGame : public TGameBase {
   // no further), activation and its pause; then the window manager gets the
   // event. Answers true, so the host never closes on its own.
   static bool OnAppMessage(VK50::TInputEvent& event);
+  // A stop signal, before the program ends without asking: the script's
+  // "OnStopRequest" does what the quit question's Yes does (saves the game
+  // in progress).
+  static void OnStopRequest();
   // Test hook: when set, sees every event first and answers in place of the
   // hook's own answer (the hook's steps still run).
   static void SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook);

@@ -44,6 +44,12 @@ end
 function OnFullScreenToggle()
 end
 
+-- A stop signal (SIGTERM, Ctrl+C) ends the program as the quit question's
+-- Yes does, without asking: the game in progress is saved first.
+function OnStopRequest()
+  Game_Save()
+end
+
 function OnUnsupportedDisplayMode()
 end
 
