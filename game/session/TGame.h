@@ -115,8 +115,8 @@ class TGame : public TGameBase {
   bool OnKeyDown(std::uint8_t key, int modifiers) override;
 
   // The game's event hook, which sees every host event first: the cursor,
-  // the close request (runs "scripts/base/quitverify.lua"; the program goes
-  // on), the display events, the Lua console's filter (a consumed event goes
+  // the close request (the window manager's waiting messages, then
+  // "scripts/base/quitverify.lua"; the program goes on), the display events, the Lua console's filter (a consumed event goes
   // no further), activation and its pause; then the window manager gets the
   // event. Answers true, so the host never closes on its own.
   static bool OnAppMessage(VK50::TInputEvent& event);

@@ -278,6 +278,74 @@ function OpenIntro()
   }
 end
 
+-- Questions --------------------------------------------------------------------
+
+-- A yes-or-no question over whatever shows, on a small panel: the modal
+-- "<name>verify" with the windows "<name>question", "<name>yes" and "<name>no"
+-- (Enter answers Yes, Escape No), the question's label and, when given, a
+-- smaller line below it. Either answer closes it; then Yes runs onYes and No
+-- runs onNo, when given. A question that cannot be made leaves nothing of
+-- itself behind, and its error goes on to the caller.
+function OpenQuestion(name, question, note, onYes, onNo)
+  local handle = PushModal(name .. "verify")
+  local function Answer(answer)
+    DoPopModal(handle)
+    if answer ~= nil then
+      answer()
+    end
+  end
+  local function Word(suffix, label, x)
+    return Text
+    {
+      name = name .. suffix, label = label, x = x, y = 380, w = 160, h = 50,
+      font = { kFont, 30, Color(214, 206, 232) }, flags = kHAlignCenter + kVAlignCenter,
+    }
+  end
+  local questionY, questionH = 300, 60
+  if note ~= nil then
+    questionY, questionH = 286, 50
+  end
+  local dialog =
+  {
+    -- The veil dims what is below; the question stands on its own panel.
+    Bitmap { name = name .. "veil", image = "images/ui/veil.png", x = 0, y = 0 },
+    Bitmap { name = name .. "panel", image = "images/ui/panel_small.png", x = 272, y = 270 },
+    Bitmap { name = name .. "yesimage", image = "images/ui/button_small.png", x = 312, y = 380 },
+    Bitmap { name = name .. "noimage", image = "images/ui/button_small.png", x = 552, y = 380 },
+    Text
+    {
+      name = name .. "question", label = question,
+      x = kCenter, y = questionY, w = 600, h = questionH,
+      font = { kFont, 36, Color(250, 228, 168) },
+      flags = kHAlignCenter + kVAlignCenter,
+    },
+    Word("yeslabel", "quit_yes", 312),
+    Word("nolabel", "quit_no", 552),
+    Button { name = name .. "yes", default = true, x = 312, y = 380, w = 160, h = 50,
+             command = function() Answer(onYes) end },
+    Button { name = name .. "no", cancel = true, x = 552, y = 380, w = 160, h = 50,
+             command = function() Answer(onNo) end },
+  }
+  if note ~= nil then
+    table.insert(dialog, Text
+    {
+      name = name .. "note", label = note, x = kCenter, y = 336, w = 440, h = 34,
+      font = { kFont, 22, Color(214, 206, 232) }, flags = kHAlignCenter + kVAlignCenter,
+    })
+  end
+  local made, problem = pcall(MakeDialog, dialog)
+  if not made then
+    DoPopModal(handle)
+    error(problem, 0)
+  end
+end
+
+-- Whether the question "<name>" stands (its modal was not closed, by its
+-- answer or along with a screen below it).
+function QuestionStands(name)
+  return IsWindowEnabled(name .. "question")
+end
+
 -- The title's entries ---------------------------------------------------------
 
 -- Hidden buttons of the title screen, pressed by their keys.
