@@ -118,10 +118,15 @@ end
 -- The main menu ---------------------------------------------------------------
 
 -- Play starts a new game for the current player; without one, the player
--- choice opens first.
+-- choice opens first. A new game replaces the player's saved one: Play asks
+-- first, and No leaves the save as it is.
 function PlayPressed()
   if GetNumUsers() < 1 then
     OpenPlayerChoice()
+    return
+  end
+  if IsGameProgressSaved(true) then
+    OpenQuestion("newgame", "newgame_question", "newgame_note", function() Game_Open(false) end)
     return
   end
   Game_Open(false)
