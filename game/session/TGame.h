@@ -116,9 +116,10 @@ class TGame : public TGameBase {
 
   // The game's event hook, which sees every host event first: the cursor,
   // the close request (the window manager's waiting messages, then
-  // "scripts/base/quitverify.lua"; the program goes on), the display events, the Lua console's filter (a consumed event goes
-  // no further), activation and its pause; then the window manager gets the
-  // event. Answers true, so the host never closes on its own.
+  // "scripts/base/quitverify.lua"; the program goes on), the display events,
+  // the Lua console's filter (a consumed event goes no further), activation
+  // and its pause; then the window manager gets the event. Answers true, so
+  // the host never closes on its own.
   static bool OnAppMessage(VK50::TInputEvent& event);
   // A stop signal, before the program ends without asking: the script's
   // "OnStopRequest" does what the quit question's Yes does (saves the game
