@@ -40,4 +40,8 @@ bool CallGameEvent(TInputEvent& event) {
   return Installed().onAppMessage(event);
 }
 
+void CallGameStop() {
+  if (Installed().stop) Installed().stop();
+}
+
 }  // namespace VK50

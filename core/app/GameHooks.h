@@ -12,8 +12,10 @@
 //   stub: loading screen, sound controller, player settings.
 // - onAppMessage: the game's event hook, which sees every host event first;
 //   false to the close request lets the close end the program (the game
-//   itself answers true and asks the player; SIGINT and SIGTERM end the
-//   program without a close request).
+//   itself answers true and asks the player).
+// - stop: a stop signal (SIGINT, SIGTERM) taken by the main loop: the game
+//   does what its quit does before the program ends (saves its progress);
+//   the host then closes without asking.
 //
 // A hook left empty does nothing: start succeeds, and the event answer lets
 // only the close request end the program.
@@ -34,6 +36,7 @@ struct TGameHooks {
   std::function<bool(const TString& commandLine)> start;
   std::function<void()> shutdown;
   std::function<bool(TInputEvent& event)> onAppMessage;
+  std::function<void()> stop{};
 };
 
 // The process entry: installs the hooks, reads the settings file, lets the
@@ -50,5 +53,6 @@ void CallGameDefaults();
 bool CallGameStart(const TString& commandLine);
 void CallGameShutdown();
 bool CallGameEvent(TInputEvent& event);
+void CallGameStop();
 
 }  // namespace VK50

@@ -26,17 +26,15 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM};
 
-struct sigaction sPrevious[2];
-struct sigaction sOwn;
 // Milliseconds on the monotonic clock of the last request, or -1.
 std::atomic<long long> sLastRequestMs{-1};
+// The signal of the request the main thread has yet to take, or 0.
+std::atomic<int> sPendingRequest{0};
 // The handler hands every request to the stopper thread through this pipe:
 // the signal's number, with kFirstRequest set for one that went the normal way.
 int sPipe[2] = {-1, -1};
 constexpr unsigned char kFirstRequest = 0x80;
 long sStuckMs = kStuckStopMs;
-
-int SlotOf(int signal) { return signal == SIGINT ? 0 : 1; }
 
 long long NowMs() {
   timespec now{};
@@ -44,8 +42,8 @@ long long NowMs() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Async-signal-safe throughout: an atomic, the clock, write and sigaction.
-void OnStopSignal(int signal, siginfo_t* info, void* context) {
+// Async-signal-safe throughout: atomics, the clock and write.
+void OnStopSignal(int signal) {
   const int savedErrno = errno;
   const long long now = NowMs();
   const long long last = sLastRequestMs.exchange(now);
@@ -55,22 +53,8 @@ void OnStopSignal(int signal, siginfo_t* info, void* context) {
     errno = savedErrno;
     return;
   }
-  const struct sigaction& previous = sPrevious[SlotOf(signal)];
-  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
-    previous.sa_sigaction(signal, info, context);
-  } else if (previous.sa_handler == SIG_DFL) {
-    // Delivered as soon as this handler returns, under the default.
-    sigaction(signal, &previous, nullptr);
-    raise(signal);
-    errno = savedErrno;
-    return;
-  } else {
-    previous.sa_handler(signal);
-  }
-  // A backend handler may put itself back in place (SDL's does); this one
-  // stays in front of it.
-  sigaction(signal, &sOwn, nullptr);
-  // The stopper watches whether the main thread takes the request.
+  // The main thread takes the request; the stopper watches whether it does.
+  sPendingRequest.store(signal);
   const unsigned char note = static_cast<unsigned char>(kFirstRequest | signal);
   (void)!write(sPipe[1], &note, 1);
   errno = savedErrno;
@@ -151,18 +135,21 @@ void InstallStopSignals(long stuckMs) {
     sStuckMs = stuckMs;
     if (pipe2(sPipe, O_CLOEXEC) != 0) return;
     std::thread(RunStopper).detach();
-    std::memset(&sOwn, 0, sizeof sOwn);
-    sOwn.sa_sigaction = OnStopSignal;
-    sOwn.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&sOwn.sa_mask);
+    struct sigaction own;
+    std::memset(&own, 0, sizeof own);
+    own.sa_handler = OnStopSignal;
+    own.sa_flags = SA_RESTART;
+    sigemptyset(&own.sa_mask);
     for (int signal : kSignals) {
-      struct sigaction& previous = sPrevious[SlotOf(signal)];
+      struct sigaction previous;
       sigaction(signal, nullptr, &previous);
       // An ignored request stays ignored, the second one too.
       if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) continue;
-      sigaction(signal, &sOwn, nullptr);
+      sigaction(signal, &own, nullptr);
     }
   });
 }
+
+int TakeStopRequest() { return sPendingRequest.exchange(0); }
 
 }  // namespace VK50

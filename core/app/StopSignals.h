@@ -1,9 +1,11 @@
-// Stop requests that end the process even when its main thread is stuck.
-// SIGINT (Ctrl+C) and SIGTERM go to the handler that was there before (the
-// window backend's, which asks the message loop to close the game): a request
-// ends the game the normal way when the main thread takes it. A main thread
-// that is stuck (a script that never yields, a frame that never ends) never
-// sees it, so:
+// Stop requests: SIGINT (Ctrl+C) and SIGTERM end the game the normal way, as
+// the quit question's Yes does, and end the process even when its main
+// thread is stuck. The handler only notes a request; the main thread takes
+// it (TakeStopRequest, once a pass of its message loop) and ends the game
+// itself. The window backend's own handler (SDL's) never sees a request: it
+// would end the program without the game's part. A main thread that is
+// stuck (a script that never yields, a frame that never ends) never takes
+// it, so:
 // - a second SIGINT or SIGTERM within kSecondStopWindowMs of the first ends
 //   the process at once;
 // - a request after which the main thread records no step (RecordStep: every
@@ -17,8 +19,8 @@
 // Rules:
 // - Install once the window backend has set up its own handlers (it keeps
 //   them only when it finds the default in place); later calls do nothing.
-// - Where the previous handling was the default (no backend handler), the
-//   first request still ends the process as the default does.
+//   A request that was ignored when they went in stays ignored.
+// - TakeStopRequest: main thread.
 #pragma once
 
 namespace VK50 {
@@ -29,5 +31,9 @@ inline constexpr long kStopLogWaitMs = 2000;
 
 // `stuckMs`: how long a main thread may record no step after a request.
 void InstallStopSignals(long stuckMs = kStuckStopMs);
+
+// The signal of a request the main thread has not taken yet, or 0; taking
+// it clears it.
+int TakeStopRequest();
 
 }  // namespace VK50

@@ -28,7 +28,8 @@ class TFastMainLoop : public TMainLoop {
 class TMainWindow;
 
 // Takes and dispatches every waiting message; leaves on WM_QUIT. With the queue
-// empty it runs the host's main loop Idle once and polls again.
+// empty it runs the host's main loop Idle once and polls again. A stop signal
+// (StopSignals.h) is taken before each round of messages.
 void PumpMessages(TMainWindow& host);
 
 }  // namespace VK50

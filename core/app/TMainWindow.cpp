@@ -202,6 +202,11 @@ void TMainWindow::OnClose() {
   if (!CallGameEvent(event)) Destroy();
 }
 
+void TMainWindow::OnStopRequest() {
+  CallGameStop();
+  Destroy();
+}
+
 void TMainWindow::OnRestore() {
   mPauseBits &= ~kPauseMinimised;
   if (mModeApplied && mDisplayMode.fullScreen) {

@@ -76,6 +76,9 @@ class TMainWindow {
   void Resume();
   void Suspend();
   void OnClose();
+  // A stop signal: the game's part of a quit (its progress saved), then the
+  // host closes without asking.
+  void OnStopRequest();
   void OnRestore();
   // Applies the mode (possibly forcing full screen into the request); always true.
   bool ApplyDisplayMode(TDisplayMode& request);

@@ -43,7 +43,9 @@ VK50::TStringTable* PlatformStrings() {
 
 }  // namespace
 
-VK50::TGameHooks GameHooks() { return {SetEngineDefaults, GameInit, GameShutdown, GameOnAppMessage}; }
+VK50::TGameHooks GameHooks() {
+  return {SetEngineDefaults, GameInit, GameShutdown, GameOnAppMessage, &TGame::OnStopRequest};
+}
 
 void SetEngineDefaults() {
   RecordStep("SetEngineDefaults");

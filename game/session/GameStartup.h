@@ -15,7 +15,7 @@
 #include "core/gui/TInputEvent.h"
 
 // The hooks the executable hands to the shell: SetEngineDefaults, GameInit,
-// GameShutdown and GameOnAppMessage below.
+// GameShutdown and GameOnAppMessage below, and TGame::OnStopRequest.
 VK50::TGameHooks GameHooks();
 
 // The settings the game fixes before the engine starts.

@@ -325,7 +325,13 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
   VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
 
   if (TGame* game = sGame) game->ApplyCursor(false);
-  if (event.type == kEventClose && script != nullptr) script->RunFile(kQuitVerifyScript);
+  if (event.type == kEventClose && script != nullptr) {
+    // A change of screen already under way (the posted close of a dialog, as
+    // a movie's end posts it) goes first: the question then stands over the
+    // screen that stays, instead of going with the one that closes.
+    manager->DispatchMessages();
+    script->RunFile(kQuitVerifyScript);
+  }
   if (event.type == kEventDisplayChange) {
     if (TSettings* settings = TSettings::Get()) settings->OnDisplayModeChanged();
   }
@@ -337,6 +343,13 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
   if (event.type == kEventActivate) OnActivation(event.code);
   if (manager != nullptr) manager->HandleInput(event);
   return answer;
+}
+
+void TGame::OnStopRequest() {
+  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+  VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+  if (script == nullptr) return;
+  if (PushGlobalFunction(script->GetState(), "OnStopRequest")) script->RunFunction(0, 0);
 }
 
 void TGame::OnActivation(int code) {

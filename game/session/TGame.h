@@ -115,11 +115,16 @@ class TGame : public TGameBase {
   bool OnKeyDown(std::uint8_t key, int modifiers) override;
 
   // The game's event hook, which sees every host event first: the cursor,
-  // the close request (runs "scripts/base/quitverify.lua"; the program goes
-  // on), the display events, the Lua console's filter (a consumed event goes
-  // no further), activation and its pause; then the window manager gets the
-  // event. Answers true, so the host never closes on its own.
+  // the close request (the window manager's waiting messages, then
+  // "scripts/base/quitverify.lua"; the program goes on), the display events,
+  // the Lua console's filter (a consumed event goes no further), activation
+  // and its pause; then the window manager gets the event. Answers true, so
+  // the host never closes on its own.
   static bool OnAppMessage(VK50::TInputEvent& event);
+  // A stop signal, before the program ends without asking: the script's
+  // "OnStopRequest" does what the quit question's Yes does (saves the game
+  // in progress).
+  static void OnStopRequest();
   // Test hook: when set, sees every event first and answers in place of the
   // hook's own answer (the hook's steps still run).
   static void SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook);

@@ -331,9 +331,85 @@ function OpenIntro()
   }
 end
 
+-- Questions and notices ----------------------------------------------------------
+
+-- A small panel over whatever shows, dimmed by the veil: the modal
+-- "<name>verify" with its heading "<name>question" (the label given) and,
+-- when given, a smaller line "<name>note" below it, then one or two answers
+-- side by side, each { suffix, label, run }: the button "<name><suffix>"
+-- with its label. The first answers Enter, the last Escape. An answer closes
+-- the panel, then runs its run, when given. A panel that cannot be made
+-- leaves nothing of itself behind, and its error goes on to the caller.
+function OpenSmallPanel(name, heading, note, answers)
+  local handle = PushModal(name .. "verify")
+  local headingY, headingH = 300, 60
+  if note ~= nil then
+    headingY, headingH = 286, 50
+  end
+  local dialog =
+  {
+    Bitmap { name = name .. "veil", image = "images/ui/veil.png", x = 0, y = 0 },
+    Bitmap { name = name .. "panel", image = "images/ui/panel_small.png", x = 272, y = 270 },
+    Text
+    {
+      name = name .. "question", label = heading,
+      x = kCenter, y = headingY, w = 600, h = headingH,
+      font = { kFont, 36, Color(250, 228, 168) },
+      flags = kHAlignCenter + kVAlignCenter,
+    },
+  }
+  if note ~= nil then
+    table.insert(dialog, Text
+    {
+      name = name .. "note", label = note, x = kCenter, y = 336, w = 440, h = 34,
+      font = { kFont, 22, Color(214, 206, 232) }, flags = kHAlignCenter + kVAlignCenter,
+    })
+  end
+  -- Two answers stand apart on the panel, one in its middle.
+  local places = #answers == 1 and { 432 } or { 312, 552 }
+  for i, answer in ipairs(answers) do
+    local suffix, label, run = answer[1], answer[2], answer[3]
+    local x = places[i]
+    table.insert(dialog, Bitmap { name = name .. suffix .. "image", image = "images/ui/button_small.png", x = x, y = 380 })
+    table.insert(dialog, Text
+    {
+      name = name .. suffix .. "label", label = label, x = x, y = 380, w = 160, h = 50,
+      font = { kFont, 30, Color(214, 206, 232) }, flags = kHAlignCenter + kVAlignCenter,
+    })
+    table.insert(dialog, Button
+    {
+      name = name .. suffix, default = (i == 1), cancel = (i == #answers), x = x, y = 380, w = 160, h = 50,
+      command = function()
+        DoPopModal(handle)
+        if run ~= nil then
+          run()
+        end
+      end,
+    })
+  end
+  local made, problem = pcall(MakeDialog, dialog)
+  if not made then
+    DoPopModal(handle)
+    error(problem, 0)
+  end
+end
+
+-- A yes-or-no question on the small panel: Yes ("<name>yes", Enter) runs
+-- onYes, No ("<name>no", Escape) runs onNo, when given.
+function OpenQuestion(name, question, note, onYes, onNo)
+  OpenSmallPanel(name, question, note, { { "yes", "quit_yes", onYes }, { "no", "quit_no", onNo } })
+end
+
+-- Whether the question "<name>" stands (its modal was not closed, by its
+-- answer or along with a screen below it).
+function QuestionStands(name)
+  return IsWindowEnabled(name .. "question")
+end
+
 -- The title's entries ---------------------------------------------------------
 
--- Hidden buttons of the title screen, pressed by their keys.
+-- The title's entries pressed by their keys: the player choice and the
+-- intro are hidden buttons, the options and the credits shown ones.
 function RegisterFrontEndKeys()
   RegisterHotkey("p", "players")
   RegisterHotkey("o", "options")

@@ -1,12 +1,13 @@
 -- The game's flow, run in the GUI script at start-up. It shows the main
--- menu over the night picture: Play, Continue (while a saved game exists)
--- and Quit, with the greeting of the current player. The menu's keys open
--- the player choice (P), the options (O), the credits (C), the intro movie
--- (I) and the 3D scene (3) (scripts/base/frontend.lua); Escape presses the
--- hidden cancel button, which ends the program; the close box asks first
+-- menu over the night picture: Play, Continue (while a saved game exists),
+-- Quit with Options and Credits beside it, and the greeting of the current
+-- player. The menu's keys open the player choice (P), the options (O), the
+-- credits (C), the intro movie (I) and the 3D scene (3)
+-- (scripts/base/frontend.lua); Escape presses the hidden cancel button,
+-- which ends the program; the close box asks first
 -- (scripts/base/quitverify.lua). Play starts the game window: the room, its
 -- close-up, the hidden-object desk and the inventory
--- (scripts/base/game.lua).
+-- (scripts/base/game.lua); a last screen says when the demo is won.
 
 dofile("scripts/base/frontend.lua")
 dofile("scripts/base/game.lua")
@@ -30,19 +31,55 @@ DisabledUsesTable = {}
 -- only way leads to the hidden-object desk, which the table leaves out.
 dofile("scripts/hud/hint_table_SE.lua")
 
--- Called by the game window when it has built its children.
+-- Whether the demo's last screen is on its way (this window's own, never
+-- saved).
+local wonPending = false
+
+-- Called by the game window when it has built its children. Whether the
+-- demo was won is part of the progress: a new game starts without it, a
+-- saved one brings it back.
 function BeginGame()
+  gDemoWon = nil
+  wonPending = false
   Game_Begin()
+end
+
+-- The demo is won when its last task ends: the chest, which takes the whole
+-- key, opens.
+local function DemoWon()
+  return gChestOpen == true
+end
+
+-- Seconds the game goes on (the chest's opening, its alert) before the
+-- last screen.
+local kWonSeconds = 2
+
+-- Says once per game that the demo is won: a last screen over the game,
+-- whose button lets the player go on.
+function Game_ShowWon()
+  wonPending = false
+  gDemoWon = true
+  OpenSmallPanel("demowon", "won_title", "won_note", { { "close", "won_close" } })
 end
 
 -- Called every game frame, and when the game pauses or resumes.
 function Common_GameProcess()
+  if gDemoWon == nil and not wonPending and DemoWon() then
+    wonPending = true
+    DelayedCommand(kWonSeconds, "Game_ShowWon()")
+  end
 end
 
 function Common_PauseGame(paused)
 end
 
 function OnFullScreenToggle()
+end
+
+-- A stop signal (SIGTERM, Ctrl+C) ends the program as the quit question's
+-- Yes does, without asking: the game in progress is saved first.
+function OnStopRequest()
+  Game_Save()
 end
 
 function OnUnsupportedDisplayMode()
@@ -113,10 +150,15 @@ end
 -- The main menu ---------------------------------------------------------------
 
 -- Play starts a new game for the current player; without one, the player
--- choice opens first.
+-- choice opens first. A new game replaces the player's saved one: Play asks
+-- first, and No leaves the save as it is.
 function PlayPressed()
   if GetNumUsers() < 1 then
     OpenPlayerChoice()
+    return
+  end
+  if IsGameProgressSaved(true) then
+    OpenQuestion("newgame", "newgame_question", "newgame_note", function() Game_Open(false) end)
     return
   end
   Game_Open(false)
@@ -140,10 +182,10 @@ local kMenuFont = { kTitleFont, 26, Color(250, 228, 168) }
 local TitleWindow = MainMenu or Window
 
 -- A menu button's label ("label") turns white while the pointer is over it.
-local function MenuButton(name, label, y, command, visible)
+local function MenuButton(name, label, x, y, command, visible)
   return Button
   {
-    name = name, x = kCenter, y = y, w = 240, h = 50, command = command, visible = visible,
+    name = name, x = x, y = y, w = 240, h = 50, command = command, visible = visible,
     ColorOver = Color(255, 255, 255), ColorLeave = kMenuFont[3],
     Bitmap { name = name .. "image", image = "images/button.png", x = 0, y = 0 },
     Text
@@ -183,9 +225,12 @@ MakeDialog
       font = { kTitleFont, 26, Color(250, 228, 168) },
       flags = kHAlignCenter + kVAlignCenter,
     },
-    MenuButton("menuplay", "menu_play", 490, function() PlayPressed() end),
-    MenuButton("menucontinue", "menu_continue", 550, function() ContinuePressed() end, false),
-    MenuButton("menuquit", "menu_quit", 610, function() dofile("scripts/base/quitverify.lua") end),
+    MenuButton("menuplay", "menu_play", kCenter, 490, function() PlayPressed() end),
+    MenuButton("menucontinue", "menu_continue", kCenter, 550, function() ContinuePressed() end, false),
+    MenuButton("menuquit", "menu_quit", kCenter, 610, function() dofile("scripts/base/quitverify.lua") end),
+    -- Either side of Quit; O and C press them too.
+    MenuButton("options", "menu_options", 122, 610, function() OpenOptions() end),
+    MenuButton("creditsentry", "menu_credits", 662, 610, function() OpenCredits() end),
     Button
     {
       name = "changeplayer", x = kCenter, y = 680, w = 300, h = 40, visible = false,
@@ -198,8 +243,6 @@ MakeDialog
       },
     },
     Button { name = "players", x = 0, y = 0, w = 0, h = 0, command = function() OpenPlayerChoice() end },
-    Button { name = "options", x = 0, y = 0, w = 0, h = 0, command = function() OpenOptions() end },
-    Button { name = "creditsentry", x = 0, y = 0, w = 0, h = 0, command = function() OpenCredits() end },
     Button { name = "intro", x = 0, y = 0, w = 0, h = 0, command = function() OpenIntro() end },
     Button { name = "scene3d", x = 0, y = 0, w = 0, h = 0,
              command = function() dofile("scripts/levels/scene3d/scene3d.lua") end },

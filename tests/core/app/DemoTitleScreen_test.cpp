@@ -1,8 +1,8 @@
 // The whole program on the demo's own data: the game's flow script builds
 // the main menu in the GUI script, the first frame shows the night picture
 // with the title and its line from the string table and the menu's Play
-// and Quit buttons (Continue waits for a saved game), and Escape ends the
-// program.
+// and Quit buttons with Options and Credits beside Quit (Continue waits for
+// a saved game), and Escape ends the program.
 #include "tests/common/EngineFixture.h"
 
 #include <gmock/gmock.h>
@@ -58,7 +58,7 @@ void Look(TSeen& seen) {
     seen.subtitle = subtitle->GetDisplayRect();
     seen.subtitleFound = true;
   }
-  for (const char* name : {"menuplay", "menuquit"})
+  for (const char* name : {"menuplay", "menuquit", "options", "creditsentry"})
     if (TWindow* button = TWindow::FindChild(screen, name, -1)) seen.buttons.push_back(button->GetDisplayRect());
   TWindow* continueButton = TWindow::FindChild(screen, "menucontinue", -1);
   seen.continueShown = continueButton == nullptr || continueButton->IsShown();
@@ -116,9 +116,9 @@ TEST_F(DemoTitleScreenTest, TheProgramShowsTheTitleScreenAndEscapeEndsIt) {
 
   ASSERT_TRUE(seen.titleFound);
   ASSERT_TRUE(seen.subtitleFound);
-  ASSERT_EQ(seen.buttons.size(), 2u);
+  ASSERT_EQ(seen.buttons.size(), 4u);
   EXPECT_FALSE(seen.continueShown);
-  // Everywhere outside the two texts and the two buttons the frame is the
+  // Everywhere outside the two texts and the buttons the frame is the
   // picture.
   auto inButton = [&seen](int x, int y) {
     for (const TRect& r : seen.buttons)

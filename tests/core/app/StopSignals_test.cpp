@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/app/StepRecorder.h"
+#include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 
 extern char** environ;
@@ -37,18 +38,17 @@ constexpr int kForwardedFd = 202;
 // kModeVariable names:
 // - "spin": a script that never yields;
 // - "wait": a frame that never ends, asleep on a condition nothing signals;
-// - "take": a main thread that takes the request: it waits for the backend's
-//   note, records a shutdown step and returns from main.
+// - "take": a main loop that takes the request: it records a step a pass
+//   until TakeStopRequest answers the signal, then a shutdown step, and
+//   ends.
 constexpr const char* kChildVariable = "HM_STOP_SIGNALS_CHILD";
 constexpr const char* kModeVariable = "HM_STOP_SIGNALS_MODE";
 constexpr const char* kStuckVariable = "HM_STOP_SIGNALS_STUCK_MS";
-int gTaken[2] = {-1, -1};
 
 void BackendHandler(int signal) {
   ::signal(signal, BackendHandler);
   const char note = 'f';
   (void)!write(kForwardedFd, &note, 1);
-  if (gTaken[1] >= 0) (void)!write(gTaken[1], &note, 1);
 }
 
 class StuckGameRole : public ::testing::Environment {
@@ -57,7 +57,6 @@ class StuckGameRole : public ::testing::Environment {
     const char* folder = getenv(kChildVariable);
     if (folder == nullptr) return;
     const std::string mode = getenv(kModeVariable) ? getenv(kModeVariable) : "spin";
-    if (mode == "take" && pipe(gTaken) != 0) std::_Exit(102);
     VK50::OpenLogFile(folder);
     VK50::Log("started");
     ::signal(SIGINT, BackendHandler);
@@ -71,11 +70,12 @@ class StuckGameRole : public ::testing::Environment {
       std::unique_lock lock(mutex);
       never.wait(lock, [] { return false; });
     } else if (mode == "take") {
-      char got = 0;
-      while (read(gTaken[0], &got, 1) != 1) {
-      }
+      int taken = 0;
+      while ((taken = VK50::TakeStopRequest()) == 0) VK50::RecordStep("TMainWindow::Tick");
+      // Taken once: a second look finds nothing.
+      if (VK50::TakeStopRequest() != 0) std::_Exit(103);
       VK50::RecordStep("TMainWindow::Shutdown");
-      VK50::Log("shut down");
+      VK50::Log(VK50::FormatString("shut down on signal %d", taken));
       std::_Exit(0);
     }
     volatile unsigned long spins = 0;
@@ -98,7 +98,7 @@ char ReadNote(int fd) {
 struct Child {
   pid_t pid = 0;
   int ready = -1;      // 'r' once the handlers are in; closed when it ends
-  int forwarded = -1;  // 'f' for every request the backend gets
+  int forwarded = -1;  // 'f' for every request the backend's handler gets
   std::string logFolder;
 
   Child(const char* mode, long stuckMs) {
@@ -163,10 +163,8 @@ TEST(StopSignals, ASecondRequestWhileTheFirstWaitsEndsTheProcessAfterLogging) {
   Child child("spin", 600000);
   ASSERT_NE(child.pid, 0);
   ASSERT_EQ(ReadNote(child.ready), 'r');
-  // The first request goes the normal way, to the backend, and the process
-  // goes on.
+  // The first request waits for the main thread, and the process goes on.
   ASSERT_EQ(kill(child.pid, SIGTERM), 0);
-  EXPECT_EQ(ReadNote(child.forwarded), 'f');
   int status = 0;
   EXPECT_EQ(waitpid(child.pid, &status, WNOHANG), 0);
   // Ctrl+C after it ends the process with that signal's status.
@@ -174,6 +172,7 @@ TEST(StopSignals, ASecondRequestWhileTheFirstWaitsEndsTheProcessAfterLogging) {
   ASSERT_TRUE(child.Ends(status));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(child.LogText(), "started\r\nStopped by signal 2\r\n");
+  EXPECT_EQ(ReadNote(child.forwarded), 0) << "the backend's handler got a request";
 }
 
 // One request, and a main thread that never takes it (spinning in a script,
@@ -185,7 +184,6 @@ TEST(StopSignals, OneRequestEndsAProcessWhoseMainThreadIsStuck) {
     ASSERT_NE(child.pid, 0);
     ASSERT_EQ(ReadNote(child.ready), 'r') << mode;
     ASSERT_EQ(kill(child.pid, SIGTERM), 0);
-    EXPECT_EQ(ReadNote(child.forwarded), 'f') << mode;
     int status = 0;
     ASSERT_TRUE(child.Ends(status)) << mode << ": the stuck process went on";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << mode << " " << status;
@@ -193,17 +191,21 @@ TEST(StopSignals, OneRequestEndsAProcessWhoseMainThreadIsStuck) {
   }
 }
 
-// A main thread that takes the request shuts down the normal way: no hard
-// stop, its own exit status and log.
+// A main thread that takes the request (Ctrl+C or SIGTERM) shuts down the
+// normal way: no hard stop, its own exit status and log; the backend's
+// handler, which would end the program without the game's part, never runs.
 TEST(StopSignals, ARequestTheMainThreadTakesEndsTheNormalWay) {
-  Child child("take", VK50::kStuckStopMs);
-  ASSERT_NE(child.pid, 0);
-  ASSERT_EQ(ReadNote(child.ready), 'r');
-  ASSERT_EQ(kill(child.pid, SIGTERM), 0);
-  int status = 0;
-  ASSERT_TRUE(child.Ends(status));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(child.LogText(), "started\r\nshut down\r\n");
+  for (int signal : {SIGINT, SIGTERM}) {
+    Child child("take", VK50::kStuckStopMs);
+    ASSERT_NE(child.pid, 0);
+    ASSERT_EQ(ReadNote(child.ready), 'r');
+    ASSERT_EQ(kill(child.pid, signal), 0);
+    int status = 0;
+    ASSERT_TRUE(child.Ends(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal << " " << status;
+    EXPECT_EQ(child.LogText(), "started\r\nshut down on signal " + std::to_string(signal) + "\r\n");
+    EXPECT_EQ(ReadNote(child.forwarded), 0) << signal << ": the backend's handler got the request";
+  }
 }
 
 }  // namespace

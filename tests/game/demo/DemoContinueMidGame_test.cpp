@@ -81,7 +81,7 @@ TEST_F(DemoContinueMidGameTest, TheSecondProcessContinuesWithHalfAKey) {
     GTEST_SKIP() << "run by the mid-game Continue's play test as its second process";
   TPlayRun run;
   TKeyStack loaded, whole;
-  bool keyed = false, wheelsDone = false, chestOpen = false;
+  bool keyed = false, wheelsDone = false, chestOpen = false, won = false, playedOn = false;
   EXPECT_EQ(Play("continue_mid_second.txt", run,
                  [&](const std::string& name) {
                    if (name == "loaded") loaded = ReadKeyStack();
@@ -92,6 +92,10 @@ TEST_F(DemoContinueMidGameTest, TheSecondProcessContinuesWithHalfAKey) {
                      wheelsDone = wheels != nullptr && wheels->IsDone();
                      chestOpen = Shown("chest_open");
                    }
+                   // The chest was the demo's last task: its last screen, which
+                   // Enter closes.
+                   if (name == "won") won = Find("demowonquestion") != nullptr;
+                   if (name == "played_on") playedOn = Find("demowonquestion") == nullptr && Find("GameField") != nullptr;
                  }),
             0);
   ASSERT_FALSE(run.badScript) << run.scriptError;
@@ -103,6 +107,8 @@ TEST_F(DemoContinueMidGameTest, TheSecondProcessContinuesWithHalfAKey) {
   EXPECT_TRUE(keyed) << "the chest refused the whole key";
   EXPECT_TRUE(wheelsDone);
   EXPECT_TRUE(chestOpen);
+  EXPECT_TRUE(won) << "nothing said the demo is won";
+  EXPECT_TRUE(playedOn);
   ExpectCleanLog();
 }
 

@@ -50,12 +50,18 @@ void DemoPlayTest::SetUp() {
 
 int DemoPlayTest::Play(const std::string& scriptFile, TPlayRun& run, std::function<void(const std::string&)> look,
                        std::function<void(int)> pass) {
+  const int code = PlayText(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/" + scriptFile), run, look, pass);
+  if (run.badScript) run.scriptError = scriptFile + ": " + run.scriptError;
+  return code;
+}
+
+int DemoPlayTest::PlayText(const std::string& script, TPlayRun& run, std::function<void(const std::string&)> look,
+                           std::function<void(int)> pass) {
   std::string error;
-  std::vector<TScriptEvent> events =
-      ParseInputScript(ReadTextFile(std::string(HM_DEMO_TEST_DIR) + "/" + scriptFile), error);
+  std::vector<TScriptEvent> events = ParseInputScript(script, error);
   if (!error.empty() || events.empty()) {
     run.badScript = true;
-    run.scriptError = error.empty() ? scriptFile + " holds no events" : error;
+    run.scriptError = error.empty() ? "the script holds no events" : error;
     return -1;
   }
   RecordEvents([&run, events, look, pass](const VK50::TInputEvent& event) {
@@ -69,7 +75,9 @@ int DemoPlayTest::Play(const std::string& scriptFile, TPlayRun& run, std::functi
             if (look) look(name);
           },
           run.timedOut, [] { crt_srand(kListSeed); }, pass));
-    return event.type != 0;
+    // The script's close requests are the game's to answer; the close that
+    // ends a flow which never ends is the host's.
+    return event.type != 0 || !run.timedOut;
   });
   headless::SetScreen(1024, 768);
   char commandLine[] = "";

@@ -47,6 +47,9 @@ class DemoPlayTest : public EngineTest {
   // with the script time; either may be empty. Answers the exit code.
   int Play(const std::string& scriptFile, TPlayRun& run, std::function<void(const std::string&)> look,
            std::function<void(int)> pass = nullptr);
+  // The same with the script's text itself, for scripts a test makes.
+  int PlayText(const std::string& script, TPlayRun& run, std::function<void(const std::string&)> look,
+               std::function<void(int)> pass = nullptr);
 
   // The picture taken at the checkpoint against this folder's expected one.
   void ExpectPicture(const TPlayRun& run, const std::string& name, const TTolerance& tolerance);

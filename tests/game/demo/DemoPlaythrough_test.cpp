@@ -58,6 +58,8 @@ const std::map<std::string, TTolerance> kTolerances = {
     {"wheels_done", {6, 0}},
     {"pieces_open", {6, 0}},
     {"pieces_done", {6, 0}},
+    // The demo's last screen over the opened chest.
+    {"won", {6, 0}},
 };
 
 // What the test sees at the checkpoints besides the picture.
@@ -72,6 +74,7 @@ struct TPlayRecord : TPlayRun {
   bool locksmith = false;
   bool wheelsSolved = false;
   bool chestOpenAfterWheels = false;
+  bool wonShown = false;
   bool piecesJoined = false;
   bool pictureShown = false;
 };
@@ -103,6 +106,8 @@ void Probe(const std::string& name, TPlayRecord& record) {
     record.wheelsSolved = wheels != nullptr && wheels->IsDone();
     TGameItem* open = TGameItem::Cast(Find("chest_open"));
     record.chestOpenAfterWheels = open != nullptr && !open->HasState(itHidden);
+  } else if (name == "won") {
+    record.wonShown = Find("demowonquestion") != nullptr;
   } else if (name == "pieces_done") {
     TGameJoinPieces* pieces = TGameJoinPieces::Cast(Find("JoinPicture"));
     record.piecesJoined = pieces != nullptr && pieces->IsDone();
@@ -139,12 +144,13 @@ TEST_F(DemoPlaythroughTest, ANewPlayerPlaysTheRoomTheDeskAndTheChestAndQuits) {
   EXPECT_EQ(record.stackText, "2/2");
   EXPECT_TRUE(record.wheelsSolved);
   EXPECT_TRUE(record.chestOpenAfterWheels);
+  EXPECT_TRUE(record.wonShown) << "nothing said the demo is won";
   EXPECT_TRUE(record.piecesJoined);
   EXPECT_TRUE(record.pictureShown);
   EXPECT_TRUE(record.chestOpen);
   EXPECT_TRUE(record.locksmith);
-  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "wheels_done", "pieces_open", "pieces_done",
-                           "room_end"})
+  for (const char* name : {"menu", "hud_full", "hud_three", "stack", "wheels_done", "won", "pieces_open",
+                           "pieces_done", "room_end"})
     ExpectPicture(record, name);
   ExpectCleanLog();
 

@@ -25,7 +25,7 @@ std::vector<TScriptEvent> ParseInputScript(const std::string& text, std::string&
       ok = ok && static_cast<bool>(fields >> event.a);
     } else if (event.verb == "look") {
       ok = ok && static_cast<bool>(fields >> event.name);
-    } else {
+    } else if (event.verb != "close") {
       ok = false;
     }
     if (!ok) {
@@ -58,6 +58,8 @@ void PostScriptEvent(HWND hwnd, const TScriptEvent& event) {
     headless::Keystroke(hwnd, event.a);
   } else if (event.verb == "char") {
     headless::Post(hwnd, WM_CHAR, static_cast<WPARAM>(event.a), 1);
+  } else if (event.verb == "close") {
+    headless::Post(hwnd, WM_CLOSE, 0, 0);
   }
 }
 

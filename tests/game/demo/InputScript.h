@@ -7,6 +7,7 @@
 //   <ms> up <x> <y>        and up again
 //   <ms> key <code>        a key is pressed and let go (a virtual key code)
 //   <ms> char <code>       a typed character (its code point)
+//   <ms> close             the close box (the game answers it itself)
 //   <ms> look <name>       a test checkpoint: the picture is compared there
 // Empty lines and lines starting with "#" are skipped.
 #pragma once
