@@ -44,11 +44,6 @@ TKeyStack ReadKeyStack() {
   return stack;
 }
 
-VK50::TWindow* Find(const char* name) {
-  VK50::TWindowManager* manager = VK50::TWindowManager::Get();
-  return manager != nullptr ? VK50::TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
-}
-
 bool Shown(const char* name) {
   TGameItem* item = TGameItem::Cast(Find(name));
   return item != nullptr && !item->HasState(itHidden);

@@ -27,11 +27,6 @@ namespace {
 const char* const kDeskThings[] = {"it_cup",     "it_candle", "it_book",        "it_feather",
                                    "it_lantern", "it_apple",  "it_silver_bell", "it_shell"};
 
-TWindow* Find(const char* name) {
-  TWindowManager* manager = TWindowManager::Get();
-  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
-}
-
 // The desk's state at a checkpoint.
 struct TDeskLook {
   std::string activeScene;

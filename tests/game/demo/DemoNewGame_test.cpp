@@ -18,11 +18,6 @@ using namespace demo_play;
 
 namespace {
 
-TWindow* Find(const char* name) {
-  TWindowManager* manager = TWindowManager::Get();
-  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
-}
-
 // What the player sees at a checkpoint.
 struct TLook {
   bool asked = false;       // the new-game question stands

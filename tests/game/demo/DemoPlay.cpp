@@ -30,10 +30,13 @@ constexpr unsigned kListSeed = 20261213;
 
 }  // namespace
 
-std::string WindowText(const char* name) {
+VK50::TWindow* Find(const char* name) {
   VK50::TWindowManager* windows = VK50::TWindowManager::Get();
-  VK50::TWindow* found = windows != nullptr ? VK50::TWindow::FindChild(windows->GetScreen(), name, -1) : nullptr;
-  VK50::TText* text = VK50::CastToText(found);
+  return windows != nullptr ? VK50::TWindow::FindChild(windows->GetScreen(), name, -1) : nullptr;
+}
+
+std::string WindowText(const char* name) {
+  VK50::TText* text = VK50::CastToText(Find(name));
   return text != nullptr ? text->GetText().Data() : "";
 }
 

@@ -28,6 +28,10 @@ struct TPlayRun {
   std::string scriptError;
 };
 
+// The running program's window of that name, anywhere on the screen; null
+// when there is none.
+VK50::TWindow* Find(const char* name);
+
 // The text of the running program's text window of that name, or "" when
 // there is none.
 std::string WindowText(const char* name);

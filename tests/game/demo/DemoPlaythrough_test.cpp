@@ -79,11 +79,6 @@ struct TPlayRecord : TPlayRun {
   bool pictureShown = false;
 };
 
-TWindow* Find(const char* name) {
-  TWindowManager* manager = TWindowManager::Get();
-  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
-}
-
 // The game's state at a checkpoint.
 void Probe(const std::string& name, TPlayRecord& record) {
   if (name == "players") {

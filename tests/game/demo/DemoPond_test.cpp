@@ -60,11 +60,6 @@ struct TPondRecord {
 
 std::pair<int, int> Spot(const TLook& look) { return {look.spot.x, look.spot.y}; }
 
-TWindow* Find(const char* name) {
-  TWindowManager* manager = TWindowManager::Get();
-  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
-}
-
 // The state at a checkpoint: the picture, the flashlight's spot and the tip.
 TLook LookNow() {
   TLook look;

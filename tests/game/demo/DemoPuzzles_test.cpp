@@ -29,11 +29,6 @@ using namespace demo_play;
 
 namespace {
 
-TWindow* Find(const char* name) {
-  TWindowManager* manager = TWindowManager::Get();
-  return manager != nullptr ? TWindow::FindChild(manager->GetScreen(), name, -1) : nullptr;
-}
-
 bool ItemShown(const char* name) {
   TGameItem* item = TGameItem::Cast(Find(name));
   return item != nullptr && item->IsShown() && !item->HasState(itHidden);
