@@ -35,3 +35,10 @@ TGameFrameHooks& GetGameFrameHooks() {
 }
 
 void ResetGameFrameHooks() { GetGameFrameHooks() = Defaults(); }
+
+void ProcessSceneAniLists(TGameFrameHooks& hooks, float delta, int pass) {
+  TAniList* active = hooks.activeSceneAniList();
+  if (active != nullptr) hooks.processList(*active, delta, pass);
+  TAniList* main = hooks.mainSceneAniList();
+  if (main != nullptr && main != active) hooks.processList(*main, delta, pass);
+}

@@ -47,3 +47,8 @@ void ResetGameFrameHooks();
 // The pass kinds of an animation list's run.
 constexpr int kPausablePass = 0;
 constexpr int kNonPausablePass = 1;
+
+// Runs the active scene's animation list, then the main scene's, through the
+// hooks. When the active scene is the main scene the two are one list, which
+// then runs once: run twice, its delays and moves would take half their time.
+void ProcessSceneAniLists(TGameFrameHooks& hooks, float delta, int pass);

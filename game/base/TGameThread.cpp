@@ -21,10 +21,7 @@ bool TGameThread::Animate() {
   }
   TGameFrameHooks& hooks = GetGameFrameHooks();
   hooks.processList(mAniList, delta, kNonPausablePass);
-  if (mGame != nullptr) {
-    if (TAniList* list = hooks.activeSceneAniList()) hooks.processList(*list, delta, kNonPausablePass);
-    if (TAniList* list = hooks.mainSceneAniList()) hooks.processList(*list, delta, kNonPausablePass);
-  }
+  if (mGame != nullptr) ProcessSceneAniLists(hooks, delta, kNonPausablePass);
   const std::shared_ptr<VK50::TClock> clock = GetGameClock();
   if (clock != nullptr && clock->IsPaused()) return true;
   hooks.processList(mAniList, delta, kPausablePass);

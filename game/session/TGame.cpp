@@ -198,8 +198,7 @@ bool TGame::Update() {
     }
   }
 
-  if (TAniList* list = hooks.activeSceneAniList()) hooks.processList(*list, mFrameDelta, kPausablePass);
-  if (TAniList* list = hooks.mainSceneAniList()) hooks.processList(*list, mFrameDelta, kPausablePass);
+  ProcessSceneAniLists(hooks, mFrameDelta, kPausablePass);
   UpdateInventoryFx();
   for (const std::unique_ptr<THintAnimation>& hint : mHintAnimations) hooks.updateHint(*hint, mFrameDelta);
   hooks.updateNamedEmitter(mFrameDelta);

@@ -84,6 +84,21 @@ TEST_F(GameFrameTest, TheFrameTaskRunsTheNonPausablePassesThenThePausableOnesAnd
   EXPECT_EQ(mGame->GetFrameDelta(), 0.0f);
 }
 
+// In the main scene itself the active scene's list is the main scene's: it
+// runs once a pass, in the frame task and in the update alike.
+TEST_F(GameFrameTest, TheMainSceneAsTheActiveSceneRunsItsListOnceAPass) {
+  StartGame(kRecordProcess);
+  RecordFrameHooks();
+  GetGameFrameHooks().activeSceneAniList = [this] { return &mMainScene; };
+  FrameAfter(0);
+  mGame->Update();
+  TakeJournal();
+  FrameAfter(20);
+  EXPECT_THAT(TakeJournal(), ElementsAre("global 1 20ms", "main 1 20ms", "global 0 20ms", "process 20ms"));
+  mGame->Update();
+  EXPECT_THAT(TakeJournal(), ElementsAre("main 0 20ms", "hint 20ms", "emitter 20ms"));
+}
+
 TEST_F(GameFrameTest, TheFrameTaskRunsTheGlobalAnimationListsCommands) {
   StartGame("done = 0");
   FrameAfter(0);
