@@ -149,11 +149,19 @@ void RunIfDefined(VK50::TScript* script, const char* name) {
   }
 }
 
+// Failed saves' notices scheduled and not run yet; a notice dropped unrun
+// with the platform is no longer due either.
+int sSaveNoticesDue = 0;
+
 // Runs the GUI script's "OnSaveFailed" on the next frame pass, outside the
 // step that saved: a save may run while a window is being built or while
 // the game window is about to close, and the notice must outlive both.
 class TSaveFailedNotice : public VK50::TTask {
  public:
+  TSaveFailedNotice() { ++sSaveNoticesDue; }
+  ~TSaveFailedNotice() override { --sSaveNoticesDue; }
+  TSaveFailedNotice(const TSaveFailedNotice&) = delete;
+  TSaveFailedNotice& operator=(const TSaveFailedNotice&) = delete;
   bool IsDue(int phase) override { return phase == 0; }
   bool Run() override {
     RunIfDefined(VK50::GetGuiScript(), "OnSaveFailed");
@@ -220,6 +228,8 @@ bool IsCommonBlobTail(const TBuffer& buffer) {
 }
 
 // --- saving ---
+
+bool TGame::IsSaveNoticeDue() { return sSaveNoticesDue > 0; }
 
 void TGame::SaveGameProgress() {
   // The scene, the common blob, the achievements and whatever the script

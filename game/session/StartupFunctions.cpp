@@ -25,6 +25,7 @@
 #include "game/base/GameWindowLookup.h"
 #include "game/base/LuaVariables.h"
 #include "game/session/StrategyGuide.h"
+#include "game/session/TGame.h"
 #include "game/base/TSettings.h"
 #include "game/base/TSoundContoller.h"
 
@@ -123,6 +124,7 @@ const TStartupFunction kFunctions[] = {
     {"CopyFolder", &Push<&CopyGameFolder>},
     {"FillExclusionVariables", &Push<&FillExclusionVariables>},
     {"LoadGuideIntoTable", &Push<&LoadGuideIntoTable>},
+    {"IsSaveNoticeDue", &Push<&TGame::IsSaveNoticeDue>},
     {"InstallScreenSaver", nullptr},
     {"OpenBrowser", nullptr},
 };

@@ -328,6 +328,10 @@ class TGame : public TGameBase {
   // "SaveGameProgress": "Common_PreSerialize" when the script has it, the
   // active scene, then the common blob.
   void SaveGameProgress();
+  // Whether a save failed after saves that did not and the player's notice
+  // of it ("OnSaveFailed") has not run yet; the startup function
+  // "IsSaveNoticeDue".
+  static bool IsSaveNoticeDue();
   // The scene's blob; the scene joins the saved-scene set.
   void SaveScene(VK50::TWindow* scene);
   // "SaveCommon": the common blob and the achievements; nothing without the

@@ -28,6 +28,13 @@ itTrigger = 0x100
 itDisabled = 0x800
 itGoArea = 0x100000
 
+-- A close-up's way out by Escape: a hidden button of the close-up that
+-- Escape presses while the close-up shows, running what its close button
+-- runs. In a scene's children text it is written as a call.
+function CloseUpEscape(name, command)
+  return Button { name = name, cancel = true, x = 0, y = 0, w = 0, h = 0, command = command }
+end
+
 -- The two halves of the key and the inventory entry they stack into.
 local kKeyHalves = { key = true, keyhalf = true }
 
@@ -58,6 +65,7 @@ local kCloseUpItems = [==[
              countableName = "key_whole", maxcount = 2, count = 1, useCount = 1 },
   GameItem { name = "closeup_close", state = 0x101, x = 590, y = 10, w = 40, h = 40,
              image = "images/close", OnClick = "Room_CloseCloseUp()" },
+  CloseUpEscape("closeup_escape", Room_CloseCloseUp),
 ]==]
 
 local function HudSlots()
@@ -86,6 +94,7 @@ local kDeskItems = [==[
              countableName = "key_whole", maxcount = 2, count = 1, useCount = 1 },
   GameItem { name = "desk_back", state = 0x100, x = 974, y = 110, w = 40, h = 40, image = "images/close",
              OnClick = "Game_GoTo('MainGameScene')", Tip = "tip_back" },
+  CloseUpEscape("desk_escape", function() Game_GoTo('MainGameScene') end),
   GameItem { name = "hud_bar", state = 0, x = 0, y = 0, w = 1024, h = 96, image = "images/hud_bar" },
 ]==] .. HudSlots()
 

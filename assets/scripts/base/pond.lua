@@ -4,8 +4,8 @@
 -- spot follows the pointer over the reeds, whose tip shows while it is
 -- there. A firefly flies once along its path over the bank
 -- ("splines/firefly.xml"), its glow changing at the path's points, and a
--- star twinkles through the same glows on its own. The close button leads
--- back to the room.
+-- star twinkles through the same glows on its own. The close button, and
+-- Escape, lead back to the room.
 
 local kPondItems = [==[
   Sky { name = "pond_sky", x = 0, y = 0, w = 1024, h = 300, image = "images/pond/clouds.png",
@@ -22,6 +22,7 @@ local kPondItems = [==[
                    OnMouseEnter = "Pond_ShowTip(thisItem)", OnMouseLeave = "Pond_ShowTip('')" },
   GameItem { name = "pond_back", state = 0x101, x = 974, y = 110, w = 40, h = 40, image = "images/close",
              OnClick = "Game_GoTo('MainGameScene')", Tip = "tip_back" },
+  CloseUpEscape("pond_escape", function() Game_GoTo('MainGameScene') end),
 ]==]
 
 -- The scene's window in the game window's description.

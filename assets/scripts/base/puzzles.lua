@@ -10,8 +10,8 @@
 -- frame; the skip button joins them at once. Once joined, the frame in the
 -- room shows the picture. The puzzle is a scene of its own: its pieces are
 -- built when it opens, from its saved state when it has one, and it is
--- saved as it closes (by its close button, or as the game is saved while
--- it is open), so that Continue finds it as it was left.
+-- saved as it closes (by its close button or Escape, or as the game is
+-- saved while it is open), so that Continue finds it as it was left.
 
 local function Panel(name, image, x, y, w, h)
   return GameItem { name = name, state = 0, x = x, y = y, w = w, h = h, image = image }
@@ -44,9 +44,7 @@ function ChestWheelsWindow()
     Wheel(3, "images/items/wheel_small", 96, 590, 330, 10, 0),
     GameItem { name = "chest_lock_close", state = 0x101, x = 712, y = 180, w = 40, h = 40, image = "images/close",
                OnClick = "Room_CloseWheels()" },
-    -- Escape presses it.
-    Button { name = "chest_lock_escape", cancel = true, x = 0, y = 0, w = 0, h = 0,
-             command = function() Room_CloseWheels() end },
+    CloseUpEscape("chest_lock_escape", Room_CloseWheels),
   }
 end
 
@@ -69,6 +67,7 @@ function JoinPictureWindow()
                OnClick = "SkipGame('JoinPicture')" },
     GameItem { name = "join_close", state = 0x101, x = 712, y = 160, w = 40, h = 40, image = "images/close",
                OnClick = "Room_ClosePicture()" },
+    CloseUpEscape("join_escape", Room_ClosePicture),
   }
 end
 

@@ -37,12 +37,24 @@ function Game_RefuseContinue()
   SetMenuLine("menu_continue_refused")
 end
 
+-- Whether closing the notice ends the program: this process's own.
+local quitOnClose = false
+
+-- The quit question's Yes (quitverify.lua) made the save whose notice is
+-- due: the program ends once the player has closed it.
+function SaveNotices_QuitOnClose()
+  quitOnClose = true
+end
+
 -- Called by the game, on the frame after a save that did not reach the
 -- disk, when the saves before it did: one notice until the player closes it.
 function OnSaveFailed()
   local notice = PushModal("savenotice")
   local function Close()
     DoPopModal(notice)
+    if quitOnClose then
+      PostMessage(CreateNamedMessage(kQuitNow, "quityes"))
+    end
   end
   MakeDialog
   {

@@ -7,12 +7,18 @@
 //   seconds; the task "find both halves of the key" stays open while only
 //   the desk's half is taken, and ends with the shelf's; the chest's lock
 //   can be left unsolved by Escape and by its close button, and its loose
-//   wheel dropped on a taken peg goes back to the tray.
+//   wheel dropped on a taken peg goes back to the tray;
+// - in escape_closeups.txt: Escape leaves the shelf's close-up, the picture
+//   puzzle, the writing desk and the night pond as their close buttons do,
+//   and keeps doing what it did in the room (nothing) and on the title
+//   (the program ends).
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 
 #include "DemoPlay.h"
@@ -203,6 +209,43 @@ TEST_F(DemoPuzzlesTest, TheKeysTaskAndTheChestsLock) {
   EXPECT_FALSE(escaped.shown) << "Escape does not leave the lock";
   EXPECT_TRUE(again.shown);
   EXPECT_FALSE(closed.shown) << "the close button does not leave the lock";
+  ExpectCleanLog();
+}
+
+bool Shown(const char* name) {
+  TWindow* window = Find(name);
+  return window != nullptr && window->IsShown();
+}
+
+TEST_F(DemoPuzzlesTest, EscapeLeavesEachCloseUp) {
+  // What each close-up is, and the scenes shown at each checkpoint.
+  const char* const kWindows[] = {"MainGameScene", "CloseUpShelf", "JoinPictureArea", "ISpyDesk", "NightPond"};
+  std::map<std::string, std::set<std::string>> shown;
+  bool after = false;
+  TPlayRun run;
+  EXPECT_EQ(Play("escape_closeups.txt", run,
+                 [&](const std::string& name) {
+                   if (name == "after") after = true;
+                   for (const char* window : kWindows) {
+                     if (Shown(window)) shown[name].insert(window);
+                   }
+                 }),
+            0);
+  ASSERT_FALSE(run.badScript) << run.scriptError;
+  EXPECT_FALSE(run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
+  using Set = std::set<std::string>;
+  const Set room = {"MainGameScene"};
+  EXPECT_EQ(shown["shelf_open"], (Set{"MainGameScene", "CloseUpShelf"}));
+  EXPECT_EQ(shown["shelf_left"], room) << "Escape does not leave the shelf's close-up";
+  EXPECT_EQ(shown["room_escape"], room) << "Escape in the room changed it";
+  EXPECT_EQ(shown["picture_open"], (Set{"MainGameScene", "JoinPictureArea"}));
+  EXPECT_EQ(shown["picture_left"], room) << "Escape does not leave the picture puzzle";
+  EXPECT_EQ(shown["desk_open"], Set{"ISpyDesk"});
+  EXPECT_EQ(shown["desk_left"], room) << "Escape does not leave the writing desk";
+  EXPECT_EQ(shown["pond_open"], Set{"NightPond"});
+  EXPECT_EQ(shown["pond_left"], room) << "Escape does not leave the night pond";
+  EXPECT_EQ(shown["title"], Set{});
+  EXPECT_FALSE(after) << "Escape on the title no longer ends the program";
   ExpectCleanLog();
 }
 
