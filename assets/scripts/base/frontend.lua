@@ -107,55 +107,30 @@ local function NameText(name)
                 flags = kHAlignCenter + kVAlignCenter + kNoWrap, fit = true }
 end
 
--- A button of the delete question, on the small button's frame.
-local function QuestionButton(name, label, x, command, extra)
-  local button = {
-    name = name, x = x, y = 380, w = 160, h = 50, command = command,
-    Bitmap { name = name .. "image", image = "images/ui/button_small.png", x = 0, y = 0 },
-    Label(name .. "label", label, 0, 0, 160, 50, { kFont, 30, Color(214, 206, 232) }),
-  }
-  for key, value in pairs(extra) do
-    button[key] = value
-  end
-  return Button(button)
-end
+-- The delete question's text: smaller than a heading, on up to three lines,
+-- drawn smaller still when a long name needs it.
+local kDeleteQuestionLook = {
+  y = 285, w = 440, h = 90, font = { kFont, 26, Color(250, 228, 168) }, fit = true,
+}
 
--- Yes deletes the player chosen when the question was asked, with the
--- progress saved under that player; a delete makes room for a new player.
--- No (or Escape) keeps everything.
-local function AnswerDelete(chosen, delete)
-  DoPopModal(gDeleteQuestion)
-  gDeleteQuestion = nil
-  if delete then
-    DeleteUser(chosen)
-    SetLabel("playersnote", "")
-    SetPlayerChoices()
-  end
-end
-
--- Asks before the player chosen in the list is deleted. The name reaches the
--- question as a value of the string table's text.
+-- Asks before the player chosen in the list is deleted. Yes deletes that
+-- player, with the progress saved under it; a delete makes room for a new
+-- player. No (or Escape) keeps everything. The name reaches the question as
+-- a value of the string table's text.
 local function DeletePlayer()
   local chosen = GetCurrentSelectedUser()
-  if chosen < 0 or gDeleteQuestion ~= nil then
+  if chosen < 0 or QuestionStands("delete") then
     return
   end
   local question = GetString("players_delete_question", GetSelectedPlayerName())
-  gDeleteQuestion = PushModal("deleteplayerquestion")
-  MakeDialog
-  {
-    Veil("deletequestion"),
-    Bitmap { name = "deletequestionpanel", image = "images/ui/panel_small.png", x = 272, y = 270 },
-    Text
-    {
-      name = "deletequestion", label = "#", x = kCenter, y = 285, w = 440, h = 90,
-      font = { kFont, 26, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter, fit = true,
-    },
-    QuestionButton("deleteyes", "players_delete_yes", 312, function() AnswerDelete(chosen, true) end,
-                   { default = true }),
-    QuestionButton("deleteno", "players_delete_no", 552, function() AnswerDelete(chosen, false) end,
-                   { cancel = true }),
-  }
+  OpenSmallPanel("delete", "#", nil, {
+    { "yes", "players_delete_yes", function()
+        DeleteUser(chosen)
+        SetLabel("playersnote", "")
+        SetPlayerChoices()
+      end },
+    { "no", "players_delete_no" },
+  }, kDeleteQuestionLook)
   SetLabel("deletequestion", question)
 end
 
@@ -338,25 +313,30 @@ end
 -- when given, a smaller line "<name>note" below it, then one or two answers
 -- side by side, each { suffix, label, run }: the button "<name><suffix>"
 -- with its label. The first answers Enter, the last Escape. An answer closes
--- the panel, then runs its run, when given. A panel that cannot be made
+-- the panel, then runs its run, when given. The heading's description takes
+-- the fields of look, when given, over its own. A panel that cannot be made
 -- leaves nothing of itself behind, and its error goes on to the caller.
-function OpenSmallPanel(name, heading, note, answers)
+function OpenSmallPanel(name, heading, note, answers, look)
   local handle = PushModal(name .. "verify")
   local headingY, headingH = 300, 60
   if note ~= nil then
     headingY, headingH = 286, 50
   end
+  local headingText =
+  {
+    name = name .. "question", label = heading,
+    x = kCenter, y = headingY, w = 600, h = headingH,
+    font = { kFont, 36, Color(250, 228, 168) },
+    flags = kHAlignCenter + kVAlignCenter,
+  }
+  for key, value in pairs(look or {}) do
+    headingText[key] = value
+  end
   local dialog =
   {
     Bitmap { name = name .. "veil", image = "images/ui/veil.png", x = 0, y = 0 },
     Bitmap { name = name .. "panel", image = "images/ui/panel_small.png", x = 272, y = 270 },
-    Text
-    {
-      name = name .. "question", label = heading,
-      x = kCenter, y = headingY, w = 600, h = headingH,
-      font = { kFont, 36, Color(250, 228, 168) },
-      flags = kHAlignCenter + kVAlignCenter,
-    },
+    Text(headingText),
   }
   if note ~= nil then
     table.insert(dialog, Text
