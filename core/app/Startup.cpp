@@ -110,7 +110,7 @@ bool TMainWindow::Create() {
     return false;
   }
   RecordStep("CreateWindowExW");
-  // After the window backend has put its own stop handlers in place.
+  // Replaces the stop handlers the window backend has just put in place.
   InstallStopSignals();
 
   RecordStep("TDx9View::Init");
