@@ -300,11 +300,9 @@ void SetPrefsValue(TPrefsView& view, const std::string& key, const std::string& 
 }
 
 TPrefsStorage::TPrefsStorage(const TString& path, const TString& key, const TString& installKey)
-    : mPath(path.Data()), mKey(key) {
+    : mPath(ToNativePath(path.Data())), mKey(key) {
   // The user folder is named the Windows way ("...\Publisher\Game"); the file
   // is read and written with POSIX calls, which need the native separators.
-  for (char& c : mPath)
-    if (c == '\\') c = '/';
   if (!key.HasText())
     Log("Preferences database: no encryption key; changes are kept in memory only");
   else if (mPath.empty())
