@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
@@ -447,19 +448,21 @@ void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
   if (at == data.installs.size()) data.installs.push_back({id, {}, {}});
   TPrefsInstall& install = data.installs[at];
   for (const TChange& change : mChanges) {
-    const std::size_t player = FindPlayer(install.users, change.player);
     switch (change.kind) {
       case TChange::kSetGlobal:
         SetPrefsValue(install.globals, change.key, change.value);
         break;
       case TChange::kAddUser:
-        if (player == install.users.size()) install.users.push_back({{kPrefsPlayerIdKey, change.player}});
+        if (FindPlayer(install.users, change.player) == install.users.size())
+          install.users.push_back({{kPrefsPlayerIdKey, change.player}});
         break;
       case TChange::kSetUser:
         break;  // below, whole players
-      case TChange::kRemoveUser:
+      case TChange::kRemoveUser: {
+        const std::size_t player = FindPlayer(install.users, change.player);
         if (player < install.users.size()) install.users.erase(install.users.begin() + static_cast<long>(player));
         break;
+      }
     }
   }
   // A player's values are one saved game (its scene blobs and common blob,
@@ -468,8 +471,10 @@ void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
   // over what another process saved for that player. A player the other
   // process removed stays removed.
   const std::vector<TPrefsView>& own = mData.installs[mInstall].users;
+  // One save leaves a change per key: each player is copied once.
+  std::set<std::string> copied;
   for (const TChange& change : mChanges) {
-    if (change.kind != TChange::kSetUser) continue;
+    if (change.kind != TChange::kSetUser || !copied.insert(change.player).second) continue;
     const std::size_t player = FindPlayer(install.users, change.player);
     const std::size_t mine = FindPlayer(own, change.player);
     if (player < install.users.size() && mine < own.size()) install.users[player] = own[mine];
