@@ -107,30 +107,19 @@ class TReader {
 // must not block the game or feed it without end) of a size that can be a
 // preferences file.
 TPrefsFileRead ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const int fd = platform_posix::OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return TPrefsFileRead::kMissing;
-    if (errno == ENXIO || errno == EISDIR)
-      Log(FormatString("Preferences database: %s is not a regular file; it is not read", path.c_str()));
-    return TPrefsFileRead::kUnreadable;
+  switch (platform_posix::ReadRegularFile(path, kMaxPrefsFileBytes, bytes)) {
+    case platform_posix::ReadResult::kRead:
+      return TPrefsFileRead::kRead;
+    case platform_posix::ReadResult::kMissing:
+      return TPrefsFileRead::kMissing;
+    case platform_posix::ReadResult::kFailed:
+      if (errno == ENXIO || errno == EISDIR)
+        Log(FormatString("Preferences database: %s is not a regular file; it is not read", path.c_str()));
+      return TPrefsFileRead::kUnreadable;
+    case platform_posix::ReadResult::kTooLarge:
+      break;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kMaxPrefsFileBytes) {
-    close(fd);
-    return TPrefsFileRead::kUnreadable;
-  }
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  bytes.resize(done);
-  return done == static_cast<std::size_t>(st.st_size) ? TPrefsFileRead::kRead : TPrefsFileRead::kUnreadable;
+  return TPrefsFileRead::kUnreadable;
 }
 
 bool WriteAndSync(const std::string& path, const std::string& bytes) {
