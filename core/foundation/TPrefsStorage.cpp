@@ -113,8 +113,10 @@ TPrefsFileRead ReadWholeFile(const std::string& path, std::string& bytes) {
     case platform_posix::ReadResult::kMissing:
       return TPrefsFileRead::kMissing;
     case platform_posix::ReadResult::kFailed:
-      if (errno == ENXIO || errno == EISDIR)
+      if (errno == ENXIO || errno == EISDIR) {
         Log(FormatString("Preferences database: %s is not a regular file; it is not read", path.c_str()));
+        return TPrefsFileRead::kNotRegular;
+      }
       return TPrefsFileRead::kUnreadable;
     case platform_posix::ReadResult::kTooLarge:
       break;
