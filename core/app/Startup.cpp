@@ -10,6 +10,7 @@
 #include "core/app/TOlvexLib.h"
 #include "core/app/TPlatform.h"
 #include "core/app/TWin32Input.h"
+#include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
@@ -110,7 +111,7 @@ bool TMainWindow::Create() {
     return false;
   }
   RecordStep("CreateWindowExW");
-  // After the window backend has put its own stop handlers in place.
+  // Replaces the stop handlers the window backend has just put in place.
   InstallStopSignals();
 
   RecordStep("TDx9View::Init");
@@ -193,9 +194,8 @@ int RunEngine(const TString& commandLine, HINSTANCE instance) {
   // runtime folders but the same player data would still mix their saves. So
   // the data folder itself is held as well, for the whole run.
   const TString userFolder = TPlatform::MakeUserFolder();
-  std::string profilePath(userFolder.Data(), static_cast<std::size_t>(userFolder.ByteLength()));
-  for (char& c : profilePath)
-    if (c == '\\') c = '/';
+  const std::string profilePath =
+      ToNativePath(std::string(userFolder.Data(), static_cast<std::size_t>(userFolder.ByteLength())));
   const platform_posix::FolderLock profile(profilePath);
   if (profile.GetState() == platform_posix::FolderLock::State::kHeldElsewhere) {
     // The log file belongs to the other game: this one only says so.

@@ -17,9 +17,10 @@
 // it), and the process ends with the signal's own status.
 //
 // Rules:
-// - Install once the window backend has set up its own handlers (it keeps
-//   them only when it finds the default in place); later calls do nothing.
-//   A request that was ignored when they went in stays ignored.
+// - Installing replaces whatever handler is in place, so the order against
+//   the window backend does not matter: the backend installs its own only
+//   where it finds the default. Later calls do nothing. A request that was
+//   ignored when ours went in stays ignored.
 // - TakeStopRequest: main thread.
 #pragma once
 

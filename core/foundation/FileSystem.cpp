@@ -306,6 +306,12 @@ void CreateMissingFolders(const TString& path) {
   }
 }
 
+std::string ToNativePath(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 TString GetCurrentDirectory() {
   std::vector<WCHAR> buffer(1200);
   for (;;) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "core/foundation/PlatformInfo.h"
 #include "core/foundation/TMutex.h"
@@ -76,6 +77,9 @@ void CreateDirectoryPath(const TString& path);
 void CreateMissingFolders(const TString& path);
 // The working folder in UTF-8.
 TString GetCurrentDirectory();
+// A real path named the Windows way ("...\Publisher\Game") with "\" turned
+// into "/", for the calls that reach the system without the Win32 layer.
+std::string ToNativePath(std::string path);
 
 // Start-up of the file layer, after the roots are set: the built-in cursor
 // image, the hidden-name file, the assets folder and its packages, then,

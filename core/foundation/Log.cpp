@@ -1,5 +1,6 @@
 #include "core/foundation/Log.h"
 
+#include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TMutex.h"
 #include "platform/posix/SafeFiles.h"
@@ -78,9 +79,7 @@ void OpenLogFile(const char* folder) {
   TLogState& state = State();
   TMutexLock guard(state.lock);
   if (state.file != nullptr) CloseFileAndClear(state);
-  std::string path = std::string(folder) + "/logfile.txt";
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  const std::string path = ToNativePath(std::string(folder) + "/logfile.txt");
   // Created or truncated, bytes written unchanged. Never through a link at
   // the name (its target would be truncated) and never a FIFO or device.
   const int fd = platform_posix::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);

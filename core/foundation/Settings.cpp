@@ -37,10 +37,12 @@ std::atomic<TSettingChangedHook> gChangedHook{nullptr};
 // The settings file is small; anything bigger is not a settings file.
 constexpr long kMaxSettingsFileBytes = 1024 * 1024;
 
-// Reads the whole file through the file layer.
-bool ReadRawFile(const TString& name, std::string* bytes) {
+// Reads the whole file through the file layer. *found tells whether the file
+// opened, so a file that is there but cannot be read apart from a missing one.
+bool ReadRawFile(const TString& name, std::string* bytes, bool* found) {
   VK50::TFile file;
-  if (!file.Open(name, 0)) return false;
+  *found = file.Open(name, 0);
+  if (!*found) return false;
   const int size = file.GetLength();
   if (size < 0 || size > kMaxSettingsFileBytes) {
     Log(FormatString("ERROR: XML document %s is too large (%d bytes)", name, size));
@@ -134,7 +136,11 @@ void LoadSettingsFile() {
 
   sSettingsFileDamaged = false;
   std::string bytes;
-  if (!ReadRawFile("::assets/settings.xml", &bytes)) return;
+  bool found = false;
+  if (!ReadRawFile("::assets/settings.xml", &bytes, &found)) {
+    sSettingsFileDamaged = found;
+    return;
+  }
   // The root may have any name.
   const std::unique_ptr<TiXmlDocument> document =
       ParseXmlDocument(bytes.data(), bytes.size(), "::assets/settings.xml");

@@ -142,7 +142,6 @@ bool TPrefsDB::Commit() {
     mCommitHeld = true;
     return true;
   }
-  if (!mCommitEnabled) return true;
   bool committed = false;
   if (mStorage->IsOpen() && mStorage->CanWrite()) {
     committed = mStorage->Commit();

@@ -90,7 +90,6 @@ class TPrefsDB {
   void HoldCommits() { ++mCommitHolds; }
   void ReleaseCommits();
 
-  bool mCommitEnabled = true;
   // Open commit scopes, and whether a commit was asked for inside them.
   int mCommitHolds = 0;
   bool mCommitHeld = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
@@ -106,30 +107,21 @@ class TReader {
 // must not block the game or feed it without end) of a size that can be a
 // preferences file.
 TPrefsFileRead ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const int fd = platform_posix::OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return TPrefsFileRead::kMissing;
-    if (errno == ENXIO || errno == EISDIR)
-      Log(FormatString("Preferences database: %s is not a regular file; it is not read", path.c_str()));
-    return TPrefsFileRead::kUnreadable;
+  switch (platform_posix::ReadRegularFile(path, kMaxPrefsFileBytes, bytes)) {
+    case platform_posix::ReadResult::kRead:
+      return TPrefsFileRead::kRead;
+    case platform_posix::ReadResult::kMissing:
+      return TPrefsFileRead::kMissing;
+    case platform_posix::ReadResult::kFailed:
+      if (errno == ENXIO || errno == EISDIR) {
+        Log(FormatString("Preferences database: %s is not a regular file; it is not read", path.c_str()));
+        return TPrefsFileRead::kNotRegular;
+      }
+      return TPrefsFileRead::kUnreadable;
+    case platform_posix::ReadResult::kTooLarge:
+      break;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kMaxPrefsFileBytes) {
-    close(fd);
-    return TPrefsFileRead::kUnreadable;
-  }
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  bytes.resize(done);
-  return done == static_cast<std::size_t>(st.st_size) ? TPrefsFileRead::kRead : TPrefsFileRead::kUnreadable;
+  return TPrefsFileRead::kUnreadable;
 }
 
 bool WriteAndSync(const std::string& path, const std::string& bytes) {
@@ -300,11 +292,9 @@ void SetPrefsValue(TPrefsView& view, const std::string& key, const std::string& 
 }
 
 TPrefsStorage::TPrefsStorage(const TString& path, const TString& key, const TString& installKey)
-    : mPath(path.Data()), mKey(key) {
+    : mPath(ToNativePath(path.Data())), mKey(key) {
   // The user folder is named the Windows way ("...\Publisher\Game"); the file
   // is read and written with POSIX calls, which need the native separators.
-  for (char& c : mPath)
-    if (c == '\\') c = '/';
   if (!key.HasText())
     Log("Preferences database: no encryption key; changes are kept in memory only");
   else if (mPath.empty())
@@ -449,19 +439,21 @@ void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
   if (at == data.installs.size()) data.installs.push_back({id, {}, {}});
   TPrefsInstall& install = data.installs[at];
   for (const TChange& change : mChanges) {
-    const std::size_t player = FindPlayer(install.users, change.player);
     switch (change.kind) {
       case TChange::kSetGlobal:
         SetPrefsValue(install.globals, change.key, change.value);
         break;
       case TChange::kAddUser:
-        if (player == install.users.size()) install.users.push_back({{kPrefsPlayerIdKey, change.player}});
+        if (FindPlayer(install.users, change.player) == install.users.size())
+          install.users.push_back({{kPrefsPlayerIdKey, change.player}});
         break;
       case TChange::kSetUser:
         break;  // below, whole players
-      case TChange::kRemoveUser:
+      case TChange::kRemoveUser: {
+        const std::size_t player = FindPlayer(install.users, change.player);
         if (player < install.users.size()) install.users.erase(install.users.begin() + static_cast<long>(player));
         break;
+      }
     }
   }
   // A player's values are one saved game (its scene blobs and common blob,
@@ -470,8 +462,10 @@ void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
   // over what another process saved for that player. A player the other
   // process removed stays removed.
   const std::vector<TPrefsView>& own = mData.installs[mInstall].users;
+  // One save leaves a change per key: each player is copied once.
+  std::set<std::string> copied;
   for (const TChange& change : mChanges) {
-    if (change.kind != TChange::kSetUser) continue;
+    if (change.kind != TChange::kSetUser || !copied.insert(change.player).second) continue;
     const std::size_t player = FindPlayer(install.users, change.player);
     const std::size_t mine = FindPlayer(own, change.player);
     if (player < install.users.size() && mine < own.size()) install.users[player] = own[mine];

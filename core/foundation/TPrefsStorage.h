@@ -92,7 +92,9 @@ void SetPrefsValue(TPrefsView& view, const std::string& key, const std::string& 
 // The hidden row holding a player's identity (a key no text key can equal).
 extern const std::string kPrefsPlayerIdKey;
 
-enum class TPrefsFileRead { kRead, kMissing, kUnreadable };
+// kNotRegular: a FIFO, device or folder at the name, already logged by the
+// reader; otherwise it counts as kUnreadable.
+enum class TPrefsFileRead { kRead, kMissing, kUnreadable, kNotRegular };
 
 class TPrefsStorage {
  public:

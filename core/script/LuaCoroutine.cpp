@@ -30,6 +30,9 @@ char sRecordMetaKey;
 int sLiveFibers = 0;
 int sLiveCoroutines = 0;
 int sLiveCoroutineCap = kMaxLiveCoroutines;
+// Set once a refusal at the cap is logged; cleared when a place is given back,
+// so a script that keeps asking at the cap logs one line, not one per call.
+bool sCapLogged = false;
 // Fiber coroutines resumed and not yet returned or yielded, one inside the
 // other. Each has its own stack, so nesting them costs no C stack of the
 // resumer; it is held to the depth Lua allows for nested C calls anyway, as
@@ -107,6 +110,7 @@ void ReleaseStack(TLuaFiberThread* record) {
   if (record->mCounted) {
     record->mCounted = false;
     --sLiveCoroutines;
+    sCapLogged = false;
   }
   if (record->mFiber == nullptr) return;
   LPVOID fiber = record->mFiber;
@@ -280,7 +284,8 @@ int CoWrap(lua_State* state) {
 
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
   if (sLiveCoroutines >= sLiveCoroutineCap) {
-    Log(FormatString("ERROR: too many live Lua coroutines (%d): a new one is refused", sLiveCoroutines));
+    if (!sCapLogged) Log(FormatString("ERROR: too many live Lua coroutines (%d): a new one is refused", sLiveCoroutines));
+    sCapLogged = true;
     return nullptr;
   }
   lua_State* thread = lua_newthread(state);
@@ -390,6 +395,7 @@ int LuaLiveFiberCount() {
 int LuaSetLiveCoroutineCap(int cap) {
   const int previous = sLiveCoroutineCap;
   sLiveCoroutineCap = cap > 0 ? cap : kMaxLiveCoroutines;
+  sCapLogged = false;
   return previous;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/posix/Environment.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,21 +63,8 @@ constexpr std::size_t kMaxUserDirsBytes = 64 * 1024;
 // The text of user-dirs.dirs; empty when it is missing, is not a regular
 // file (a FIFO there would block the read) or is too large.
 std::string ReadUserDirs() {
-  const int fd = OpenRegularFile(ConfigHome() + "/user-dirs.dirs", O_RDONLY);
-  if (fd < 0) return std::string();
   std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-    if (text.size() > kMaxUserDirsBytes) {
-      text.clear();
-      break;
-    }
-  }
-  close(fd);
+  ReadRegularFile(ConfigHome() + "/user-dirs.dirs", kMaxUserDirsBytes, text);
   return text;
 }
 

@@ -8,9 +8,7 @@
 // Readers need no lock: the rename replaces the file whole. A file over
 // kMaxFileSize is refused (a line on the debugger output) and left in place.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +27,7 @@
 namespace platform_posix {
 namespace {
 
-constexpr off_t kMaxFileSize = 1 << 20;
+constexpr std::size_t kMaxFileSize = 1 << 20;
 
 struct OpenKey {
   std::string path;  // e.g. "HKEY_CURRENT_USER\Control Panel\Desktop"
@@ -60,32 +58,8 @@ std::string FilePath() {
   return ConfigHome() + "/" + product + "/registry.ini";
 }
 
-enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
-
 ReadResult ReadFile(const std::string& path, std::string& text) {
-  text.clear();
-  const int fd = OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-  struct stat info {};
-  ReadResult result = ReadResult::kRead;
-  if (fstat(fd, &info) != 0) {
-    result = ReadResult::kFailed;
-  } else if (info.st_size > kMaxFileSize) {
-    result = ReadResult::kTooLarge;
-  } else {
-    // Reads at most one byte past the cap, in case the file grew since fstat.
-    char buffer[65536];
-    while (result == ReadResult::kRead) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) result = ReadResult::kFailed;
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > static_cast<std::size_t>(kMaxFileSize)) result = ReadResult::kTooLarge;
-    }
-  }
-  close(fd);
-  if (result != ReadResult::kRead) text.clear();
+  const ReadResult result = ReadRegularFile(path, kMaxFileSize, text);
   if (result == ReadResult::kTooLarge)
     OutputDebugStringA(("Registry file \"" + path + "\" is larger than 1 MiB; it is left as it is and not read\n").c_str());
   return result;

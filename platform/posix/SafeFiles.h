@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace platform_posix {
@@ -20,6 +21,16 @@ namespace platform_posix {
 // a regular file is then closed again and answers -1 with errno EISDIR for a
 // folder, ENXIO for anything else. The descriptor answered blocks as usual.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0644);
+
+enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
+
+// The whole of a regular file (opened as OpenRegularFile does) of at most
+// maxBytes, read to its end. kMissing: nothing at the name, or a folder on
+// the way is not one. kTooLarge: more than maxBytes, by its size or by what
+// it held when read (it may grow meanwhile). kFailed: anything else; errno
+// then tells why (EISDIR or ENXIO: not a regular file). bytes is empty
+// unless kRead.
+ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 // A new file for writing at a name only this process uses (its own
 // temporary): whatever is left at the name (an earlier process's file with

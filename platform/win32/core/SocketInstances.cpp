@@ -6,6 +6,7 @@
 // raised. A listener thread answers from a published copy of this process's
 // window state; raise requests are applied by the window's own thread on its
 // next PeekMessageW.
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -321,8 +322,12 @@ class Listener {
         // unanswered: an exception leaving this thread would end the process.
         try {
           if (std::optional<std::string> line = ReadLine(client, mWakeRead)) WriteAll(client, Answer(*line) + "\n");
+        } catch (abi::__forced_unwind&) {
+          throw;  // a cancelled thread unwinds to its end
         } catch (const std::exception& e) {
           std::fprintf(stderr, "single instance: a request failed (%s)\n", e.what());
+        } catch (...) {
+          std::fprintf(stderr, "single instance: a request failed (unknown exception)\n");
         }
       }
       close(client);

@@ -134,6 +134,8 @@ TEST_F(SettingsFile, BadFilesLeaveTheMapUnchangedAndLogOneLine) {
     EXPECT_EQ(Get("kept"), "yes");
     EXPECT_EQ(Get("a"), "<absent>");
     EXPECT_EQ(Get("cheatmode"), "<absent>");
+    // Found but refused, whether by the reader or the document checks.
+    EXPECT_TRUE(SettingsFileDamaged());
     if (c.logged == nullptr) {
       EXPECT_TRUE(lines.empty());
       continue;
@@ -150,6 +152,7 @@ TEST_F(SettingsFile, BadFilesLeaveTheMapUnchangedAndLogOneLine) {
   LoadSettingsFile();
   EXPECT_EQ(Get("kept"), "yes");
   EXPECT_EQ(Get("cheatmode"), "<absent>");
+  EXPECT_FALSE(SettingsFileDamaged());  // a missing file is no damaged one
 }
 
 TEST_F(SettingsFile, AByteOrderMarkIsSkipped) {

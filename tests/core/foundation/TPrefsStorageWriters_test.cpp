@@ -193,7 +193,10 @@ TEST_F(PrefsWriters, FifosAndLinksAtTheFileNamesAreNeitherReadNorWrittenThrough)
                 const bool refused = !storage.CanWrite() && !storage.Commit();
                 std::string log;
                 for (const std::string& line : platform_test::TakeDebugOutput()) log += line;
-                return refused && log.find("is not a regular file") != std::string::npos ? 0 : 1;
+                // One line says so; no second one that the file cannot be read.
+                const bool toldOnce = log.find("is not a regular file") != std::string::npos &&
+                                      log.find("cannot be read") == std::string::npos;
+                return refused && toldOnce ? 0 : 1;
               }),
               0)
         << "1: used; -1: blocked";

@@ -159,11 +159,14 @@ TEST_F(CoroutineTest, CoroutinesBeyondTheCapFailWithALuaErrorUntilPlacesAreGiven
   const std::vector<std::string> log = TakeLog();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "ERROR: too many live Lua coroutines (4): a new one is refused");
+  EXPECT_EQ(log.size(), 1u) << "one line for the refusals of one stretch at the cap";
   // One that ends gives its place back at once, though still referenced; one
   // made and never resumed holds a place as well.
   Run("assert(coroutine.resume(held[1])) assert(coroutine.status(held[1]) == 'dead')"
       "idle = coroutine.create(function() end)"
-      "assert(not pcall(coroutine.create, function() end))");
+      "assert(not pcall(coroutine.create, function() end))"
+      "assert(not pcall(coroutine.wrap, function() end))");
+  EXPECT_EQ(TakeLog().size(), 1u) << "a new stretch at the cap logs again";
   // Collected, the others give theirs back too (their bindings unwound).
   Run("held = nil idle = nil collectgarbage() collectgarbage()");
   EXPECT_EQ(LuaLiveFiberCount(), 0);

@@ -326,6 +326,11 @@ TEST_F(ScriptTest, AtTheCapOfLiveCoroutinesAChildRunsAsAPlainCoroutine) {
   EXPECT_TRUE(mScript->IsSuspended());
   Pass(mScript);
   Run("assert(finished)");
+  // Still at the cap: the next child runs the same way, and the log is not
+  // told again.
+  EXPECT_EQ(DoLuaString(mScript, "return function() coroutine.yield() again = true end"), 0);
+  Pass(mScript);
+  Run("assert(again)");
   EXPECT_EQ(TakeLog(), (Lines{"ERROR: too many live Lua coroutines (1): a new one is refused"}));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "TempHome.h"
+#include "platform/posix/SafeFiles.h"
 #include "platform/posix/Text.h"
 #include "platform/win32.h"
 
@@ -264,6 +266,40 @@ TEST_F(Files, FifosAndFoldersAreRefusedAtOnce) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(mRoot + "/Data/copy"));
+}
+
+// The capped whole-file reader behind the registry, the user folders and the
+// preferences file: what it answers for each kind of thing at a name.
+TEST_F(Files, ReadRegularFileAnswersWhatIsAtTheName) {
+  using platform_posix::ReadResult;
+  ASSERT_EQ(mkfifo((mRoot + "/Data/Pipe").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::size_t cap;
+    ReadResult result;
+    const char* bytes;
+    int error;  // errno after kFailed
+  } cases[] = {
+      {"/Assets/readme.txt", 7, ReadResult::kRead, "read me", 0},  // exactly the cap
+      {"/Assets/readme.txt", 6, ReadResult::kTooLarge, "", 0},
+      {"/.cache/x", 0, ReadResult::kRead, "", 0},
+      {"/Data/none", 100, ReadResult::kMissing, "", 0},
+      {"/Assets/readme.txt/below", 100, ReadResult::kMissing, "", 0},  // a file where a folder should be
+      {"/Assets", 100, ReadResult::kFailed, "", EISDIR},
+      {"/Data/Pipe", 100, ReadResult::kFailed, "", ENXIO},  // at once, no writer needed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (" cap " + std::to_string(c.cap)));
+    EXPECT_EQ(test_child::RunInChild([&] {
+                std::string bytes = "left from before";
+                const ReadResult result = platform_posix::ReadRegularFile(mRoot + c.name, c.cap, bytes);
+                if (result != c.result) return 1;
+                if (bytes != c.bytes) return 2;
+                return result == ReadResult::kFailed && errno != c.error ? 3 : 0;
+              }),
+              0)
+        << "1: another answer; 2: other bytes; 3: another errno; -1: blocked";
+  }
 }
 
 TEST(SplitPath, SplitsDriveFolderNameAndExtension) {
