@@ -104,7 +104,7 @@ end
 -- for the button's frame.
 local function NameText(name)
   return Text { name = name, label = "#", x = 8, y = 0, w = 284, h = 44, font = kEntry,
-                flags = kHAlignCenter + kVAlignCenter + kNoWrap, fit = true }
+                flags = kHAlignCenter + kVAlignCenter + kNoWrap, fitText = true }
 end
 
 -- A button of the delete question, on the small button's frame.
@@ -149,7 +149,7 @@ local function DeletePlayer()
     Text
     {
       name = "deletequestion", label = "#", x = kCenter, y = 285, w = 440, h = 90,
-      font = { kFont, 26, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter, fit = true,
+      font = { kFont, 26, Color(250, 228, 168) }, flags = kHAlignCenter + kVAlignCenter, fitText = true,
     },
     QuestionButton("deleteyes", "players_delete_yes", 312, function() AnswerDelete(chosen, true) end,
                    { default = true }),
@@ -197,7 +197,7 @@ function OpenPlayerChoice()
   table.insert(entries, TextEdit
   {
     name = "playernameedit", x = 408, y = 450, w = 288, h = 40, length = 20,
-    font = { kFont, 26, Color(250, 228, 168) }, flags = kVAlignCenter + kNoWrap, fit = true,
+    font = { kFont, 26, Color(250, 228, 168) }, flags = kVAlignCenter + kNoWrap, fitText = true,
   })
   table.insert(entries, Label("playersnote", "#", kCenter, 500, 600, 30))
   table.insert(entries, FramedButton("newplayer", "players_new", 142, 540, NewPlayer))
