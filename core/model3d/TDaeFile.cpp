@@ -3,8 +3,6 @@
 #include <tinyxml.h>
 
 #include <cstring>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "core/foundation/FormatString.h"
@@ -83,15 +81,13 @@ void TDaeFile::ReadDocument(TDaeReadContext& context, const TString& baseName, c
   if (const char* meter = unit != nullptr ? unit->Attribute("meter") : nullptr) {
     // One number: a unit written in another locale ("0,01") or followed by
     // anything is damage, and the document is read unscaled.
-    DaeTokens tokens(meter);
-    std::string_view token;
-    std::string_view extra;
-    const std::optional<float> scale = tokens.Next(token) ? DaeParseFloat(token) : std::nullopt;
-    if (!scale || tokens.Next(extra)) {
-      DaeLogError(context, "unit meter " + DaeQuote(meter) + " is not a number; the document is read unscaled");
+    float scale = 0;
+    std::string bad;
+    if (!DaeFloatAttribute(unit, "meter", scale, bad)) {
+      DaeLogError(context, "unit meter " + DaeQuote(bad) + " is not a number; the document is read unscaled");
       context.success = false;
-    } else if (*scale > 0) {
-      context.unitScale = *scale;
+    } else if (scale > 0) {
+      context.unitScale = scale;
     } else {
       // A scale of 0 would fold every position onto the origin; such a
       // unit is not a unit.

@@ -226,25 +226,41 @@ int TFreeTypeFont::AddGlyph(std::unique_ptr<TFreeTypeGlyph> glyph) {
   return static_cast<int>(mGlyphs.size()) - 1;
 }
 
-int TFreeTypeFont::GetGlyphIndex(std::uint32_t codePoint) {
-  if (codePoint == 160) codePoint = 32;
-  const bool low = codePoint < mLowGlyphIndex.size();
-  if (low && mLowGlyphIndex[codePoint] >= 0) return mLowGlyphIndex[codePoint];
-  if (const auto it = mGlyphIndex.find(codePoint); it != mGlyphIndex.end()) return it->second;
-  if (mFace == nullptr) return -1;
+int TFreeTypeFont::KnownGlyphIndex(std::uint32_t codePoint) const {
+  if (codePoint < mLowGlyphIndex.size()) return mLowGlyphIndex[codePoint];
+  const auto it = mGlyphIndex.find(codePoint);
+  return it != mGlyphIndex.end() ? it->second : kUnknownGlyph;
+}
+
+void TFreeTypeFont::SetKnownGlyphIndex(std::uint32_t codePoint, int index) {
+  if (codePoint < mLowGlyphIndex.size()) mLowGlyphIndex[codePoint] = index;
+  else mGlyphIndex[codePoint] = index;
+}
+
+unsigned TFreeTypeFont::FaceIndexOf(std::uint32_t codePoint) {
   // Glyph 0 is the missing-glyph box: the code point has no glyph of its own.
   const FT_UInt faceIndex = FT_Get_Char_Index(mFace, codePoint);
+  if (faceIndex == 0) SetKnownGlyphIndex(codePoint, kNoGlyph);
+  return faceIndex;
+}
+
+int TFreeTypeFont::GetGlyphIndex(std::uint32_t codePoint) {
+  if (codePoint == 160) codePoint = 32;
+  const int known = KnownGlyphIndex(codePoint);
+  if (known != kUnknownGlyph) return known == kNoGlyph ? -1 : known;
+  if (mFace == nullptr) return -1;
+  const FT_UInt faceIndex = FaceIndexOf(codePoint);
   if (faceIndex == 0) return -1;
   auto glyph = MakeGlyph(faceIndex, 0);
   if (!glyph) return -1;
   const int index = AddGlyph(std::move(glyph));
-  mGlyphIndex[codePoint] = index;
-  if (low) mLowGlyphIndex[codePoint] = index;
+  SetKnownGlyphIndex(codePoint, index);
   return index;
 }
 
 int TFreeTypeFont::GetMissingGlyphIndex() {
-  if (mMissingGlyph >= 0) return mMissingGlyph;
+  if (mMissingGlyphTried) return mMissingGlyph;
+  mMissingGlyphTried = true;
   auto glyph = MakeGlyph(0, 0);
   if (glyph) mMissingGlyph = AddGlyph(std::move(glyph));
   return mMissingGlyph;
@@ -253,12 +269,13 @@ int TFreeTypeFont::GetMissingGlyphIndex() {
 const TFreeTypeGlyph* TFreeTypeFont::GetOutlineGlyph(std::uint32_t codePoint, float thickness) {
   const float held = std::max(std::min(thickness, mLineHeight), 1.0f);
   const int rounded = static_cast<int>(held + 0.5f);
-  auto& set = mOutlineSets[codePoint];
-  if (const auto it = set.find(rounded); it != set.end()) return it->second.get();
-  const FT_UInt faceIndex = mFace != nullptr ? FT_Get_Char_Index(mFace, codePoint) : 0;
+  if (const auto set = mOutlineSets.find(codePoint); set != mOutlineSets.end())
+    if (const auto it = set->second.find(rounded); it != set->second.end()) return it->second.get();
+  if (mFace == nullptr || KnownGlyphIndex(codePoint) == kNoGlyph) return nullptr;
+  const FT_UInt faceIndex = FaceIndexOf(codePoint);
   auto glyph = faceIndex != 0 ? MakeGlyph(faceIndex, rounded) : nullptr;
   if (!glyph) return nullptr;
-  return (set[rounded] = std::move(glyph)).get();
+  return (mOutlineSets[codePoint][rounded] = std::move(glyph)).get();
 }
 
 }  // namespace VK50

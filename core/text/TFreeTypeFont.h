@@ -94,10 +94,12 @@ class TFreeTypeFont : public TFont {
   float GetLineHeight() const { return mLineHeight; }
   float GetScale() const { return mScale; }
   // The index of the code point's glyph (the no-break space counts as a
-  // blank), made on first use; -1 when there is none (tried again next time).
+  // blank), made on first use; -1 when there is none: a code point the face
+  // has no glyph for is remembered, a glyph that could not be made is tried
+  // again next time.
   int GetGlyphIndex(std::uint32_t codePoint);
-  // The index of the face's missing-glyph box, made on first use; -1 when
-  // the face's glyph 0 cannot be rendered.
+  // The index of the face's missing-glyph box, made on the first call; -1
+  // when the face's glyph 0 cannot be rendered (not tried again).
   int GetMissingGlyphIndex();
   const TFreeTypeGlyph& GetGlyph(int index) const { return *mGlyphs[static_cast<std::size_t>(index)]; }
   float GetAdvance(int index) const { return GetGlyph(index).advance; }
@@ -111,18 +113,29 @@ class TFreeTypeFont : public TFont {
   std::unique_ptr<TFreeTypeGlyph> MakeGlyph(unsigned faceIndex, int thickness);
   // Keeps the glyph; answers its index.
   int AddGlyph(std::unique_ptr<TFreeTypeGlyph> glyph);
+  // What is known of a code point: its glyph's index, kNoGlyph or
+  // kUnknownGlyph.
+  int KnownGlyphIndex(std::uint32_t codePoint) const;
+  void SetKnownGlyphIndex(std::uint32_t codePoint, int index);
+  // The face's glyph for the code point; 0 when the face has none, which is
+  // remembered (the answer is fixed for a face).
+  unsigned FaceIndexOf(std::uint32_t codePoint);
   static std::array<int, 256> MakeUnknownLowIndex() {
     std::array<int, 256> index;
-    index.fill(-1);
+    index.fill(kUnknownGlyph);
     return index;
   }
 
+  // A code point's glyph index, or one of these.
+  static constexpr int kUnknownGlyph = -1;  // not asked yet, or its glyph could not be made
+  static constexpr int kNoGlyph = -2;       // the face has no glyph for it
+  // Code points from 256 on.
   std::map<std::uint32_t, int> mGlyphIndex;
-  // The same answers for the first 256 code points, which text draws every
-  // frame: -1 until the glyph is made.
+  // The first 256 code points, which text draws every frame.
   std::array<int, 256> mLowGlyphIndex = MakeUnknownLowIndex();
   std::vector<std::unique_ptr<TFreeTypeGlyph>> mGlyphs;
   int mMissingGlyph = -1;
+  bool mMissingGlyphTried = false;
   std::map<std::uint32_t, std::map<int, std::unique_ptr<TFreeTypeGlyph>>> mOutlineSets;
   float mLineHeight = 1.0f;
   float mScale = 1.0f;

@@ -62,15 +62,20 @@ class TMvecFont : public TFont {
   virtual const TGlyphData* GetOutlineGlyph(std::uint32_t, float) { return nullptr; }
 };
 
+// Line ends, tabs and the other control characters, which take no room and
+// never draw a missing-glyph box.
+inline bool IsControlCodePoint(std::uint32_t codePoint) {
+  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
 // The glyph that draws a code point: the font's own, else its missing-glyph
-// box for anything but a control character (line ends and tabs take no
-// room); -1 for neither. Layout and drawing both ask this, so that a letter
-// no font has keeps its place and shows.
+// box for anything but a control character; -1 for neither. Layout and
+// drawing both ask this, so that a letter no font has keeps its place and
+// shows.
 inline int GetDrawnGlyphIndex(TMvecFont& font, std::uint32_t codePoint) {
   const int index = font.GetGlyphIndex(codePoint);
   if (index >= 0) return index;
-  const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
-  return control ? -1 : font.GetMissingGlyphIndex();
+  return IsControlCodePoint(codePoint) ? -1 : font.GetMissingGlyphIndex();
 }
 
 }  // namespace VK50

@@ -245,10 +245,12 @@ int TTextLayout::TLineBuilder::Build(int index, TTextLine& line, bool& alignEnde
         glyph = run.font->GetGlyphIndex(c);
       }
       // The fallback font draws what the run's font lacks, and its
-      // missing-glyph box when the run's font has no box of its own.
+      // missing-glyph box when the run's font has no box of its own. Each
+      // font is asked once for the letter.
+      const bool control = IsControlCodePoint(c);
       if (glyph < 0 && mFallback && run.font != mFallback && mSwitchIndex != charIndex &&
-          (mFallback->GetGlyphIndex(c) >= 0 ||
-           ((!run.font || run.font->GetMissingGlyphIndex() < 0) && GetDrawnGlyphIndex(*mFallback, c) >= 0))) {
+          (mFallback->GetGlyphIndex(c) >= 0 || ((!run.font || run.font->GetMissingGlyphIndex() < 0) && !control &&
+                                                mFallback->GetMissingGlyphIndex() >= 0))) {
         mSwitchIndex = charIndex;
         mUseFallback = true;
         run.last = charIndex - 1;
@@ -256,7 +258,7 @@ int TTextLayout::TLineBuilder::Build(int index, TTextLine& line, bool& alignEnde
         index = charIndex;
         break;
       }
-      if (glyph < 0 && run.font) glyph = GetDrawnGlyphIndex(*run.font, c);
+      if (glyph < 0 && run.font && !control) glyph = run.font->GetMissingGlyphIndex();
       if (glyph >= 0) {
         TMvecFont& font = *run.font;
         mPen += mOverhang;

@@ -125,7 +125,7 @@ int TGameWheels::FindPeg(TGameItem* wheel) const {
   const VK50::TRect r = wheel->GetScreenRect();
   for (int i = 1; i <= mPegCount - 2; ++i) {
     const TPoint peg = mPegs[static_cast<std::size_t>(i)];
-    if (r.left <= peg.x && peg.x < r.right && r.top <= peg.y && peg.y < r.bottom) return i;
+    if (r.Contains(peg.x, peg.y)) return i;
   }
   return -1;
 }
@@ -136,10 +136,7 @@ bool TGameWheels::CoversTakenPeg(TGameItem* wheel) const {
   for (int i = 0; i < mPegCount; ++i) {
     const TPoint peg = mPegs[static_cast<std::size_t>(i)];
     const TGameItem* other = GetSlot(i);
-    if (other != nullptr && other != wheel && r.left <= peg.x && peg.x < r.right && r.top <= peg.y &&
-        peg.y < r.bottom) {
-      return true;
-    }
+    if (other != nullptr && other != wheel && r.Contains(peg.x, peg.y)) return true;
   }
   return false;
 }

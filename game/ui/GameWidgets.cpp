@@ -196,7 +196,7 @@ void TExText::PostChildrenInit(TWindowStyle& style) {
   mMouseLeave = ReadFunction(style, "mouseleave");
   mClip = style.GetBool("clip", true);
   mClipByParent = style.GetBool("clipByParent", false);
-  mFit = style.GetBool("fit", false);
+  mFit = style.GetBool("fitText", false);
   const auto angle = static_cast<float>(style.GetNumber("angle", 0));
   if (angle != 0.0f && GetGraphic() != nullptr) {
     const auto w = VK50::TruncateToInt32(style.GetNumber("w", 0) * 0.5);
@@ -279,7 +279,7 @@ void TCustomTextEdit::PostChildrenInit(TWindowStyle& style) {
   VK50::TTextEdit::PostChildrenInit(style);
   mAlphaOnly = style.GetBool("alphaonly", false);
   mOnEnter = ReadFunction(style, "OnEnter");
-  mFit = style.GetBool("fit", false);
+  mFit = style.GetBool("fitText", false);
 }
 
 void TCustomTextEdit::Draw() {

@@ -63,7 +63,7 @@ class TExButton : public VK50::TButton {
 
 // Description keys (PostChildrenInit): "mouseclick", "mouseover",
 // "mouseleave", "clip" (default true), "clipByParent", "angle" with "w" and
-// "h" (the rotation origin is their centre), "enabled" and "fit" (default
+// "h" (the rotation origin is their centre), "enabled" and "fitText" (default
 // false: the text is drawn scaled down, never up, so that it fits the
 // window; with the text flag kNoWrap a long text stays on one line).
 class TExText : public VK50::TText {
@@ -97,10 +97,10 @@ class TExText : public VK50::TText {
 };
 
 // Description keys: "clearinitial" and "enablewindow" (Init), "alphaonly",
-// "OnEnter" and "fit" (as the text's, PostChildrenInit). With "clearinitial" the first click or
-// key clears the initial text; a key is then itself typed when allowed. The
-// window named by "enablewindow" (under the edit's dialog) is shown only
-// while the edit holds text.
+// "OnEnter" and "fitText" (as the text's, PostChildrenInit). With
+// "clearinitial" the first click or key clears the initial text; a key is
+// then itself typed when allowed. The window named by "enablewindow" (under
+// the edit's dialog) is shown only while the edit holds text.
 class TCustomTextEdit : public VK50::TTextEdit {
  public:
   TCustomTextEdit();

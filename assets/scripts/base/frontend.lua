@@ -104,13 +104,13 @@ end
 -- for the button's frame.
 local function NameText(name)
   return Text { name = name, label = "#", x = 8, y = 0, w = 284, h = 44, font = kEntry,
-                flags = kHAlignCenter + kVAlignCenter + kNoWrap, fit = true }
+                flags = kHAlignCenter + kVAlignCenter + kNoWrap, fitText = true }
 end
 
 -- The delete question's text: smaller than a heading, on up to three lines,
 -- drawn smaller still when a long name needs it.
 local kDeleteQuestionLook = {
-  y = 285, w = 440, h = 90, font = { kFont, 26, Color(250, 228, 168) }, fit = true,
+  y = 285, w = 440, h = 90, font = { kFont, 26, Color(250, 228, 168) }, fitText = true,
 }
 
 -- Asks before the player chosen in the list is deleted. Yes deletes that
@@ -172,7 +172,7 @@ function OpenPlayerChoice()
   table.insert(entries, TextEdit
   {
     name = "playernameedit", x = 408, y = 450, w = 288, h = 40, length = 20,
-    font = { kFont, 26, Color(250, 228, 168) }, flags = kVAlignCenter + kNoWrap, fit = true,
+    font = { kFont, 26, Color(250, 228, 168) }, flags = kVAlignCenter + kNoWrap, fitText = true,
   })
   table.insert(entries, Label("playersnote", "#", kCenter, 500, 600, 30))
   table.insert(entries, FramedButton("newplayer", "players_new", 142, 540, NewPlayer))

@@ -158,15 +158,16 @@ bool BuildPrimitiveMesh(TDaeReadContext& context, const std::string& geometryId,
                               [](TVertex3d&, int) {});
 }
 
+// One primitive element (named name in the log) into one mesh; true only
+// when that mesh was added.
 bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* element,
-                    TKind kind, const TDaeAccessor* positions) {
+                    const char* name, TKind kind, const TDaeAccessor* positions) {
   static const int kTypes[] = {4, 4, 4, 2, 3};
   TPrimitive primitive;
   primitive.kind = kind;
   primitive.primitiveType = kTypes[static_cast<int>(kind)];
   primitive.material = DaeAttribute(element, "material");
-  static const char* const kNames[] = {"triangles", "trifans", "tristrips", "lines", "linestrip"};
-  const std::string where = "geometry '" + geometryId + "': " + kNames[static_cast<int>(kind)];
+  const std::string where = "geometry '" + geometryId + "': " + name;
   const auto damaged = [&](const std::string& why) {
     DaeLogError(context, where + " " + why + "; the primitive is not read");
     return false;
@@ -186,7 +187,7 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
     // any sensible stride is refused rather than stretched over.
     if (offset < 0 || offset > 255) return false;
     largestOffset = std::max(largestOffset, offset);
-    const bool laterSet = input->Attribute("set") != nullptr && set > 0;
+    const bool laterSet = set > 0;
     if (semantic == "VERTEX") {
       primitive.positionOffset = offset;
     } else if (semantic == "TEXCOORD") {
@@ -260,17 +261,13 @@ bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiX
                                                               {"tristrips", TKind::kStrips},
                                                               {"lines", TKind::kLines},
                                                               {"linestrip", TKind::kLineStrip}};
-  const auto built = [&context, &geometryId] {
-    const auto found = context.geometryInstances.find(geometryId);
-    return found != context.geometryInstances.end() ? found->second.size() : 0;
-  };
   for (const auto& [name, kind] : kPrimitives) {
     for (const TiXmlElement* element = mesh->FirstChildElement(name); element != nullptr;
          element = element->NextSiblingElement(name)) {
-      const std::size_t before = built();
-      ok = ReadPrimitives(context, geometryId, element, kind, positions) && ok;
+      const bool built = ReadPrimitives(context, geometryId, element, name, kind, positions);
+      ok = built && ok;
       const bool faces = kind == TKind::kTriangles || kind == TKind::kFans || kind == TKind::kStrips;
-      if (faces && built() > before) ++report.triangleMeshes;
+      if (faces && built) ++report.triangleMeshes;
     }
   }
   // The polygon forms most exporters write are outside the reader's

@@ -19,9 +19,10 @@
 //   (DaeParseFloat; integers: sign and digits, DaeParseInt). Anything else
 //   where the document must hold a number (a decimal comma, trailing text,
 //   "nan", "inf", a value beyond the type's range) is damage: the element
-//   that holds it is not read, one log line names it and the text, and the
-//   load fails. A value the document may leave out still reads as its
-//   default when it is absent.
+//   that holds it is not read (a bone whose matrix is damaged rests at the
+//   identity), one log line names it and the text, and the load fails. A
+//   value the document may leave out still reads as its default when it is
+//   absent.
 // - A load that built less than the document holds says so in the log: a
 //   geometry's skipped primitive elements (polylist, polygons) and a skin
 //   controller that could not be built each give one line.
@@ -183,6 +184,8 @@ const TiXmlElement* DaeChild(const TiXmlElement* element, const char* name);
 // An integer attribute: 0 when absent; false (bad = the attribute's text)
 // when present and not one integer.
 bool DaeIntAttribute(const TiXmlElement* element, const char* name, int& value, std::string& bad);
+// A float attribute, read the same way.
+bool DaeFloatAttribute(const TiXmlElement* element, const char* name, float& value, std::string& bad);
 
 // One number token as documents write it (see Rules); none for anything
 // else. A value too small for a float reads 0; one too large is damage.
@@ -211,8 +214,8 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source);
 const TDaeAccessor* DaeFindFloatSource(const TiXmlElement* element, const TDaeReadContext& context);
 const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeReadContext& context);
 // 16 values in text order, the translation (elements 3, 7, 11) scaled;
-// values the text lacks read 0. False (bad = the value) when a value is not
-// a number.
+// values the text lacks read 0. False (bad = the value), the matrix
+// untouched, when a value is not a number.
 bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& bad);
 std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float factor);
 

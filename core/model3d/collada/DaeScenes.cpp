@@ -129,7 +129,6 @@ void ReadBones(TDaeReadContext& context, const TiXmlElement* node, int parent, s
     if (!DaeParseMatrix(DaeText(matrix), context.unitScale, rest, bad)) {
       DaeLogError(context, "node '" + nodeName + "': matrix holds " + DaeQuote(bad) +
                                ", which is not a number; the bone rests at the identity");
-      rest = TMat4();
       ok = false;
     }
   }

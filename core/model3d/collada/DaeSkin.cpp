@@ -80,8 +80,21 @@ std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int
   return skin;
 }
 
-bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, const TiXmlElement* skin,
-                     const TDaeInstance& record) {
+// What a skin holds for every mesh it deforms: its vertex weights, its joint
+// names and its skin matrices.
+struct TSkinData {
+  TWeights weights;
+  std::vector<TString> names;
+  std::vector<TMat4> matrices;
+  // Whether the skin holds weights and bind matrices: one without makes no
+  // skin mesh.
+  bool complete = false;
+};
+
+// Reads the skin once per controller. False when one of its sources fails,
+// or, with one log line, when a value is damaged or a joint cannot be bound.
+bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, const TiXmlElement* skin,
+                  TSkinData& data) {
   const auto damaged = [&](const std::string& why) {
     DaeLogError(context, "controller '" + controllerId + "': " + why + "; the skin is not loaded");
     return false;
@@ -97,7 +110,7 @@ bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, 
       return damaged("bind_shape_matrix holds " + DaeQuote(bad) + ", which is not a number");
   }
 
-  TWeights weights;
+  TWeights& weights = data.weights;
   const TiXmlElement* vertexWeights = DaeChild(skin, "vertex_weights");
   int largestOffset = -1;
   for (const TiXmlElement* input = DaeChild(vertexWeights, "input"); input != nullptr;
@@ -138,8 +151,8 @@ bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, 
   }
   if (!inverseBinds) return ok;
 
-  std::vector<TMat4> matrices = DaeReadMatrixSource(*inverseBinds, 1.0f);
-  for (TMat4& matrix : matrices) {
+  data.matrices = DaeReadMatrixSource(*inverseBinds, 1.0f);
+  for (TMat4& matrix : data.matrices) {
     if (context.unitScale != 1.0f) {
       // The bind pose's translation is in document units; its rotation stays.
       TMat4 bind = TMat4::Invert(matrix);
@@ -150,34 +163,38 @@ bool ReadSkinForMesh(TDaeReadContext& context, const std::string& controllerId, 
     }
     matrix = TMat4::Multiply(matrix, bindShape);
   }
-  std::vector<TString> names;
   const int nameCount = jointNames ? jointNames->RealCount() : 0;
   for (int i = 0; i < nameCount; ++i) {
     const std::string name = jointNames->Name(i, 0);
-    names.emplace_back(name.data(), static_cast<int>(name.size()));
+    data.names.emplace_back(name.data(), static_cast<int>(name.size()));
   }
   // The skin names every bone it holds: a joint without both a name and a
   // matrix cannot be bound.
-  if (names.size() != matrices.size()) {
+  if (data.names.size() != data.matrices.size()) {
     Log(FormatString("ERROR: Collada File %s: controller %s has %d joint names for %d bind matrices; not loaded",
-                     context.fileName, controllerId.c_str(), static_cast<int>(names.size()),
-                     static_cast<int>(matrices.size())));
+                     context.fileName, controllerId.c_str(), static_cast<int>(data.names.size()),
+                     static_cast<int>(data.matrices.size())));
     return false;
   }
+  data.complete = true;
+  return ok;
+}
 
+// One skin mesh over one mesh of the skinned geometry.
+void AddSkinMesh(TDaeReadContext& context, const std::string& controllerId, const TSkinData& data,
+                 const TDaeInstance& record) {
   const std::shared_ptr<TMesh>& mesh = record.mesh;
   const auto origins = context.vertexOrigins.find(mesh.get());
   static const std::map<int, std::vector<std::uint16_t>> kNoOrigins;
   std::vector<TSkinMesh::TSkinVertex> skinVertices =
-      BuildInfluences(weights, mesh->GetVertexCount(), static_cast<int>(matrices.size()),
+      BuildInfluences(data.weights, mesh->GetVertexCount(), static_cast<int>(data.matrices.size()),
                       origins != context.vertexOrigins.end() ? origins->second : kNoOrigins);
 
   const TString name(controllerId.data(), static_cast<int>(controllerId.size()));
-  auto skinMesh = std::make_shared<TSkinMesh>(name, mesh, std::move(skinVertices), std::move(names), matrices);
+  auto skinMesh = std::make_shared<TSkinMesh>(name, mesh, std::move(skinVertices), data.names, data.matrices);
   if (TAssetManager* manager = GetAssetManager()) manager->RegisterAsset(DaeFreeRegistryName(name), false, skinMesh);
   context.controllerInstances[controllerId].push_back({skinMesh, record.material, "", ""});
   context.meshes.PushBack(skinMesh);
-  return ok;
 }
 
 bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
@@ -204,8 +221,10 @@ bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
                              "; the skin is not loaded");
     return false;
   }
-  bool ok = true;
-  for (const TDaeInstance& record : records) ok = ReadSkinForMesh(context, id, skin, record) && ok;
+  TSkinData data;
+  const bool ok = ReadSkinData(context, id, skin, data);
+  if (data.complete)
+    for (const TDaeInstance& record : records) AddSkinMesh(context, id, data, record);
   return ok;
 }
 

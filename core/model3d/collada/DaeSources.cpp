@@ -52,21 +52,36 @@ const TiXmlElement* DaeChild(const TiXmlElement* element, const char* name) {
   return element != nullptr ? element->FirstChildElement(name) : nullptr;
 }
 
-bool DaeIntAttribute(const TiXmlElement* element, const char* name, int& value, std::string& bad) {
+namespace {
+
+// A number attribute of exactly one token: 0 when absent; false (bad = the
+// attribute's text) when present and not one number of the parse's form.
+template <typename T, typename Parse>
+bool NumberAttribute(const TiXmlElement* element, const char* name, T& value, std::string& bad, Parse parse) {
   value = 0;
   const char* text = element != nullptr ? element->Attribute(name) : nullptr;
   if (text == nullptr) return true;
   DaeTokens tokens(text);
   std::string_view token;
   std::string_view extra;
-  std::optional<int> parsed;
-  if (tokens.Next(token)) parsed = DaeParseInt(token);
+  std::optional<T> parsed;
+  if (tokens.Next(token)) parsed = parse(token);
   if (!parsed || tokens.Next(extra)) {
     bad = text;
     return false;
   }
   value = *parsed;
   return true;
+}
+
+}  // namespace
+
+bool DaeIntAttribute(const TiXmlElement* element, const char* name, int& value, std::string& bad) {
+  return NumberAttribute(element, name, value, bad, DaeParseInt);
+}
+
+bool DaeFloatAttribute(const TiXmlElement* element, const char* name, float& value, std::string& bad) {
+  return NumberAttribute(element, name, value, bad, DaeParseFloat);
 }
 
 namespace {
@@ -266,12 +281,14 @@ struct TCurrentArray {
   std::string id;
 };
 
-// Reads an array into its table once per id. False, with one log line, when
-// its count or a value of its text is damaged; such an array is not kept,
-// and later sources that name it fail without a second line.
+// Reads an array into its table once per id, with count its count attribute
+// (0 when the id was read before). False, with one log line, when its count
+// or a value of its text is damaged; such an array is not kept, and later
+// sources that name it fail without a second line.
 template <typename T, typename Parse>
 bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<std::vector<T>>>& table,
-               const TiXmlElement* element, TArrayKind kind, TCurrentArray& current, Parse parse) {
+               const TiXmlElement* element, TArrayKind kind, TCurrentArray& current, Parse parse, int& count) {
+  count = 0;
   const std::string elementName = element->Value();
   current.id = DaeAttribute(element, "id");
   current.kind = kind;
@@ -287,7 +304,6 @@ bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<s
     current.kind = TArrayKind::kNone;
     return false;
   };
-  int count = 0;
   std::string bad;
   if (!DaeIntAttribute(element, "count", count, bad) || count < 0)
     return damaged("has count " + DaeQuote(bad.empty() ? DaeAttribute(element, "count") : bad) +
@@ -363,25 +379,24 @@ bool ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size
 bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
   TCurrentArray current;
   bool ok = true;
+  int count = 0;
   if (const TiXmlElement* array = DaeChild(source, "float_array"))
-    ok = ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue()) && ok;
+    ok = ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue(), count) && ok;
   if (const TiXmlElement* array = DaeChild(source, "int_array"))
-    ok = ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue()) && ok;
+    ok = ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue(), count) && ok;
   for (const char* kind : {"Name_array", "IDREF_array"}) {
     if (const TiXmlElement* array = DaeChild(source, kind)) {
-      const bool known = context.nameArrays.count(DaeAttribute(array, "id")) != 0;
-      if (!ReadArray(context, context.nameArrays, array, TArrayKind::kName, current, TNameValue())) {
+      if (!ReadArray(context, context.nameArrays, array, TArrayKind::kName, current, TNameValue(), count)) {
         ok = false;
         continue;
       }
-      // A name array whose text holds fewer names than its count fails.
-      int count = 0;
-      std::string bad;
-      DaeIntAttribute(array, "count", count, bad);
+      // A name array whose text holds fewer names than its count fails the
+      // load; its names are kept and its source is read. An array read
+      // before gives a count of 0 and was checked then.
       const int names = static_cast<int>(context.nameArrays[current.id]->size());
-      if (!known && names < count) {
+      if (names < count) {
         DaeLogError(context, std::string(kind) + " '" + current.id + "' holds " + std::to_string(names) +
-                                 " names for its count of " + std::to_string(count) + "; its source is not read");
+                                 " names for its count of " + std::to_string(count) + "; the load fails");
         ok = false;
       }
     }

@@ -209,11 +209,11 @@ TEST_F(GameWidgetsTest, AFittedTextOrEditIsDrawnSmallerToStayInItsWindow) {
   const std::string green = "font = { 'fonts/default.ttf', 30, Color(0, 255, 0) }";
   Start("MakeDialog {"
         " Text { name = 'line', x = 100, y = 100, w = 200, h = 40, label = '" + wide + "', " + green +
-        ", flags = kNoWrap + kVAlignCenter, fit = true },"
+        ", flags = kNoWrap + kVAlignCenter, fitText = true },"
         " TextEdit { name = 'edit', x = 100, y = 200, w = 200, h = 40, label = '" + wide + "', " + green +
-        ", flags = kNoWrap, fit = true },"
+        ", flags = kNoWrap, fitText = true },"
         " Text { name = 'lines', x = 100, y = 300, w = 200, h = 40, label = 'Delete " + wide + " now?', " + green +
-        ", flags = kHAlignCenter, fit = true },"
+        ", flags = kHAlignCenter, fitText = true },"
         " Text { name = 'cut', x = 100, y = 400, w = 200, h = 40, label = '" + wide +
         "', font = { 'fonts/default.ttf', 30, Color(255, 0, 0) }, flags = kNoWrap } }");
   for (int i = 0; i < 2; ++i) {

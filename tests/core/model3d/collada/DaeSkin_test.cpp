@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "DaeTestSupport.h"
@@ -129,6 +131,34 @@ TEST_F(DaeSkinTest, AControllerThatCannotBeBuiltFailsTheLoad) {
   Read(doc);
   EXPECT_FALSE(Skin());
   EXPECT_FALSE(mContext.success);
+}
+
+// A geometry of two triangles elements makes two meshes, each skinned; a
+// damaged skin is read once for the controller, so one line names it.
+TEST_F(DaeSkinTest, ASkinOverTwoMeshesIsReadOnce) {
+  const struct {
+    const char* vcount;
+    std::size_t skins;
+    int lines;
+  } cases[] = {{"1 1 1", 2, 0}, {"1 1 one", 0, 1}};
+  for (const auto& c : cases) {
+    std::string doc = SkinDoc("1", std::string(kJointThenWeight) + "<vcount>" + c.vcount + "</vcount><v>0 0 1 0 2 0</v>");
+    const std::size_t from = doc.find("<triangles");
+    const std::size_t to = doc.find("</triangles>") + std::string("</triangles>").size();
+    doc.insert(to, doc.substr(from, to - from));
+    LogCapture log;
+    Read(doc);
+    std::size_t skins = 0;
+    for (const auto& mesh : Entries(mContext.meshes)) skins += std::dynamic_pointer_cast<TSkinMesh>(mesh) ? 1 : 0;
+    EXPECT_EQ(skins, c.skins) << c.vcount;
+    EXPECT_EQ(mContext.success, c.lines == 0) << c.vcount;
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "ERROR: Collada File models/test.dae: controller 'skin': vertex_weights vcount holds 'one', "
+                         "which is not an integer; the skin is not loaded"),
+              c.lines)
+        << c.vcount;
+  }
 }
 
 }  // namespace
