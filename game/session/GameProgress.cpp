@@ -173,9 +173,10 @@ class TSaveFailedNotice : public VK50::TTask {
 int sSaveDepth = 0;
 bool sSaveFailing = false;
 
-// One save's writes in one commit. When the outermost step ends, its commit
-// is checked: when saves start failing, the game logs it and tells the
-// player, not again on each later failure, until one succeeds.
+// One save's writes in one commit. When the outermost step ends, its commit,
+// when it wrote anything, is checked: when saves start failing, the game
+// logs it and tells the player, not again on each later failure, until one
+// succeeds.
 class TSaveStep {
  public:
   TSaveStep() : mPrefs(PrefsDB()) {
@@ -183,8 +184,11 @@ class TSaveStep {
     mCommits.emplace(mPrefs);
   }
   ~TSaveStep() {
+    // A save that wrote nothing commits nothing: the last commit is then
+    // someone else's and says nothing about the progress.
+    const bool committing = mPrefs != nullptr && mPrefs->IsCommitHeld();
     mCommits.reset();
-    if (--sSaveDepth > 0 || mPrefs == nullptr) return;
+    if (--sSaveDepth > 0 || !committing) return;
     const bool failed = mPrefs->LastCommitFailed();
     if (failed && !sSaveFailing) {
       VK50::Log("ERROR: [TGame] the progress could not be saved; the player is told, once until a save succeeds");
