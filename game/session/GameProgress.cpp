@@ -20,6 +20,7 @@
 #include "game/base/LuaVariables.h"
 #include "game/items/SaveSpiders.h"
 #include "game/session/SceneChanges.h"
+#include "game/session/ScriptCalls.h"
 #include "game/base/TAniList.h"
 #include "game/session/TGame.h"
 #include "game/base/TImageWindow.h"
@@ -135,18 +136,6 @@ TSettings* Settings() {
 VK50::TPrefsDB* PrefsDB() {
   TSettings* settings = Settings();
   return settings != nullptr ? settings->GetPrefsDB() : nullptr;
-}
-
-// Runs the script's global function of that name when it has one.
-void RunIfDefined(VK50::TScript* script, const char* name) {
-  if (script == nullptr) return;
-  lua_State* state = script->GetState();
-  lua_getglobal(state, name);
-  if (lua_isfunction(state, -1)) {
-    script->RunFunction(0, 0);
-  } else {
-    lua_pop(state, 1);
-  }
 }
 
 // Failed saves' notices scheduled and not run yet; a notice dropped unrun
