@@ -364,16 +364,16 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
       mStarted = started;
       SetAnimationAsset(mAnimationPath, morphTime, looped, name);
       mAge = age;
-    }
-    if (animationAllowed && mSprite != nullptr) {
-      if (!mStarted) mSprite->StopAnimation();
-      if (!done) {
-        mSprite->PlayAnimation(name);
-        mSprite->SetFrame(frame);
-        if (auto instance = mSprite->GetAnimationInstance()) instance->SetFrame(instanceFrame);
-      } else {
-        mSprite->StopAnimation();
-        mSprite->SetFrame(frame);
+      if (mSprite != nullptr) {
+        if (!mStarted) mSprite->StopAnimation();
+        if (!done) {
+          mSprite->PlayAnimation(name);
+          mSprite->SetFrame(frame);
+          if (auto instance = mSprite->GetAnimationInstance()) instance->SetFrame(instanceFrame);
+        } else {
+          mSprite->StopAnimation();
+          mSprite->SetFrame(frame);
+        }
       }
     }
   }
