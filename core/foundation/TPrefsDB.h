@@ -69,6 +69,9 @@ class TPrefsDB {
   // Whether the latest commit made (by Commit, a setter, a removal or the
   // end of a commit scope) failed.
   bool LastCommitFailed() const { return mLastCommitFailed; }
+  // Whether a commit was asked for inside the open commit scopes; the
+  // outermost scope makes it at its end.
+  bool IsCommitHeld() const { return mCommitHeld; }
 
   int GetUserCount() const { return mStorage->GetUserCount(); }
   bool CanWrite() const { return mStorage->CanWrite(); }

@@ -1,8 +1,7 @@
 #include "game/achievements/TAchievementsManager.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "core/app/StepRecorder.h"
 #include "core/foundation/FormatString.h"
@@ -12,7 +11,6 @@
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
-#include "game/base/SaveNames.h"
 #include "game/base/TSettings.h"
 
 using VK50::FormatString;
@@ -313,7 +311,7 @@ void TAchievementsManager::LoadAchievements(VK50::TPrefsDB* prefs) {
   // Every save writes the achievements with the saved game: a saved game
   // without them means they were lost.
   for (const bool collectorsEdition : {false, true}) {
-    if (prefs->GetInt(MakeSaveCommonName(collectorsEdition) + "_data_size", 0, kCurrentPlayer) < 1) continue;
+    if (!IsProgressSaved(*prefs, collectorsEdition, kCurrentPlayer)) continue;
     Log("ERROR: TAchievementsManager: the player has a saved game but no saved achievements; they start again");
     SetPlayerNotice("notice_achievements_missing");
     return;
@@ -323,25 +321,27 @@ void TAchievementsManager::LoadAchievements(VK50::TPrefsDB* prefs) {
 void TAchievementsManager::KeepDamagedBlobAside(VK50::TPrefsDB& prefs) {
   // The first free name of "achievements_damaged", "achievements_damaged2"...
   constexpr int kAsideNames = 9;
-  const TString count = TString(kBlobKey) + "_data_size";
-  const TString bytes = TString(kBlobKey) + "_data";
   for (int n = 1; n <= kAsideNames; ++n) {
     const TString aside = TString(kBlobKey) + "_damaged" + (n > 1 ? TString::Printf("%d", n) : TString());
-    if (prefs.GetString(kCurrentPlayer, aside + "_data_size", "").HasText() ||
-        prefs.GetBlob(aside + "_data", nullptr, 0, kCurrentPlayer) >= 0) {
-      continue;
-    }
+    if (HasPropertyBlobPart(prefs, aside, kCurrentPlayer)) continue;
     // Both halves as they are, so that nothing of the damaged blob is lost;
-    // the blob itself then holds the state read, in the same commit.
-    const int stored = prefs.GetBlob(bytes, nullptr, 0, kCurrentPlayer);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max(stored, 0)));
-    if (stored > 0) prefs.GetBlob(bytes, data.data(), stored, kCurrentPlayer);
-    const VK50::TPrefsCommitScope step(&prefs);
-    prefs.SetString(kCurrentPlayer, aside + "_data_size", prefs.GetString(kCurrentPlayer, count, ""), false);
-    prefs.SetBlob(aside + "_data", data.data(), static_cast<int>(data.size()), kCurrentPlayer, false);
-    SaveAchievements(&prefs);
-    prefs.Commit();
-    Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s", aside));
+    // the blob itself then holds the state read, in the same commit, asked
+    // for also when the state read could not be written.
+    {
+      const VK50::TPrefsCommitScope step(&prefs);
+      CopyPropertyBlobRaw(prefs, kBlobKey, aside, kCurrentPlayer);
+      SaveAchievements(&prefs);
+      prefs.Commit();
+    }
+    // The scope's commit is made by now, or still held by an outer scope,
+    // which counts as made (as Commit answers there).
+    if (prefs.IsCommitHeld() || !prefs.LastCommitFailed()) {
+      Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s",
+                       aside));
+    } else {
+      Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they could not be kept aside"
+                       " as %s", aside));
+    }
     SetPlayerNotice("notice_achievements_damaged");
     return;
   }

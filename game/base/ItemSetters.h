@@ -15,7 +15,10 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <initializer_list>
+
+#include "core/foundation/TruncateToInt32.h"
 
 namespace VK50 {
 class TWindow;
@@ -31,3 +34,8 @@ void BindItemSetters(lua_State* state, VK50::TWindow* target);
 // not a number. Infinities and huge values pass; they are converted with
 // VK50::TruncateToInt32, which holds them in the 32-bit range.
 bool AreScriptNumbers(const char* function, std::initializer_list<double> values);
+
+// a + b and a - b as whole pixels, computed in doubles so that coordinates
+// whose sum leaves the 32-bit range are held in it instead of wrapping.
+inline std::int32_t ClampedSum(double a, double b) { return VK50::TruncateToInt32(a + b); }
+inline std::int32_t ClampedDifference(double a, double b) { return VK50::TruncateToInt32(a - b); }

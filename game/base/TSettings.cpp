@@ -234,6 +234,22 @@ bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer&
   return true;
 }
 
+bool HasPropertyBlobPart(VK50::TPrefsDB& prefs, const TString& name, int user) {
+  return prefs.GetString(user, name + "_data_size", "").HasText() || prefs.GetBlob(name + "_data", nullptr, 0, user) >= 0;
+}
+
+void CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const TString& from, const TString& to, int user) {
+  const int stored = prefs.GetBlob(from + "_data", nullptr, 0, user);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(stored, 0)));
+  if (stored > 0) prefs.GetBlob(from + "_data", bytes.data(), stored, user);
+  prefs.SetString(user, to + "_data_size", prefs.GetString(user, from + "_data_size", ""), false);
+  prefs.SetBlob(to + "_data", bytes.data(), static_cast<int>(bytes.size()), user, false);
+}
+
+bool IsProgressSaved(VK50::TPrefsDB& prefs, bool collectorsEdition, int user) {
+  return prefs.GetInt(MakeSaveCommonName(collectorsEdition) + "_data_size", 0, user) >= 1;
+}
+
 void TSettings::SetPropertyBlob(const TString& name, const VK50::TBuffer& data) {
   WritePropertyBlob(*mPrefsDB, name, data, kCurrentUser);
 }
@@ -405,8 +421,7 @@ void TSettings::InitAchievements(TString file) {
 }
 
 bool TSettings::IsGameProgressSaved(bool collectorsEdition) {
-  const TString name = MakeSaveCommonName(collectorsEdition) + "_data_size";
-  return mPrefsDB->GetInt(name, 0, kCurrentUser) >= 1;
+  return IsProgressSaved(*mPrefsDB, collectorsEdition, kCurrentUser);
 }
 
 void QuitToMainMenu() {

@@ -64,6 +64,15 @@ inline constexpr const char* kMusicLevelKey = "musiclevel";
 void WritePropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, const VK50::TBuffer& data, int user);
 bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, VK50::TBuffer& out, int user,
                       bool* damaged = nullptr);
+// Whether either half of the property blob is stored, whatever it holds.
+bool HasPropertyBlobPart(VK50::TPrefsDB& prefs, const VK50::TString& name, int user);
+// Copies both halves as they are stored, damage included, without
+// committing: an absent count becomes an empty text, absent bytes an empty
+// blob.
+void CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const VK50::TString& from, const VK50::TString& to, int user);
+// Whether the user has a saved game of that edition: its common blob holds
+// a count of at least 1.
+bool IsProgressSaved(VK50::TPrefsDB& prefs, bool collectorsEdition, int user);
 
 class TSettings {
  public:

@@ -93,8 +93,7 @@ void FitItemInto(TGameItem* item, int maxW, int maxH, int cx, int cy, bool useHu
   }
   if (useHud) item->SetHudDrawSize(w, h);
   item->SetSize(w, h);
-  item->SetPosition(VK50::TruncateToInt32(static_cast<double>(cx) - w / 2),
-                    VK50::TruncateToInt32(static_cast<double>(cy) - h / 2));
+  item->SetPosition(ClampedDifference(cx, w / 2), ClampedDifference(cy, h / 2));
 }
 
 TString BuildImagePath(const TString& currentPath, const TString& name) {

@@ -136,8 +136,8 @@ bool TGameItem::UpdateAnimations(float dt) {
     SetAlpha(1 - t);
     const std::int32_t halfW = VK50::TruncateToInt32((1 + t) * static_cast<float>(mItemWidth) * 0.5f);
     const std::int32_t halfH = VK50::TruncateToInt32((1 + t) * static_cast<float>(mItemHeight) * 0.5f);
-    SetPosition(VK50::TruncateToInt32(static_cast<double>(mCenter.x) - VK50::TruncateToInt32(16 * t) - halfW),
-                VK50::TruncateToInt32(static_cast<double>(mCenter.y) - halfH));
+    SetPosition(ClampedDifference(static_cast<double>(mCenter.x) - VK50::TruncateToInt32(16 * t), halfW),
+                ClampedDifference(mCenter.y, halfH));
     SetSize(VK50::TruncateToInt32(2.0 * halfW), VK50::TruncateToInt32(2.0 * halfH));
     return true;
   }
@@ -430,8 +430,8 @@ void TGameItem::PlaceInInventory() {
   mState &= ~itGoInventory;
   // The slot point is on the screen; the item is placed in its parent.
   const VK50::TRect parent = GetParent() != nullptr ? GetParent()->GetScreenRect() : VK50::TRect();
-  SetPosition(VK50::TruncateToInt32(static_cast<double>(slot.x) - parent.left - GetWidth() / 2),
-              VK50::TruncateToInt32(static_cast<double>(slot.y) - parent.top - GetHeight() / 2));
+  SetPosition(ClampedDifference(static_cast<double>(slot.x) - parent.left, GetWidth() / 2),
+              ClampedDifference(static_cast<double>(slot.y) - parent.top, GetHeight() / 2));
   UpdateCenter();
   ReparentKeepPosition(inventory);
 }

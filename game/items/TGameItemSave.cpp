@@ -13,6 +13,7 @@
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
 #include "game/base/GameWindowLookup.h"
+#include "game/base/ItemSetters.h"
 #include "game/base/TAni.h"
 #include "game/base/TGameBase.h"
 #include "game/base/TGameTimer.h"
@@ -53,8 +54,7 @@ void TGameItem::LiftToGrandparent() {
   const VK50::TRect parentRect = parent->GetRect();
   parent->RemoveChild(this);
   grandparent->AddChild(this, false);
-  SetPosition(VK50::TruncateToInt32(static_cast<double>(rect.left) + parentRect.left),
-              VK50::TruncateToInt32(static_cast<double>(rect.top) + parentRect.top));
+  SetPosition(ClampedSum(rect.left, parentRect.left), ClampedSum(rect.top, parentRect.top));
   UpdateCenter();
 }
 
@@ -71,8 +71,7 @@ void TGameItem::ReparentKeepPosition(TWindow* window) {
   if (TWindow* parent = GetParent()) parent->RemoveChild(this);
   window->AddChild(this, false);
   const VK50::TRect target = window->GetScreenRect();
-  SetPosition(VK50::TruncateToInt32(static_cast<double>(screen.left) - target.left),
-              VK50::TruncateToInt32(static_cast<double>(screen.top) - target.top));
+  SetPosition(ClampedDifference(screen.left, target.left), ClampedDifference(screen.top, target.top));
   UpdateCenter();
 }
 
@@ -88,14 +87,12 @@ void TGameItem::SetScaleXY(float sx, float sy) {
   mAppliedScale = sx;
   const std::int32_t halfW = VK50::TruncateToInt32(static_cast<float>(mItemWidth) * sx * 0.5f);
   const std::int32_t halfH = VK50::TruncateToInt32(static_cast<float>(mItemHeight) * sy * 0.5f);
-  SetPosition(VK50::TruncateToInt32(static_cast<double>(mCenter.x) - halfW),
-              VK50::TruncateToInt32(static_cast<double>(mCenter.y) - halfH));
+  SetPosition(ClampedDifference(mCenter.x, halfW), ClampedDifference(mCenter.y, halfH));
   SetSize(VK50::TruncateToInt32(2.0 * halfW), VK50::TruncateToInt32(2.0 * halfH));
 }
 
 void TGameItem::SetSizeKeepCentre(int width, int height) {
-  SetPosition(VK50::TruncateToInt32(static_cast<double>(mCenter.x) - width / 2),
-              VK50::TruncateToInt32(static_cast<double>(mCenter.y) - height / 2));
+  SetPosition(ClampedDifference(mCenter.x, width / 2), ClampedDifference(mCenter.y, height / 2));
   SetSize(width, height);
 }
 
@@ -367,16 +364,16 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
       mStarted = started;
       SetAnimationAsset(mAnimationPath, morphTime, looped, name);
       mAge = age;
-    }
-    if (animationAllowed && mSprite != nullptr) {
-      if (!mStarted) mSprite->StopAnimation();
-      if (!done) {
-        mSprite->PlayAnimation(name);
-        mSprite->SetFrame(frame);
-        if (auto instance = mSprite->GetAnimationInstance()) instance->SetFrame(instanceFrame);
-      } else {
-        mSprite->StopAnimation();
-        mSprite->SetFrame(frame);
+      if (mSprite != nullptr) {
+        if (!mStarted) mSprite->StopAnimation();
+        if (!done) {
+          mSprite->PlayAnimation(name);
+          mSprite->SetFrame(frame);
+          if (auto instance = mSprite->GetAnimationInstance()) instance->SetFrame(instanceFrame);
+        } else {
+          mSprite->StopAnimation();
+          mSprite->SetFrame(frame);
+        }
       }
     }
   }

@@ -637,18 +637,27 @@ void TISpyWindow::SaveNames(TBuffer& buffer) const {
   for (const TString& name : mNames) buffer.AppendString(name);
 }
 
+namespace {
+
 // The saved icon is an image name: one outside the game's files (logged) is
 // dropped.
-void TISpyWindow::DropOutsideIcon(TString (&names)[kNameCount]) {
-  if (!VK50::CheckOutsideName(names[kIconName])) names[kIconName] = TString();
+void DropOutsideIcon(TString (&names)[TISpyWindow::kNameCount]) {
+  TString& icon = names[TISpyWindow::kIconName];
+  if (!VK50::CheckOutsideName(icon)) icon = TString();
+}
+
+}  // namespace
+
+void TISpyWindow::TakeSavedNames(TString (&names)[kNameCount]) {
+  DropOutsideIcon(names);
+  for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
 }
 
 bool TISpyWindow::LoadNames(TBuffer& buffer) {
   TString names[kNameCount];
   for (TString& name : names) name = buffer.ReadString();
   if (buffer.Failed()) return false;
-  DropOutsideIcon(names);
-  for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
+  TakeSavedNames(names);
   return true;
 }
 
@@ -729,8 +738,7 @@ bool TISpyWindow::Deserialize(TBuffer& buffer) {
     return false;
   }
   mStarted = started;
-  DropOutsideIcon(names);
-  for (int i = 0; i < kNameCount; ++i) mNames[i] = names[i];
+  TakeSavedNames(names);
   mListCount = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     // An item that no longer exists drops out of the list.

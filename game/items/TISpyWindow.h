@@ -142,7 +142,9 @@ class TISpyWindow : public TWindowRGBA {
   void SetNameText(int which, const VK50::TString& text) { mNames[which] = text; }
 
  private:
-  static void DropOutsideIcon(VK50::TString (&names)[kNameCount]);
+  // Takes the script texts read from a save, the icon outside the game's
+  // files dropped.
+  void TakeSavedNames(VK50::TString (&names)[kNameCount]);
   void AppendToList(TGameItem* item);
   // Fills the list once; false when it stayed empty although there were
   // candidates (the caller then tries once more with a cleared history).

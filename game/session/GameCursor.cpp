@@ -88,14 +88,9 @@ VK50::TRect TipBox(VK50::TWindow* tip, VK50::TWindow* back, VK50::TPoint backOff
   VK50::TText* text = VK50::CastToText(tip);
   if (text == nullptr || text->GetGraphic() == nullptr) return {0, 0, 0, 0};
   const VK50::TRect extent = text->GetGraphic()->GetTextRect(1.0f);
-  VK50::TRect box{0, 0, std::max(extent.right, 0), std::max(extent.bottom, text->GetHeight())};
-  if (back != nullptr) {
-    box.left = std::min(box.left, backOffset.x);
-    box.top = std::min(box.top, backOffset.y);
-    box.right = std::max(box.right, backOffset.x + back->GetWidth());
-    box.bottom = std::max(box.bottom, backOffset.y + back->GetHeight());
-  }
-  return box;
+  const VK50::TRect box{0, 0, std::max(extent.right, 0), std::max(extent.bottom, text->GetHeight())};
+  if (back == nullptr) return box;
+  return VK50::TRect::Union(box, Moved({0, 0, back->GetWidth(), back->GetHeight()}, backOffset.x, backOffset.y));
 }
 
 // Where the text of a tip asked for at `wanted` starts so that the tip lies
@@ -115,9 +110,8 @@ VK50::TPoint PlaceTip(const VK50::TRect& box, VK50::TPoint wanted, const VK50::T
     return at;
   };
   VK50::TPoint at = inside(wanted);
-  if (pointer == nullptr) return at;
+  if (pointer == nullptr || !Overlap(Moved(box, at.x, at.y), *pointer)) return at;
   const VK50::TPoint tries[] = {
-      wanted,
       {pointer->right + kTipGap - box.left, wanted.y},
       {wanted.x, pointer->bottom + kTipGap - box.top},
       {wanted.x, pointer->top - kTipGap - box.bottom},

@@ -20,6 +20,7 @@
 #include "game/base/LuaVariables.h"
 #include "game/items/SaveSpiders.h"
 #include "game/session/SceneChanges.h"
+#include "game/session/ScriptCalls.h"
 #include "game/base/TAniList.h"
 #include "game/session/TGame.h"
 #include "game/base/TImageWindow.h"
@@ -137,18 +138,6 @@ VK50::TPrefsDB* PrefsDB() {
   return settings != nullptr ? settings->GetPrefsDB() : nullptr;
 }
 
-// Runs the script's global function of that name when it has one.
-void RunIfDefined(VK50::TScript* script, const char* name) {
-  if (script == nullptr) return;
-  lua_State* state = script->GetState();
-  lua_getglobal(state, name);
-  if (lua_isfunction(state, -1)) {
-    script->RunFunction(0, 0);
-  } else {
-    lua_pop(state, 1);
-  }
-}
-
 // Failed saves' notices scheduled and not run yet; a notice dropped unrun
 // with the platform is no longer due either.
 int sSaveNoticesDue = 0;
@@ -173,9 +162,10 @@ class TSaveFailedNotice : public VK50::TTask {
 int sSaveDepth = 0;
 bool sSaveFailing = false;
 
-// One save's writes in one commit. When the outermost step ends, its commit
-// is checked: when saves start failing, the game logs it and tells the
-// player, not again on each later failure, until one succeeds.
+// One save's writes in one commit. When the outermost step ends, its commit,
+// when it wrote anything, is checked: when saves start failing, the game
+// logs it and tells the player, not again on each later failure, until one
+// succeeds.
 class TSaveStep {
  public:
   TSaveStep() : mPrefs(PrefsDB()) {
@@ -183,8 +173,11 @@ class TSaveStep {
     mCommits.emplace(mPrefs);
   }
   ~TSaveStep() {
+    // A save that wrote nothing commits nothing: the last commit is then
+    // someone else's and says nothing about the progress.
+    const bool committing = mPrefs != nullptr && mPrefs->IsCommitHeld();
     mCommits.reset();
-    if (--sSaveDepth > 0 || mPrefs == nullptr) return;
+    if (--sSaveDepth > 0 || !committing) return;
     const bool failed = mPrefs->LastCommitFailed();
     if (failed && !sSaveFailing) {
       VK50::Log("ERROR: [TGame] the progress could not be saved; the player is told, once until a save succeeds");

@@ -23,6 +23,7 @@
 #include "game/session/TGame.h"
 #include "game/base/TSettings.h"
 #include "game/base/TSoundContoller.h"
+#include "product.h"
 #include "game/fx/TFxEmitter.h"
 #include "game/items/ISpyFunctions.h"
 #include "game/items/TGameTaskManager.h"
@@ -53,8 +54,8 @@ void SetEngineDefaults() {
   // publisher: the game's own names (those of assets/settings.xml) keep the
   // user folder, with the profiles and the log, where it always is.
   if (VK50::SettingsFileDamaged()) {
-    VK50::SetSetting("publisher", "Lanternworks");
-    VK50::SetSetting("gamenamece", "Hollowmere");
+    VK50::SetSetting("publisher", HM_PUBLISHER);
+    VK50::SetSetting("gamenamece", HM_PRODUCT_NAME);
   }
   VK50::SetSetting("gamename", VK50::GetSetting("gamenamece", ""));
   VK50::SetSetting("vsync", "1");

@@ -18,6 +18,7 @@
 #include "game/base/GameFrameHooks.h"
 #include "game/base/GameLuaText.h"
 #include "game/session/GameStartup.h"
+#include "game/session/ScriptCalls.h"
 #include "game/base/TGameThread.h"
 #include "game/base/TSettings.h"
 #include "game/base/TSoundContoller.h"
@@ -51,15 +52,6 @@ double NextReal53(VK50::TMersenneTwister& random) {
   const std::uint32_t a = random.Next() >> 5;
   const std::uint32_t b = random.Next() >> 6;
   return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
-}
-
-// Pushes the GUI script's global function of the name and answers true, or
-// leaves the stack as it was and answers false when there is none.
-bool PushGlobalFunction(lua_State* state, const char* name) {
-  lua_getglobal(state, name);
-  if (lua_isfunction(state, -1)) return true;
-  lua_pop(state, 1);
-  return false;
 }
 
 std::function<bool(const VK50::TInputEvent&)>& EventHook() {
@@ -334,10 +326,7 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
   if (event.type == kEventDisplayChange) {
     if (TSettings* settings = TSettings::Get()) settings->OnDisplayModeChanged();
   }
-  if (event.type == kEventUnsupportedMode && script != nullptr) {
-    lua_State* state = script->GetState();
-    if (PushGlobalFunction(state, "OnUnsupportedDisplayMode")) script->RunFunction(0, 0);
-  }
+  if (event.type == kEventUnsupportedMode) RunIfDefined(script, "OnUnsupportedDisplayMode");
   if (VK50::TLuaConsole::Get().HandleEvent(event)) return answer;
   if (event.type == kEventActivate) OnActivation(event.code);
   if (manager != nullptr) manager->HandleInput(event);
@@ -347,8 +336,7 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
 void TGame::OnStopRequest() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
   VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
-  if (script == nullptr) return;
-  if (PushGlobalFunction(script->GetState(), "OnStopRequest")) script->RunFunction(0, 0);
+  RunIfDefined(script, "OnStopRequest");
 }
 
 void TGame::OnActivation(int code) {

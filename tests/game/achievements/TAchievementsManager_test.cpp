@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,19 @@ class AchievementsManagerTest : public AchievementTest {
     mManager->SendEvent(kGameEventISpyItemFound, "s1");
     AdvanceSeconds(2);
     mManager->SendEvent(kGameEventISpyItemFound, "s1");
+  }
+
+  // Ann, made the current player, plays the mixed table a little, from the
+  // folder's file, and her achievements are saved; false when the table does
+  // not load.
+  bool SaveAnnsPlay(const TempGameFolder& folder, VK50::TPrefsDB& prefs) {
+    folder.Write("assets/achievements.lua", std::string("Achievements = {") + kMixedTable + "}");
+    prefs.SetString(0, "name", "Ann", false);
+    prefs.SetCurrentUser(0);
+    if (!mManager->InitAchievements("achievements.lua", &prefs)) return false;
+    Play();
+    mManager->SaveAchievements(&prefs);
+    return true;
   }
 
   std::vector<std::uint8_t> SavedBlob() {
@@ -342,13 +356,8 @@ TEST_F(AchievementsManagerTest, EachPlayerGetsTheirOwnProgressAndAPlayerWithoutA
 // damage, and a later damage takes the next name.
 TEST_F(AchievementsManagerTest, ADamagedBlobIsKeptAsideUnderTheFirstFreeNameAndThePlayerIsTold) {
   TempGameFolder folder;
-  folder.Write("assets/achievements.lua", std::string("Achievements = {") + kMixedTable + "}");
   VK50::TPrefsDB prefs("test key for the achievements", "");
-  prefs.SetString(0, "name", "Ann", false);
-  prefs.SetCurrentUser(0);
-  ASSERT_TRUE(mManager->InitAchievements("achievements.lua", &prefs));
-  Play();
-  mManager->SaveAchievements(&prefs);
+  ASSERT_TRUE(SaveAnnsPlay(folder, prefs));
   const VK50::TString blob = TAchievementsManager::kBlobKey;
   const int stored = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
   ASSERT_GT(stored, 0);
@@ -375,6 +384,45 @@ TEST_F(AchievementsManagerTest, ADamagedBlobIsKeptAsideUnderTheFirstFreeNameAndT
     EXPECT_EQ(TakePlayerNotice(), VK50::TString());
   }
   EXPECT_EQ(prefs.GetBlob("achievements_damaged3_data", nullptr, 0, -2), -1);
+}
+
+// The log says a damaged blob was kept aside only when the commit that keeps
+// it reached the file; a commit that fails (the file's lock cannot be taken)
+// is logged as such, and the copy stays in memory for the next commit.
+TEST_F(AchievementsManagerTest, KeepingADamagedBlobAsideIsLoggedAsTheCommitWent) {
+  TempGameFolder folder;
+  VK50::TPrefsDB prefs("test key for the achievements", "");
+  ASSERT_TRUE(SaveAnnsPlay(folder, prefs));
+  const VK50::TString blob = TAchievementsManager::kBlobKey;
+  const std::filesystem::path lock = folder.Path("user/prefsdb2.dat.lock");
+
+  const struct {
+    bool writable;
+    const char* line;
+  } cases[] = {
+      {true, "the saved achievements are damaged; they were kept aside as achievements_damaged"},
+      {false, "the saved achievements are damaged; they could not be kept aside as achievements_damaged2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(lock);
+    if (!c.writable) std::filesystem::create_directory(lock);
+    const int length = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
+    const std::string zeros(static_cast<std::size_t>(length), '\0');
+    prefs.SetBlob(blob + "_data", zeros.data(), length, -2, false);
+    LogCapture log;
+    mManager->SetCurrentUser(0, &prefs);
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("kept aside") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&c](const std::string& line) { return line.find(c.line) != std::string::npos; }));
+    EXPECT_EQ(TakePlayerNotice(), VK50::TString("notice_achievements_damaged"));
+  }
+  EXPECT_GT(prefs.GetBlob("achievements_damaged2_data", nullptr, 0, -2), 0);
+  std::filesystem::remove(lock);
+  EXPECT_TRUE(prefs.Commit());
 }
 
 TEST_F(AchievementsManagerTest, SavingWithoutATableKeepsThePlayersStoredProgress) {

@@ -672,4 +672,45 @@ TEST_F(GameProgressTest, ASaveThatCannotBeWrittenKeepsThePreviousFileAndLogsOneL
   EXPECT_EQ(reread.GetInt("savecommon_se_data_size", 0, -2), TSettings::Get()->GetPrefsDB()->GetInt("savecommon_se_data_size", 0, -2));
 }
 
+// A save that writes nothing (here after a refused load) commits nothing, so
+// the last commit, made for something else, says nothing of the progress:
+// neither a failed one nor a successful one brings a word about the save.
+TEST_F(GameProgressTest, ASaveThatWritesNothingTakesNoVerdictFromAnotherCommit) {
+  Start();
+  RunLua(kPlay);
+  RunLua("SaveGameProgress()");
+  TPrefsDB& prefs = *TSettings::Get()->GetPrefsDB();
+  const int size = prefs.GetInt("savecommon_se_data_size", 0, -2);
+  const std::string lock = UserFolder() + "/prefsdb2.dat.lock";
+  prefs.SetInt("savecommon_se_data_size", size + 37, -2, true);
+  EXPECT_FALSE(LuaBool("LoadGameProgress()"));
+
+  // A failed commit of something else, then the save.
+  std::filesystem::remove(lock);
+  std::filesystem::create_directory(lock);
+  prefs.SetInt("sfxvolume", 30, -1, true);
+  ASSERT_TRUE(prefs.LastCommitFailed());
+  mLog.Take();
+  RunLua("SaveGameProgress()");
+  EXPECT_THAT(mLog.Take(), testing::IsEmpty());
+  EXPECT_FALSE(TGame::IsSaveNoticeDue());
+
+  // Saves failing, then a commit of something else that succeeds, then the
+  // save that writes nothing: the saves are not said to work again.
+  prefs.SetInt("savecommon_se_data_size", size, -2, true);
+  EXPECT_TRUE(LuaBool("LoadGameProgress()"));
+  mLog.Take();
+  RunLua("SaveGameProgress()");
+  std::vector<std::string> lines = mLog.Take();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("ERROR: [TGame] the progress could not be saved"), std::string::npos) << lines[1];
+  std::filesystem::remove(lock);
+  prefs.SetInt("savecommon_se_data_size", size + 37, -2, true);
+  ASSERT_FALSE(prefs.LastCommitFailed());
+  EXPECT_FALSE(LuaBool("LoadGameProgress()"));
+  mLog.Take();
+  RunLua("SaveGameProgress()");
+  EXPECT_THAT(mLog.Take(), testing::IsEmpty());
+}
+
 }  // namespace
