@@ -213,14 +213,31 @@ void WritePropertyBlob(VK50::TPrefsDB& prefs, const TString& name, const VK50::T
   prefs.Commit();
 }
 
+namespace {
+
+// The two halves of a property blob as stored: the count (0 when absent)
+// and the number of bytes (-1 when absent).
+struct TBlobHalves {
+  int size = 0;
+  int stored = -1;
+  // No count (or 0) beside no bytes is an absent blob; beside bytes it is a
+  // count that was lost, which is damage, not absence.
+  bool Present() const { return size >= 1 || stored >= 1; }
+};
+
+TBlobHalves ReadBlobHalves(VK50::TPrefsDB& prefs, const TString& name, int user) {
+  return {prefs.GetInt(name + "_data_size", 0, user), prefs.GetBlob(name + "_data", nullptr, 0, user)};
+}
+
+}  // namespace
+
 bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer& out, int user, bool* damaged) {
   if (damaged != nullptr) *damaged = false;
   out.SetPosition(0);
-  const int size = prefs.GetInt(name + "_data_size", 0, user);
-  const int stored = prefs.GetBlob(name + "_data", nullptr, 0, user);
-  // No count (or 0) beside no bytes is an absent blob; beside bytes it is a
-  // count that was lost.
-  if (size < 1 && stored < 1) return false;
+  const TBlobHalves halves = ReadBlobHalves(prefs, name, user);
+  if (!halves.Present()) return false;
+  const int size = halves.size;
+  const int stored = halves.stored;
   if (stored != size) {
     VK50::Log(VK50::FormatString("ERROR: TSettings: blob %s holds %d bytes against its count of %d; damaged", name,
                                  std::max(stored, 0), size));
@@ -247,7 +264,9 @@ void CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const TString& from, const TStri
 }
 
 bool IsProgressSaved(VK50::TPrefsDB& prefs, bool collectorsEdition, int user) {
-  return prefs.GetInt(MakeSaveCommonName(collectorsEdition) + "_data_size", 0, user) >= 1;
+  // The loader's own rule: a damaged save is a saved game, which Continue
+  // refuses and Play asks before replacing.
+  return ReadBlobHalves(prefs, MakeSaveCommonName(collectorsEdition), user).Present();
 }
 
 void TSettings::SetPropertyBlob(const TString& name, const VK50::TBuffer& data) {

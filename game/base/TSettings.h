@@ -70,8 +70,8 @@ bool HasPropertyBlobPart(VK50::TPrefsDB& prefs, const VK50::TString& name, int u
 // committing: an absent count becomes an empty text, absent bytes an empty
 // blob.
 void CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const VK50::TString& from, const VK50::TString& to, int user);
-// Whether the user has a saved game of that edition: its common blob holds
-// a count of at least 1.
+// Whether the user has a saved game of that edition: its common blob is
+// present in ReadPropertyBlob's sense, whole or damaged.
 bool IsProgressSaved(VK50::TPrefsDB& prefs, bool collectorsEdition, int user);
 
 class TSettings {

@@ -171,7 +171,8 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
   // Count and bytes written apart (as a file cut between two commits may
   // hold them): bytes that are not exactly the count are damage, told apart
   // from an absent blob. A count of 0 beside no bytes is a reset; beside
-  // bytes it is a count that was lost.
+  // bytes it is a count that was lost. The menu's question has the loader's
+  // answer: as the common blob, each but the reset is a saved game.
   struct {
     const char* name;
     int count;
@@ -192,6 +193,8 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
     TBuffer read(new TBuffer::TChunkGrowthStrategy(16));
     EXPECT_EQ(mSettings->GetPropertyBlob(c.name, read, &damaged), std::string(c.name) == "exact") << c.name;
     EXPECT_EQ(damaged, c.damaged) << c.name;
+    CopyPropertyBlobRaw(Prefs(), c.name, "savecommon_ce", -2);
+    EXPECT_EQ(LuaBool("IsGameProgressSaved(true)"), std::string(c.name) != "reset") << c.name;
   }
   bool damaged = true;
   EXPECT_FALSE(mSettings->GetPropertyBlob("missing", back, &damaged));

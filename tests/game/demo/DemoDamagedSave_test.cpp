@@ -1,9 +1,10 @@
 // A damaged save met by Continue, in the whole program: a new player takes
 // the key's first half and leaves for the menu (damaged_first.txt); the test
-// then makes the saved common blob's count differ from its bytes. A second
-// process presses Continue (damaged_second.txt): the load fails, the game
-// goes back to the menu, which says why, and the damaged save is left as it
-// was instead of being overwritten by a fresh game.
+// then makes the saved common blob's count differ from its bytes, or loses
+// the count. A second process presses Continue (damaged_second.txt): the
+// menu offers it, the load fails, the game goes back to the menu, which
+// says why, and the damaged save is left as it was instead of being
+// overwritten by a fresh game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct TCommonBlob {
   int stored = -1;   // the bytes stored beside it
 };
 
+// The saved common blob: the edition whose bytes are stored.
 TCommonBlob ReadCommonBlob() {
   TCommonBlob blob;
   TSettings* settings = TSettings::Get();
@@ -35,11 +37,11 @@ TCommonBlob ReadCommonBlob() {
   if (prefs == nullptr) return blob;
   for (bool collectorsEdition : {true, false}) {
     const VK50::TString base = MakeSaveCommonName(collectorsEdition);
-    const int count = prefs->GetInt(base + "_data_size", 0, kCurrentUser);
-    if (count < 1) continue;
+    const int stored = prefs->GetBlob(base + "_data", nullptr, 0, kCurrentUser);
+    if (stored < 1) continue;
     blob.name = (base + "_data_size").Data();
-    blob.count = count;
-    blob.stored = prefs->GetBlob(base + "_data", nullptr, 0, kCurrentUser);
+    blob.count = prefs->GetInt(base + "_data_size", 0, kCurrentUser);
+    blob.stored = stored;
   }
   return blob;
 }
@@ -49,9 +51,17 @@ bool GameWindowOpen() {
   return manager != nullptr && VK50::TWindow::FindChild(manager->GetScreen(), "GameField", -1) != nullptr;
 }
 
-class DemoDamagedSaveTest : public DemoPlayTest {};
+// How the count beside the saved bytes is damaged: changed, or lost (which
+// the menu must not take for no saved game).
+struct TCountDamage {
+  const char* name;
+  const char* count;  // the stored count's text; null: the count plus 7
+};
 
-TEST_F(DemoDamagedSaveTest, ContinueLeavesADamagedSaveAsItIsAndShowsTheMenu) {
+class DemoDamagedSaveTest : public DemoPlayTest {};
+class DemoDamagedCountTest : public DemoDamagedSaveTest, public ::testing::WithParamInterface<TCountDamage> {};
+
+TEST_P(DemoDamagedCountTest, ContinueLeavesADamagedSaveAsItIsAndShowsTheMenu) {
   TPlayRun run;
   TCommonBlob damaged;
   EXPECT_EQ(Play("damaged_first.txt", run,
@@ -59,8 +69,10 @@ TEST_F(DemoDamagedSaveTest, ContinueLeavesADamagedSaveAsItIsAndShowsTheMenu) {
                    if (name != "damage") return;
                    TCommonBlob blob = ReadCommonBlob();
                    if (blob.name.empty()) return;
-                   TSettings::Get()->GetPrefsDB()->SetInt(VK50::TString(blob.name.c_str()), blob.count + 7,
-                                                          kCurrentUser, true);
+                   const char* count = GetParam().count;
+                   TSettings::Get()->GetPrefsDB()->SetString(
+                       kCurrentUser, VK50::TString(blob.name.c_str()),
+                       count != nullptr ? VK50::TString(count) : VK50::TString::Printf("%d", blob.count + 7), true);
                    damaged = ReadCommonBlob();
                  }),
             0);
@@ -72,6 +84,10 @@ TEST_F(DemoDamagedSaveTest, ContinueLeavesADamagedSaveAsItIsAndShowsTheMenu) {
                                {"HM_DEMO_DAMAGED_COUNT=" + std::to_string(damaged.count)}))
       << "the continuation failed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, DemoDamagedCountTest,
+                         ::testing::Values(TCountDamage{"Changed", nullptr}, TCountDamage{"Lost", ""}),
+                         [](const ::testing::TestParamInfo<TCountDamage>& info) { return std::string(info.param.name); });
 
 // Started by the test above as its second process; on its own it has no
 // saved game to continue and does nothing.
