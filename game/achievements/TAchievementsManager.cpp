@@ -319,34 +319,43 @@ void TAchievementsManager::LoadAchievements(VK50::TPrefsDB* prefs) {
 }
 
 void TAchievementsManager::KeepDamagedBlobAside(VK50::TPrefsDB& prefs) {
-  // The first free name of "achievements_damaged", "achievements_damaged2"...
+  // The copies, oldest first: "achievements_damaged", "achievements_damaged2"
+  // ... up to kAsideNames. A new one takes the first free name; with every
+  // name taken the oldest goes (each copy moves one name down), so that the
+  // newest damage is always kept.
   constexpr int kAsideNames = 9;
-  for (int n = 1; n <= kAsideNames; ++n) {
-    const TString aside = TString(kBlobKey) + "_damaged" + (n > 1 ? TString::Printf("%d", n) : TString());
-    if (HasPropertyBlobPart(prefs, aside, kCurrentPlayer)) continue;
-    // Both halves as they are, so that nothing of the damaged blob is lost;
-    // the blob itself then holds the state read, in the same commit, asked
-    // for also when the state read could not be written.
-    {
-      const VK50::TPrefsCommitScope step(&prefs);
-      CopyPropertyBlobRaw(prefs, kBlobKey, aside, kCurrentPlayer);
-      SaveAchievements(&prefs);
-      prefs.Commit();
+  const auto asideName = [](int n) {
+    return TString(kBlobKey) + "_damaged" + (n > 1 ? TString::Printf("%d", n) : TString());
+  };
+  int n = 1;
+  while (n <= kAsideNames && HasPropertyBlobPart(prefs, asideName(n), kCurrentPlayer)) ++n;
+  const bool dropsOldest = n > kAsideNames;
+  // Both halves as they are, so that nothing of the damaged blob is lost;
+  // the blob itself then holds the state read, in the same commit, asked
+  // for also when the state read could not be written.
+  {
+    const VK50::TPrefsCommitScope step(&prefs);
+    if (dropsOldest) {
+      n = kAsideNames;
+      for (int k = 1; k < kAsideNames; ++k) CopyPropertyBlobRaw(prefs, asideName(k + 1), asideName(k), kCurrentPlayer);
     }
-    // The scope's commit is made by now, or still held by an outer scope,
-    // which counts as made (as Commit answers there).
-    if (prefs.IsCommitHeld() || !prefs.LastCommitFailed()) {
-      Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s",
-                       aside));
-    } else {
-      Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they could not be kept aside"
-                       " as %s", aside));
-    }
-    SetPlayerNotice("notice_achievements_damaged");
-    return;
+    CopyPropertyBlobRaw(prefs, kBlobKey, asideName(n), kCurrentPlayer);
+    SaveAchievements(&prefs);
+    prefs.Commit();
   }
-  Log("ERROR: TAchievementsManager: the saved achievements are damaged, and every name to keep them aside is taken");
-  SetPlayerNotice("notice_achievements_damaged");
+  // The scope's commit is made by now, or still held by an outer scope,
+  // which counts as made (as Commit answers there).
+  const TString aside = asideName(n);
+  if (prefs.IsCommitHeld() || !prefs.LastCommitFailed()) {
+    Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s%s",
+                     aside, dropsOldest ? TString(", the oldest copy kept aside went") : TString()));
+    SetPlayerNotice("notice_achievements_damaged");
+  } else {
+    Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they could not be kept aside"
+                     " as %s",
+                     aside));
+    SetPlayerNotice("notice_achievements_damaged_unkept");
+  }
 }
 
 void TAchievementsManager::SaveAchievements(VK50::TPrefsDB* prefs) {

@@ -59,6 +59,23 @@ class AchievementsManagerTest : public AchievementTest {
     return true;
   }
 
+  // A property blob of the current player as stored: "count:bytes" (-1
+  // for an absent count).
+  static std::string StoredBlob(VK50::TPrefsDB& prefs, const VK50::TString& name) {
+    const int length = prefs.GetBlob(name + "_data", nullptr, 0, -2);
+    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0) prefs.GetBlob(name + "_data", bytes.data(), length, -2);
+    return std::to_string(prefs.GetInt(name + "_data_size", -1, -2)) + ":" + bytes;
+  }
+
+  // Zeroes the current player's stored achievements, keeping their count.
+  static void ZeroStoredBlob(VK50::TPrefsDB& prefs) {
+    const VK50::TString blob = TAchievementsManager::kBlobKey;
+    const int length = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
+    const std::string zeros(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    prefs.SetBlob(blob + "_data", zeros.data(), length, -2, false);
+  }
+
   std::vector<std::uint8_t> SavedBlob() {
     TBuffer buffer;
     mManager->Save(buffer);
@@ -361,29 +378,52 @@ TEST_F(AchievementsManagerTest, ADamagedBlobIsKeptAsideUnderTheFirstFreeNameAndT
   const VK50::TString blob = TAchievementsManager::kBlobKey;
   const int stored = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
   ASSERT_GT(stored, 0);
-  auto bytesOf = [&prefs](const VK50::TString& name) {
-    const int length = prefs.GetBlob(name + "_data", nullptr, 0, -2);
-    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    if (length > 0) prefs.GetBlob(name + "_data", bytes.data(), length, -2);
-    return std::to_string(prefs.GetInt(name + "_data_size", -1, -2)) + ":" + bytes;
-  };
   TakePlayerNotice();
 
   for (const char* aside : {"achievements_damaged", "achievements_damaged2"}) {
     SCOPED_TRACE(aside);
-    const int length = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
-    const std::string zeros(static_cast<std::size_t>(length), '\0');
-    prefs.SetBlob(blob + "_data", zeros.data(), length, -2, false);
-    const std::string damaged = bytesOf(blob);
+    ZeroStoredBlob(prefs);
+    const std::string damaged = StoredBlob(prefs, blob);
     mManager->SetCurrentUser(0, &prefs);
     EXPECT_EQ(Counts(), "a=0 b=0 t=0 u=0");
-    EXPECT_EQ(bytesOf(aside), damaged);
+    EXPECT_EQ(StoredBlob(prefs, aside), damaged);
     EXPECT_EQ(TakePlayerNotice(), VK50::TString("notice_achievements_damaged"));
     // The blob now reads; nothing more is kept aside.
     mManager->SetCurrentUser(0, &prefs);
     EXPECT_EQ(TakePlayerNotice(), VK50::TString());
   }
   EXPECT_EQ(prefs.GetBlob("achievements_damaged3_data", nullptr, 0, -2), -1);
+}
+
+// With every name taken, a new damage is still kept: the oldest copy goes,
+// the others move down one name, and the newest takes the last name.
+TEST_F(AchievementsManagerTest, WithEveryNameTakenTheOldestCopyGoesAndTheNewestDamageIsKept) {
+  TempGameFolder folder;
+  VK50::TPrefsDB prefs("test key for the achievements", "");
+  ASSERT_TRUE(SaveAnnsPlay(folder, prefs));
+  const auto asideName = [](int n) {
+    return VK50::TString("achievements_damaged") + (n > 1 ? VK50::TString::Printf("%d", n) : VK50::TString());
+  };
+  std::vector<std::string> copies;  // oldest first
+  for (int n = 1; n <= 9; ++n) {
+    const std::string bytes = "copy" + std::to_string(n);
+    prefs.SetString(-2, asideName(n) + "_data_size", VK50::TString::Printf("%d", static_cast<int>(bytes.size())), false);
+    prefs.SetBlob(asideName(n) + "_data", bytes.data(), static_cast<int>(bytes.size()), -2, false);
+    copies.push_back(StoredBlob(prefs, asideName(n)));
+  }
+  TakePlayerNotice();
+
+  for (int damage = 0; damage < 2; ++damage) {
+    SCOPED_TRACE(damage);
+    ZeroStoredBlob(prefs);
+    copies.erase(copies.begin());
+    copies.push_back(StoredBlob(prefs, TAchievementsManager::kBlobKey));
+    mManager->SetCurrentUser(0, &prefs);
+    EXPECT_EQ(TakePlayerNotice(), VK50::TString("notice_achievements_damaged"));
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(StoredBlob(prefs, asideName(n)), copies[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(prefs.GetBlob("achievements_damaged10_data", nullptr, 0, -2), -1);
+  }
+  EXPECT_TRUE(prefs.Commit());
 }
 
 // The log says a damaged blob was kept aside only when the commit that keeps
@@ -393,23 +433,23 @@ TEST_F(AchievementsManagerTest, KeepingADamagedBlobAsideIsLoggedAsTheCommitWent)
   TempGameFolder folder;
   VK50::TPrefsDB prefs("test key for the achievements", "");
   ASSERT_TRUE(SaveAnnsPlay(folder, prefs));
-  const VK50::TString blob = TAchievementsManager::kBlobKey;
   const std::filesystem::path lock = folder.Path("user/prefsdb2.dat.lock");
 
   const struct {
     bool writable;
     const char* line;
+    const char* notice;  // says a copy was kept only when it reached the file
   } cases[] = {
-      {true, "the saved achievements are damaged; they were kept aside as achievements_damaged"},
-      {false, "the saved achievements are damaged; they could not be kept aside as achievements_damaged2"},
+      {true, "the saved achievements are damaged; they were kept aside as achievements_damaged",
+       "notice_achievements_damaged"},
+      {false, "the saved achievements are damaged; they could not be kept aside as achievements_damaged2",
+       "notice_achievements_damaged_unkept"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::filesystem::remove(lock);
     if (!c.writable) std::filesystem::create_directory(lock);
-    const int length = prefs.GetBlob(blob + "_data", nullptr, 0, -2);
-    const std::string zeros(static_cast<std::size_t>(length), '\0');
-    prefs.SetBlob(blob + "_data", zeros.data(), length, -2, false);
+    ZeroStoredBlob(prefs);
     LogCapture log;
     mManager->SetCurrentUser(0, &prefs);
     const std::vector<std::string> lines = log.Take();
@@ -418,7 +458,7 @@ TEST_F(AchievementsManagerTest, KeepingADamagedBlobAsideIsLoggedAsTheCommitWent)
               1);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [&c](const std::string& line) { return line.find(c.line) != std::string::npos; }));
-    EXPECT_EQ(TakePlayerNotice(), VK50::TString("notice_achievements_damaged"));
+    EXPECT_EQ(TakePlayerNotice(), VK50::TString(c.notice));
   }
   EXPECT_GT(prefs.GetBlob("achievements_damaged2_data", nullptr, 0, -2), 0);
   std::filesystem::remove(lock);
