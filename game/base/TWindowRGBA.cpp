@@ -1,5 +1,7 @@
 #include "game/base/TWindowRGBA.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/foundation/TBuffer.h"
@@ -53,6 +55,10 @@ void WriteWindowKey(TBuffer& buffer, const TWindowKey& key) {
 void ReadWindowKey(TBuffer& buffer, TWindowKey& key) {
   buffer.ReadBytes(key.digest, sizeof key.digest);
   key.valid = buffer.ReadByte() != 0;
+}
+
+bool AreFiniteSavedValues(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 void TSerializeEntity::Serialize(TBuffer&) {}

@@ -291,7 +291,8 @@ bool TGameInventory::LoadItem(VK50::TBuffer& buffer) {
       return false;
     }
   }
-  DeserializeWindowTree(buffer, TGameBase::Get(), this, false);
+  // The items' own states: one the item refuses is a damaged inventory.
+  if (DeserializeWindowTree(buffer, TGameBase::Get(), this, false) == 0) return false;
 
   for (TSlot& slot : mSlots) {
     if (!slot.lifted || slot.item == nullptr) continue;

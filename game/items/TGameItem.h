@@ -147,6 +147,8 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
 
   // --- save and restore ---
   void Serialize(VK50::TBuffer& buffer) override;
+  // False for a record cut short or holding a float that is not finite
+  // (age, origin, angle, HUD and swap factors).
   bool Deserialize(VK50::TBuffer& buffer) override;
   // Back to the state, image, colour, place and depth at creation.
   void RestoreInitialState();

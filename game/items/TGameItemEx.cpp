@@ -63,10 +63,6 @@ std::shared_ptr<VK50::TSprite> WholeTextureSprite(const std::shared_ptr<VK50::TT
 // Seconds of a frame that count: none for a broken delta.
 float UsableDelta(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f; }
 
-bool IsFinite(std::initializer_list<float> values) {
-  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-}
-
 }  // namespace
 
 VK50_NO_ICF VK50::TWindow* GameItemEx() { return new TGameItemEx; }
@@ -579,7 +575,7 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   // record leaves the item as it was.
   if (buffer.Failed() || !motion || !targetMotion || splineName.ByteLength() > kMaxSavedText ||
       animation.ByteLength() > kMaxSavedText || timeline.ByteLength() > kMaxSavedText ||
-      !IsFinite({angle, length, splineTime, tangentAngle, maxTime})) {
+      !AreFiniteSavedValues({angle, length, splineTime, tangentAngle, maxTime})) {
     return false;
   }
   mState = state;

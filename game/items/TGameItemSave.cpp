@@ -359,7 +359,7 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
     const bool looped = buffer.ReadByte() != 0;
     const int morphTime = buffer.ReadInt();
     const float age = buffer.ReadFloat();
-    if (buffer.Failed()) return false;
+    if (buffer.Failed() || !AreFiniteSavedValues({age})) return false;
     if (animationAllowed) {
       mStarted = started;
       SetAnimationAsset(mAnimationPath, morphTime, looped, name);
@@ -377,15 +377,20 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
       }
     }
   }
-  mOriginOffset.x = buffer.ReadFloat();
-  mOriginOffset.y = buffer.ReadFloat();
-  mAngle = buffer.ReadFloat();
-  mHFlip = buffer.ReadByte() != 0;
-  mVFlip = buffer.ReadByte() != 0;
+  const float originX = buffer.ReadFloat();
+  const float originY = buffer.ReadFloat();
+  const float angle = buffer.ReadFloat();
+  const bool hFlip = buffer.ReadByte() != 0;
+  const bool vFlip = buffer.ReadByte() != 0;
   const TString image = buffer.ReadString();
   const float hudFactor = buffer.ReadFloat();
-  mSwapFactor = buffer.ReadFloat();
-  if (buffer.Failed()) return false;
+  const float swapFactor = buffer.ReadFloat();
+  if (buffer.Failed() || !AreFiniteSavedValues({originX, originY, angle, hudFactor, swapFactor})) return false;
+  mOriginOffset = {originX, originY};
+  mAngle = angle;
+  mHFlip = hFlip;
+  mVFlip = vFlip;
+  mSwapFactor = swapFactor;
   if (image.HasText() && VK50::CheckOutsideName(image)) SetImagePath(image);
   mHudImageFactor = mHudImage.HasText() ? hudFactor : 0;
   if (GetFade() != nullptr) StartAnimTask();

@@ -81,6 +81,12 @@ std::int32_t DeserializeWindowTree(TBuffer& buffer, TGameBase* game, TWindow* ro
   }
   sCurrentSaveBuffer = &buffer;
   loader.Visit(root);
+  // A record its window refused is damage of the whole state, as a record
+  // that does not read: the caller must not go on as if it were applied.
+  if (!loader.Succeeded()) {
+    FailLoad("a window refused its saved data");
+    return 0;
+  }
   return tag;
 }
 

@@ -14,7 +14,10 @@
 //
 // Saved states come back from the user folder: every count and length is
 // checked against the bytes left. A damaged state ends that tree's load with
-// a log line, changes no window and clears the current save buffer.
+// a log line, changes no window and clears the current save buffer. A
+// record whose own data its window refuses (the window's Deserialize
+// answers false) is damage of the state too: the load goes through the
+// other records, then answers 0 with a log line and clears the buffer.
 // Main thread only.
 #pragma once
 
@@ -42,7 +45,7 @@ void SetCurrentSaveBuffer(VK50::TBuffer* buffer);
 void SerializeWindowTree(VK50::TBuffer& buffer, VK50::TWindow* root, bool withRootVisibility);
 // Reads a state and applies it to root's subtree; answers the tag (102 or
 // 103). Another tag sets the game's save state to idle and answers 0; a
-// damaged state answers 0 too (see above).
+// damaged state, or a refused record, answers 0 too (see above).
 std::int32_t DeserializeWindowTree(VK50::TBuffer& buffer, TGameBase* game, VK50::TWindow* root, bool withRootVisibility);
 // Reads one state and applies nothing; false when it is damaged.
 bool SkipWindowTree(VK50::TBuffer& buffer, bool withRootVisibility);

@@ -138,24 +138,34 @@ VK50::TPrefsDB* PrefsDB() {
   return settings != nullptr ? settings->GetPrefsDB() : nullptr;
 }
 
+// Runs a function of the GUI script on the next frame pass, outside the
+// step that asked for it: a save or a scene's load may run while a window
+// is being built or while the game window is about to close, and what the
+// player is told must outlive both.
+class TGuiScriptCall : public VK50::TTask {
+ public:
+  explicit TGuiScriptCall(const char* function) : mFunction(function) {}
+  bool IsDue(int phase) override { return phase == 0; }
+  bool Run() override {
+    RunIfDefined(VK50::GetGuiScript(), mFunction);
+    return false;
+  }
+
+ private:
+  const char* mFunction;
+};
+
 // Failed saves' notices scheduled and not run yet; a notice dropped unrun
 // with the platform is no longer due either.
 int sSaveNoticesDue = 0;
 
-// Runs the GUI script's "OnSaveFailed" on the next frame pass, outside the
-// step that saved: a save may run while a window is being built or while
-// the game window is about to close, and the notice must outlive both.
-class TSaveFailedNotice : public VK50::TTask {
+// The GUI script's "OnSaveFailed".
+class TSaveFailedNotice : public TGuiScriptCall {
  public:
-  TSaveFailedNotice() { ++sSaveNoticesDue; }
+  TSaveFailedNotice() : TGuiScriptCall("OnSaveFailed") { ++sSaveNoticesDue; }
   ~TSaveFailedNotice() override { --sSaveNoticesDue; }
   TSaveFailedNotice(const TSaveFailedNotice&) = delete;
   TSaveFailedNotice& operator=(const TSaveFailedNotice&) = delete;
-  bool IsDue(int phase) override { return phase == 0; }
-  bool Run() override {
-    RunIfDefined(VK50::GetGuiScript(), "OnSaveFailed");
-    return false;
-  }
 };
 
 // Saves in progress (they nest), and whether the last one that ended failed.
@@ -429,21 +439,32 @@ void TGame::LoadSavedScene(TWindow* scene) {
   if (settings == nullptr) return;
   std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
   if (!settings->GetPropertyBlob(MakeSavedSceneName(mIsCollectorsEdition, scene->GetName()), *buffer)) {
-    // The load checked every saved scene; the file changed since.
+    // The load checked every saved scene's frame; the file changed since.
     VK50::Log(FormatString("ERROR: [TGame::LoadSavedScene] the saved state of %s is gone or damaged", scene->GetName()));
+    RefuseDamagedProgress();
     return;
   }
-  LoadSavedSceneFrom(scene, *buffer);
+  if (!LoadSavedSceneFrom(scene, *buffer)) RefuseDamagedProgress();
 }
 
-void TGame::LoadSavedSceneFrom(TWindow* scene, TBuffer& buffer) {
+bool TGame::LoadSavedSceneFrom(TWindow* scene, TBuffer& buffer) {
   SetCurrentSaveBuffer(&buffer);
   mSaveState = 2;
-  DeserializeWindowTree(buffer, this, scene, false);
+  const bool loaded = DeserializeWindowTree(buffer, this, scene, false) != 0;
   SetCurrentSaveBuffer(nullptr);
   mSaveState = 0;
   ResetTimer();
   if (TImageWindow* image = TImageWindow::Cast(scene)) image->ApplyDeferredChanges();
+  return loaded;
+}
+
+void TGame::RefuseDamagedProgress() {
+  if (mProgressRefused) return;
+  VK50::Log("ERROR: [TGame] a saved scene is damaged: the progress is no longer saved, and the game is left");
+  mProgressRefused = true;
+  if (VK50::TPlatform* platform = VK50::TApplication::GetPlatform()) {
+    platform->AddTask(new TGuiScriptCall("OnSavedGameDamaged"));
+  }
 }
 
 // --- Lua variables ---

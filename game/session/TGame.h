@@ -352,10 +352,18 @@ class TGame : public TGameBase {
   // The same over a blob already read (the position at its start).
   bool LoadProgressFrom(VK50::TBuffer& buffer);
   // The scene's saved state, when it was saved; then, for an image window,
-  // its deferred changes.
+  // its deferred changes. A saved state that is gone, damaged, or holds a
+  // record its window refuses is a damaged save, as LoadProgress's false:
+  // see RefuseDamagedProgress.
   void LoadSavedScene(VK50::TWindow* scene);
-  // Steps of LoadSavedScene after the blob was read.
-  void LoadSavedSceneFrom(VK50::TWindow* scene, VK50::TBuffer& buffer);
+  // Steps of LoadSavedScene after the blob was read; false when the state
+  // is damaged or a window refused its record.
+  bool LoadSavedSceneFrom(VK50::TWindow* scene, VK50::TBuffer& buffer);
+  // A damaged save met after LoadProgress: SaveScene and SaveCommon do
+  // nothing from here on, so that the damaged bytes stay as they are, and
+  // the GUI script's "OnSavedGameDamaged" runs on the next frame pass to
+  // leave the game and tell the player.
+  void RefuseDamagedProgress();
   void ResetGameProgress();
   void ResetGameProgressEx(bool collectorsEdition);
   bool IsSceneSaved(VK50::TString name);
@@ -414,8 +422,9 @@ class TGame : public TGameBase {
   std::vector<std::unique_ptr<THintAnimation>> mHintAnimations;
   bool mIsCollectorsEdition = false;
   std::set<VK50::TString> mSavedScenes;
-  // Set when LoadProgress met a save it could not read whole: this game
-  // window then never writes over it (GameProgress.cpp).
+  // Set when LoadProgress, or a saved scene's load, met a save it could not
+  // read whole: this game window then never writes over it
+  // (GameProgress.cpp).
   bool mProgressRefused = false;
   std::vector<TSavedGlobal> mSavedGlobals;
 

@@ -37,6 +37,13 @@ function Game_RefuseContinue()
   SetMenuLine("menu_continue_refused")
 end
 
+-- Called by the game, on the frame after a saved scene failed to load in a
+-- continued game: the game has stopped saving, and is left as a refused
+-- Continue is.
+function OnSavedGameDamaged()
+  Game_RefuseContinue()
+end
+
 -- Whether closing the notice ends the program: this process's own.
 local quitOnClose = false
 

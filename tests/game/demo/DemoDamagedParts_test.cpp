@@ -1,12 +1,15 @@
-// The parts of a saved game beside the common blob, damaged, in the whole
-// program (damaged_parts.txt): a new player saves the room and the
+// The parts of a saved game, damaged, in the whole program
+// (damaged_parts.txt): a new player saves the room, the common blob and the
 // achievements on the way to the menu, and the test damages one of them in
-// one of the ways a file gets damaged. Achievements read again (a change of
+// one of the ways a file gets damaged, or damages one item's own data
+// inside a blob that still reads. Achievements read again (a change of
 // player) keep the damaged bytes aside and say so on the menu; a Continue
-// over a damaged room is refused with a line on the menu, and the damaged
-// bytes stay as they are.
+// over a damaged room or common blob is refused with a line on the menu,
+// and the damaged bytes stay as they are.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,36 +60,76 @@ void Store(const VK50::TString& name, const TStoredBlob& blob) {
   prefs->SetBlob(name + "_data", blob.bytes.data(), static_cast<int>(blob.bytes.size()), kCurrentUser, true);
 }
 
-// The room's blob, in the edition the game saved.
-VK50::TString RoomBlobName() {
+// The room's blob (kRoom), the common blob (kCommon) or the achievements.
+enum class TPart { kRoom, kCommon, kAchievements };
+
+// The part's blob, in the edition the game saved.
+VK50::TString BlobName(TPart part) {
+  if (part == TPart::kAchievements) return TAchievementsManager::kBlobKey;
   for (bool collectorsEdition : {true, false}) {
-    const VK50::TString name = MakeSavedSceneName(collectorsEdition, "MainGameScene");
+    const VK50::TString name = part == TPart::kRoom ? MakeSavedSceneName(collectorsEdition, "MainGameScene")
+                                                    : MakeSaveCommonName(collectorsEdition);
     if (ReadStored(name).bytes != "-") return name;
   }
   return VK50::TString();
 }
 
-enum class TPart { kRoom, kAchievements };
-
 struct TDamage {
   const char* name;
   TPart part;
   // The blob as the damage leaves it.
-  TStoredBlob (*damage)(const TStoredBlob& saved);
+  TStoredBlob (*damage)(const TStoredBlob& saved, TPart part);
 };
 
 // Names the case in the test list.
 void PrintTo(const TDamage& damage, std::ostream* out) { *out << damage.name; }
 
-TStoredBlob Zeroed(const TStoredBlob& saved) { return {saved.count, std::string(saved.bytes.size(), '\0')}; }
-TStoredBlob Emptied(const TStoredBlob& saved) { return {saved.count, ""}; }
+TStoredBlob Zeroed(const TStoredBlob& saved, TPart) { return {saved.count, std::string(saved.bytes.size(), '\0')}; }
+TStoredBlob Emptied(const TStoredBlob& saved, TPart) { return {saved.count, ""}; }
 // Cut in half, with a count that agrees.
-TStoredBlob Cut(const TStoredBlob& saved) {
+TStoredBlob Cut(const TStoredBlob& saved, TPart) {
   const std::string half = saved.bytes.substr(0, saved.bytes.size() / 2);
   return {std::to_string(half.size()), half};
 }
-TStoredBlob CountZero(const TStoredBlob& saved) { return {"0", saved.bytes}; }
-TStoredBlob Missing(const TStoredBlob&) { return {"", ""}; }
+TStoredBlob CountZero(const TStoredBlob& saved, TPart) { return {"0", saved.bytes}; }
+TStoredBlob Missing(const TStoredBlob&, TPart) { return {"", ""}; }
+
+// The bytes of a 32-bit word as saved.
+std::string Word(std::int32_t value) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+// One word of a game item's own saved data replaced inside a blob whose
+// frame still reads (every count and length as before): the room's chest,
+// or the whole key in the common blob's inventory state (its last record of
+// the name: the inventory's slots name it before). A window-state record is
+// its name, key (17 bytes), visible, in-inventory, x, y and has-data bytes
+// and words, then its data's length and bytes. A negative offset counts
+// from the data's end.
+TStoredBlob ReplaceItemDataWord(const TStoredBlob& saved, TPart part, std::int32_t offset, std::int32_t word) {
+  const std::string name = part == TPart::kRoom ? "chest" : "key_whole";
+  const std::size_t record = saved.bytes.rfind(Word(static_cast<std::int32_t>(name.size())) + name);
+  if (record == std::string::npos) return saved;
+  const std::size_t lengthAt = record + 4 + name.size() + 17 + 1 + 1 + 4 + 4 + 1;
+  std::int32_t length = 0;
+  std::memcpy(&length, saved.bytes.data() + lengthAt, sizeof length);
+  TStoredBlob damaged = saved;
+  damaged.bytes.replace(lengthAt + 4 + static_cast<std::size_t>(offset >= 0 ? offset : length + offset), 4, Word(word));
+  return damaged;
+}
+
+// A game item's data: colour (16 bytes), fade flag, state, counts (3
+// words), drag image (length and bytes) ... HUD factor, swap factor. A drag
+// image longer than the data is cut short; a swap factor that is not a
+// number is a value no item holds.
+TStoredBlob ItemDataCutShort(const TStoredBlob& saved, TPart part) {
+  return ReplaceItemDataWord(saved, part, 16 + 1 + 4 + 12, 0x7ffffff0);
+}
+TStoredBlob ItemDataNotFinite(const TStoredBlob& saved, TPart part) {
+  return ReplaceItemDataWord(saved, part, -4, 0x7fc00000);
+}
 
 bool GameWindowOpen() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
@@ -101,7 +144,7 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
   VK50::TString damagedName;
   TStoredBlob damaged;
   std::string lineAtPlayers;
-  TStoredBlob roomAfter;
+  TStoredBlob partAfter;
   TStoredBlob aside;
   bool gameOpen = false;
   std::string lineAfter;
@@ -109,16 +152,17 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
   EXPECT_EQ(Play("damaged_parts.txt", run,
                  [&](const std::string& name) {
                    if (name == "damage") {
-                     damagedName = form.part == TPart::kRoom ? RoomBlobName() : achievements;
+                     damagedName = BlobName(form.part);
                      const TStoredBlob saved = ReadStored(damagedName);
                      if (saved.bytes == "-") return;
-                     damaged = form.damage(saved);
+                     damaged = form.damage(saved, form.part);
+                     ASSERT_NE(damaged, saved) << "nothing damaged";
                      Store(damagedName, damaged);
                    } else if (name == "players") {
                      lineAtPlayers = WindowText("menunote");
                      aside = ReadStored(achievements + "_damaged");
                    } else if (name == "after") {
-                     roomAfter = ReadStored(damagedName);
+                     partAfter = ReadStored(damagedName);
                      gameOpen = GameWindowOpen();
                      lineAfter = WindowText("menunote");
                    }
@@ -141,8 +185,8 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
     }
     EXPECT_TRUE(gameOpen) << "the achievements stopped the Continue";
   } else {
-    EXPECT_FALSE(gameOpen) << "the game went on over a room it could not read";
-    EXPECT_EQ(roomAfter, damaged) << "the damaged room was written over";
+    EXPECT_FALSE(gameOpen) << "the game went on over a save it could not read";
+    EXPECT_EQ(partAfter, damaged) << "the damaged save was written over";
     EXPECT_EQ(lineAfter, "This saved game is damaged and cannot be continued. It was left as it is.");
   }
 }
@@ -153,6 +197,10 @@ const TDamage kDamages[] = {
     {"RoomCut", TPart::kRoom, &Cut},
     {"RoomCountZero", TPart::kRoom, &CountZero},
     {"RoomMissing", TPart::kRoom, &Missing},
+    {"RoomItemDataCutShort", TPart::kRoom, &ItemDataCutShort},
+    {"RoomItemDataNotFinite", TPart::kRoom, &ItemDataNotFinite},
+    {"CommonItemDataCutShort", TPart::kCommon, &ItemDataCutShort},
+    {"CommonItemDataNotFinite", TPart::kCommon, &ItemDataNotFinite},
     {"AchievementsZeroed", TPart::kAchievements, &Zeroed},
     {"AchievementsEmptied", TPart::kAchievements, &Emptied},
     {"AchievementsCut", TPart::kAchievements, &Cut},

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "ItemTestSupport.h"
@@ -128,6 +129,31 @@ TEST_F(ItemSaveTest, APlainItemComesBackIntoAFreshItem) {
   cut.AppendBytes(saved.GetData(), saved.GetSize() - 3);
   cut.SetPosition(0);
   EXPECT_FALSE(Make("w = 1, h = 1, morphPhase = 0")->Deserialize(cut));
+}
+
+// A saved float that is not finite makes the record damaged, as a cut one:
+// the age would reach a float-to-int cast when the item is drawn.
+TEST_F(ItemSaveTest, ASavedFloatThatIsNotFiniteIsRefused) {
+  const std::string saved = SaveOwnNames();
+  // Each float by its distance from the record's end: ... age, origin x and
+  // y, angle, two flip bytes, the image "img/saved" (13 bytes), the HUD and
+  // the swap factors.
+  const struct {
+    const char* field;
+    std::size_t fromEnd;
+  } fields[] = {{"age", 39}, {"origin x", 35}, {"origin y", 31}, {"angle", 27}, {"hud factor", 8}, {"swap factor", 4}};
+  for (const auto& field : fields) {
+    for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()}) {
+      SCOPED_TRACE(std::string(field.field) + " " + std::to_string(value));
+      std::string bytes = saved;
+      std::memcpy(bytes.data() + bytes.size() - field.fromEnd, &value, sizeof value);
+      TBuffer crafted;
+      crafted.AppendBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+      crafted.SetPosition(0);
+      EXPECT_FALSE(Make("w = 20, h = 20, image = 'img/own', morphPhase = 0")->Deserialize(crafted));
+    }
+  }
 }
 
 // Image, drag image and animation names from a save keep to the game's

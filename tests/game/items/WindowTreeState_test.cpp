@@ -4,6 +4,7 @@
 // current save buffer, and one table of damaged states and lists.
 #include "game/items/WindowTreeState.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -132,6 +133,33 @@ TEST_F(WindowTreeStateTest, EqualWindowsShareOneRecordAndTheSecondIsTold) {
                              "[GetSavedWindowState] WindowState for item 'cup' is deserialized!",
                              "[Deserialize] GetSavedWindowState return NULL: name: cup, parentName: scene"}));
   EXPECT_EQ(twin->GetRect().left, 5);
+}
+
+// A window whose own saved data is always refused, as a damaged record is.
+class TRefusingWindow : public TWindowRGBA {
+ public:
+  bool Deserialize(TBuffer&) override { return false; }
+};
+
+// A record whose window refuses its data is damage of the whole state: the
+// load answers 0 and drops the current save buffer, as for a state that
+// does not read, so that no caller goes on as if it were applied.
+TEST_F(WindowTreeStateTest, ARecordItsWindowRefusesFailsTheWholeState) {
+  TWindow* scene = Add<TWindowRGBA>(mStage, "scene");
+  Add<TGameItem>(scene, "cup", 5, 5);
+  Add<TRefusingWindow>(scene, "drawer", 7, 7);
+  TBuffer buffer;
+  SerializeWindowTree(buffer, scene, false);
+  buffer.SetPosition(0);
+  SetCurrentSaveBuffer(&buffer);
+  mLog.Take();
+  EXPECT_EQ(DeserializeWindowTree(buffer, nullptr, scene, false), 0);
+  EXPECT_EQ(GetCurrentSaveBuffer(), nullptr);
+  const std::vector<std::string> lines = mLog.Take();
+  for (const char* line : {"ERROR: [Deserialize] damaged saved state of drawer",
+                           "ERROR: [DeserializeWindowTree] damaged window state: a window refused its saved data"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 TEST_F(WindowTreeStateTest, TheMotionRecordKeepsItsWordOrder) {
