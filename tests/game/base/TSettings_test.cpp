@@ -94,6 +94,21 @@ TEST_F(SettingsTest, ProfileOperationsAsATable) {
   }
 }
 
+// Scripts may call SetCurrentUser with anything: an index that names no
+// player changes nothing and says so.
+TEST_F(SettingsTest, SetCurrentUserRefusesAnIndexOutOfRangeWithALogLine) {
+  Start();
+  RunLua("CreateNewUser('Ann') CreateNewUser('Bob')");
+  LogCapture log;
+  for (const char* index : {"2", "-2", "-7"}) {
+    SCOPED_TRACE(index);
+    RunLua(std::string("SetCurrentUser(") + index + ")");
+    EXPECT_EQ(mSettings->GetCurrentUser(), 1);
+    EXPECT_TRUE(log.Contains(std::string("[TSettings] SetCurrentUser: ") + index +
+                             " is not a player index; the current player stays"));
+  }
+}
+
 TEST_F(SettingsTest, ProfilesAndTheCurrentUserSurviveARestart) {
   Start();
   RunLua("CreateNewUser('Ann') CreateNewUser('Bob') SetPropertyInt('hints', 4) SetCurrentUser(0) "
