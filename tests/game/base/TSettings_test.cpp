@@ -317,7 +317,7 @@ TEST_F(SettingsTest, QuitToMainMenuLeavesTheBottomScreen) {
 
 TEST_F(SettingsTest, TheLuaFunctionsAreRegisteredInTheGuiScript) {
   Start();
-  ASSERT_EQ(TSettings::GetLuaFunctionCount(), 29);
+  ASSERT_EQ(TSettings::GetLuaFunctionCount(), 30);
   for (int i = 0; i < TSettings::GetLuaFunctionCount(); ++i) {
     EXPECT_TRUE(LuaBool(std::string("type(") + TSettings::GetLuaFunctionName(i) + ") == 'function'"))
         << TSettings::GetLuaFunctionName(i);
