@@ -184,6 +184,15 @@ class Win32Backend {
     return false;
   }
 
+  // Shows a modal message (MessageBoxW) until the player closes it; false
+  // (the default) when there is no display to show it on.
+  virtual bool ShowMessage(const std::string& titleUtf8, const std::string& textUtf8, UINT icon) {
+    (void)titleUtf8;
+    (void)textUtf8;
+    (void)icon;
+    return false;
+  }
+
   // Other instances of the game as this backend sees them; null (the default)
   // leaves them to the core's own lock files and sockets. Asked on every
   // CreateMutexW with a name, so the answer may change between tests.

@@ -411,6 +411,17 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 
+// A modal message with an OK button, shown by the backend (on a display of
+// its own when the program has no window yet). Answers IDOK once the player
+// closed it, 0 when it could not be shown (no display). Only MB_OK with
+// MB_ICONERROR, MB_ICONWARNING or MB_ICONINFORMATION is supported.
+#define MB_OK 0x00000000
+#define MB_ICONERROR 0x00000010
+#define MB_ICONWARNING 0x00000030
+#define MB_ICONINFORMATION 0x00000040
+#define IDOK 1
+int MessageBoxW(HWND hwnd, LPCWSTR text, LPCWSTR caption, UINT type);
+
 // Display.
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);

@@ -40,8 +40,6 @@ bool CallGameEvent(TInputEvent& event) {
   return Installed().onAppMessage(event);
 }
 
-void CallGameStop() {
-  if (Installed().stop) Installed().stop();
-}
+bool CallGameStop() { return !Installed().stop || Installed().stop(); }
 
 }  // namespace VK50

@@ -15,7 +15,9 @@
 //   itself answers true and asks the player).
 // - stop: a stop signal (SIGINT, SIGTERM) taken by the main loop: the game
 //   does what its quit does before the program ends (saves its progress);
-//   the host then closes without asking.
+//   the host then closes without asking. False when the game's progress
+//   could not be kept (its saves fail): the process then ends with a
+//   failing status.
 //
 // A hook left empty does nothing: start succeeds, and the event answer lets
 // only the close request end the program.
@@ -36,7 +38,7 @@ struct TGameHooks {
   std::function<bool(const TString& commandLine)> start;
   std::function<void()> shutdown;
   std::function<bool(TInputEvent& event)> onAppMessage;
-  std::function<void()> stop{};
+  std::function<bool()> stop{};
 };
 
 // The process entry: installs the hooks, reads the settings file, lets the
@@ -53,6 +55,6 @@ void CallGameDefaults();
 bool CallGameStart(const TString& commandLine);
 void CallGameShutdown();
 bool CallGameEvent(TInputEvent& event);
-void CallGameStop();
+bool CallGameStop();
 
 }  // namespace VK50

@@ -198,20 +198,28 @@ int RunEngine(const TString& commandLine, HINSTANCE instance) {
       ToNativePath(std::string(userFolder.Data(), static_cast<std::size_t>(userFolder.ByteLength())));
   const platform_posix::FolderLock profile(profilePath);
   if (profile.GetState() == platform_posix::FolderLock::State::kHeldElsewhere) {
-    // The log file belongs to the other game: this one only says so.
-    std::fputs(FormatString("Another copy of the game is running with the player data in %s; this one ends.\n",
-                            profilePath.c_str())
-                   .Data(),
-               stderr);
+    const TString line = FormatString("Another copy of the game is running with the player data in %s; this one ends.",
+                                      profilePath.c_str());
+    // The log file belongs to the other game, which writes it at its own
+    // place: this one's log (the lines held so far and this one) goes to
+    // stderr, and a player who started it from the desktop sees a message.
+    Log(line);
+    std::fputs(GetPendingLogText().c_str(), stderr);
+    MessageBoxW(nullptr, Utf8ToWide(line).c_str(), Utf8ToWide(GetSetting("windowtitle", "")).c_str(),
+                MB_OK | MB_ICONERROR);
     if (mutex != nullptr) CloseHandle(mutex);
-    return 0;
+    return 1;
   }
+  if (profile.GetState() == platform_posix::FolderLock::State::kUnavailable)
+    Log(FormatString("The player data in %s cannot be locked; a second game started on it would not be refused",
+                     profilePath.c_str()));
 
   TMainWindow* host = TMainWindow::GetInstance();
   if (host == nullptr) host = new TMainWindow(instance, commandLine);
   const bool created = host->Create();
   if (created) PumpMessages(*host);
   host->Shutdown();
+  const bool stopLostProgress = host->StopLostProgress();
   delete host;
   if (mutex != nullptr) CloseHandle(mutex);
   RecordStep("CloseHandle mutex");
@@ -219,7 +227,7 @@ int RunEngine(const TString& commandLine, HINSTANCE instance) {
     ReportStartupFailure();
     return 1;
   }
-  return 0;
+  return stopLostProgress ? 1 : 0;
 }
 
 }  // namespace VK50

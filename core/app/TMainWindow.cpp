@@ -203,7 +203,7 @@ void TMainWindow::OnClose() {
 }
 
 void TMainWindow::OnStopRequest() {
-  CallGameStop();
+  if (!CallGameStop()) mStopLostProgress = true;
   Destroy();
 }
 

@@ -79,6 +79,9 @@ class TMainWindow {
   // A stop signal: the game's part of a quit (its progress saved), then the
   // host closes without asking.
   void OnStopRequest();
+  // A stop request whose game part could not keep the progress: the
+  // process ends with a failing status.
+  bool StopLostProgress() const { return mStopLostProgress; }
   void OnRestore();
   // Applies the mode (possibly forcing full screen into the request); always true.
   bool ApplyDisplayMode(TDisplayMode& request);
@@ -117,6 +120,7 @@ class TMainWindow {
   std::uint32_t mPauseBits = 0;
   bool mTimerPeriodSet = false;
   bool mClassRegistered = false;
+  bool mStopLostProgress = false;
 };
 
 // Single-instance guard, host window, message loop, shutdown. Answers 0, or 1

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/foundation/FileSystem.h"
+#include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/PlatformTime.h"
 
@@ -37,7 +38,11 @@ int TPrefsDB::GetCurrentUser() {
   if (mCurrentUser == -2) {
     const std::string* stored = mStorage->GetGlobal(mCurrentUserKey);
     const int index = stored ? FromBytes(*stored).ToInt() : -1;
-    mCurrentUser = index == -2 ? -1 : index;
+    // A stored index that names no player (a damaged or edited value, a
+    // player removed by another writer) selects none: the player's values
+    // must never be written to a player that is not there, nor to the
+    // globals.
+    mCurrentUser = index >= 0 && index < mStorage->GetUserCount() ? index : -1;
     mPlayerCache.clear();
     Touch();
   }
@@ -46,6 +51,10 @@ int TPrefsDB::GetCurrentUser() {
 
 void TPrefsDB::SetCurrentUser(int index) {
   if (index == -2) index = -1;
+  if (index < -1) {
+    Log(FormatString("Preferences database: %d is not a player index; the current player stays", index));
+    return;
+  }
   SetInt(mCurrentUserKey, index, -1, false);
   mCurrentUser = index;
   mPlayerCache.clear();
@@ -107,6 +116,13 @@ int TPrefsDB::GetInt(const TString& key, int defaultValue, int user) {
 
 void TPrefsDB::SetBlob(const TString& key, const void* bytes, int count, int user, bool commit) {
   if (count < 0 || (bytes == nullptr && count > 0)) return;
+  // A blob of the current player is a part of a saved game: without a
+  // player it is refused, as GetBlob answers none, instead of landing in
+  // the install's globals where no read would find it.
+  if (user == -2 && GetCurrentUser() < 0) {
+    Log(TString("Preferences database: no current player; the player's value \"") + key + "\" is not written");
+    return;
+  }
   std::string value;
   if (count > 0) value.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(count));
   Set(user, key, value, commit, false);

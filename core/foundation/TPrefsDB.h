@@ -4,7 +4,8 @@
 // "user:prefsdb2.dat" (TPrefsStorage.h for the file).
 //
 // The user argument of every accessor: -2 the current player (the globals
-// when there is none, except for blobs), -1 the globals of this install, 0 or
+// when there is none, except for blobs, which are then neither read nor
+// written), -1 the globals of this install, 0 or
 // more an explicit player index; below -2 getters answer the default (-1 for
 // blobs) and setters change nothing.
 //
@@ -46,15 +47,19 @@ class TPrefsDB {
   TPrefsDB(const TPrefsDB&) = delete;
   TPrefsDB& operator=(const TPrefsDB&) = delete;
 
-  // The current player index, -1 for none.
+  // The current player index, -1 for none; a stored "curuser" that names no
+  // player counts as none.
   int GetCurrentUser();
   // -2 is taken as -1; stored as the global "curuser" without committing.
+  // An index below -2 is refused with a log line.
   void SetCurrentUser(int index);
 
   void SetString(int user, const TString& key, const TString& value, bool commit);
   TString GetString(int user, const TString& key, const TString& defaultValue);
   void SetInt(const TString& key, int value, int user, bool commit);
   int GetInt(const TString& key, int defaultValue, int user);
+  // User -2 without a current player writes nothing (a log line): a
+  // player's blob never goes to the globals.
   void SetBlob(const TString& key, const void* bytes, int count, int user, bool commit);
   // -1 when absent; 0 when copied; else the value's length, when it does not
   // fit the capacity (nothing is copied).
@@ -75,6 +80,8 @@ class TPrefsDB {
 
   int GetUserCount() const { return mStorage->GetUserCount(); }
   bool CanWrite() const { return mStorage->CanWrite(); }
+  // The file did not read and its backup, one save older, was used.
+  bool UsedBackup() const { return mStorage->UsedBackup(); }
   const TString& GetInstallIdentity() const { return mStorage->GetInstallIdentity(); }
   int GetCreationTime() const { return mCreationTime; }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,8 @@ TPrefsFileRead ReadWholeFile(const std::string& path, std::string& bytes) {
       }
       return TPrefsFileRead::kUnreadable;
     case platform_posix::ReadResult::kTooLarge:
+      Log(FormatString("Preferences database: %s is larger than any save (over %d bytes); it counts as damaged",
+                       path.c_str(), static_cast<int>(kMaxPrefsFileBytes)));
       break;
   }
   return TPrefsFileRead::kUnreadable;
@@ -364,7 +367,10 @@ bool TPrefsStorage::Load() {
       Log("Preferences database: the file is missing; its backup is used");
       return true;
     }
-    if (lock.Held()) return MoveAside();
+    if (lock.Held()) {
+      mUsedBackup = MoveAside();
+      return mUsedBackup;
+    }
     Log("Preferences database: the unreadable file cannot be moved aside without the lock; nothing will be saved");
     return false;
   }
@@ -520,6 +526,13 @@ bool TPrefsStorage::Commit() {
   }
   if (!MergeChangedFile()) return false;
   const std::string bytes = SealPrefsFile(SerializePrefsData(mData), mKey);
+  if (bytes.size() > kMaxPrefsFileBytes) {
+    Log(FormatString("Preferences database: the new file would be %d bytes, over the %d that are read; the old one "
+                     "is kept",
+                     static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7fffffff)),
+                     static_cast<int>(kMaxPrefsFileBytes)));
+    return false;
+  }
   const std::string temporary = mPath + ".tmp" + ProcessSuffix();
   std::string back;
   if (!WriteAndSync(temporary, bytes) || ReadWholeFile(temporary, back) != TPrefsFileRead::kRead || back != bytes) {
@@ -534,7 +547,12 @@ bool TPrefsStorage::Commit() {
     unlink(bakTemporary.c_str());
     if (link(mPath.c_str(), bakTemporary.c_str()) != 0 || rename(bakTemporary.c_str(), (mPath + ".bak").c_str()) != 0) {
       unlink(bakTemporary.c_str());
-      Log("Preferences database: the backup could not be rotated; the older backup is kept");
+      if (!mRotationFailureLogged)
+        Log("Preferences database: the backup could not be rotated; the older backup is kept (not logged again "
+            "until a rotation works)");
+      mRotationFailureLogged = true;
+    } else {
+      mRotationFailureLogged = false;
     }
   }
   if (rename(temporary.c_str(), mPath.c_str()) != 0) {
@@ -584,6 +602,10 @@ const std::string* TPrefsStorage::GetUser(int index, const TString& key) const {
 }
 
 void TPrefsStorage::SetGlobal(const TString& key, const std::string& value) {
+  // A value set to what it holds changes nothing: no commit rewrites the
+  // file (and pushes the real previous generation out of the backup) for it.
+  const std::string* held = GetGlobal(key);
+  if (held != nullptr && *held == value) return;
   mDirty = true;
   SetPrefsValue(mData.installs[mInstall].globals, ToBytes(key), value);
   Record({TChange::kSetGlobal, std::string(), ToBytes(key), value});
@@ -591,6 +613,8 @@ void TPrefsStorage::SetGlobal(const TString& key, const std::string& value) {
 
 void TPrefsStorage::SetUser(int index, const TString& key, const std::string& value) {
   if (index < 0) return;
+  const std::string* held = GetUser(index, key);
+  if (held != nullptr && *held == value) return;
   mDirty = true;
   std::vector<TPrefsView>& users = mData.installs[mInstall].users;
   while (static_cast<std::size_t>(index) >= users.size()) {

@@ -26,8 +26,8 @@
 // removed stays removed.
 //
 // Rules:
-// - A file that does not decipher (wrong key, damage) or is not a regular
-//   file is never overwritten: the ".bak" is tried; when it reads, the bad
+// - A file that does not decipher (wrong key, damage), is larger than
+//   kMaxPrefsFileBytes or is not a regular file is never overwritten: the ".bak" is tried; when it reads, the bad
 //   file is renamed aside ("<file>.bad", "<file>.bad2", ...) and logged. A
 //   missing file whose ".bak" reads is logged too. When no generation
 //   reads, or the key is empty, the storage works in memory only and refuses
@@ -38,7 +38,11 @@
 // - The lock is waited for a bounded time (platform/posix/FileLock.h): a
 //   commit that cannot take it fails with a log line; opening reads the
 //   file without it.
-// - Every length and count in a file is checked before it is used.
+// - Every length and count in a file is checked before it is used. A commit
+//   whose file would be larger than kMaxPrefsFileBytes fails with a log
+//   line: the next start would not read it.
+// - A value set to what it holds changes nothing, so a run that changes
+//   nothing writes nothing. A backup that cannot be rotated is logged once.
 // - The key text is never logged.
 // - Main thread only.
 #pragma once
@@ -72,8 +76,11 @@ struct TPrefsData {
   std::vector<TPrefsInstall> installs;
 };
 
-// Files larger than this are refused before anything is read.
-inline constexpr std::size_t kMaxPrefsFileBytes = 256u * 1024u * 1024u;
+// The largest file read or written: many times what the game's saves come
+// to (tens of kB for a profile, a few hundred kB for a long game), so that
+// a larger file can only be damage (or not the game's) and is refused
+// before anything is read, as a file that does not decipher is.
+inline constexpr std::size_t kMaxPrefsFileBytes = 16u * 1024u * 1024u;
 
 // The plain bytes of the views.
 std::string SerializePrefsData(const TPrefsData& data);
@@ -108,6 +115,9 @@ class TPrefsStorage {
   TPrefsStorage& operator=(const TPrefsStorage&) = delete;
 
   bool IsOpen() const { return mOpened; }
+  // The main file was there but did not read (damaged, too large, not a
+  // regular file) and its backup, one save older, was read instead.
+  bool UsedBackup() const { return mUsedBackup; }
   // False when the file did not decipher or there is no key.
   bool CanWrite() const { return mWritable; }
   // False, with one log line, when the file was not written (the lock not
@@ -161,6 +171,9 @@ class TPrefsStorage {
   bool mMainIsGood = false;
   // The views differ from what the file at mPath holds.
   bool mDirty = false;
+  bool mUsedBackup = false;
+  // A failed rotation of the backup was logged; not again until one works.
+  bool mRotationFailureLogged = false;
   std::string mPath;
   TString mKey;
   TString mIdentity;

@@ -44,7 +44,7 @@ const char* const kLuaNames[] = {
     "SetPropertyInt",  "GetPropertyInt",    "GetPropertyIntDefault",  "SetPropertyStr",
     "GetPropertyStr",  "GetPropertyStrDefault", "ChangeCurrentUserName", "DeleteUser",
     "IsNameInUse",     "QuitToMainMenu",    "InitAchievements",       "IsGameProgressSaved",
-    "TakePlayerNotice",
+    "TakePlayerNotice", "HasCurrentUser",
 };
 
 std::string AsciiLower(const TString& text) {
@@ -109,6 +109,7 @@ TSettings::TSettings() {
   // The database has logged why (no key, no readable copy): the profiles
   // shown are not the stored ones, and nothing will be kept.
   if (!mPrefsDB->CanWrite()) SetPlayerNotice("notice_profiles_unreadable");
+  else if (mPrefsDB->UsedBackup()) SetPlayerNotice("notice_profiles_backup_used");
   SetCurrentUser(std::min(GetUserCount() - 1, mPrefsDB->GetCurrentUser()));
 }
 
@@ -155,6 +156,7 @@ void TSettings::RegisterBindings(lua_State* state) {
   bind(kLuaNames[27], &TSettings::IsGameProgressSaved);
   VK50::LuaPushClosure(state, &TakePlayerNotice);
   lua_setglobal(state, kLuaNames[28]);
+  bind(kLuaNames[29], &TSettings::HasCurrentUser);
 }
 
 int TSettings::GetLuaFunctionCount() { return static_cast<int>(std::size(kLuaNames)); }
@@ -354,7 +356,10 @@ void TSettings::CopySoundSettings(int from, int to) {
 
 void TSettings::SetCurrentUser(int index) {
   // Below -1 is no user index at all.
-  if (index < -1 || index >= GetUserCount()) return;
+  if (index < -1 || index >= GetUserCount()) {
+    VK50::Log(VK50::FormatString("[TSettings] SetCurrentUser: %d is not a player index; the current player stays", index));
+    return;
+  }
   mPrefsDB->SetCurrentUser(index);
   if (index >= 0) ApplyUserVolumes();
   // Every achievement back to the table, then the player's progress.

@@ -78,7 +78,7 @@ class TSettings {
  public:
   // Registers the Lua functions in the GUI script (when there is one), opens
   // the database with the settings "encryptionkey" and "installkey", and
-  // selects the stored current user (pulled back to the last one).
+  // selects the stored current user (none when it names no player).
   TSettings();
   // Clears the custom cursor's sprite, closes the database and deletes the
   // achievements manager (through the hooks).

@@ -7,6 +7,7 @@
 #include "core/foundation/TClock.h"
 #include "core/foundation/TColor.h"
 #include "core/foundation/TGameState.h"
+#include "core/foundation/TPrefsDB.h"
 #include "core/gui/TLuaConsole.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
@@ -333,10 +334,14 @@ bool TGame::OnAppMessage(VK50::TInputEvent& event) {
   return answer;
 }
 
-void TGame::OnStopRequest() {
+bool TGame::OnStopRequest() {
   VK50::TWindowManager* manager = VK50::TWindowManager::Get();
   VK50::TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
   RunIfDefined(script, "OnStopRequest");
+  // The save just made, or the latest one when it had nothing to write.
+  TSettings* settings = TSettings::Get();
+  VK50::TPrefsDB* prefs = settings != nullptr ? settings->GetPrefsDB() : nullptr;
+  return prefs == nullptr || !prefs->LastCommitFailed();
 }
 
 void TGame::OnActivation(int code) {

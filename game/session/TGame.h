@@ -123,8 +123,9 @@ class TGame : public TGameBase {
   static bool OnAppMessage(VK50::TInputEvent& event);
   // A stop signal, before the program ends without asking: the script's
   // "OnStopRequest" does what the quit question's Yes does (saves the game
-  // in progress).
-  static void OnStopRequest();
+  // in progress). False when the profile's latest commit failed: the
+  // progress is not kept.
+  static bool OnStopRequest();
   // Test hook: when set, sees every event first and answers in place of the
   // hook's own answer (the hook's steps still run).
   static void SetEventHook(std::function<bool(const VK50::TInputEvent&)> hook);

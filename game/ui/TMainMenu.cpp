@@ -49,9 +49,10 @@ void TMainMenu::PostChildrenInit(VK50::TWindowStyle& style) {
 void TMainMenu::UpdateWelcomeText() {
   TSettings* settings = TSettings::Get();
   TWindow* welcome = TWindow::FindChild(this, "welcome", -1);
-  if (settings == nullptr || settings->GetUserCount() < 1) {
+  if (settings == nullptr || settings->GetUserCount() < 1) Hide(TWindow::FindChild(this, "changeplayer", -1));
+  // Players but none current: no greeting until one is chosen.
+  if (settings == nullptr || !settings->HasCurrentUser()) {
     Hide(welcome);
-    Hide(TWindow::FindChild(this, "changeplayer", -1));
     return;
   }
   // A "welcome" of another kind is left alone.

@@ -3,8 +3,9 @@
 // main menu music ("audio/music/mainmenumusic.ogg", group 1, once) when it is
 // made and fades it out over a second when it goes, greets the current
 // player in its child "welcome" (a text window; the label "welcome" of the
-// string table with the name as its first argument), hides "welcome" and
-// "changeplayer" while no player profile exists, and runs a 20 ms animation
+// string table with the name as its first argument), hides "welcome" while
+// no player is current and "changeplayer" while no player profile exists,
+// and runs a 20 ms animation
 // so that its colour fades play.
 //
 // Unlike other game windows it reads none of the game-window keys ("image",

@@ -36,6 +36,23 @@ int TryLock(int fd) {
   return result;
 }
 
+// Set by tests: flock on folders answers as on a file system without it.
+std::atomic<bool> gFolderFlockMissing{false};
+
+// An exclusive lock, without waiting, of the open file description: unlike
+// flock it works on network file systems, and unlike a process's fcntl lock
+// it is not dropped when another descriptor of the same file is closed.
+int TryRecordLock(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  int result;
+  do {
+    result = fcntl(fd, F_OFD_SETLK, &whole);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 }  // namespace
 
 DWORD LockWaitLimitMs() { return gLockWaitMs.load(); }
@@ -67,15 +84,38 @@ FileLock::~FileLock() {
 }
 
 FolderLock::FolderLock(const std::string& folder) {
-  mFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (mFd < 0) return;
-  if (TryLock(mFd) == 0) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  int locked = -1;
+  if (gFolderFlockMissing.load())
+    errno = ENOLCK;
+  else
+    locked = TryLock(fd);
+  if (locked == 0) {
+    mFd = fd;
     mState = State::kHeld;
     return;
   }
-  mState = errno == EWOULDBLOCK ? State::kHeldElsewhere : State::kUnavailable;
-  close(mFd);
-  mFd = -1;
+  const int error = errno;
+  close(fd);
+  if (error == EWOULDBLOCK) {
+    mState = State::kHeldElsewhere;
+    return;
+  }
+  // No flock on this file system (a network home): a lock file in the
+  // folder, locked with record locks, which such file systems keep. Every
+  // game on the same folder meets the same file system, so all of them
+  // take the same kind of lock.
+  mLockFile = true;
+  const int file = OpenRegularFile(folder + "/" + kFolderLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  if (file < 0) return;
+  if (TryRecordLock(file) == 0) {
+    mFd = file;
+    mState = State::kHeld;
+    return;
+  }
+  mState = errno == EAGAIN || errno == EACCES ? State::kHeldElsewhere : State::kUnavailable;
+  close(file);
 }
 
 FolderLock::~FolderLock() {
@@ -88,5 +128,6 @@ namespace platform_test {
 
 void SetLockWaitLimit(DWORD ms) { platform_posix::gLockWaitMs.store(ms); }
 void UseDefaultLockWaitLimit() { platform_posix::gLockWaitMs.store(platform_posix::kDefaultLockWaitMs); }
+void SetFolderFlockMissing(bool missing) { platform_posix::gFolderFlockMissing.store(missing); }
 
 }  // namespace platform_test

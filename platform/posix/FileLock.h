@@ -8,7 +8,9 @@
 // game, a hostile tool) makes the caller give up instead of hanging it.
 //
 // FolderLock: a folder locked by one process for as long as it runs (the
-// game on its player data), taken without waiting.
+// game on its player data), taken without waiting. Where the file system
+// has no flock (network homes), a lock file in the folder is locked with
+// record locks (fcntl, per open file) instead.
 #pragma once
 
 #include <string>
@@ -45,18 +47,24 @@ class FolderLock {
   enum class State { kHeld, kHeldElsewhere, kUnavailable };
 
   // Locks the folder itself (no file is made in it, so a read-only folder
-  // locks as well). kUnavailable: no such folder, or no locks on its file
-  // system.
+  // locks as well); without flock there, the file kFolderLockFileName in
+  // it (made when missing, never through a link, never a FIFO or device).
+  // kUnavailable: no such folder, or neither lock can be taken.
   explicit FolderLock(const std::string& folder);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
   State GetState() const { return mState; }
+  // The folder has no flock: the state is the lock file's.
+  bool UsesLockFile() const { return mLockFile; }
+
+  static constexpr const char* kFolderLockFileName = "game.lock";
 
  private:
   int mFd = -1;
   State mState = State::kUnavailable;
+  bool mLockFile = false;
 };
 
 }  // namespace platform_posix

@@ -39,6 +39,9 @@ std::vector<std::string> TakeDebugOutput();
 // product's few seconds unless set.
 void SetLockWaitLimit(DWORD ms);
 void UseDefaultLockWaitLimit();
+// While set, flock on a folder fails as on a file system without it
+// (FolderLock falls back to its lock file).
+void SetFolderFlockMissing(bool missing);
 
 // The registry file's path and its whole text ("" when it does not exist).
 std::string RegistryFilePath();

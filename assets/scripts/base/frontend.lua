@@ -53,17 +53,17 @@ function RefreshGreeting()
   end
   SaveNotices_RefreshMenuLine()
   -- Continue is offered while the current player has a saved game.
-  SetWindowVisible("menucontinue", GetNumUsers() > 0 and IsGameProgressSaved(true))
-  if GetNumUsers() < 1 then
+  SetWindowVisible("menucontinue", HasCurrentUser() and IsGameProgressSaved(true))
+  SetWindowVisible("changeplayer", GetNumUsers() > 0)
+  -- Players but none current: no greeting until one is chosen.
+  if not HasCurrentUser() then
     SetWindowVisible("welcome", false)
-    SetWindowVisible("changeplayer", false)
     return
   end
   -- "Welcome back" once the player has a game to come back to.
   local greeting = IsGameProgressSaved(true) and "welcome" or "welcome_new"
   SetLabel("welcome", GetString(greeting, GetPropertyStr("name")))
   SetWindowVisible("welcome", true)
-  SetWindowVisible("changeplayer", true)
 end
 
 -- Player choice ----------------------------------------------------------

@@ -149,11 +149,12 @@ end
 
 -- The main menu ---------------------------------------------------------------
 
--- Play starts a new game for the current player; without one, the player
--- choice opens first. A new game replaces the player's saved one: Play asks
--- first, and No leaves the save as it is.
+-- Play starts a new game for the current player; without one (no players,
+-- or none of them current), the player choice opens first. A new game
+-- replaces the player's saved one: Play asks first, and No leaves the save
+-- as it is.
 function PlayPressed()
-  if GetNumUsers() < 1 then
+  if not HasCurrentUser() then
     OpenPlayerChoice()
     return
   end
@@ -165,7 +166,7 @@ function PlayPressed()
 end
 
 function ContinuePressed()
-  if GetNumUsers() > 0 and IsGameProgressSaved(true) then
+  if HasCurrentUser() and IsGameProgressSaved(true) then
     Game_Open(true)
   end
 end

@@ -455,6 +455,10 @@ int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
   return static_cast<int>(count);
 }
 
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return Backend().ShowMessage(ToUtf8(WideString(caption)), ToUtf8(WideString(text)), type & 0xF0) ? IDOK : 0;
+}
+
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   const std::u16string wantedClass = WideString(className);
   const std::u16string wantedTitle = WideString(windowName);

@@ -94,6 +94,13 @@ class HeadlessBackend final : public Win32Backend {
     return true;
   }
 
+  // The headless screen is always there: the message is recorded and taken
+  // as closed at once.
+  bool ShowMessage(const std::string& titleUtf8, const std::string& textUtf8, UINT) override {
+    Record("Message " + titleUtf8 + ": " + textUtf8);
+    return true;
+  }
+
   Win32OtherInstances* OtherInstances() override { return Simulated().Active() ? &Simulated() : nullptr; }
 
  private:

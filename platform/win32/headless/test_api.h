@@ -72,7 +72,8 @@ bool ScreenSaverActive();
 // The backend calls the core made, in order: "Create <frame> <outer x y w h>
 // <title>", "Frame <Captioned|Borderless> <client x y w h>[ topmost]",
 // "Visible 1", "Visible 0", "Minimise", "Restore", "Foreground",
-// "Title <utf8>", "Destroy".
+// "Title <utf8>", "Destroy", "Message <title>: <text>" (MessageBoxW, taken
+// as closed at once).
 const std::vector<std::string>& BackendCalls();
 void ClearBackendCalls();
 

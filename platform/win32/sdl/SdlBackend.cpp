@@ -369,6 +369,15 @@ bool SdlBackend::SetClipboardText(const std::string& utf8) {
   return StartVideo() && SDL_SetClipboardText(utf8.c_str()) == 0;
 }
 
+bool SdlBackend::ShowMessage(const std::string& titleUtf8, const std::string& textUtf8, UINT icon) {
+  // SDL shows its own window for it, also before the game has one; without
+  // a display it fails and the caller has its other channels.
+  const Uint32 flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                       : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                                : SDL_MESSAGEBOX_INFORMATION;
+  return StartVideo() && SDL_ShowSimpleMessageBox(flags, titleUtf8.c_str(), textUtf8.c_str(), nullptr) == 0;
+}
+
 bool SdlBackend::GetClipboardText(std::string& utf8) {
   if (!StartVideo() || !SDL_HasClipboardText()) return false;
   char* text = SDL_GetClipboardText();

@@ -64,6 +64,7 @@ class SdlBackend final : public Win32Backend {
 
   bool SetClipboardText(const std::string& utf8) override;
   bool GetClipboardText(std::string& utf8) override;
+  bool ShowMessage(const std::string& titleUtf8, const std::string& textUtf8, UINT icon) override;
 
   void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels) override;
   bool PresentChangedRows(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitchPixels,

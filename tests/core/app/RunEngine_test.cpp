@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <map>
 
@@ -21,7 +23,10 @@
 
 using namespace VK50;
 using ::testing::ElementsAre;
+using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -142,8 +147,9 @@ TEST_F(EngineTest, ASecondInstanceRaisesTheFirstAndExitsWithoutALogLine) {
 }
 
 // Another game holds the player data (its instance guard in another runtime
-// folder does not see this one): this game says so on stderr and ends before
-// its window, leaving the other game's log and saves alone.
+// folder does not see this one): this game says so in a message and on
+// stderr, and ends before its window with a failing status, leaving the
+// other game's log and saves alone.
 TEST_F(EngineTest, ASecondGameOnTheSamePlayerDataSaysSoAndEnds) {
   WriteFile(UserFolder() + "/logfile.txt", "the other game's log\r\n");
   test_child::LockHolder other(UserFolder(), test_child::LockHolder::kFolder);
@@ -155,10 +161,13 @@ TEST_F(EngineTest, ASecondGameOnTheSamePlayerDataSaysSoAndEnds) {
     return event.type != 0;
   });
   ::testing::internal::CaptureStderr();
+  headless::ClearBackendCalls();
   char commandLine[] = "";
-  EXPECT_EQ(RunProgram(commandLine), 0);
+  EXPECT_EQ(RunProgram(commandLine), 1);
   const std::string stderrText = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(stderrText, HasSubstr("Another copy of the game is running with the player data in " + UserFolder()));
+  const std::string said = "Another copy of the game is running with the player data in " + UserFolder();
+  EXPECT_THAT(stderrText, HasSubstr(said));
+  EXPECT_THAT(headless::BackendCalls(), Contains(AllOf(StartsWith("Message "), HasSubstr(said))));
   EXPECT_THAT(mSteps, ElementsAre("SetEngineDefaults"));
   EXPECT_EQ(ReadFile(UserFolder() + "/logfile.txt"), "the other game's log\r\n");
 
@@ -198,6 +207,34 @@ TEST_F(EngineTest, AGameStartThatFailsEndsTheLoopAtItsFirstPass) {
   EXPECT_EQ(UpdatedFrames(), 0);
   EXPECT_THAT(mSteps, ::testing::Contains("~TApplication"));
   EXPECT_EQ(mSteps.back(), "CloseHandle mutex");
+}
+
+// A stop signal whose game part cannot keep the progress (the saves fail)
+// ends the program the normal way, with a failing status.
+class StopTest : public EngineTest {
+ protected:
+  StopTest() : EngineTest(LosingStop()) {}
+  static TGameHooks LosingStop() {
+    TGameHooks hooks = StandInHooks();
+    hooks.stop = [] { return false; };
+    return hooks;
+  }
+};
+
+TEST_F(StopTest, AStopThatLosesTheProgressEndsWithAFailingStatus) {
+  bool raised = false;
+  RecordEvents([&raised](const TInputEvent& event) {
+    // One request: a second within seconds would end the process at once.
+    if (event.type == 12 && event.code == 1 && !raised) {
+      raised = true;
+      raise(SIGTERM);
+    }
+    return event.type != 0;
+  });
+  char commandLine[] = "";
+  EXPECT_EQ(RunProgram(commandLine), 1);
+  EXPECT_TRUE(raised);
+  EXPECT_THAT(mSteps, Contains("CloseHandle mutex")) << "not the normal way";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "tests/common/TempGameFolder.h"
 #include "tests/platform/posix/ChildProcess.h"
 #include "core/foundation/FileSystem.h"
+#include "core/foundation/TPrefsStorage.h"
 #include "platform/posix/test_api.h"
 
 using namespace VK50;
@@ -84,6 +86,38 @@ TEST_F(PrefsDB, UserArgumentSelectsGlobalsCurrentOrExplicitPlayer) {
   EXPECT_EQ(db.GetString(-3, "volume", "def"), "def");
   EXPECT_EQ(db.GetString(-1, "bad", "none"), "none");
   EXPECT_EQ(db.GetBlob("blob", buffer, sizeof(buffer), -3), -1);
+}
+
+// A stored current player that names none of the players (damage, an edit
+// by hand, another writer's removal) selects none, and a player's blob is
+// then written nowhere: never into the install's globals, where no read of
+// the player finds it.
+TEST_F(PrefsDB, AStoredCurrentPlayerThatNamesNoPlayerSelectsNone) {
+  for (const char* stored : {"-1", "-7", "2", "100000000000000000000", "-2147483648"}) {
+    SCOPED_TRACE(stored);
+    {
+      TPrefsDB db(kKey, "");
+      db.SetString(0, "name", "Ann", false);
+      db.SetString(1, "name", "Bob", false);
+      db.SetString(-1, "curuser", stored, true);
+    }
+    TPrefsDB db(kKey, "");
+    ASSERT_EQ(db.GetUserCount(), 2);
+    EXPECT_EQ(db.GetCurrentUser(), -1);
+    EXPECT_EQ(db.GetString(-2, "name", "none"), "none");
+    LogText();
+    db.SetBlob("save", "abc", 3, -2, true);
+    char buffer[4] = {};
+    EXPECT_EQ(db.GetBlob("save", buffer, sizeof buffer, -1), -1) << "written into the globals";
+    EXPECT_EQ(db.GetBlob("save", buffer, sizeof buffer, 0), -1);
+    EXPECT_EQ(db.GetBlob("save", buffer, sizeof buffer, 1), -1);
+    EXPECT_NE(LogText().find("no current player; the player's value \"save\" is not written"), std::string::npos);
+  }
+  TPrefsDB db(kKey, "");
+  db.SetCurrentUser(1);
+  db.SetCurrentUser(-7);
+  EXPECT_EQ(db.GetCurrentUser(), 1);
+  EXPECT_NE(LogText().find("-7 is not a player index"), std::string::npos);
 }
 
 TEST_F(PrefsDB, AbsentValueOfTheCurrentPlayerIsNotCached) {
@@ -379,6 +413,139 @@ TEST_F(PrefsDB, FileThatDoesNotDecipherIsNeverOverwritten) {
   EXPECT_EQ(db.GetString(-1, "gen", ""), "5");
   const std::string text = LogText();
   EXPECT_EQ(text.find(kKey), std::string::npos) << "the key is never logged";
+}
+
+// The file's identity and bytes, to tell a file left alone from one
+// rewritten with the same content.
+struct TFileState {
+  ino_t inode = 0;
+  std::string bytes;
+  bool operator==(const TFileState& other) const { return inode == other.inode && bytes == other.bytes; }
+};
+
+// A run that sets values to what they hold, the current player included,
+// and commits writes nothing: the backup stays one save older than the file.
+TEST_F(PrefsDB, ValuesSetToWhatTheyHoldChangeNothing) {
+  {
+    TPrefsDB db(kKey, "");
+    db.SetString(0, "name", "Ann", false);
+    db.SetCurrentUser(0);
+    db.SetBlob("save", "abc", 3, -2, true);
+    db.SetInt("music", 5, -1, true);
+  }
+  const auto state = [&](const char* name) {
+    struct stat st {};
+    stat(mFolder.Path(name).c_str(), &st);
+    return TFileState{st.st_ino, mFolder.Read(name)};
+  };
+  const TFileState main = state("user/prefsdb2.dat");
+  const TFileState bak = state("user/prefsdb2.dat.bak");
+  ASSERT_FALSE(bak.bytes.empty());
+  ASSERT_NE(bak.bytes, main.bytes);
+  {
+    TPrefsDB db(kKey, "");
+    ASSERT_EQ(db.GetCurrentUser(), 0);
+    db.SetCurrentUser(0);
+    db.SetString(-2, "name", "Ann", true);
+    db.SetBlob("save", "abc", 3, 0, true);
+    db.SetInt("music", 5, -1, true);
+    EXPECT_TRUE(db.Commit());
+  }
+  EXPECT_TRUE(state("user/prefsdb2.dat") == main) << "the file was rewritten";
+  EXPECT_TRUE(state("user/prefsdb2.dat.bak") == bak) << "the backup was rotated";
+}
+
+// A main file that cannot be the game's (one that does not decipher, one
+// larger than any save even when it deciphers) is damage: it is moved
+// aside, the backup one save older is used and the database says so.
+TEST_F(PrefsDB, ADamagedOrOversizedFileIsMovedAsideAndTheBackupUsed) {
+  {
+    TPrefsDB db(kKey, "");
+    db.SetString(-1, "gen", "1", true);
+    db.SetString(-1, "gen", "2", true);
+  }
+  const std::string good = mFolder.Read("user/prefsdb2.dat");
+  const std::string backup = mFolder.Read("user/prefsdb2.dat.bak");
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x20;
+  // The good file, still sealed under the right key, only too large: a blob
+  // beside "gen".
+  std::string plain;
+  TPrefsData large;
+  ASSERT_TRUE(OpenPrefsFile(reinterpret_cast<const unsigned char*>(good.data()), good.size(), kKey, plain));
+  ASSERT_TRUE(ParsePrefsData(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), large));
+  for (TPrefsInstall& install : large.installs) {
+    SetPrefsValue(install.globals, "gen", "large");
+    SetPrefsValue(install.globals, "blob", std::string(kMaxPrefsFileBytes, 'x'));
+  }
+  const std::string oversized = SealPrefsFile(SerializePrefsData(large), kKey);
+  const struct {
+    const char* what;
+    const std::string& bytes;
+    const char* logged;
+  } cases[] = {
+      {"a flipped byte", flipped, "does not decipher"},
+      {"larger than any save", oversized, "is larger than any save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mFolder.Write("user/prefsdb2.dat", c.bytes);
+    mFolder.Write("user/prefsdb2.dat.bak", backup);
+    std::remove(mFolder.Path("user/prefsdb2.dat.bad").c_str());
+    LogText();
+    {
+      TPrefsDB db(kKey, "");
+      EXPECT_TRUE(db.CanWrite());
+      EXPECT_TRUE(db.UsedBackup());
+      EXPECT_EQ(db.GetString(-1, "gen", ""), "1") << "the previous generation";
+    }
+    EXPECT_TRUE(mFolder.Read("user/prefsdb2.dat.bad") == c.bytes) << "not moved aside whole";
+    const std::string log = LogText();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_NE(log.find("moved aside"), std::string::npos) << log;
+  }
+  mFolder.Write("user/prefsdb2.dat", good);
+  TPrefsDB db(kKey, "");
+  EXPECT_FALSE(db.UsedBackup());
+}
+
+// What the game writes is what it can read again: a commit whose file would
+// pass the size cap fails and leaves the file as it was.
+TEST_F(PrefsDB, ACommitLargerThanTheCapFailsAndKeepsTheFile) {
+  TPrefsDB db(kKey, "");
+  db.SetString(-1, "gen", "1", true);
+  const std::string before = mFolder.Read("user/prefsdb2.dat");
+  const std::string big(kMaxPrefsFileBytes, 'x');
+  LogText();
+  db.SetBlob("save", big.data(), static_cast<int>(big.size()), 0, false);
+  EXPECT_FALSE(db.Commit());
+  EXPECT_TRUE(db.LastCommitFailed());
+  EXPECT_TRUE(mFolder.Read("user/prefsdb2.dat") == before);
+  EXPECT_NE(LogText().find("over the 16777216 that are read"), std::string::npos);
+}
+
+// A backup that cannot be rotated (a folder at its name) leaves the older
+// one and says so once, not at every save; the saves themselves go on.
+TEST_F(PrefsDB, ABackupThatCannotBeRotatedIsLoggedOnce) {
+  {
+    TPrefsDB db(kKey, "");
+    db.SetString(-1, "gen", "first", true);
+  }
+  std::remove(mFolder.Path("user/prefsdb2.dat.bak").c_str());
+  mFolder.MakeFolder("user/prefsdb2.dat.bak");
+  TPrefsDB db(kKey, "");
+  ASSERT_TRUE(db.CanWrite());
+  LogText();
+  for (int i = 0; i < 3; ++i) {
+    db.SetString(-1, "gen", TString::Printf("%d", i), true);
+    EXPECT_FALSE(db.LastCommitFailed());
+  }
+  const std::string log = LogText();
+  int lines = 0;
+  for (std::size_t at = log.find("backup could not be rotated"); at != std::string::npos;
+       at = log.find("backup could not be rotated", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1) << log;
 }
 
 TEST_F(PrefsDB, WithoutAUserFolderNothingIsWritten) {

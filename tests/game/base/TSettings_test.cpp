@@ -94,6 +94,21 @@ TEST_F(SettingsTest, ProfileOperationsAsATable) {
   }
 }
 
+// Scripts may call SetCurrentUser with anything: an index that names no
+// player changes nothing and says so.
+TEST_F(SettingsTest, SetCurrentUserRefusesAnIndexOutOfRangeWithALogLine) {
+  Start();
+  RunLua("CreateNewUser('Ann') CreateNewUser('Bob')");
+  LogCapture log;
+  for (const char* index : {"2", "-2", "-7"}) {
+    SCOPED_TRACE(index);
+    RunLua(std::string("SetCurrentUser(") + index + ")");
+    EXPECT_EQ(mSettings->GetCurrentUser(), 1);
+    EXPECT_TRUE(log.Contains(std::string("[TSettings] SetCurrentUser: ") + index +
+                             " is not a player index; the current player stays"));
+  }
+}
+
 TEST_F(SettingsTest, ProfilesAndTheCurrentUserSurviveARestart) {
   Start();
   RunLua("CreateNewUser('Ann') CreateNewUser('Bob') SetPropertyInt('hints', 4) SetCurrentUser(0) "
@@ -305,7 +320,7 @@ TEST_F(SettingsTest, QuitToMainMenuLeavesTheBottomScreen) {
 
 TEST_F(SettingsTest, TheLuaFunctionsAreRegisteredInTheGuiScript) {
   Start();
-  ASSERT_EQ(TSettings::GetLuaFunctionCount(), 29);
+  ASSERT_EQ(TSettings::GetLuaFunctionCount(), 30);
   for (int i = 0; i < TSettings::GetLuaFunctionCount(); ++i) {
     EXPECT_TRUE(LuaBool(std::string("type(") + TSettings::GetLuaFunctionName(i) + ") == 'function'"))
         << TSettings::GetLuaFunctionName(i);

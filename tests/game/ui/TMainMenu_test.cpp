@@ -90,6 +90,14 @@ TEST_F(MainMenuTest, APlayerIsGreetedByName) {
   EXPECT_TRUE(Visible(Find("changeplayer")));
 }
 
+TEST_F(MainMenuTest, PlayersWithoutACurrentOneAreNotGreeted) {
+  StartGame("CreateNewUser('Ann') SetCurrentUser(-1)");
+  AddStrings("<Row><Cell><Data>welcome</Data></Cell><Cell><Data>Welcome back, %1%!</Data></Cell></Row>");
+  MakeMenu();
+  EXPECT_FALSE(Visible(Find("welcome")));
+  EXPECT_TRUE(Visible(Find("changeplayer")));
+}
+
 TEST_F(MainMenuTest, AWelcomeThatIsNoTextIsLeftAlone) {
   StartGame("CreateNewUser('Ann')");
   TMainMenu* menu = Make<TMainMenu>("MainMenu { name = 'menu', Button { name = 'welcome', x = 0, y = 0, w = 9, h = 9 } }",

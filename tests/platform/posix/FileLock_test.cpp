@@ -24,7 +24,10 @@ class Locks : public ::testing::Test {
   // The product waits seconds; here the wait is short. Only its end is
   // checked, never how long it took.
   void SetUp() override { platform_test::SetLockWaitLimit(20); }
-  void TearDown() override { platform_test::UseDefaultLockWaitLimit(); }
+  void TearDown() override {
+    platform_test::UseDefaultLockWaitLimit();
+    platform_test::SetFolderFlockMissing(false);
+  }
 
   TempHome mHome;
 };
@@ -84,6 +87,33 @@ TEST_F(Locks, AFolderIsHeldByOneProcessAtATime) {
             }),
             0);
   EXPECT_EQ(FolderLock(folder + "/missing").GetState(), FolderLock::State::kUnavailable);
+}
+
+// Where the folder has no flock (network homes), its lock file guards it
+// instead, in this process and in another; a link planted at the lock
+// file's name is never followed.
+TEST_F(Locks, AFolderWithoutFlockIsHeldThroughItsLockFile) {
+  const std::string folder = mHome.Path() + "/profile";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  platform_test::SetFolderFlockMissing(true);
+  {
+    const FolderLock lock(folder);
+    EXPECT_EQ(lock.GetState(), FolderLock::State::kHeld);
+    EXPECT_TRUE(lock.UsesLockFile());
+    EXPECT_EQ(FolderLock(folder).GetState(), FolderLock::State::kHeldElsewhere);
+    EXPECT_EQ(test_child::RunInChild([&] {
+                return FolderLock(folder).GetState() == FolderLock::State::kHeldElsewhere ? 0 : 1;
+              }),
+              0);
+  }
+  EXPECT_EQ(FolderLock(folder).GetState(), FolderLock::State::kHeld) << "released with its holder";
+
+  const std::string planted = mHome.Path() + "/planted";
+  ASSERT_EQ(mkdir(planted.c_str(), 0755), 0);
+  const std::string target = mHome.Path() + "/target";
+  ASSERT_EQ(symlink(target.c_str(), (planted + "/" + FolderLock::kFolderLockFileName).c_str()), 0);
+  EXPECT_EQ(FolderLock(planted).GetState(), FolderLock::State::kUnavailable);
+  EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link's target was made";
 }
 
 }  // namespace
