@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/foundation/TruncateToInt32.h"
+
 namespace VK50 {
 
 namespace {
@@ -93,13 +95,6 @@ TString PrintIntegerBits(const TString& directive, uint64_t bits, bool wide) {
   const std::string format = checked.head + checked.shortModifier + c;
   if (IsSignedConversion(c)) return TString::Printf(format.c_str(), static_cast<int>(static_cast<uint32_t>(bits)));
   return TString::Printf(format.c_str(), static_cast<unsigned>(bits));
-}
-
-// Truncation toward zero without the undefined cast: NaN and values out of
-// range give 0x80000000, as the x86 conversion instruction does.
-int32_t TruncateToInt(double value) {
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(value);
 }
 
 TString CodePointOf(long long value) {
@@ -210,8 +205,8 @@ TString FormatArgument(TStringFormatter& f, int32_t value) {
 
 TString FormatArgument(TStringFormatter& f, float value) {
   switch (f.kind) {
-    case TStringFormatter::kCharacter: return CodePointOf(TruncateToInt(value));
-    case TStringFormatter::kInteger: return f.PrintSigned(TruncateToInt(value));
+    case TStringFormatter::kCharacter: return CodePointOf(TruncateToInt32(value));
+    case TStringFormatter::kInteger: return f.PrintSigned(TruncateToInt32(value));
     case TStringFormatter::kFloating:
     case TStringFormatter::kLongFloating: return f.PrintFloating(value);
     default: return f.PrintText(TString::Printf("%f", static_cast<double>(value)).Data());
@@ -220,8 +215,8 @@ TString FormatArgument(TStringFormatter& f, float value) {
 
 TString FormatArgument(TStringFormatter& f, double value) {
   switch (f.kind) {
-    case TStringFormatter::kCharacter: return CodePointOf(TruncateToInt(value));
-    case TStringFormatter::kInteger: return f.PrintSigned(TruncateToInt(value));
+    case TStringFormatter::kCharacter: return CodePointOf(TruncateToInt32(value));
+    case TStringFormatter::kInteger: return f.PrintSigned(TruncateToInt32(value));
     case TStringFormatter::kFloating:
     case TStringFormatter::kLongFloating: return f.PrintFloating(value);
     default: return f.PrintText(FloatToString(value).Data());

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
@@ -87,15 +88,9 @@ double TWindowStyle::GetNumber(const TString& key, double defaultValue) const {
 }
 
 std::int32_t TWindowStyle::GetInt(const TString& key, std::int32_t defaultValue) const {
-  const double value = std::trunc(GetNumber(key, static_cast<double>(defaultValue)));
   // Description tables are outside data: a value beyond the 32-bit range (or
-  // not a number) must not reach the conversion, whose result is undefined.
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
+  // not a number) must not reach a plain conversion, whose result is undefined.
+  return TruncateToInt32(GetNumber(key, static_cast<double>(defaultValue)));
 }
 
 TString TWindowStyle::GetString(const TString& key, const TString& defaultValue) const {

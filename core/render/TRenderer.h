@@ -205,7 +205,8 @@ class TRenderer {
                                 const float* uv, const TMat3& transform, float alpha);
   static void BuildPlainQuadVertices(TVertex2d* out, const float* corners, const TColor& color, const float* uv,
                                      float alpha);
-  // The vertex colour the builders give a quad of this colour and alpha.
+  // The vertex colour the builders give a quad of this colour and alpha:
+  // ColorToPacked, so every channel is held in 0..255 (not a number gives 0).
   static std::uint32_t PackQuadColor(const TColor& color, float alpha);
 
   // Options: "fps", "initcache", "width", "height"; others go to the

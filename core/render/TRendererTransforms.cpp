@@ -234,11 +234,7 @@ void TRenderer::BuildPlainQuadVertices(TVertex2d* out, const float* corners, con
 }
 
 std::uint32_t TRenderer::PackQuadColor(const TColor& color, float alpha) {
-  const int a = std::clamp(static_cast<int>(alpha * 255.0f), 0, 255);
-  return static_cast<std::uint32_t>(a) << 24 |
-         (static_cast<std::uint32_t>(static_cast<int>(color.r * 255.0f)) & 0xffu) << 16 |
-         (static_cast<std::uint32_t>(static_cast<int>(color.g * 255.0f)) & 0xffu) << 8 |
-         (static_cast<std::uint32_t>(static_cast<int>(color.b * 255.0f)) & 0xffu);
+  return ColorToPacked(TColor(color.r, color.g, color.b, alpha));
 }
 
 void TRenderer::BuildQuadVertices(TVertex2d* out, float* corners, const TColor& color, const TVec2& offset,

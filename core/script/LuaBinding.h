@@ -12,7 +12,9 @@
 // - TString: LuaUtils::ToString (a number becomes its text in its slot;
 //   anything else, a missing argument included, the empty text);
 // - int, unsigned, float, double: the number, or the number of a convertible
-//   string, else 0; integers truncated toward zero;
+//   string, else 0; integers truncated toward zero and held in the type's
+//   range (TruncateToInteger: 4294967396 is 2147483647 as an int, -1 is 0 as
+//   an unsigned, not a number is 0);
 // - bool: Lua truth (nil, false and a missing argument are false);
 // - TLuaTable*: TLuaTable::CreateFromStack, a wrapper attached to the script
 //   that the target must not delete and may use only until the script next
@@ -48,6 +50,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TString.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 
@@ -59,13 +62,7 @@ struct TLuaValue;
 
 template <typename T>
 struct TLuaValue<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static T Read(lua_State* state, int index) {
-    const double number = LuaNumberAt(state, index);
-    // Truncation toward zero; values no integer holds give 0, not undefined
-    // behaviour.
-    if (!(std::fabs(number) < 9.2e18)) return 0;
-    return static_cast<T>(static_cast<std::int64_t>(number));
-  }
+  static T Read(lua_State* state, int index) { return TruncateToInteger<T>(LuaNumberAt(state, index)); }
   static int Push(lua_State* state, T value) {
     lua_pushnumber(state, static_cast<lua_Number>(value));
     return 1;
@@ -75,7 +72,7 @@ struct TLuaValue<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T,
 template <>
 struct TLuaValue<std::uint32_t> {
   static std::uint32_t Read(lua_State* state, int index) {
-    return TLuaValue<std::int64_t>::Read(state, index) & 0xFFFFFFFFu;
+    return TruncateToInteger<std::uint32_t>(LuaNumberAt(state, index));
   }
   static int Push(lua_State* state, std::uint32_t value) {
     LuaUtils::PushUnsigned(state, value);

@@ -9,6 +9,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 
@@ -29,12 +30,6 @@ const T2dKeyFrame kOutsideKeyframe = [] {
 }();
 
 constexpr double kUnset = -100.0;
-
-// A Lua number as an int: truncated, NaN as 0, clamped to 32 bits.
-std::int32_t ToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 // The functions below run inside lua_pcall and own no C++ object, so a Lua
 // error (from a metamethod of the scripts' tables) unwinds nothing of ours.
@@ -296,7 +291,7 @@ int T2dAnimationInstance::RunLuaKeyframe(const T2dKeyFrame& keyframe) {
     if (SetUpThisAnim(script)) DoLuaString(script, text.Data());
     TakeThisAnimKeys(script, keys);
   }
-  if (keys.defaultTime != kUnset) mFrameTimeOverride = ToInt32(keys.defaultTime);
+  if (keys.defaultTime != kUnset) mFrameTimeOverride = TruncateToInt32(keys.defaultTime);
   if (keys.switchTo.HasText()) {
     if (SwitchToTimeline(keys.switchTo)) {
       result = 1;
@@ -318,7 +313,7 @@ int T2dAnimationInstance::RunLuaKeyframe(const T2dKeyFrame& keyframe) {
       SetPaused(true);
       result = 1;
     } else {
-      result = ToInt32(keys.delay);
+      result = TruncateToInt32(keys.delay);
       if (result == -1) result = 0;
       if (result == -2) result = DefaultFrameTime();
     }
@@ -327,7 +322,7 @@ int T2dAnimationInstance::RunLuaKeyframe(const T2dKeyFrame& keyframe) {
     if (!mDelayedJump) mDelayedIndex = next;
     next = mKeyframeIndex;
     mDelayedJump = true;
-    mFrame = ToInt32(keys.textureFrame);
+    mFrame = TruncateToInt32(keys.textureFrame);
     if (keys.delay == kUnset) result = DefaultFrameTime();
   }
   mKeyframeIndex = next;

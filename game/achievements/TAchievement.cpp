@@ -5,6 +5,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/text/TStringTable.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -41,11 +42,6 @@ int FindGameEventKind(const TString& name) {
   return -1;
 }
 
-std::int32_t TruncateLuaNumber(double number) {
-  if (!(std::fabs(number) < 9.2e18)) return 0;
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(number));
-}
-
 void SetAchievementStringTable(VK50::TStringTable* strings) { sInstalledStrings = strings; }
 
 VK50::TStringTable* GetAchievementStringTable() {
@@ -60,8 +56,8 @@ TAchievement::~TAchievement() = default;
 
 void TAchievement::Load(const TLuaTable& entry) {
   mId = entry.GetString("id", TString());
-  mCount = static_cast<std::uint32_t>(TruncateLuaNumber(entry.GetNumber("count", 0)));
-  mMaxCount = static_cast<std::uint32_t>(TruncateLuaNumber(entry.GetNumber("maxCount", 1)));
+  mCount = static_cast<std::uint32_t>(VK50::TruncateToInt32(entry.GetNumber("count", 0)));
+  mMaxCount = static_cast<std::uint32_t>(VK50::TruncateToInt32(entry.GetNumber("maxCount", 1)));
   // Each label defaults to the one it refines.
   mDefaultTextId = entry.GetString("defaultTextId", TString());
   mProgressTextId = entry.GetString("progressTextId", mDefaultTextId);
@@ -78,7 +74,7 @@ void TAchievement::ReadEvents(const TLuaTable& events) {
   VK50::TLuaObjectWrapper* key = nullptr;
   while (VK50::TLuaObjectWrapper* value = events.Next(key)) {
     const int kind = FindGameEventKind(key->ToString());
-    const int mask = TruncateLuaNumber(value->ToNumber());
+    const int mask = VK50::TruncateToInt32(value->ToNumber());
     delete value;
     // Masks of one kind combine; a mask of 0 still enters the kind.
     if (kind >= 0) mEvents[kind] |= mask;
@@ -211,7 +207,7 @@ TAchievementLogic* TAchievement::FindArgumentLogic(const TString& argument) cons
 
 void TTimedAchievement::Load(const TLuaTable& entry) {
   mMaxTime = static_cast<float>(entry.GetNumber("maxTime", 0));
-  mMaxEventsCount = TruncateLuaNumber(entry.GetNumber("maxEventsCount", 2));
+  mMaxEventsCount = VK50::TruncateToInt32(entry.GetNumber("maxEventsCount", 2));
   TAchievement::Load(entry);
 }
 

@@ -144,10 +144,6 @@ class TAchievementsFactory : public TAbstractFactory<TAchievement> {
   TAchievementsFactory();
 };
 
-// A Lua number made an integer the way entry tables are read: truncated
-// toward zero and taken modulo 2^32; NaN and numbers beyond 64 bits give 0.
-std::int32_t TruncateLuaNumber(double number);
-
 // The string table the achievements' texts come from: the one installed here
 // (tests install their own), else the platform's; null when there is none.
 void SetAchievementStringTable(VK50::TStringTable* strings);

@@ -34,7 +34,9 @@ int SetAngle(lua_State* state) {
 }
 
 int SetAlpha(lua_State* state) {
-  if (TWindowRGBA* window = Target(state)) window->SetAlpha(std::fabs(Arg(state, 1)));
+  const float alpha = Arg(state, 1);
+  TWindowRGBA* window = Target(state);
+  if (window != nullptr && AreScriptNumbers("SetThisItemAlpha", {alpha})) window->SetAlpha(std::fabs(alpha));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 using VK50::TLuaTable;
@@ -26,11 +27,6 @@ float Finite(double value) {
 constexpr float kMinMass = 1.0e-20f;
 
 float NonNegative(float value) { return value > 0 ? value : 0.0f; }
-
-int Truncate(double value) {
-  if (!(std::fabs(value) < 2147483647.0)) return 0;
-  return static_cast<int>(value);
-}
 
 std::unique_ptr<TLuaTable> TableAt(const TLuaTable& table, int index) {
   return std::unique_ptr<TLuaTable>(table.GetTableAt(index));
@@ -275,7 +271,7 @@ float ReadFiniteNumber(const TLuaTable& table, const char* key, float defaultVal
 }
 
 int ReadTruncatedInt(const TLuaTable& table, const char* key, int defaultValue) {
-  return Truncate(table.GetNumber(key, defaultValue));
+  return VK50::TruncateToInt32(table.GetNumber(key, defaultValue));
 }
 
 b2Vec2 ReadVec2Table(const TLuaTable& table) {

@@ -1,6 +1,7 @@
 #include "game/fx/TFlashLight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/gui/TModalWindow.h"
@@ -8,6 +9,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
+#include "game/base/ItemSetters.h"
 
 using VK50::TWindow;
 
@@ -84,8 +86,8 @@ void TFlashLight::MoveTo(const VK50::TPoint& point, bool lock) {
     mMove.start = mSpot;
     mMove.target = point;
     mMove.current = mSpot;
-    mMove.deltaX = static_cast<float>(point.x - mSpot.x);
-    mMove.deltaY = static_cast<float>(point.y - mSpot.y);
+    mMove.deltaX = static_cast<double>(point.x) - mSpot.x;
+    mMove.deltaY = static_cast<double>(point.y) - mSpot.y;
     mMove.progress = 0;
     mMove.elapsed = 0;
     mMove.duration = kMoveSeconds;
@@ -140,8 +142,8 @@ bool TFlashLight::Update() {
     mMove.progress = std::min(mMove.elapsed / mMove.duration, 1.0f);
     const float p = mMove.progress;
     const float eased = p < 0.5f ? 2 * p * p : 1 - 2 * (1 - p) * (1 - p);
-    mMove.current = {mMove.start.x + static_cast<int>(mMove.deltaX * eased),
-                     mMove.start.y + static_cast<int>(mMove.deltaY * eased)};
+    mMove.current = {ClampedSum(mMove.start.x, std::trunc(mMove.deltaX * eased)),
+                     ClampedSum(mMove.start.y, std::trunc(mMove.deltaY * eased))};
     mSpot = mMove.current;
   }
   return mAmbientElapsed != mAmbientDuration || mMove.progress < 1;

@@ -76,7 +76,9 @@ class TFlashLight : public VK50::TWindow {
  private:
   struct TMove {
     VK50::TPoint start, target, current;
-    float deltaX = 0, deltaY = 0;
+    // In doubles: the distance between two 32-bit points may not fit one,
+    // and a float would miss a far target.
+    double deltaX = 0, deltaY = 0;
     float progress = 1;
     TGameTimer timer;
     float elapsed = 0, duration = kMoveSeconds;

@@ -7,6 +7,8 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/TColor.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
@@ -23,13 +25,6 @@ namespace {
 constexpr std::int32_t kPeriodMs = 20;
 constexpr int kWrapAddressing = 1;
 constexpr float kMinFreq = 0.1f;
-
-// A Lua number truncated toward zero, limited to the int range.
-int TruncatedInt(double value) {
-  if (!(value > -2147483648.0)) return value != value ? 0 : INT32_MIN;
-  if (value >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(value);
-}
 
 // Keeps only the fractional part, with its sign, of an offset past 1.
 float WrapOffset(float offset) { return std::fabs(offset) > 1 ? std::fmod(offset, 1.0f) : offset; }
@@ -63,8 +58,8 @@ void TSky::PostChildrenInit(VK50::TWindowStyle& style) {
     for (int i = 1; i <= count; ++i) {
       std::unique_ptr<VK50::TLuaTable> hole{holes->GetTableAt(i)};
       if (hole == nullptr) continue;
-      AddHole({TruncatedInt(hole->GetNumber("x", 0)), TruncatedInt(hole->GetNumber("y", 0)),
-               TruncatedInt(hole->GetNumber("r", 0))});
+      AddHole({VK50::TruncateToInt32(hole->GetNumber("x", 0)), VK50::TruncateToInt32(hole->GetNumber("y", 0)),
+               VK50::TruncateToInt32(hole->GetNumber("r", 0))});
     }
   }
   LoadImage();
@@ -156,7 +151,8 @@ void TSky::Draw() {
       vertex = base;
       vertex.u += mOffsetX;
       vertex.v += mOffsetY;
-      vertex.color = WithAlphaByte(base.color, static_cast<std::uint8_t>(static_cast<float>(base.color >> 24) * alpha));
+      const float holeAlpha = static_cast<float>(base.color >> 24) / 255.0f;
+      vertex.color = WithAlphaByte(base.color, static_cast<std::uint8_t>(VK50::ChannelToByte(holeAlpha * alpha)));
     }
     drawer.DrawTexturedMesh(texture, rect, mVertices.data(), static_cast<int>(mVertices.size()), mIndices.data(),
                             static_cast<int>(mIndices.size()));

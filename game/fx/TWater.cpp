@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TColor.h"
 #include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
@@ -144,7 +145,7 @@ bool TWater::OnMouseDown(const VK50::TPoint& point) {
 }
 
 std::uint8_t TWater::EffectiveAlphaByte() const {
-  return static_cast<std::uint8_t>(std::min(GetEffectiveAlpha() * 255.0f, 255.0f));
+  return static_cast<std::uint8_t>(VK50::ChannelToByte(GetEffectiveAlpha()));
 }
 
 float TWater::RippleOffset(float bx, float by) {

@@ -288,7 +288,8 @@ void SetItemVFlip(const TItemRef& item, bool flip) {
 }
 
 void SetItemColor(const TItemRef& item, float r, float g, float b) {
-  if (TWindowRGBA* window = TWindowRGBA::Cast(item.window)) {
+  TWindowRGBA* window = TWindowRGBA::Cast(item.window);
+  if (window != nullptr && AreScriptNumbers("SetItemColor", {r, g, b})) {
     window->SetColor({r, g, b, window->GetAlpha()});
   }
 }

@@ -5,6 +5,7 @@
 #include "core/foundation/TRect.h"
 #include "core/gui/TWindow.h"
 #include "game/items/GameSpiders.h"
+#include "game/base/ItemSetters.h"
 #include "game/base/TBaseDialog.h"
 #include "game/base/TImageWindow.h"
 #include "game/items/ItemVisitors.h"
@@ -113,6 +114,7 @@ void DisappearItem(const TItemRef& item, float time) { AppearOrDisappear(item, t
 void MorphAlpha(const TItemRef& item, float alpha, float time) { Fade(item, time, alpha, AppearItemSpider::kSetAlpha); }
 
 void SetItemAlpha(const TItemRef& item, float alpha) {
+  if (TWindowRGBA::Cast(item.window) == nullptr || !AreScriptNumbers("SetItemAlpha", {alpha})) return;
   if (TGameItem::Cast(item.window) != nullptr || TGameItemEx::Cast(item.window) != nullptr) {
     TWindowRGBA::Cast(item.window)->SetAlpha(std::fabs(alpha));
   } else if (TWindowRGBA* window = TWindowRGBA::Cast(item.window)) {

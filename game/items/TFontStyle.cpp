@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "core/foundation/TColor.h"
 #include "core/foundation/TVec.h"
 #include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TPoint.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 namespace {
-
-unsigned Byte(float component) { return static_cast<unsigned>(VK50::TruncateToInt32(component * 255.0f)) & 0xffu; }
 
 // A table number truncated into the 32-bit range; not a number keeps the
 // present value.
@@ -36,7 +35,8 @@ void TFontStyle::ReadFromTable(const VK50::TLuaTable* table) {
 
 VK50::TString TFontStyle::WrapWithOutline(const VK50::TString& text) const {
   if (outlineSize < 1) return text;
-  return VK50::TString::Printf("<outline color=\"%.2x%.2x%.2x%.2x\" size='%d'>", Byte(outlineColor.r),
-                               Byte(outlineColor.g), Byte(outlineColor.b), Byte(outlineColor.a), outlineSize) +
+  return VK50::TString::Printf("<outline color=\"%.2x%.2x%.2x%.2x\" size='%d'>", VK50::ChannelToByte(outlineColor.r),
+                               VK50::ChannelToByte(outlineColor.g), VK50::ChannelToByte(outlineColor.b),
+                               VK50::ChannelToByte(outlineColor.a), outlineSize) +
          text;
 }

@@ -1,6 +1,7 @@
 #include "game/items/TGameInventory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <lua.hpp>
@@ -14,6 +15,7 @@
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 #include "game/base/GameWindowLookup.h"
+#include "game/base/ItemSetters.h"
 #include "game/base/TGameBase.h"
 #include "game/fx/TFlashLight.h"
 #include "game/items/ItemScript.h"
@@ -250,14 +252,19 @@ TPoint TGameInventory::GetSlotPoint(const TGameItem* item, int mode) const {
       break;
     }
   }
-  std::int32_t shift = 0;
+  double shift = 0;
   if (mode == 0) {
     shift = mMaxInventoryShift;
   } else if (mode == 2) {
     const TWindow* parent = GetParent();
-    shift = (parent != nullptr ? parent->GetScreenRect().top : 0) + GetRect().top - mScreenRect.top;
+    shift = static_cast<double>(parent != nullptr ? parent->GetScreenRect().top : 0) + GetRect().top - mScreenRect.top;
   }
-  return {mScreenRect.left + SlotCentreX(index), (mScreenRect.top + mScreenRect.bottom) / 2 + shift};
+  return SlotPointAt(index, shift);
+}
+
+TPoint TGameInventory::SlotPointAt(int index, double shift) const {
+  const double middle = std::trunc((static_cast<double>(mScreenRect.top) + mScreenRect.bottom) / 2);
+  return {ClampedSum(mScreenRect.left, SlotCentreX(index)), ClampedSum(middle, shift)};
 }
 
 TGameInventory::TTargetPoint TGameInventory::GetTargetPoint(TGameItem* item) {
@@ -271,8 +278,9 @@ TGameInventory::TTargetPoint TGameInventory::GetTargetPoint(TGameItem* item) {
     const TPoint point = GetSlotPoint(target, 0);
     return {point.x, point.y, true};
   }
-  result.x = mScreenRect.left + SlotCentreX(GetCount());
-  result.y = (mScreenRect.top + mScreenRect.bottom) / 2 + mMaxInventoryShift;
+  const TPoint point = SlotPointAt(GetCount(), mMaxInventoryShift);
+  result.x = point.x;
+  result.y = point.y;
   return result;
 }
 
@@ -405,8 +413,10 @@ void TGameInventory::LayoutItems() {
     // flying in belongs to another parent than the bar.
     std::int32_t x = SlotCentreX(i);
     const TWindow* parent = item->GetParent();
-    if (parent != nullptr && parent != this) x += mScreenRect.left - parent->GetScreenRect().left;
-    if (std::abs(reference.x - x) > mItemInterval / 2) {
+    if (parent != nullptr && parent != this) {
+      x = ClampedSum(x, static_cast<double>(mScreenRect.left) - parent->GetScreenRect().left);
+    }
+    if (std::fabs(static_cast<double>(reference.x) - x) > mItemInterval / 2) {
       const TPoint point{x, reference.y};
       item->StartMoveTo(point, item->FlightTime(point, 1.0f), false);
     }

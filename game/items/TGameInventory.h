@@ -140,6 +140,9 @@ class TGameInventory : public VK50::TWindow {
   std::int32_t SlotStep() const { return mItemWidth + mItemInterval; }
   // Slot centre x in the inventory's own coordinates.
   std::int32_t SlotCentreX(int index) const;
+  // The screen point of slot `index`, `shift` below the bar's middle, summed
+  // in doubles and held in the 32-bit range (the bar may lie at its ends).
+  VK50::TPoint SlotPointAt(int index, double shift) const;
   void ResetScrollOffset() { mScrollOffset = -mFirstVisible * SlotStep(); }
   // AddItem's flight from the target point on: scroll, slot, move, morph.
   bool Fly(TGameItem* item);

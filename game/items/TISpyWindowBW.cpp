@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowSpider.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -16,15 +17,6 @@ using VK50::TString;
 using VK50::TWindow;
 
 namespace {
-
-// Truncated toward zero; values beyond the int range (and NaN) stay inside
-// it rather than overflowing the conversion.
-std::int32_t TruncateCoordinate(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::fmin(std::fmax(value, kLow), kHigh));
-}
 
 std::int32_t LengthOf(const VK50::TLuaTable& table) {
   lua_State* state = table.GetLuaState();
@@ -91,8 +83,8 @@ void TISpyWindowBW::ReadPolygons() {
     polygon = TPolygon();
     const std::int32_t numbers = LengthOf(*entry);
     for (std::int32_t i = 1; i <= numbers && polygon.count < kMaxPoints; i += 2) {
-      polygon.points[polygon.count++] = {TruncateCoordinate(entry->GetNumberAt(i, 0)),
-                                         TruncateCoordinate(entry->GetNumberAt(i + 1, 0))};
+      polygon.points[polygon.count++] = {VK50::TruncateToInt32(entry->GetNumberAt(i, 0)),
+                                         VK50::TruncateToInt32(entry->GetNumberAt(i + 1, 0))};
     }
   }
 }

@@ -34,12 +34,6 @@ std::int32_t CappedGridSize(VK50::TWindowStyle& style, const char* key, const ch
 
 }  // namespace
 
-std::uint32_t AlphaToByte(float alpha) {
-  const double scaled = static_cast<double>(alpha) * 255.0;
-  if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) return 0;
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)) & 0xffu;
-}
-
 bool TGridMesh::ReadKeys(VK50::TWindow& window, VK50::TWindowStyle& style, const char* className) {
   const TString image = style.GetString("image", "");
   texture = image.HasText() ? VK50::TTexture::GetTexture(image) : nullptr;

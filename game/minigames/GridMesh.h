@@ -22,9 +22,6 @@ class TWindow;
 class TWindowStyle;
 }  // namespace VK50
 
-// The alpha of 0 to 1 as a byte: int(alpha x 255), truncated, modulo 256;
-// 0 for a value that is not a number or lies beyond the integer range.
-std::uint32_t AlphaToByte(float alpha);
 // The colour with its alpha byte (or its red, green and blue bytes)
 // replaced.
 inline std::uint32_t WithAlphaByte(std::uint32_t colour, std::uint32_t alpha) {

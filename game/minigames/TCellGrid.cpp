@@ -85,7 +85,7 @@ void TCellGrid::SetCellVertexColours(TCell& cell) {
 }
 
 void TCellGrid::SetCellAlpha(TCell& cell, float alpha) {
-  const std::uint32_t byte = AlphaToByte(alpha);
+  const std::uint32_t byte = VK50::ChannelToByte(alpha);
   cell.colour = WithAlphaByte(cell.colour, byte);
   for (std::int32_t index : cell.vertices) {
     VK50::TVertex2d& vertex = mMesh.vertices[static_cast<std::size_t>(index)];
@@ -106,7 +106,7 @@ void TCellGrid::SetCellColor(TCell& cell, float r, float g, float b) {
 }
 
 void TCellGrid::ResetCellColors() {
-  const std::uint32_t alpha = AlphaToByte(mMesh.defaultAlpha);
+  const std::uint32_t alpha = VK50::ChannelToByte(mMesh.defaultAlpha);
   for (TCell& cell : mCells) {
     cell.baseColour = WithAlphaByte(cell.baseColour, alpha);
     if (cell.vertices.empty()) continue;

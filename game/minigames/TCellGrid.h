@@ -44,7 +44,7 @@ class TCellGrid : public TWindowRGBA {
   // The cell at (row, column), or null outside the grid (negative values
   // included).
   TCell* GetCell(std::int32_t row, std::int32_t column);
-  // Replaces the alpha byte (AlphaToByte) of the cell and its vertices.
+  // Replaces the alpha byte (VK50::ChannelToByte) of the cell and its vertices.
   void SetCellAlpha(TCell& cell, float alpha);
   // Replaces the red, green and blue bytes of the cell and its vertices by
   // those of the packed colour, keeping each alpha.

@@ -8,6 +8,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -18,13 +19,6 @@ using VK50::TWindow;
 namespace {
 
 constexpr int kLockRead = 1;
-
-// A description number as an int32, limited to the range.
-std::int32_t ToInt32(double value) {
-  if (!(value > -2147483648.0)) return value < 0 ? INT32_MIN : 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  return static_cast<std::int32_t>(value);
-}
 
 std::int32_t Clamp(std::int32_t value, std::int32_t high) { return std::clamp(value, 0, std::max(high, 0)); }
 
@@ -52,8 +46,9 @@ void TFillableGrid::PostChildrenInit(VK50::TWindowStyle& style) {
   if (brush != nullptr && brush->GetType() == LUA_TTABLE) {
     const double bx = brush->GetNumber("x", 0);
     const double by = brush->GetNumber("y", 0);
-    mBrushRect = VK50::TRect(ToInt32(bx), ToInt32(by), ToInt32(bx + brush->GetNumber("w", 0)),
-                             ToInt32(by + brush->GetNumber("h", 0)));
+    mBrushRect = VK50::TRect(VK50::TruncateToInt32(bx), VK50::TruncateToInt32(by),
+                             VK50::TruncateToInt32(bx + brush->GetNumber("w", 0)),
+                             VK50::TruncateToInt32(by + brush->GetNumber("h", 0)));
   }
   mOnFillComplete.reset(style.GetFunction("onFillComplete"));
   if (mOnFillComplete != nullptr && mOnFillComplete->GetType() != LUA_TFUNCTION) mOnFillComplete.reset();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TColor.h"
 #include "core/render/TDraw2d.h"
 #include "game/base/DeveloperFlags.h"
 
@@ -101,7 +102,7 @@ void TNodeGrid::SetNodeColor(TNode& node, std::uint32_t colour) {
 }
 
 void TNodeGrid::SetNodeAlpha(TNode& node, float alpha) {
-  const std::uint32_t byte = AlphaToByte(alpha);
+  const std::uint32_t byte = VK50::ChannelToByte(alpha);
   node.colour = WithAlphaByte(node.colour, byte);
   for (std::int32_t index : node.vertices) {
     VK50::TVertex2d& vertex = mMesh.vertices[static_cast<std::size_t>(index)];

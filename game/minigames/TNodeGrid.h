@@ -60,7 +60,7 @@ class TNodeGrid : public TWindowRGBA {
 
   // Node operations.
   void SetNodeColor(TNode& node, std::uint32_t colour);
-  // Replaces the alpha byte (AlphaToByte) of the node and its vertices.
+  // Replaces the alpha byte (VK50::ChannelToByte) of the node and its vertices.
   void SetNodeAlpha(TNode& node, float alpha);
   void SetNodeDisplacement(TNode& node, const VK50::TVec3& displacement);
   // The nearest node column and row of a point relative to the mesh origin,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TColor.h"
 #include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
@@ -211,7 +212,7 @@ void TWindow3D::Draw() {
 }
 
 void TWindow3D::DrawQuad(float alpha) {
-  const auto alphaByte = static_cast<std::uint32_t>(static_cast<int>(alpha * 255) & 0xff);
+  const std::uint32_t alphaByte = VK50::ChannelToByte(alpha);
   for (VK50::TVertex2d& v : mVertices) v.color = (alphaByte << 24) | kWhiteNoAlpha;
   VK50::TRenderer* renderer = VK50::TRenderer::GetInstance();
   if (renderer->IsIn2d() && mMode3d) return;

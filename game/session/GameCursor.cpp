@@ -72,6 +72,14 @@ constexpr std::int32_t kTipGap = 4;
 // A button's tip stands on its back, which starts this far left of the text.
 constexpr std::int32_t kTipBackOffset = -30;
 
+// An offset from the pointer (the tip's shift, the hot spot) past any screen
+// is held there, so that the places made from it (the pointer's plus the
+// offset, and the tip's edges around them) stay in the 32-bit range.
+float HeldPointerOffset(float offset) {
+  constexpr float kMaxOffset = 1 << 20;
+  return std::clamp(offset, -kMaxOffset, kMaxOffset);
+}
+
 bool Overlap(const VK50::TRect& a, const VK50::TRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -166,8 +174,8 @@ VK50::TPoint PlaceTipText(const TGame& game, VK50::TWindow* text, VK50::TWindow*
   const std::shared_ptr<VK50::TTexture> picture =
       UsesCustomCursor() && game.GetCursorSprite() != nullptr ? game.GetCursorSprite()->GetTexture() : nullptr;
   if (picture != nullptr) {
-    pointer.left += static_cast<std::int32_t>(game.GetCursorHotX());
-    pointer.top += static_cast<std::int32_t>(game.GetCursorHotY());
+    pointer.left += VK50::TruncateToInt32(game.GetCursorHotX());
+    pointer.top += VK50::TruncateToInt32(game.GetCursorHotY());
     width = picture->GetWidth();
     height = picture->GetHeight();
   }
@@ -226,6 +234,9 @@ void TGame::HideSystemCursor() {
 }
 
 void TGame::ChangeCursor(TString name, float hotX, float hotY) {
+  if (!AreScriptNumbers("ChangeCursor", {hotX, hotY})) return;
+  hotX = HeldPointerOffset(hotX);
+  hotY = HeldPointerOffset(hotY);
   mCursorHotX = hotX;
   mCursorHotY = hotY;
   if (!UsesCustomCursor()) {
@@ -250,11 +261,8 @@ void TGame::ChangeCursor(TString name, float hotX, float hotY) {
 
 void TGame::ChangeCursorTipShift(float x, float y) {
   if (!AreScriptNumbers("ChangeCursorTipShift", {x, y})) return;
-  // A shift past any screen is held there, so that the tip's place (the
-  // cursor's plus the shift) stays in range.
-  constexpr float kMaxTipShift = 1 << 20;
-  mTipShiftX = VK50::TruncateToInt32(std::clamp(x, -kMaxTipShift, kMaxTipShift));
-  mTipShiftY = VK50::TruncateToInt32(std::clamp(y, -kMaxTipShift, kMaxTipShift));
+  mTipShiftX = VK50::TruncateToInt32(HeldPointerOffset(x));
+  mTipShiftY = VK50::TruncateToInt32(HeldPointerOffset(y));
 }
 
 float TGame::GetCursorPos(float axis) {

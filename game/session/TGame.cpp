@@ -18,6 +18,7 @@
 #include "game/base/DeveloperFlags.h"
 #include "game/base/GameFrameHooks.h"
 #include "game/base/GameLuaText.h"
+#include "game/base/ItemSetters.h"
 #include "game/session/GameStartup.h"
 #include "game/session/ScriptCalls.h"
 #include "game/base/TGameThread.h"
@@ -214,8 +215,10 @@ void TGame::UpdateInventoryFx() {
     mInventoryFxActive = true;
     const VK50::TRect item = mInventoryFlyItem->GetRect();
     const VK50::TRect area = parent->GetRect();
-    const std::int32_t x = area.left + item.left + (item.right - item.left) / 2;
-    const std::int32_t y = area.top + item.top + (item.bottom - item.top) / 2;
+    // In doubles, held in range: the parent and the item may lie at the far
+    // ends of the 32-bit range.
+    const std::int32_t x = ClampedSum(static_cast<double>(area.left) + item.left, HalfSpan(item.left, item.right));
+    const std::int32_t y = ClampedSum(static_cast<double>(area.top) + item.top, HalfSpan(item.top, item.bottom));
     mInventoryFx.SetPosition(static_cast<float>(x), static_cast<float>(y), 1.0f);
     mInventoryFx.RunScript("gActive = true;");
     return;

@@ -5,6 +5,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TVec.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/text/TStringTable.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -24,10 +25,7 @@ constexpr std::int32_t kMaxFontSize = 1024;
 
 // Lua numbers to the 32-bit range, truncated toward zero; NaN is 0.
 std::int32_t ToInt32(double value, std::int32_t fallback) {
-  if (value != value) return fallback;
-  if (value >= 2147483647.0) return 2147483647;
-  if (value <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(value);
+  return value != value ? fallback : VK50::TruncateToInt32(value);
 }
 
 // Zeros for bounds that cover nothing (the inverted empty rectangle).

@@ -5,6 +5,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/TruncateToInt32.h"
 
 using VK50::TVec2;
 
@@ -24,8 +25,6 @@ void ForEachSample(float dT, Visit&& visit) {
     visit(u);
   }
 }
-
-std::int32_t Truncated(float value) { return static_cast<std::int32_t>(value); }
 
 }  // namespace
 
@@ -113,10 +112,10 @@ TSplineInsertion FindSplineInsertPoint(const TSpline& spline, int mouseX, int mo
   point = TSplinePoint();
   point.x = spline.points[0].x;
   point.y = spline.points[0].y;
-  point.vx1 = Truncated(handle.x);
-  point.vy1 = Truncated(handle.y);
-  point.vx2 = Truncated(2 * c[0].x - handle.x);
-  point.vy2 = Truncated(2 * c[0].y - handle.y);
+  point.vx1 = VK50::TruncateToInt32(handle.x);
+  point.vy1 = VK50::TruncateToInt32(handle.y);
+  point.vx2 = VK50::TruncateToInt32(2 * c[0].x - handle.x);
+  point.vy2 = VK50::TruncateToInt32(2 * c[0].y - handle.y);
   found.valid = true;
   float best = Distance(mouse, c[0]);
   for (std::size_t i = 0; i + 1 < spline.points.size(); ++i) {
@@ -128,12 +127,12 @@ TSplineInsertion FindSplineInsertPoint(const TSpline& spline, int mouseX, int mo
       best = distance;
       TVec2 r0, r1;
       SplitSplineSegment(spline, segment, u, r0, r1);
-      point.x = Truncated(at.x);
-      point.y = Truncated(at.y);
-      point.vx1 = Truncated(r0.x);
-      point.vy1 = Truncated(r0.y);
-      point.vx2 = Truncated(r1.x);
-      point.vy2 = Truncated(r1.y);
+      point.x = VK50::TruncateToInt32(at.x);
+      point.y = VK50::TruncateToInt32(at.y);
+      point.vx1 = VK50::TruncateToInt32(r0.x);
+      point.vy1 = VK50::TruncateToInt32(r0.y);
+      point.vx2 = VK50::TruncateToInt32(r1.x);
+      point.vy2 = VK50::TruncateToInt32(r1.y);
       found.segment = segment;
     });
   }

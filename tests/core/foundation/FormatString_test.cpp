@@ -134,8 +134,10 @@ TEST(FormatString, DirectivesPrintfCannotBeGivenSafelyAreCopied) {
 
 TEST(FormatString, FloatsOutOfIntegerRangeDoNotOverflow) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(Str(FormatString("%d", 1e20)), "-2147483648");
-  EXPECT_EQ(Str(FormatString("%d", nan)), "-2147483648");
+  // Held at the ends of the 32-bit range, as every script number is.
+  EXPECT_EQ(Str(FormatString("%d", 1e20)), "2147483647");
+  EXPECT_EQ(Str(FormatString("%d", -1e20)), "-2147483648");
+  EXPECT_EQ(Str(FormatString("%d", nan)), "0");
   EXPECT_EQ(FormatString("%c", 1e20).Block(), nullptr);
 }
 

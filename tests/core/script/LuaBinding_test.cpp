@@ -49,6 +49,7 @@ bool TakeFlag(bool flag) {
 }
 void TakeFloat(float value) { sCalls.single = value; }
 int Signed(int value) { return value; }
+std::uint32_t Unsigned(std::uint32_t value) { return value; }
 double Twice(double value) { return value * 2; }
 void TakeTable(TLuaTable* table, TString key) { sCalls.table = table->GetString(key.Data(), "none").Data(); }
 TString Concat(TString a, TString b, TString c) { return a + b + c; }
@@ -76,6 +77,7 @@ class BindingTest : public script_test::ScriptFixture {
         {"TakeFlag", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeFlag); }},
         {"TakeFloat", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeFloat); }},
         {"Signed", [](lua_State* s, TBase*) { LuaPushClosure(s, &Signed); }},
+        {"Unsigned", [](lua_State* s, TBase*) { LuaPushClosure(s, &Unsigned); }},
         {"Twice", [](lua_State* s, TBase*) { LuaPushClosure(s, &Twice); }},
         {"TakeTable", [](lua_State* s, TBase*) { LuaPushClosure(s, &TakeTable); }},
         {"Concat", [](lua_State* s, TBase*) { LuaPushClosure(s, &Concat); }},
@@ -97,11 +99,29 @@ TEST_F(BindingTest, NumbersAreConvertedFromStringsAndTruncated) {
   Run("RandRange(-2.7, 'x')");
   EXPECT_EQ(sCalls.low, -2);
   EXPECT_EQ(sCalls.high, 0);
-  Run("RandRange(1e300, 0/0)");
-  EXPECT_EQ(sCalls.low, 0) << "out of range";
-  EXPECT_EQ(sCalls.high, 0) << "not a number";
   Run("TakeFloat(0.1) assert(Signed(-3.9) == -3) assert(Twice('2.5') == 5) assert(Half(3) == 1.5)");
   EXPECT_EQ(sCalls.single, 0.1f);
+}
+
+// Integers beyond the parameter's range are held at its ends, as the
+// checked truncation holds them, instead of wrapping modulo 2^32.
+TEST_F(BindingTest, IntegerArgumentsOutOfRangeAreHeldInTheTypesRange) {
+  struct Case { const char* argument; double asSigned; double asUnsigned; };
+  const Case cases[] = {
+      {"4294967396", 2147483647, 4294967295},   {"2^31", 2147483647, 2147483648},
+      {"-2^31 - 1", -2147483648.0, 0},          {"-1", -1, 0},
+      {"1e300", 2147483647, 4294967295},        {"-1e300", -2147483648.0, 0},
+      {"1/0", 2147483647, 4294967295},          {"-1/0", -2147483648.0, 0},
+      {"0/0", 0, 0},                            {"4294967295.5", 2147483647, 4294967295},
+  };
+  for (const Case& c : cases) {
+    Run((std::string("gSigned, gUnsigned = Signed(") + c.argument + "), Unsigned(" + c.argument + ")").c_str());
+    lua_getglobal(L(), "gSigned");
+    lua_getglobal(L(), "gUnsigned");
+    EXPECT_EQ(lua_tonumber(L(), -2), c.asSigned) << c.argument;
+    EXPECT_EQ(lua_tonumber(L(), -1), c.asUnsigned) << c.argument;
+    lua_pop(L(), 2);
+  }
 }
 
 TEST_F(BindingTest, TextsBooleansAndMissingArguments) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "GameWindowFixture.h"
@@ -113,6 +115,26 @@ TEST_F(FlashLightTest, TheGameFunctionsReachTheScreensSpotAndTruncateTheirPoint)
   IncreaseFlashLightAmbient(2.0f);
   EXPECT_TRUE(mLight->IsLocked());
   EXPECT_EQ(mLight->GetSpot(), (TPoint{400, -20}));
+}
+
+// A target at the ends of the 32-bit range (what infinities and huge script
+// numbers truncate to) is reached without the move's sums overflowing.
+TEST_F(FlashLightTest, AMoveAcrossTheWhole32BitRangeEndsOnItsTarget) {
+  struct Case { float x, y; TPoint from, to; };
+  const Case cases[] = {
+      {INFINITY, -INFINITY, {-5, 5}, {INT32_MAX, INT32_MIN}},
+      {-1e30f, 1e30f, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}},
+      {2147483648.0f, -2147483904.0f, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}},
+  };
+  for (const Case& c : cases) {
+    mLight->SetSpot(c.from);
+    MoveFlashLightTo(c.x, c.y, true);
+    Tick(1500);
+    // Half way, up to the float eased fraction.
+    EXPECT_NEAR(mLight->GetSpot().x, (static_cast<double>(c.from.x) + c.to.x) / 2, 1024.0) << c.x;
+    Tick(1500);
+    EXPECT_EQ(mLight->GetSpot(), c.to) << c.x;
+  }
 }
 
 TEST_F(FlashLightTest, TheOverlaysCentreIsDrawnOnTheSpotAtEveryScale) {

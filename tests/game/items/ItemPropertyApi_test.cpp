@@ -195,9 +195,9 @@ TEST_F(ItemPropertyApiTest, MaxSizeFitsTheBoxKeepingTheRatioAndCentresTheItem) {
   }
 }
 
-// Numbers from scripts that no pixel holds: NaN is refused with a log line
-// naming the function and changes nothing; infinities and huge values are
-// held at the ends of the 32-bit range (the casts were undefined before).
+// Numbers from scripts that no pixel (or colour byte) holds: NaN is refused
+// with a log line naming the function and changes nothing; infinities and
+// huge values are held at the ends of the 32-bit range.
 TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
   struct Case {
     const char* chunk;
@@ -218,6 +218,9 @@ TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
       {"SetItemShift('door', 0/0, 0) return Pos('door')", "10,20", "SetItemShift"},
       {"SetItemShift('door', 1/0, -1/0) return Pos('door')", "2147483648,-2147483648", nullptr},
       {"SetItemScale('door', 0/0) return Size('door')", "30,40", "SetItemScale"},
+      {"SetItemColor('door', 0.5, 0/0, 0) return Probe('door', 'color')", "1,1,1,1", "SetItemColor"},
+      {"SetItemAlpha('door', 0/0) return Probe('door', 'color')", "1,1,1,1", "SetItemAlpha"},
+      {"SetItemAlpha('tint', 0/0) return Probe('tint', 'color')", "1,1,1,1", "SetItemAlpha"},
       {"SetItemScaleXY('door', 2, 0/0) return Size('door')", "30,40", "SetItemScaleXY"},
       {"SetItemScale('door', 1e30) return Size('door')", "2147483647,2147483647", nullptr},
       {"SetItemScaleXY('door', -1/0, 1/0) SetItemScale('door', 1) return Size('door')", "30,40", nullptr},

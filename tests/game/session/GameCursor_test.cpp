@@ -55,6 +55,15 @@ class GameCursorTest : public GameHostTest {
     StartGame("function OnSetCursor(id) Record('cursor ' .. id) end " + more);
     TakeJournal();
   }
+  // "cursor/arrow": a red 4x4 picture with its one-frame animation "main".
+  void WriteArrowCursor() {
+    const std::vector<std::uint32_t> pixels(16, 0xffff0000u);
+    WriteAsset("cursor/arrow.png", "");
+    ASSERT_TRUE(WritePngImage(TString(("::" + Path("game/assets/cursor/arrow.png")).c_str()), pixels.data(), 4, 4, 16));
+    WriteAsset("cursor/arrow.xml",
+               "<arrow><img name=\"arrow.png\"/><framelist><frame w=\"4\" h=\"4\"/></framelist>"
+               "<timeline name=\"main\"><keyframe frame=\"0\" time=\"50\"/></timeline></arrow>");
+  }
 };
 
 TEST_F(GameCursorTest, InCustomModeOnSetCursorRunsOnlyOnAForcedChangeOfId) {
@@ -156,12 +165,7 @@ TEST_F(GameCursorTest, ChangeCursorShowsTheSystemCursorOfTheNameOrTheArrow) {
 }
 
 TEST_F(GameCursorTest, InCustomModeAPictureOfTheNameBecomesTheDrawnCursor) {
-  const std::vector<std::uint32_t> pixels(16, 0xffff0000u);
-  WriteAsset("cursor/arrow.png", "");
-  ASSERT_TRUE(WritePngImage(TString(("::" + Path("game/assets/cursor/arrow.png")).c_str()), pixels.data(), 4, 4, 16));
-  WriteAsset("cursor/arrow.xml",
-             "<arrow><img name=\"arrow.png\"/><framelist><frame w=\"4\" h=\"4\"/></framelist>"
-             "<timeline name=\"main\"><keyframe frame=\"0\" time=\"50\"/></timeline></arrow>");
+  WriteArrowCursor();
   StartWithCursorScript();
   RunLua("ShowCursor() ChangeCursor('cursor/arrow', 3, 4)");
   TCustomCursor* cursor = TSettings::Get()->GetCustomCursor();
@@ -204,10 +208,10 @@ TEST_F(GameCursorTest, TheCursorPositionIsTheCustomCursorsAndZeroWithoutOne) {
 
 constexpr int kTipW = 200, kTipH = 40;
 
-class GameTipTest : public GameHostTest {
+class GameTipTest : public GameCursorTest {
  protected:
   void SetUp() override {
-    GameHostTest::SetUp();
+    GameCursorTest::SetUp();
     LinkDefaultFont();
   }
   // The tip windows: a green plain tip, a blue button tip and its back.
@@ -263,6 +267,27 @@ TEST_F(GameTipTest, APlainTipIsDrawnInItsColourAtItsShiftedPosition) {
   const headless::Frame& green = Frames();
   EXPECT_GT(Count(green, 'g', 310, 205, kTipW, kTipH), 100);
   EXPECT_EQ(CountAll(green, 'r'), 0);
+}
+
+// The tip keeps clear of the drawn cursor, placed at the pointer plus its hot
+// spot: a hot spot beyond any screen is held 2^20 pixels out, where that
+// placement stays in the 32-bit range, and one that is not a number is
+// refused (the cursor keeps the last).
+TEST_F(GameTipTest, TheTipStaysInPlaceWithAHotSpotOutOfRangeAndANotANumberHotSpotIsRefused) {
+  WriteArrowCursor();
+  StartWithTips(false);
+  TSettings::Get()->GetCustomCursor()->SetCursorPosition(310, 205);
+  struct Case { const char* hot; float held; };
+  const Case cases[] = {{"2^31", 1 << 20},   {"-2^31 - 1", -(1 << 20)}, {"1e300", 1 << 20},
+                        {"-1/0", -(1 << 20)}, {"3", 3},                  {"0/0", 3}};
+  for (const Case& c : cases) {
+    RunLua(std::string("ChangeCursor('cursor/arrow', ") + c.hot + ", " + c.hot + ")");
+    EXPECT_EQ(mGame->GetCursorHotX(), c.held) << c.hot;
+    EXPECT_EQ(mGame->GetCursorHotY(), c.held) << c.hot;
+    mGame->SetTip("MMMM", 1, 0, 0, 1);
+    mGame->SetTipPosition({300, 200});
+    EXPECT_GT(CountAll(Frames(), 'r'), 100) << c.hot;
+  }
 }
 
 TEST_F(GameTipTest, AButtonTipUsesTipButtonFifteenPixelsLowerAndShowsTipBack) {
