@@ -284,6 +284,14 @@ int CoWrap(lua_State* state) {
 
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
   if (sLiveCoroutines >= sLiveCoroutineCap) {
+    // Coroutines dropped but not yet reached by the collector still hold
+    // their places: with much live data its next cycle can be far away. A
+    // record outlives its thread by one cycle, so it takes two to give the
+    // places back.
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    lua_gc(state, LUA_GCCOLLECT, 0);
+  }
+  if (sLiveCoroutines >= sLiveCoroutineCap) {
     if (!sCapLogged) Log(FormatString("ERROR: too many live Lua coroutines (%d): a new one is refused", sLiveCoroutines));
     sCapLogged = true;
     return nullptr;

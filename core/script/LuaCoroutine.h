@@ -33,10 +33,11 @@ struct TLuaFiberThread;
 // given size and pushes it on the state (running out of memory raises Lua's
 // memory error, as any allocation does). The record lives as long as the
 // coroutine. The coroutines that may hold a stack at once are capped (see
-// LuaCoroutine.cpp): beyond the cap this answers null, pushing nothing, and
-// logs the first refusal until a place is given back; coroutine.create and
-// coroutine.wrap then raise a Lua error. A coroutine's place is free again
-// once it has ended or been collected.
+// LuaCoroutine.cpp): at the cap this first runs full collections, which give
+// back the places of dropped coroutines, and looks again; still at the cap
+// it answers null, pushing nothing, and logs the first refusal until a place
+// is given back; coroutine.create and coroutine.wrap then raise a Lua error.
+// A coroutine's place is free again once it has ended or been collected.
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize);
 lua_State* LuaFiberThreadState(const TLuaFiberThread* fiber);
 
