@@ -1,4 +1,5 @@
 #include "core/foundation/Log.h"
+#include "core/foundation/LogFlush.h"
 
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
@@ -99,6 +100,17 @@ void CloseLogFile() {
   TLogState& state = State();
   TMutexLock guard(state.lock);
   CloseFileAndClear(state);
+}
+
+void FlushLog() {
+  TLogState& state = State();
+  TMutexLock guard(state.lock);
+  if (state.file != nullptr) {
+    std::fflush(state.file);
+    return;
+  }
+  for (const std::string& line : state.pending) std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 std::string GetPendingLogText() {

@@ -199,6 +199,9 @@ class TWindowScript : public TScript {
   bool SetMovieVariable(TString name, TString value);
   bool ImageLoaded(TString name);
   void DestroyWindow(TString name);
+  // Takes the window from its parent and destroys it (safely, as the window
+  // manager does); nothing for a window without a parent.
+  void DiscardWindow(TWindow* window);
   void DoFitToChildren();
   int LuaPostCreate(lua_State* state);
   int LuaGenericCreate(lua_State* state);

@@ -274,6 +274,14 @@ bool TWindowScript::ImageLoaded(TString name) {
          static_cast<TImage*>(window)->GetTexture() != nullptr;
 }
 
+void TWindowScript::DiscardWindow(TWindow* window) {
+  TWindowManager* manager = TWindowManager::Get();
+  TWindow* parent = window->GetParent();
+  if (manager == nullptr || parent == nullptr) return;
+  parent->RemoveChild(window);
+  manager->SafeDestroyWindow(window);
+}
+
 void TWindowScript::DestroyWindow(TString name) {
   TWindowManager* manager = TWindowManager::Get();
   TWindow* window = FindUnderCurrent(name);
@@ -287,8 +295,7 @@ void TWindowScript::DestroyWindow(TString name) {
       return;
     }
   }
-  parent->RemoveChild(window);
-  manager->SafeDestroyWindow(window);
+  DiscardWindow(window);
 }
 
 void TWindowScript::DoFitToChildren() {
@@ -296,13 +303,26 @@ void TWindowScript::DoFitToChildren() {
 }
 
 int TWindowScript::LuaPostCreate(lua_State* state) {
-  if (lua_istable(state, 1)) PostCreate(state, 1);
-  return 0;
+  return LuaCallRaisingScriptErrors(state, [this, state](const TLuaScriptErrorScope&) {
+    if (lua_istable(state, 1)) PostCreate(state, 1);
+    return 0;
+  });
 }
 
 int TWindowScript::LuaGenericCreate(lua_State* state) {
-  if (lua_istable(state, 1)) GenericCreate(state, 1);
-  return 0;
+  return LuaCallRaisingScriptErrors(state, [this, state](const TLuaScriptErrorScope& scope) {
+    if (!lua_istable(state, 1)) return 0;
+    const std::size_t depth = mWindowStack.size();
+    GenericCreate(state, 1);
+    // A description that could not be read makes no window: the error ends
+    // the script's DoWindow before its PopWindow.
+    if (scope.Failed() && mWindowStack.size() > depth) {
+      TWindow* window = mWindowStack.back();
+      mWindowStack.resize(depth);
+      DiscardWindow(window);
+    }
+    return 0;
+  });
 }
 
 int TWindowScript::LuaSetCommand(lua_State* state) {

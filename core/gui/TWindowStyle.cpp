@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/TruncateToInt32.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
@@ -18,25 +19,23 @@ namespace {
 // With a table on top of the stack: pushes the key's value from it, else
 // from "gCurrentDefaultStyle" and its "parent" chain, and answers true; or
 // leaves the stack as it was and answers false. A value on top that is not
-// a table has the key looked up in the globals instead.
+// a table has the key looked up in the globals instead. The tables are the
+// script's: their metamethods run as LuaScriptAccess.h says (this state may
+// be one no protected call runs on).
 bool Find(lua_State* state, const char* key) {
   bool pushedStyle = false;
   for (;;) {
-    if (lua_istable(state, -1)) {
-      lua_getfield(state, -1, key);
-    } else {
-      lua_getglobal(state, key);
-    }
+    LuaProtectedGetField(state, lua_istable(state, -1) ? -1 : LUA_GLOBALSINDEX, key);
     if (!lua_isnil(state, -1)) {
       if (pushedStyle) lua_replace(state, -2);
       return true;
     }
     lua_pop(state, 1);
     if (!pushedStyle) {
-      lua_getglobal(state, "gCurrentDefaultStyle");
+      LuaProtectedGetField(state, LUA_GLOBALSINDEX, "gCurrentDefaultStyle");
       pushedStyle = true;
     } else {
-      lua_getfield(state, -1, "parent");
+      LuaProtectedGetField(state, -1, "parent");
       lua_replace(state, -2);
     }
     if (!lua_istable(state, -1)) {

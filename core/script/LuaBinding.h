@@ -23,6 +23,10 @@
 //   own arguments and answers its count of results.
 // Results: void none; bool a boolean; int, unsigned, float, double a number;
 // TString a string. Other types join by specialising TLuaValue.
+// A script's metamethod that fails while a typed target reads or writes the
+// script's values (LuaScriptAccess.h) is raised to the script once the
+// target has returned and the arguments are gone; a raw target arms its own
+// scope when it needs one.
 //
 // Rules for callers: the target object must outlive every closure bound to
 // it. Targets may raise Lua errors only from scopes that own no C++ object.
@@ -51,6 +55,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TString.h"
 #include "core/foundation/TruncateToInt32.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 
@@ -159,7 +164,9 @@ struct TFreeBinding {
     if constexpr (kIsRaw<R, A...>) {
       return target(state);
     } else {
-      return CallWith<R, Target, A...>(state, target, std::index_sequence_for<A...>{});
+      return LuaCallRaisingScriptErrors(state, [state, target](const TLuaScriptErrorScope&) {
+        return CallWith<R, Target, A...>(state, target, std::index_sequence_for<A...>{});
+      });
     }
   }
 };
@@ -172,7 +179,9 @@ int CallMember(lua_State* state, C* object, M member) {
     auto call = [object, member](auto&&... arguments) -> R {
       return (object->*member)(std::forward<decltype(arguments)>(arguments)...);
     };
-    return CallWith<R, decltype(call), A...>(state, call, std::index_sequence_for<A...>{});
+    return LuaCallRaisingScriptErrors(state, [state, &call](const TLuaScriptErrorScope&) {
+      return CallWith<R, decltype(call), A...>(state, call, std::index_sequence_for<A...>{});
+    });
   }
 }
 

@@ -56,6 +56,7 @@ struct TLuaFiberThread {
   int mStatus;    // of the body's protected call, once dead
   bool mOverflowed;  // its C stack overflowed; the coroutine is dead
   bool mCounted;     // holds a place under the cap of live coroutines
+  int mYieldBarriers;  // TLuaYieldBarrier guards alive on its state
 };
 
 namespace {
@@ -284,13 +285,21 @@ int CoWrap(lua_State* state) {
 
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
   if (sLiveCoroutines >= sLiveCoroutineCap) {
+    // Coroutines dropped but not yet reached by the collector still hold
+    // their places: with much live data its next cycle can be far away. A
+    // record outlives its thread by one cycle, so it takes two to give the
+    // places back.
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    lua_gc(state, LUA_GCCOLLECT, 0);
+  }
+  if (sLiveCoroutines >= sLiveCoroutineCap) {
     if (!sCapLogged) Log(FormatString("ERROR: too many live Lua coroutines (%d): a new one is refused", sLiveCoroutines));
     sCapLogged = true;
     return nullptr;
   }
   lua_State* thread = lua_newthread(state);
   auto* record = static_cast<TLuaFiberThread*>(lua_newuserdata(state, sizeof(TLuaFiberThread)));
-  new (record) TLuaFiberThread{thread, nullptr, nullptr, nullptr, stackSize, kNotStarted, 0, 0, false, false};
+  new (record) TLuaFiberThread{thread, nullptr, nullptr, nullptr, stackSize, kNotStarted, 0, 0, false, false, 0};
   lua_pushlightuserdata(state, &sRecordMetaKey);
   lua_rawget(state, LUA_REGISTRYINDEX);
   if (!lua_istable(state, -1)) {
@@ -360,7 +369,11 @@ int LuaSuspend(lua_State* state, int resultCount) {
   TLuaFiberThread* record = RecordOfRunning(state);
   // Not a fiber coroutine, or one called from outside its fiber (a function
   // run on a suspended coroutine): there is nothing to switch back to.
-  if (record == nullptr || record->mState != kActive || GetCurrentFiber() != record->mFiber) return -1;
+  // Nor does one whose engine code is reading a script's value (a barrier).
+  if (record == nullptr || record->mState != kActive || GetCurrentFiber() != record->mFiber ||
+      record->mYieldBarriers > 0) {
+    return -1;
+  }
   record->mTransfer = resultCount;
   record->mState = kYielded;
   SwitchToFiber(record->mResumer);
@@ -377,6 +390,14 @@ int LuaYield(lua_State* state, int resultCount) {
   const int argCount = LuaSuspend(state, resultCount);
   if (argCount < 0) return luaL_error(state, "attempt to yield across metamethod/C-call boundary");
   return argCount;
+}
+
+TLuaYieldBarrier::TLuaYieldBarrier(lua_State* state) : mRecord(RecordOfRunning(state)) {
+  if (mRecord != nullptr) ++mRecord->mYieldBarriers;
+}
+
+TLuaYieldBarrier::~TLuaYieldBarrier() {
+  if (mRecord != nullptr) --mRecord->mYieldBarriers;
 }
 
 void LuaOpenFiberCoroutines(lua_State* state) {

@@ -33,10 +33,11 @@ struct TLuaFiberThread;
 // given size and pushes it on the state (running out of memory raises Lua's
 // memory error, as any allocation does). The record lives as long as the
 // coroutine. The coroutines that may hold a stack at once are capped (see
-// LuaCoroutine.cpp): beyond the cap this answers null, pushing nothing, and
-// logs the first refusal until a place is given back; coroutine.create and
-// coroutine.wrap then raise a Lua error. A coroutine's place is free again
-// once it has ended or been collected.
+// LuaCoroutine.cpp): at the cap this first runs full collections, which give
+// back the places of dropped coroutines, and looks again; still at the cap
+// it answers null, pushing nothing, and logs the first refusal until a place
+// is given back; coroutine.create and coroutine.wrap then raise a Lua error.
+// A coroutine's place is free again once it has ended or been collected.
 TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize);
 lua_State* LuaFiberThreadState(const TLuaFiberThread* fiber);
 
@@ -68,8 +69,25 @@ int LuaYield(lua_State* state, int resultCount);
 // resumed, answering the number of values the resume handed over (on top).
 // Answers -1 at once, raising nothing, when the state is not a fiber
 // coroutine running on its own fiber (a plain coroutine, the main state, a
-// function run on a suspended coroutine from outside).
+// function run on a suspended coroutine from outside), or while a
+// TLuaYieldBarrier of the state lives.
 int LuaSuspend(lua_State* state, int resultCount);
+
+// While it lives, the state (when it is a fiber coroutine) cannot yield or
+// suspend: LuaYield raises "attempt to yield across metamethod/C-call
+// boundary" and LuaSuspend answers -1, as for a plain coroutine across a C
+// call. Engine code that runs a script's metamethod in the middle of its own
+// work puts one up, so that it always comes back to finish that work.
+class TLuaYieldBarrier {
+ public:
+  explicit TLuaYieldBarrier(lua_State* state);
+  ~TLuaYieldBarrier();
+  TLuaYieldBarrier(const TLuaYieldBarrier&) = delete;
+  TLuaYieldBarrier& operator=(const TLuaYieldBarrier&) = delete;
+
+ private:
+  TLuaFiberThread* mRecord;
+};
 
 // Replaces "create", "resume", "yield", "status" and "wrap" of the global
 // "coroutine" table by versions that make and drive fiber coroutines (plain

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/foundation/Log.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TScript.h"
 
@@ -38,61 +38,6 @@ bool Indexable(lua_State* state, int index, const char* event) {
   return true;
 }
 
-// A metamethod of a script's value may raise: the read or assignment runs
-// under a protected call, so the error ends that operation (logged), never
-// the program. A plain table with no metamethod for the event is read or
-// written directly.
-int IndexBody(lua_State* state) {
-  lua_gettable(state, 1);
-  return 1;
-}
-
-int AssignBody(lua_State* state) {
-  lua_settable(state, 1);
-  return 0;
-}
-
-bool HasMetaEvent(lua_State* state, int index, const char* event) {
-  if (!luaL_getmetafield(state, index, event)) return false;
-  lua_pop(state, 1);
-  return true;
-}
-
-void LogMetamethodError(lua_State* state, const char* operation) {
-  const char* message = lua_tostring(state, -1);
-  Log(TString("ERROR: a metamethod raised while ") + operation + ": " + (message != nullptr ? message : "?"));
-  lua_pop(state, 1);
-}
-
-// [value key] -> [value result]; nil when a metamethod raised.
-void ProtectedGet(lua_State* state) {
-  if (lua_istable(state, -2) && !HasMetaEvent(state, -2, "__index")) {
-    lua_rawget(state, -2);
-    return;
-  }
-  lua_pushcfunction(state, &IndexBody);
-  lua_pushvalue(state, -3);
-  lua_pushvalue(state, -3);
-  if (lua_pcall(state, 2, 1, 0) != 0) {
-    LogMetamethodError(state, "reading a script value");
-    lua_pushnil(state);
-  }
-  lua_remove(state, -2);
-}
-
-// [value key new] -> [value]; nothing is assigned when a metamethod raised.
-void ProtectedSet(lua_State* state) {
-  if (lua_istable(state, -3) && !HasMetaEvent(state, -3, "__newindex")) {
-    lua_rawset(state, -3);
-    return;
-  }
-  lua_pushcfunction(state, &AssignBody);
-  lua_insert(state, -3);
-  lua_pushvalue(state, -4);
-  lua_insert(state, -3);
-  if (lua_pcall(state, 3, 0, 0) != 0) LogMetamethodError(state, "assigning to a script value");
-}
-
 }  // namespace
 
 TLuaObjectWrapper::TLuaObjectWrapper(lua_State* state) : mState(state) {
@@ -124,7 +69,7 @@ void TLuaObjectWrapper::PushFieldValue(const char* name) const {
   Push();
   if (Indexable(mState, -1, "__index")) {
     lua_pushstring(mState, name);
-    ProtectedGet(mState);
+    LuaProtectedGet(mState);
   } else {
     lua_pushnil(mState);
   }
@@ -135,7 +80,7 @@ void TLuaObjectWrapper::PushIndexValue(double index) const {
   Push();
   if (Indexable(mState, -1, "__index")) {
     lua_pushnumber(mState, index);
-    ProtectedGet(mState);
+    LuaProtectedGet(mState);
   } else {
     lua_pushnil(mState);
   }
@@ -308,7 +253,7 @@ void TLuaTable::SetNumber(const TString& key, double value) {
   if (!PushForAssignment()) return;
   lua_pushstring(mState, key.Data());
   lua_pushnumber(mState, value);
-  ProtectedSet(mState);
+  LuaProtectedSet(mState);
 }
 
 void TLuaTable::SetString(const TString& key, const TString& value) {
@@ -316,7 +261,7 @@ void TLuaTable::SetString(const TString& key, const TString& value) {
   if (!PushForAssignment()) return;
   lua_pushstring(mState, key.Data());
   lua_pushstring(mState, value.Data());
-  ProtectedSet(mState);
+  LuaProtectedSet(mState);
 }
 
 void TLuaTable::SetStringAt(double index, const TString& value) {
@@ -324,7 +269,7 @@ void TLuaTable::SetStringAt(double index, const TString& value) {
   if (!PushForAssignment()) return;
   lua_pushnumber(mState, index);
   lua_pushstring(mState, value.Data());
-  ProtectedSet(mState);
+  LuaProtectedSet(mState);
 }
 
 void TLuaTable::SetObject(const TString& key, const TLuaObjectWrapper& other) {
@@ -332,7 +277,7 @@ void TLuaTable::SetObject(const TString& key, const TLuaObjectWrapper& other) {
   if (!PushForAssignment()) return;
   lua_pushstring(mState, key.Data());
   other.Push();
-  ProtectedSet(mState);
+  LuaProtectedSet(mState);
 }
 
 void TLuaTable::SetIndexObject(double index, const TLuaObjectWrapper& other) {
@@ -340,7 +285,7 @@ void TLuaTable::SetIndexObject(double index, const TLuaObjectWrapper& other) {
   if (!PushForAssignment()) return;
   lua_pushnumber(mState, index);
   other.Push();
-  ProtectedSet(mState);
+  LuaProtectedSet(mState);
 }
 
 TLuaObjectWrapper* TLuaTable::Next(TLuaObjectWrapper*& key) const {

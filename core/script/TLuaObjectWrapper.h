@@ -18,7 +18,9 @@
 //   TLuaTable wrapping a value that is not a table (the binding template does
 //   not check its arguments) reads nil from it and ignores stores, unless its
 //   metatable handles indexing; it never raises Lua's indexing error past
-//   the C++ caller.
+//   the C++ caller. A metamethod runs as LuaScriptAccess.h says: its error
+//   or yield makes the read answer nil (the assignment do nothing) and
+//   reaches the script through the binding the access runs under.
 #pragma once
 
 #include <cstdint>

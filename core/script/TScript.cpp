@@ -7,9 +7,11 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/LogFlush.h"
 #include "core/foundation/ThreadNumber.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaCoroutine.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/ScriptFile.h"
 
 namespace VK50 {
@@ -60,6 +62,14 @@ TString TopText(lua_State* state) {
   TString text(lua_tostring(state, -1));
   lua_pop(state, 1);
   return text;
+}
+
+// Lua calls this for an error no protected call catches, then ends the
+// process: the log gets the message and is flushed first.
+int Panic(lua_State* state) {
+  Log(FormatString("PANIC: unprotected error in call to Lua API (%s)", TopText(state)));
+  FlushLog();
+  return 0;
 }
 
 int Alert(lua_State* state) {
@@ -119,7 +129,8 @@ TScript::TScript(const TNewThread& thread)
   LiveScripts().insert(this);
   ClearSchedule();
   if (mState == nullptr) {
-    mState = luaL_newstate();  // with Lua's standard panic handler
+    mState = luaL_newstate();
+    lua_atpanic(mState, &Panic);
     lua_pushlightuserdata(mState, this);
     lua_setglobal(mState, "_SCRIPT");
     IsNoJitSet();
@@ -274,21 +285,21 @@ void GetFloat4Args(lua_State* state, float& a, float& b, float& c, float& d) {
 double TScript::GetGlobalNumber(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  lua_getglobal(state, name);
+  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
   return LuaNumberAt(state, -1);
 }
 
 TString TScript::GetGlobalString(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  lua_getglobal(state, name);
+  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
   return TopText(state);
 }
 
 TLuaTable* TScript::GetGlobalTable(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  lua_getglobal(state, name);
+  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
   if (!lua_istable(state, -1)) return nullptr;
   return new (std::nothrow) TLuaTable(state);
 }
@@ -296,7 +307,7 @@ TLuaTable* TScript::GetGlobalTable(const char* name) {
 TLuaFunction* TScript::GetGlobalFunction(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  lua_getglobal(state, name);
+  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
   if (!lua_isfunction(state, -1)) return nullptr;
   return new (std::nothrow) TLuaFunction(state);
 }

@@ -78,6 +78,8 @@ class TScript : public TAnimTask {
   bool PopBool();
   // The value on top as by the free GetFloat4Args.
   void GetFloat4Args(float& a, float& b, float& c, float& d);
+  // Globals of the current state; a metatable of the globals takes part as
+  // LuaScriptAccess.h says.
   double GetGlobalNumber(const char* name);
   TString GetGlobalString(const char* name);
   // New wrappers (the caller deletes them) or null for another type.

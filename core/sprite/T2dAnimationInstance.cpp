@@ -10,6 +10,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TruncateToInt32.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 
@@ -95,15 +96,10 @@ int ClearEntryLua(lua_State* state) {
   return 0;
 }
 
-// Runs fn with the argCount values on top, protected; logs a failure.
+// Runs fn with the argCount values on top as LuaScriptAccess.h says: a
+// failure reaches the script's binding, or is logged.
 bool CallProtected(lua_State* state, lua_CFunction fn, int argCount, int resultCount) {
-  lua_pushcfunction(state, fn);
-  lua_insert(state, -argCount - 1);
-  if (lua_pcall(state, argCount, resultCount, 0) == 0) return true;
-  const char* message = lua_tostring(state, -1);
-  Log(FormatString("Animation Lua error: %s", TString(message != nullptr ? message : "")));
-  lua_pop(state, 1);
-  return false;
+  return LuaProtectedCall(state, fn, argCount, resultCount, "Animation Lua error: ");
 }
 
 TString ValueText(lua_State* state, int index) {

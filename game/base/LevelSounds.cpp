@@ -13,6 +13,7 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TScript.h"
 #include "game/base/TSoundContoller.h"
@@ -26,11 +27,12 @@ constexpr const char* kDefaultSounds = "scripts/base/common/default_sounds.lua";
 bool IsHiddenObjectScene(const TString& scene) { return scene.Find("ISpy") >= 0; }
 
 // Calls visit with each entry of the global array that is a table, the entry
-// on top of the stack; the stack is left as it was found.
+// on top of the stack; the stack is left as it was found. The tables are the
+// script's: their metamethods run as LuaScriptAccess.h says.
 template <typename Visit>
 void ForEachEntry(lua_State* state, const char* table, Visit visit) {
   const int top = lua_gettop(state);
-  lua_getglobal(state, table);
+  VK50::LuaProtectedGetField(state, LUA_GLOBALSINDEX, table);
   if (lua_istable(state, -1)) {
     const int count = static_cast<int>(lua_objlen(state, -1));
     for (int i = 1; i <= count; ++i) {
@@ -43,14 +45,14 @@ void ForEachEntry(lua_State* state, const char* table, Visit visit) {
 }
 
 TString FieldText(lua_State* state, const char* key) {
-  lua_getfield(state, -1, key);
+  VK50::LuaProtectedGetField(state, -1, key);
   TString text = lua_isnil(state, -1) ? TString() : VK50::LuaUtils::ToString(state, -1);
   lua_pop(state, 1);
   return text;
 }
 
 double FieldNumber(lua_State* state, const char* key, double defaultValue) {
-  lua_getfield(state, -1, key);
+  VK50::LuaProtectedGetField(state, -1, key);
   const double value = lua_isnil(state, -1) ? defaultValue : lua_tonumber(state, -1);
   lua_pop(state, 1);
   return value;

@@ -10,6 +10,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/base/TGameBase.h"
 
@@ -19,8 +20,9 @@ namespace {
 
 TFxSpriteAnimTask* sTask = nullptr;
 
+// The script's table: its metamethods run as LuaScriptAccess.h says.
 float NumberField(lua_State* state, int table, const char* key) {
-  lua_getfield(state, table, key);
+  VK50::LuaProtectedGetField(state, table, key);
   const float value = lua_isnumber(state, -1) ? static_cast<float>(lua_tonumber(state, -1)) : 0.0f;
   lua_pop(state, 1);
   return value;
@@ -145,6 +147,13 @@ bool TFxSprite::RegisterDataSource(TString name, std::int32_t width, float value
 }
 
 int TFxSprite::LuaCreateFx(lua_State* state) {
+  return VK50::LuaCallRaisingScriptErrors(state, [this, state](const VK50::TLuaScriptErrorScope& scope) {
+    CreateFxFromDescription(state, scope);
+    return 0;
+  });
+}
+
+void TFxSprite::CreateFxFromDescription(lua_State* state, const VK50::TLuaScriptErrorScope& scope) {
   const int top = lua_gettop(state);
   float x = 0, y = 0;
   std::int32_t layer = 0;
@@ -154,21 +163,25 @@ int TFxSprite::LuaCreateFx(lua_State* state) {
     y = NumberField(state, 1, "y");
     const float layerValue = NumberField(state, 1, "layer");
     if (!VK50::ParticleFloatToInt(layerValue, layer)) layer = 0;
-    lua_getfield(state, 1, "spec");
+    VK50::LuaProtectedGetField(state, 1, "spec");
     if (lua_isstring(state, -1)) spec = TString(lua_tostring(state, -1));
     lua_pop(state, 1);
   }
-  if (mFolder.HasText()) spec = mFolder + TString("/") + spec;
   // Only this sprite's own handle is honoured: a light userdata a script
   // made could point anywhere.
-  lua_getglobal(state, "gParent");
+  VK50::LuaProtectedGetField(state, LUA_GLOBALSINDEX, "gParent");
   const bool ownParent = lua_touserdata(state, -1) == this || lua_isnil(state, -1);
   lua_pop(state, 1);
+  // A description that could not be read makes no effect.
+  if (scope.Failed()) {
+    lua_settop(state, top);
+    return;
+  }
+  if (mFolder.HasText()) spec = mFolder + TString("/") + spec;
   std::shared_ptr<TFxSprite> child = CreateFxSprite(layer, spec, nullptr);
   child->SetPosition(x, y);
   if (ownParent) AddChild(false, child);
   lua_settop(state, top);
-  return 0;
 }
 
 void TFxSprite::Serialize(VK50::TBuffer& buffer) {

@@ -37,6 +37,10 @@
 #include "game/base/TWindowRGBA.h"
 #include "game/fx/FxDataSources.h"
 
+namespace VK50 {
+class TLuaScriptErrorScope;
+}  // namespace VK50
+
 class TFxSpriteAnimTask;
 
 class TFxSprite : public VK50::TSprite, public TSerializeEntity {
@@ -113,6 +117,9 @@ class TFxSprite : public VK50::TSprite, public TSerializeEntity {
 
   // The Lua functions of the script.
   int LuaCreateFx(lua_State* state);
+  // LuaCreateFx's work, under the scope that raises a failed read of the
+  // description once it is done.
+  void CreateFxFromDescription(lua_State* state, const VK50::TLuaScriptErrorScope& scope);
   bool RegisterDataSource(VK50::TString name, std::int32_t width, float value);
   void BindCreateFx();
   bool ReadState(VK50::TBuffer& buffer);

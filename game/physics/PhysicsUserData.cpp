@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/foundation/TScalar.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -473,16 +474,21 @@ int FixtureGetFilterData(lua_State* state) {
 
 int FixtureSetFilterData(lua_State* state) {
   b2Fixture* fixture = CheckFixture(state);
-  Tb2fixtureUserData* entry = fixture != nullptr ? GetFixtureEntry(fixture) : nullptr;
-  if (entry == nullptr || !lua_istable(state, 2)) return 0;
-  b2Filter filter = fixture->GetFilterData();
-  {
-    lua_pushvalue(state, 2);
-    const TLuaTable table(state);
-    ReadFilterDef(filter, table);
-  }
-  for (b2Fixture* each : entry->GetFixtures()) each->SetFilterData(filter);
-  return 0;
+  // A metamethod of the description that fails reaches the script as this
+  // call's error, and the filter is left as it was.
+  return VK50::LuaCallRaisingScriptErrors(state, [state, fixture](const VK50::TLuaScriptErrorScope& scope) {
+    Tb2fixtureUserData* entry = fixture != nullptr ? GetFixtureEntry(fixture) : nullptr;
+    if (entry == nullptr || !lua_istable(state, 2)) return 0;
+    b2Filter filter = fixture->GetFilterData();
+    {
+      lua_pushvalue(state, 2);
+      const TLuaTable table(state);
+      ReadFilterDef(filter, table);
+    }
+    if (scope.Failed()) return 0;
+    for (b2Fixture* each : entry->GetFixtures()) each->SetFilterData(filter);
+    return 0;
+  });
 }
 
 int IgnoreAssignment(lua_State*) { return 0; }

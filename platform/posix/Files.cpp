@@ -39,6 +39,20 @@ int MakeOneFolder(const WCHAR* name) {
   return mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
 }
 
+// Opens a regular file as OpenRegularFile does. An open that truncates or
+// appends never goes through a link at the name: the link's target, which
+// can be any file of the player's, would be emptied or written instead. Such
+// a link is refused with a line on the debugger output and errno ELOOP.
+int OpenForWriting(const std::string& path, int flags, mode_t mode) {
+  if ((flags & (O_TRUNC | O_APPEND)) == 0) return OpenRegularFile(path, flags, mode);
+  const int fd = OpenRegularFile(path, flags | O_NOFOLLOW, mode);
+  if (fd < 0 && errno == ELOOP) {
+    OutputDebugStringA(("ERROR: \"" + path + "\" is a link; a file is not written through one\n").c_str());
+    errno = ELOOP;
+  }
+  return fd;
+}
+
 }  // namespace
 }  // namespace platform_posix
 
@@ -65,7 +79,7 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   if (native[0] == 'a') flags |= O_CREAT | O_APPEND;
   // Only regular files: Windows refuses a folder, and a FIFO or device at
   // the name must not block the caller or feed it without end.
-  const int fd = OpenRegularFile(ResolvePath(fileName), flags, 0666);
+  const int fd = OpenForWriting(ResolvePath(fileName), flags, 0666);
   if (fd < 0) {
     if (errno == EISDIR || errno == ENXIO) errno = EACCES;
     return nullptr;
@@ -143,7 +157,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
     return INVALID_HANDLE_VALUE;
   }
   // Nor are FIFOs or devices: the open must not block on one.
-  const int fd = OpenRegularFile(path, flags, 0644);
+  const int fd = OpenForWriting(path, flags, 0644);
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;

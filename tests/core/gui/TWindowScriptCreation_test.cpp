@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/common/LogCapture.h"
+#include "WindowScriptTestSupport.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
@@ -203,6 +204,49 @@ TEST_F(WindowCreationTest, WhatAnEndedCoroutineLeftBehindStaysUsable) {
     button->DoAction();
     Run("table.remove(gCommandQueue)()");
     EXPECT_EQ(mScript->GetGlobalString("clicked"), TString(name));
+  }
+}
+
+class DescriptionReadTest : public gui_test::WindowScriptFixture {};
+
+// A description whose metamethod raises or yields while the engine reads it
+// makes no window, and MakeDialog ends with that Lua error: from the main
+// state, from the game's flow and from a coroutine inside it. The current
+// window is the screen again afterwards.
+TEST_F(DescriptionReadTest, AFailingMetamethodEndsMakeDialogWithALuaError) {
+  const struct {
+    const char* metamethod;
+    const char* message;
+  } cases[] = {
+      {"function() error('boom') end", "boom"},
+      {"function() coroutine.yield() end", "attempt to yield across metamethod/C-call boundary"},
+  };
+  TScreen* screen = mManager->GetScreen();
+  for (const auto& c : cases) {
+    for (const char* context : {"main", "flow", "coroutine"}) {
+      SCOPED_TRACE(std::string(c.metamethod) + " / " + context);
+      const std::string text =
+          std::string("local bad = setmetatable({ name = 'bad' }, { __index = ") + c.metamethod + " })\n" +
+          "local ok, e = pcall(MakeDialog, { Window(bad) })\n"
+          "made = tostring(ok) .. ' ' .. tostring(e)\n"
+          "MakeDialog { Window { name = 'after' } }\n";
+      if (std::string(context) == "main") {
+        Run(text.c_str());
+      } else if (std::string(context) == "flow") {
+        Start(text.c_str());
+      } else {
+        Start(("coroutine.wrap(function()\n" + text + "end)()").c_str());
+      }
+      const std::string made = Eval("made");
+      EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
+      EXPECT_NE(made.find(c.message), std::string::npos) << made;
+      EXPECT_EQ(TWindow::FindChild(screen, "bad", -1), nullptr);
+      TWindow* after = TWindow::FindChild(screen, "after", -1);
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->GetParent(), screen);
+      screen->RemoveChild(after);
+      mManager->SafeDestroyWindow(after);
+    }
   }
 }
 

@@ -176,6 +176,19 @@ TEST_F(CoroutineTest, CoroutinesBeyondTheCapFailWithALuaErrorUntilPlacesAreGiven
       "for i = 1, 4 do assert(again[i]() == -i) end");
 }
 
+TEST_F(CoroutineTest, AtTheCapDroppedCoroutinesAreCollectedBeforeARefusal) {
+  LuaSetLiveCoroutineCap(16);
+  // Enough live data that the collector's next cycle lies far beyond what
+  // the coroutines below allocate: only the cap can make it run.
+  Run("live = {} for i = 1, 100000 do live[i] = { i } end collectgarbage()"
+      "for i = 1, 500 do"
+      "  local co = coroutine.create(function() Wait() end) assert(coroutine.resume(co))"
+      "end");
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_LE(LuaLiveFiberCount(), 16);
+  EXPECT_GE(sUnwound, 500 - 16) << "the dropped coroutines' bindings unwound";
+}
+
 TEST_F(CoroutineTest, PlainCoroutinesStillWorkThroughTheLibrary) {
   lua_State* plain = lua_newthread(L());
   lua_setglobal(L(), "plain");

@@ -151,6 +151,34 @@ TEST_F(ModuleTest, UnnamedFixturesAreNumberedInOrderAndNamedOnesFoundByName) {
   EXPECT_TRUE(LuaBool("gFixtures[1]:GetBody() == box2d.world.field.bodies.ball"));
 }
 
+// A filter description whose metamethod raises or yields while it is read
+// leaves the filter as it was and ends the call with that Lua error, from the
+// main state and from inside a coroutine.
+TEST_F(ModuleTest, AFilterDescriptionWhoseMetamethodFailsEndsTheCallWithItsError) {
+  MakeField(kBodies);
+  RunLua("gChain = box2d.world.field.bodies.ball.fixtures[3]"
+         "function Check(ok, e) gMade = tostring(ok) .. ' ' .. tostring(e) end");
+  const struct {
+    const char* metamethod;
+    const char* message;
+  } cases[] = {
+      {"function() error('boom') end", "boom"},
+      {"function() coroutine.yield() end", "attempt to yield across metamethod/C-call boundary"},
+  };
+  for (const auto& c : cases) {
+    for (const char* call : {"Check(pcall(gChain.SetFilterData, gChain, gBad))",
+                             "coroutine.wrap(function() Check(pcall(gChain.SetFilterData, gChain, gBad)) end)()"}) {
+      SCOPED_TRACE(std::string(c.metamethod) + " / " + call);
+      RunLua((std::string("gBad = setmetatable({ categoryBits = 8 }, { __index = ") + c.metamethod + " }) " + call)
+                 .c_str());
+      const std::string made = LuaText("gMade");
+      EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
+      EXPECT_NE(made.find(c.message), std::string::npos) << made;
+      EXPECT_EQ(LuaText("gChain:GetFilterData().categoryBits"), "1");
+    }
+  }
+}
+
 TEST_F(ModuleTest, FixtureMethodsChangeEveryEdgeOfAChain) {
   TPhysicsField* field = MakeField(kBodies);
   RunLua("gChain = box2d.world.field.bodies.ball.fixtures[3]");

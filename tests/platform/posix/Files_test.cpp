@@ -14,6 +14,7 @@
 #include "TempHome.h"
 #include "platform/posix/SafeFiles.h"
 #include "platform/posix/Text.h"
+#include "platform/posix/test_api.h"
 #include "platform/win32.h"
 
 using platform_posix::ToUtf16;
@@ -266,6 +267,52 @@ TEST_F(Files, FifosAndFoldersAreRefusedAtOnce) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(mRoot + "/Data/copy"));
+}
+
+// A link planted at a name a writer truncates or appends to: the writer is
+// refused (logged) and the link's target, existing or not, stays untouched.
+TEST_F(Files, TruncatingAndAppendingOpensNeverFollowALink) {
+  const struct {
+    const char* what;
+    bool (*opens)(const std::u16string& name);
+  } opens[] = {
+      {"_wfopen wb", [](const std::u16string& name) { return _wfopen(name.c_str(), u"wb") != nullptr; }},
+      {"_wfopen w+", [](const std::u16string& name) { return _wfopen(name.c_str(), u"w+") != nullptr; }},
+      {"_wfopen ab", [](const std::u16string& name) { return _wfopen(name.c_str(), u"ab") != nullptr; }},
+      {"_wfopen a+b", [](const std::u16string& name) { return _wfopen(name.c_str(), u"a+b") != nullptr; }},
+      {"CreateFileW CREATE_ALWAYS", [](const std::u16string& name) {
+         HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+         if (file == INVALID_HANDLE_VALUE) return false;
+         CloseHandle(file);
+         return true;
+       }},
+      {"CreateFileW TRUNCATE_EXISTING", [](const std::u16string& name) {
+         HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+         if (file == INVALID_HANDLE_VALUE) return false;
+         CloseHandle(file);
+         return true;
+       }},
+  };
+  const std::string victim = mRoot + "/Assets/readme.txt";
+  ASSERT_EQ(symlink(victim.c_str(), (mRoot + "/Data/metrics.txt").c_str()), 0);
+  ASSERT_EQ(symlink((mRoot + "/Assets/absent.txt").c_str(), (mRoot + "/Data/shot.png").c_str()), 0);
+  platform_test::CaptureDebugOutput(true);
+  platform_test::TakeDebugOutput();
+  for (const auto& open : opens) {
+    // The second name is found ignoring case.
+    for (const char* name : {"/Data/metrics.txt", "/data/METRICS.txt", "/Data/shot.png"}) {
+      SCOPED_TRACE(std::string(open.what) + " " + name);
+      EXPECT_FALSE(open.opens(W(name)));
+      const std::vector<std::string> lines = platform_test::TakeDebugOutput();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find("is a link"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(ReadThrough(ToUtf16(victim)), "read me") << open.what;
+    EXPECT_FALSE(std::filesystem::exists(mRoot + "/Assets/absent.txt")) << open.what;
+    // A plain file at the name still opens in that mode.
+    EXPECT_TRUE(open.opens(W("/Data/Save.DAT"))) << open.what;
+  }
+  platform_test::CaptureDebugOutput(false);
 }
 
 // The capped whole-file reader behind the registry, the user folders and the

@@ -1,0 +1,79 @@
+// Engine code reading or writing a script's values. Indexing may run one of
+// the script's metamethods, which may raise an error or try to yield. Run
+// bare from engine code, the error would unwind C++ frames (or, on a state
+// with no protected call under it, end the process through Lua's panic) and
+// the yield would leave the engine's work half done. These functions run the
+// access under a protected call with a yield barrier (LuaCoroutine.h), so it
+// always comes back: a failed read answers nil, a failed assignment assigns
+// nothing.
+//
+// The error of a failed access goes to the innermost TLuaScriptErrorScope of
+// the running fiber: the binding the access runs under raises it to the
+// script once its own C++ scopes have ended (LuaBinding.h does so for every
+// typed binding). An access under no scope, from an engine callback say,
+// logs the error.
+//
+// Rules for callers: main thread only. A scope lives on the stack of the
+// binding that owns it; LuaCallRaisingScriptErrors is the way to use one.
+#pragma once
+
+#include <cstdint>
+
+#include <lua.hpp>
+
+#include "core/foundation/TString.h"
+
+namespace VK50 {
+
+// [value key] -> [value result]: result = value[key], metamethods taking
+// part, or nil when one failed. The value must be indexable (a table, or a
+// value whose metatable has "__index"), else the failure is Lua's indexing
+// error.
+void LuaProtectedGet(lua_State* state);
+// Pushes value[key] of the value at the index (a pseudo-index too), as
+// LuaProtectedGet does.
+void LuaProtectedGetField(lua_State* state, int index, const char* key);
+// [value key new] -> [value]: value[key] = new, metamethods taking part.
+void LuaProtectedSet(lua_State* state);
+// Calls fn with the argCount values on top, protected behind a yield
+// barrier; false (nothing pushed) after a failure, whose error is handed on
+// as above, logged after logPrefix when no scope takes it.
+bool LuaProtectedCall(lua_State* state, lua_CFunction fn, int argCount, int resultCount, const char* logPrefix);
+
+class TLuaScriptErrorScope {
+ public:
+  TLuaScriptErrorScope();
+  ~TLuaScriptErrorScope();
+  TLuaScriptErrorScope(const TLuaScriptErrorScope&) = delete;
+  TLuaScriptErrorScope& operator=(const TLuaScriptErrorScope&) = delete;
+
+  // Whether an access failed inside the scope.
+  bool Failed() const;
+  // The first failure's message (empty when none).
+  TString Message() const;
+
+ private:
+  std::uint64_t mId;
+};
+
+// Runs body(scope) under a new scope; answers its result count, or raises
+// the first failure of an access inside it on the state once the scope has
+// ended.
+template <typename Body>
+int LuaCallRaisingScriptErrors(lua_State* state, const Body& body) {
+  int results = 0;
+  bool failed = false;
+  {
+    TLuaScriptErrorScope scope;
+    results = body(scope);
+    if (scope.Failed()) {
+      const TString message = scope.Message();
+      lua_pushlstring(state, message.Data(), static_cast<std::size_t>(message.ByteLength()));
+      failed = true;
+    }
+  }
+  if (failed) return lua_error(state);
+  return results;
+}
+
+}  // namespace VK50

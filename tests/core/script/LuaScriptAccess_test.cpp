@@ -1,0 +1,94 @@
+#include "core/script/LuaScriptAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptTestSupport.h"
+#include "core/foundation/Log.h"
+#include "core/script/LuaBinding.h"
+
+using namespace VK50;
+
+namespace {
+
+int sFinished = 0;
+
+// A typed binding reading a description: it always finishes its work.
+double ReadWidth(TLuaTable* description) {
+  const double width = description->GetNumber("w", -1);
+  ++sFinished;
+  return width;
+}
+
+class ScriptAccessTest : public script_test::ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    sFinished = 0;
+    TLuaBinder bind(L());
+    bind("ReadWidth", &ReadWidth);
+  }
+};
+
+// A metamethod that raises or yields while engine code reads the script's
+// table comes back to the script as a Lua error of the binding, from the main
+// state and from inside a coroutine (whose yield would otherwise suspend the
+// binding in mid-read).
+TEST_F(ScriptAccessTest, AFailingMetamethodBecomesTheBindingsLuaError) {
+  const struct {
+    const char* metamethod;
+    const char* message;
+  } cases[] = {
+      {"function() error('boom') end", "boom"},
+      {"function() error({}) end", "(error object is a table value)"},
+      {"function() coroutine.yield(1) end", "attempt to yield across metamethod/C-call boundary"},
+  };
+  for (const auto& c : cases) {
+    for (const char* context : {"check(pcall(ReadWidth, bad))",
+                                "coroutine.wrap(function() check(pcall(ReadWidth, bad)) end)()"}) {
+      SCOPED_TRACE(std::string(c.metamethod) + " / " + context);
+      sFinished = 0;
+      const std::string text = std::string("bad = setmetatable({}, { __index = ") + c.metamethod + " }) " +
+                               "function check(ok, e) assert(not ok) message = tostring(e) end " + context;
+      Run(text.c_str());
+      lua_getglobal(L(), "message");
+      const std::string message = lua_tostring(L(), -1) != nullptr ? lua_tostring(L(), -1) : "";
+      lua_pop(L(), 1);
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      EXPECT_EQ(sFinished, 1) << "the binding finished its work";
+      EXPECT_TRUE(TakeLog().empty());
+    }
+  }
+  // The binding works as before for tables it can read.
+  Run("assert(ReadWidth({ w = 5 }) == 5)"
+      "assert(ReadWidth(setmetatable({}, { __index = function() return 7 end })) == 7)");
+}
+
+TEST_F(ScriptAccessTest, AReadUnderNoBindingLogsTheFailure) {
+  Run("bad = setmetatable({}, { __index = function() error('no read') end })");
+  lua_getglobal(L(), "bad");
+  LuaProtectedGetField(L(), -1, "w");
+  EXPECT_TRUE(lua_isnil(L(), -1));
+  lua_pop(L(), 2);
+  const auto log = TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("no read"), std::string::npos) << log[0];
+}
+
+// An error nothing catches ends the process through Lua's panic: the log
+// gets the message, and lines held so far are not lost.
+TEST(ScriptPanic, LogsTheMessageAndFlushesTheLogBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TScript script;
+        Log("a line held before");
+        lua_State* state = script.GetState();
+        lua_pushstring(state, "boom");
+        lua_error(state);
+      },
+      ::testing::ExitedWithCode(1), "a line held before.*PANIC: unprotected error in call to Lua API \\(boom\\)");
+}
+
+}  // namespace
