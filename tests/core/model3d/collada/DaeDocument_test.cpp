@@ -286,6 +286,10 @@ TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
        {"ERROR: float_array 'quad-positions-array' holds '1e999', which is not a number; its source is not read",
         skipped},
        0, 0},
+      {"source=\"#quad-positions\"/></vertices>", "source=\"#quad-position\"/></vertices>",
+       {"ERROR: geometry 'quad': POSITION source 'quad-position' is not among the sources read; no mesh is built",
+        skipped},
+       0, 0},
       {">0 0 1</float_array>", ">0 0 nan</float_array>",
        {"ERROR: float_array 'quad-normals-array' holds 'nan', which is not a number; its source is not read",
         "WARNING: geometry 'quad': triangles NORMAL source 'quad-normals' is not read; the mesh is built without it"},
@@ -345,6 +349,33 @@ TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
     EXPECT_EQ(meshes, c.meshes) << c.to;
     EXPECT_EQ(skins, c.skins) << c.to;
   }
+}
+
+// tests/fixtures/collada/skinned_damaged_numbers.dae: several such faults in
+// one document, each with its own line; what is sound still loads.
+TEST_F(DaeTest, EachDamagedNumberHasItsLineAndTheRestLoads) {
+  LogCapture log;
+  auto container = Load("models/numbers.dae", Fixture("skinned_damaged_numbers.dae"));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
+  const std::string file = "Collada File models/numbers.dae: ";
+  EXPECT_EQ(dae_test::LinesAbout(log.Take(), "models/numbers.dae"),
+            (std::vector<std::string>{
+                "ERROR: " + file + "float_array 'quad-normals-array' has count 4 but holds 3 values; its source is not read",
+                "ERROR: " + file + "float_array 'quad-uv-array' holds 'nan', which is not a number; its source is not read",
+                "WARNING: " + file + "geometry 'quad': triangles NORMAL source 'quad-normals' is not read; the mesh is "
+                "built without it",
+                "WARNING: " + file + "geometry 'quad': triangles TEXCOORD source 'quad-uv' is not read; the mesh is "
+                "built without it",
+                "ERROR: " + file + "geometry 'quad': triangles VERTEX index -1 is not among the 4 elements of source "
+                "'quad-positions'; the primitive is not read",
+                "ERROR: " + file + "float_array 'quad-skin-weights-array' has count 3 but holds 1 value; its source is "
+                "not read",
+            }));
+  auto meshes = Entries(container->GetMeshes());
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0]->GetVertexCount(), 4);
+  EXPECT_EQ(container->GetAnimations().GetCount(), 1u);
 }
 
 // What exporters write in the C locale reads, in each of its forms, and a
