@@ -98,6 +98,10 @@ void TDaeFile::ReadDocument(TDaeReadContext& context, const TString& baseName, c
   context.success = DaeReadGeometries(context) && context.success;
   context.success = DaeReadScenes(context) && context.success;
   context.success = DaeReadAnimationLibraries(context) && context.success;
+  // A document of cameras and lights alone would load as an empty
+  // container without a word.
+  if (context.meshes.IsEmpty() && context.models.IsEmpty() && context.animations.IsEmpty())
+    DaeLogWarning(context, "the document holds no geometry the reader builds; it loads empty");
 }
 
 }  // namespace VK50

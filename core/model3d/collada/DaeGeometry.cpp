@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <tuple>
 
 #include "core/foundation/FormatString.h"
@@ -25,6 +26,9 @@ struct TInput {
   const TDaeAccessor* accessor = nullptr;
   int offset = 0;
   bool present = false;
+  // For the log: the input's semantic and the source it names.
+  std::string semantic;
+  std::string source;
 };
 
 enum class TKind { kTriangles, kFans, kStrips, kLines, kLineStrip };
@@ -56,9 +60,39 @@ void AppendTriangles(TKind kind, int first, int corners, std::vector<int>& out) 
   }
 }
 
+// The texture coordinates a primitive's vertices take: the lowest set read.
+const TInput* TextureInput(const TPrimitive& primitive) {
+  for (const TInput& set : primitive.texSets)
+    if (set.present && set.accessor) return &set;
+  return nullptr;
+}
+
+// The first index of the primitive's corners that names no element of its
+// input's source, as a log line tells it; empty when there is none. Only the
+// inputs the vertices are built from count.
+std::string FirstIndexOutside(const TPrimitive& primitive, const TInput& position) {
+  const TInput* second = primitive.normal.present ? &primitive.normal
+                         : primitive.colour.present ? &primitive.colour
+                                                    : nullptr;
+  const TInput* inputs[3] = {&position, second, TextureInput(primitive)};
+  int counts[3] = {};
+  for (int i = 0; i < 3; ++i)
+    if (inputs[i] != nullptr) counts[i] = inputs[i]->accessor->RealCount();
+  for (std::size_t corner = 0; corner < primitive.values.size(); corner += primitive.stride) {
+    for (int i = 0; i < 3; ++i) {
+      if (inputs[i] == nullptr) continue;
+      const int index = primitive.values[corner + inputs[i]->offset];
+      if (index < 0 || index >= counts[i])
+        return inputs[i]->semantic + " index " + std::to_string(index) + " is not among the " +
+               std::to_string(counts[i]) + " elements of source " + DaeQuote(inputs[i]->source);
+    }
+  }
+  return std::string();
+}
+
 template <typename TVertex, typename Fill>
 bool BuildMesh(TDaeReadContext& context, const std::string& geometryId, const TPrimitive& primitive,
-               const TDaeAccessor* positions, const TInput& second, const TInput& texture,
+               const TDaeAccessor& positions, const TInput& second, const TInput& texture,
                const std::vector<int>& cornerOrder, Fill fill) {
   const int n = primitive.stride;
   const int cornerCount = static_cast<int>(primitive.values.size()) / n;
@@ -83,9 +117,9 @@ bool BuildMesh(TDaeReadContext& context, const std::string& geometryId, const TP
     corners.emplace(key, index);
     origins[position].push_back(index);
     TVertex vertex{};
-    vertex.x = positions ? positions->Float(position, 0) * context.unitScale : 0.0f;
-    vertex.y = positions ? positions->Float(position, 1) * context.unitScale : 0.0f;
-    vertex.z = positions ? positions->Float(position, 2) * context.unitScale : 0.0f;
+    vertex.x = positions.Float(position, 0) * context.unitScale;
+    vertex.y = positions.Float(position, 1) * context.unitScale;
+    vertex.z = positions.Float(position, 2) * context.unitScale;
     fill(vertex, secondIndex);
     if (texture.present && texture.accessor) {
       vertex.u = texture.accessor->Float(texIndex, 0);
@@ -124,14 +158,9 @@ bool BuildMesh(TDaeReadContext& context, const std::string& geometryId, const TP
 }
 
 bool BuildPrimitiveMesh(TDaeReadContext& context, const std::string& geometryId, TPrimitive& primitive,
-                        const TDaeAccessor* positions, const std::vector<int>& cornerOrder) {
-  TInput texture;
-  for (const TInput& set : primitive.texSets) {
-    if (set.present && set.accessor) {
-      texture = set;
-      break;
-    }
-  }
+                        const TDaeAccessor& positions, const std::vector<int>& cornerOrder) {
+  const TInput* textureSet = TextureInput(primitive);
+  const TInput texture = textureSet != nullptr ? *textureSet : TInput();
   if (primitive.normal.present) {
     const TDaeAccessor* normals = primitive.normal.accessor;
     return BuildMesh<TVertex3d>(context, geometryId, primitive, positions, primitive.normal, texture, cornerOrder,
@@ -158,10 +187,10 @@ bool BuildPrimitiveMesh(TDaeReadContext& context, const std::string& geometryId,
                               [](TVertex3d&, int) {});
 }
 
-// One primitive element (named name in the log) into one mesh; true only
-// when that mesh was added.
+// One primitive element (named name in the log) into one mesh over the
+// positions read from positionSource; true only when that mesh was added.
 bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* element,
-                    const char* name, TKind kind, const TDaeAccessor* positions) {
+                    const char* name, TKind kind, const TDaeAccessor& positions, const std::string& positionSource) {
   static const int kTypes[] = {4, 4, 4, 2, 3};
   TPrimitive primitive;
   primitive.kind = kind;
@@ -188,16 +217,17 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
     if (offset < 0 || offset > 255) return false;
     largestOffset = std::max(largestOffset, offset);
     const bool laterSet = set > 0;
+    const TInput read{DaeFindFloatSource(input, context), offset, true, semantic, DaeReference(input, "source")};
     if (semantic == "VERTEX") {
       primitive.positionOffset = offset;
     } else if (semantic == "TEXCOORD") {
       if (set < 0 || set > 255) continue;
       if (static_cast<int>(primitive.texSets.size()) < set + 1) primitive.texSets.resize(static_cast<std::size_t>(set) + 1);
-      primitive.texSets[static_cast<std::size_t>(set)] = {DaeFindFloatSource(input, context), offset, true};
+      primitive.texSets[static_cast<std::size_t>(set)] = read;
     } else if (semantic == "NORMAL" && !laterSet) {
-      primitive.normal = {DaeFindFloatSource(input, context), offset, true};
+      primitive.normal = read;
     } else if (semantic == "COLOR" && !laterSet) {
-      primitive.colour = {DaeFindFloatSource(input, context), offset, true};
+      primitive.colour = read;
     }
   }
   if (largestOffset < 0) return false;
@@ -226,11 +256,33 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
   } else {
     const std::int64_t corners = kind == TKind::kTriangles ? 3 * count : kind == TKind::kLines ? 2 * count : count + 1;
     const TiXmlElement* p = DaeChild(element, "p");
-    if (p == nullptr) return false;
-    if (!DaeReadIntList(p, corners * primitive.stride, primitive.values, bad))
+    const std::int64_t needed = corners * primitive.stride;
+    if (p == nullptr || needed == 0) return false;
+    if (!DaeParseIntList(DaeText(p), primitive.values, bad))
       return damaged("p holds " + DaeQuote(bad) + ", which is not an integer");
-    if (primitive.values.empty()) return false;
+    // Values beyond the count are cut; a missing one would leave a corner
+    // without a vertex.
+    if (static_cast<std::int64_t>(primitive.values.size()) < needed)
+      return damaged("p holds " + std::to_string(primitive.values.size()) + " values where its count of " +
+                     std::to_string(count) + " needs " + std::to_string(needed));
+    primitive.values.resize(static_cast<std::size_t>(needed));
   }
+
+  // An input whose source cannot be read is left out, never read as zeros.
+  std::vector<std::string> unread;
+  const auto leaveOutUnread = [&unread](TInput& input) {
+    if (!input.present || input.accessor) return;
+    unread.push_back(input.semantic + " source " + DaeQuote(input.source));
+    input.present = false;
+  };
+  leaveOutUnread(primitive.normal);
+  leaveOutUnread(primitive.colour);
+  for (TInput& set : primitive.texSets) leaveOutUnread(set);
+  const std::string outside =
+      FirstIndexOutside(primitive, {&positions, primitive.positionOffset, true, "VERTEX", positionSource});
+  if (!outside.empty()) return damaged(outside);
+  for (const std::string& input : unread)
+    DaeLogWarning(context, where + " " + input + " is not read; the mesh is built without it");
   return BuildPrimitiveMesh(context, geometryId, primitive, positions, cornerOrder);
 }
 
@@ -249,33 +301,49 @@ bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiX
   for (const TiXmlElement* source = mesh->FirstChildElement("source"); source != nullptr;
        source = source->NextSiblingElement("source"))
     ok = DaeReadSource(context, source) && ok;
-  const TDaeAccessor* positions = nullptr;
-  for (const TiXmlElement* vertices = mesh->FirstChildElement("vertices"); vertices != nullptr;
-       vertices = vertices->NextSiblingElement("vertices")) {
-    for (const TiXmlElement* input = vertices->FirstChildElement("input"); input != nullptr;
-         input = input->NextSiblingElement("input"))
-      if (DaeAttribute(input, "semantic") == "POSITION") positions = DaeFindFloatSource(input, context);
-  }
-  static const std::pair<const char*, TKind> kPrimitives[] = {{"triangles", TKind::kTriangles},
-                                                              {"trifans", TKind::kFans},
-                                                              {"tristrips", TKind::kStrips},
-                                                              {"lines", TKind::kLines},
-                                                              {"linestrip", TKind::kLineStrip}};
-  for (const auto& [name, kind] : kPrimitives) {
-    for (const TiXmlElement* element = mesh->FirstChildElement(name); element != nullptr;
-         element = element->NextSiblingElement(name)) {
-      const bool built = ReadPrimitives(context, geometryId, element, name, kind, positions);
-      ok = built && ok;
-      const bool faces = kind == TKind::kTriangles || kind == TKind::kFans || kind == TKind::kStrips;
-      if (faces && built) ++report.triangleMeshes;
-    }
-  }
   // The polygon forms most exporters write are outside the reader's
   // subset; they are counted for the log.
   for (int kind = 0; kind < 2; ++kind) {
     for (const TiXmlElement* element = mesh->FirstChildElement(kSkippedKinds[kind]); element != nullptr;
          element = element->NextSiblingElement(kSkippedKinds[kind]))
       ++report.skipped[kind];
+  }
+  const TDaeAccessor* positions = nullptr;
+  std::string positionSource;
+  for (const TiXmlElement* vertices = mesh->FirstChildElement("vertices"); vertices != nullptr;
+       vertices = vertices->NextSiblingElement("vertices")) {
+    for (const TiXmlElement* input = vertices->FirstChildElement("input"); input != nullptr;
+         input = input->NextSiblingElement("input")) {
+      if (DaeAttribute(input, "semantic") == "POSITION") {
+        positions = DaeFindFloatSource(input, context);
+        positionSource = DaeReference(input, "source");
+      }
+    }
+  }
+  static const std::pair<const char*, TKind> kPrimitives[] = {{"triangles", TKind::kTriangles},
+                                                              {"trifans", TKind::kFans},
+                                                              {"tristrips", TKind::kStrips},
+                                                              {"lines", TKind::kLines},
+                                                              {"linestrip", TKind::kLineStrip}};
+  const bool hasPrimitives = std::any_of(std::begin(kPrimitives), std::end(kPrimitives),
+                                         [mesh](const auto& entry) { return DaeChild(mesh, entry.first) != nullptr; });
+  if (positions == nullptr) {
+    // Every vertex would sit at the origin: no mesh is built. A refused
+    // source has said why.
+    if (!hasPrimitives) return ok;
+    if (context.refusedSources.count(positionSource) == 0)
+      DaeLogError(context, "geometry '" + geometryId + "': POSITION source " + DaeQuote(positionSource) +
+                               " is not among the sources read; no mesh is built");
+    return false;
+  }
+  for (const auto& [name, kind] : kPrimitives) {
+    for (const TiXmlElement* element = mesh->FirstChildElement(name); element != nullptr;
+         element = element->NextSiblingElement(name)) {
+      const bool built = ReadPrimitives(context, geometryId, element, name, kind, *positions, positionSource);
+      ok = built && ok;
+      const bool faces = kind == TKind::kTriangles || kind == TKind::kFans || kind == TKind::kStrips;
+      if (faces && built) ++report.triangleMeshes;
+    }
   }
   return ok;
 }

@@ -23,9 +23,18 @@
 //   identity), one log line names it and the text, and the load fails. A
 //   value the document may leave out still reads as its default when it is
 //   absent.
+// - A number array holds exactly the values its count says, and an index
+//   names an element of its source; a `p` holds every value its count asks
+//   for. Otherwise the source or the primitive is refused with one line.
+//   Nothing is built on zeros in the place of what was refused: a mesh
+//   whose positions or indices cannot be read is not built; one whose
+//   normals, colours or texture coordinates cannot be read is built without
+//   them, with a line.
 // - A load that built less than the document holds says so in the log: a
-//   geometry's skipped primitive elements (polylist, polygons) and a skin
-//   controller that could not be built each give one line.
+//   geometry's skipped primitive elements (polylist, polygons), a skin
+//   controller that could not be built and a document that built nothing
+//   each give one line. A skin over a geometry that built no mesh is skipped
+//   with its line, as the geometry's skipped primitives are: the rest loads.
 // - The walks recurse once per XML level, so the parser's nesting cap bounds
 //   their depth.
 // - Every id table is global to the document: an id read once is reused by
@@ -136,6 +145,9 @@ struct TDaeReadContext {
   // Arrays whose text is damaged ("float_array#id"): not read, and a later
   // source naming them fails without a second log line.
   std::set<std::string> damagedArrays;
+  // Sources refused with a log line (a damaged array, a damaged accessor):
+  // a reader that finds no accessor for one adds no line of its own.
+  std::set<std::string> refusedSources;
 
   // Empties every list and table for a new document.
   void Clear() {
@@ -160,6 +172,7 @@ struct TDaeReadContext {
     materialsRead = false;
     geometriesRead.clear();
     damagedArrays.clear();
+    refusedSources.clear();
   }
 };
 

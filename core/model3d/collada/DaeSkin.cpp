@@ -207,19 +207,19 @@ bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
   const std::string geometryId = DaeReference(skin, "source");
   std::vector<TDaeInstance> records;
   if (!DaeCopyGeometryInstances(context, geometryId, records) || records.empty()) {
-    // The skin has no mesh to deform: say which and why, since the load
-    // fails for it.
+    // The skin has no mesh to deform: say which and why. A skin that names
+    // no geometry is damage and fails the load; one over a geometry that
+    // built nothing is skipped as that geometry's primitives were, and the
+    // geometry's own lines decide the load.
     const auto read = context.geometriesRead.find(geometryId);
-    std::string why;
-    if (read == context.geometriesRead.end())
-      why = "which is not among the geometries read";
-    else if (!read->second.empty())
-      why = "which built no mesh (" + read->second + " not read)";
-    else
-      why = "which built no mesh";
-    DaeLogError(context, "controller '" + id + "' skins geometry '" + geometryId + "', " + why +
-                             "; the skin is not loaded");
-    return false;
+    const std::string skin = "controller '" + id + "' skins geometry '" + geometryId + "', ";
+    if (read == context.geometriesRead.end()) {
+      DaeLogError(context, skin + "which is not among the geometries read; the skin is not loaded");
+      return false;
+    }
+    const std::string skipped = read->second.empty() ? std::string() : " (" + read->second + " not read)";
+    DaeLogWarning(context, skin + "which built no mesh" + skipped + "; the skin is not loaded");
+    return true;
   }
   TSkinData data;
   const bool ok = ReadSkinData(context, id, skin, data);

@@ -283,7 +283,8 @@ struct TCurrentArray {
 
 // Reads an array into its table once per id, with count its count attribute
 // (0 when the id was read before). False, with one log line, when its count
-// or a value of its text is damaged; such an array is not kept, and later
+// or a value of its text is damaged, or when a number array holds another
+// number of values than its count; such an array is not kept, and later
 // sources that name it fail without a second line.
 template <typename T, typename Parse>
 bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<std::vector<T>>>& table,
@@ -312,13 +313,18 @@ bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<s
   DaeTokens tokens(DaeText(element));
   std::string_view token;
   // Values beyond the count are not kept, but they are checked like the
-  // others: the whole text must be numbers.
+  // others: the whole text must be numbers, as many as the count says.
+  std::int64_t found = 0;
   while (tokens.Next(token)) {
     std::optional<T> value = parse(token);
     if (!value) return damaged("holds " + DaeQuote(token) + ", which is not " + parse.kWhat);
+    ++found;
     if (static_cast<int>(values->size()) < count) values->push_back(std::move(*value));
     else if (!parse.kChecksAll) break;
   }
+  if (parse.kChecksAll && found != count)
+    return damaged("has count " + std::to_string(count) + " but holds " + std::to_string(found) +
+                   (found == 1 ? " value" : " values"));
   table[current.id] = std::move(values);
   return true;
 }
@@ -377,17 +383,25 @@ bool ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size
 }  // namespace
 
 bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
+  const std::string id = DaeAttribute(source, "id");
   TCurrentArray current;
   bool ok = true;
   int count = 0;
-  if (const TiXmlElement* array = DaeChild(source, "float_array"))
-    ok = ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue(), count) && ok;
-  if (const TiXmlElement* array = DaeChild(source, "int_array"))
-    ok = ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue(), count) && ok;
+  // Every array refusal has logged its line.
+  const auto refuse = [&] {
+    context.refusedSources.insert(id);
+    ok = false;
+  };
+  if (const TiXmlElement* array = DaeChild(source, "float_array");
+      array != nullptr && !ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue(), count))
+    refuse();
+  if (const TiXmlElement* array = DaeChild(source, "int_array");
+      array != nullptr && !ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue(), count))
+    refuse();
   for (const char* kind : {"Name_array", "IDREF_array"}) {
     if (const TiXmlElement* array = DaeChild(source, kind)) {
       if (!ReadArray(context, context.nameArrays, array, TArrayKind::kName, current, TNameValue(), count)) {
-        ok = false;
+        refuse();
         continue;
       }
       // A name array whose text holds fewer names than its count fails the
@@ -402,7 +416,6 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
     }
   }
 
-  const std::string id = DaeAttribute(source, "id");
   if (context.floatAccessors.count(id) != 0 || context.intAccessors.count(id) != 0 ||
       context.nameAccessors.count(id) != 0)
     return ok;
@@ -443,6 +456,7 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
   std::string bad;
   if (!ReadAccessor(element, accessor, size, bad)) {
     DaeLogError(context, "source '" + id + "': accessor " + bad + " is not an integer; the source is not read");
+    context.refusedSources.insert(id);
     return false;
   }
   (kind == TArrayKind::kFloat ? context.floatAccessors

@@ -82,6 +82,26 @@ TEST_F(DaeTest, TheUnitScalesPositionsBindMatricesBonesAndKeyTranslations) {
   EXPECT_FLOAT_EQ(animation->GetChannels()[0].translations[1].y, 1.0f);
 }
 
+// A document of cameras and lights builds nothing: it loads empty and says
+// so in one line.
+TEST_F(DaeTest, ADocumentWithNothingToBuildSaysSo) {
+  LogCapture log;
+  auto container =
+      Load("models/lights.dae", Doc("<library_cameras><camera id=\"cam\"><optics/></camera></library_cameras>"
+                                    "<library_lights><light id=\"sun\"><technique_common><directional>"
+                                    "<color>1 1 1</color></directional></technique_common></light></library_lights>"
+                                    "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\">"
+                                    "<instance_camera url=\"#cam\"/><instance_light url=\"#sun\"/></node>"
+                                    "</visual_scene></library_visual_scenes>"
+                                    "<scene><instance_visual_scene url=\"#s\"/></scene>"));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoaded);
+  EXPECT_EQ(container->GetMeshes().GetCount() + container->GetModels().GetCount(), 0u);
+  EXPECT_EQ(dae_test::LinesAbout(log.Take(), "models/lights.dae"),
+            std::vector<std::string>{"WARNING: Collada File models/lights.dae: the document holds no geometry the "
+                                     "reader builds; it loads empty"});
+}
+
 // Values separated by tabs and line breaks read as those separated by
 // spaces.
 TEST_F(DaeTest, TheCopyWithTabsAndLineBreaksLoadsTheSameValues) {
@@ -238,6 +258,126 @@ TEST_F(DaeTest, TextThatIsNotANumberIsDamage) {
   }
 }
 
+// Numbers that read but cannot stand for what they must: a source refused,
+// an array whose count disagrees with its text, an index outside its source.
+// Nothing is built on zeros put in their place: a mesh whose positions or
+// indices cannot be read is not built (and the skin over it is skipped), one
+// whose normals or texture coordinates cannot be read is built without them.
+// Each fault gives its own line, and the load fails.
+TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
+  const std::string skipped = "WARNING: controller 'quad-skin' skins geometry 'quad', which built no mesh; the skin is "
+                              "not loaded";
+  const struct {
+    const char* from;
+    const char* to;
+    std::vector<std::string> lines;  // "ERROR: ..." and "WARNING: ..." after the file name
+    std::size_t meshes;              // plain meshes
+    std::size_t skins;
+  } cases[] = {
+      {"-50 0 0 50 0 0", "-50 0 0 34,693176 0 0",
+       {"ERROR: float_array 'quad-positions-array' holds '34,693176', which is not a number; its source is not read",
+        skipped},
+       0, 0},
+      {"-50 0 0 50 0 0", "-50 0 0 nan 0 0",
+       {"ERROR: float_array 'quad-positions-array' holds 'nan', which is not a number; its source is not read",
+        skipped},
+       0, 0},
+      {"-50 0 0 50 0 0", "-50 0 0 1e999 0 0",
+       {"ERROR: float_array 'quad-positions-array' holds '1e999', which is not a number; its source is not read",
+        skipped},
+       0, 0},
+      {"source=\"#quad-positions\"/></vertices>", "source=\"#quad-position\"/></vertices>",
+       {"ERROR: geometry 'quad': POSITION source 'quad-position' is not among the sources read; no mesh is built",
+        skipped},
+       0, 0},
+      {">0 0 1</float_array>", ">0 0 nan</float_array>",
+       {"ERROR: float_array 'quad-normals-array' holds 'nan', which is not a number; its source is not read",
+        "WARNING: geometry 'quad': triangles NORMAL source 'quad-normals' is not read; the mesh is built without it"},
+       1, 1},
+      {"0 0 1 0 1 1 0 1</float_array>", "0 0 1 0 1 1 0 1,0</float_array>",
+       {"ERROR: float_array 'quad-uv-array' holds '1,0', which is not a number; its source is not read",
+        "WARNING: geometry 'quad': triangles TEXCOORD source 'quad-uv' is not read; the mesh is built without it"},
+       1, 1},
+      // Counts that disagree with the values written.
+      {"count=\"12\">-50", "count=\"13\">-50",
+       {"ERROR: float_array 'quad-positions-array' has count 13 but holds 12 values; its source is not read",
+        skipped},
+       0, 0},
+      {"count=\"12\">-50", "count=\"11\">-50",
+       {"ERROR: float_array 'quad-positions-array' has count 11 but holds 12 values; its source is not read",
+        skipped},
+       0, 0},
+      {"count=\"1\">1</float_array>", "count=\"3\">1</float_array>",
+       {"ERROR: float_array 'quad-skin-weights-array' has count 3 but holds 1 value; its source is not read"}, 1, 0},
+      {"<float_array id=\"quad-skin-weights-array\" count=\"1\">1</float_array>",
+       "<int_array id=\"quad-skin-weights-array\" count=\"2\">1</int_array>",
+       {"ERROR: int_array 'quad-skin-weights-array' has count 2 but holds 1 value; its source is not read"}, 1, 0},
+      // Indices outside their sources, and a p one value short.
+      {"2 0 2 3 0 3</p>", "2 0 2 -1 0 3</p>",
+       {"ERROR: geometry 'quad': triangles VERTEX index -1 is not among the 4 elements of source "
+        "'quad-positions'; the primitive is not read",
+        skipped},
+       0, 0},
+      {"2 0 2 3 0 3</p>", "2 0 2 3 2147483647 3</p>",
+       {"ERROR: geometry 'quad': triangles NORMAL index 2147483647 is not among the 1 elements of source "
+        "'quad-normals'; the primitive is not read",
+        skipped},
+       0, 0},
+      {"2 0 2 3 0 3</p>", "2 0 2 3 0</p>",
+       {"ERROR: geometry 'quad': triangles p holds 17 values where its count of 2 needs 18; the primitive is not "
+        "read",
+        skipped},
+       0, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "models/numbers" + std::to_string(++n) + ".dae";
+    LogCapture log;
+    auto container = Load(name, Edited(c.from, c.to));
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->GetLoadState(), TAsset::kFailed) << c.to;
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) {
+      const std::size_t colon = line.find(':');
+      expected.push_back(line.substr(0, colon) + ": Collada File " + name + ":" + line.substr(colon + 1));
+    }
+    EXPECT_EQ(dae_test::LinesAbout(log.Take(), name), expected) << c.to;
+    std::size_t meshes = 0;
+    std::size_t skins = 0;
+    for (const auto& mesh : Entries(container->GetMeshes()))
+      (std::dynamic_pointer_cast<TSkinMesh>(mesh) ? skins : meshes) += 1;
+    EXPECT_EQ(meshes, c.meshes) << c.to;
+    EXPECT_EQ(skins, c.skins) << c.to;
+  }
+}
+
+// tests/fixtures/collada/skinned_damaged_numbers.dae: several such faults in
+// one document, each with its own line; what is sound still loads.
+TEST_F(DaeTest, EachDamagedNumberHasItsLineAndTheRestLoads) {
+  LogCapture log;
+  auto container = Load("models/numbers.dae", Fixture("skinned_damaged_numbers.dae"));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
+  const std::string file = "Collada File models/numbers.dae: ";
+  EXPECT_EQ(dae_test::LinesAbout(log.Take(), "models/numbers.dae"),
+            (std::vector<std::string>{
+                "ERROR: " + file + "float_array 'quad-normals-array' has count 4 but holds 3 values; its source is not read",
+                "ERROR: " + file + "float_array 'quad-uv-array' holds 'nan', which is not a number; its source is not read",
+                "WARNING: " + file + "geometry 'quad': triangles NORMAL source 'quad-normals' is not read; the mesh is "
+                "built without it",
+                "WARNING: " + file + "geometry 'quad': triangles TEXCOORD source 'quad-uv' is not read; the mesh is "
+                "built without it",
+                "ERROR: " + file + "geometry 'quad': triangles VERTEX index -1 is not among the 4 elements of source "
+                "'quad-positions'; the primitive is not read",
+                "ERROR: " + file + "float_array 'quad-skin-weights-array' has count 3 but holds 1 value; its source is "
+                "not read",
+            }));
+  auto meshes = Entries(container->GetMeshes());
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0]->GetVertexCount(), 4);
+  EXPECT_EQ(container->GetAnimations().GetCount(), 1u);
+}
+
 // What exporters write in the C locale reads, in each of its forms, and a
 // value the document may leave out still reads as its default.
 TEST_F(DaeTest, NumbersInEveryFormExportersWriteAndValuesLeftOutRead) {
@@ -264,8 +404,8 @@ TEST_F(DaeTest, NumbersInEveryFormExportersWriteAndValuesLeftOutRead) {
 
 // tests/fixtures/collada/skinned_decimal_comma.dae: the document as an
 // exporter in a decimal-comma locale writes it. Nothing of it is read as
-// some other number: the unit is refused and so is every array and the
-// skin's matrix, each with its line.
+// some other number: the unit is refused and so is every array, each with
+// its line, and the skin over the mesh that could not be built is skipped.
 TEST_F(DaeTest, ADecimalCommaDocumentFailsAndSaysWhere) {
   LogCapture log;
   auto container = Load("models/comma.dae", Fixture("skinned_decimal_comma.dae"));
@@ -273,13 +413,16 @@ TEST_F(DaeTest, ADecimalCommaDocumentFailsAndSaysWhere) {
   EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
   const std::vector<std::string> lines = log.Take();
   for (const char* line : {
-           "unit meter '0,010000' is not a number; the document is read unscaled",
-           "float_array 'quad-positions-array' holds '-50,000000', which is not a number; its source is not read",
-           "float_array 'bend-matrices-array' holds '1,000000', which is not a number; its source is not read",
-           "controller 'quad-skin': bind_shape_matrix holds '1,000000', which is not a number; the skin is not loaded",
+           "ERROR: Collada File models/comma.dae: unit meter '0,010000' is not a number; the document is read unscaled",
+           "ERROR: Collada File models/comma.dae: float_array 'quad-positions-array' holds '-50,000000', which is not a "
+           "number; its source is not read",
+           "ERROR: Collada File models/comma.dae: float_array 'bend-matrices-array' holds '1,000000', which is not a "
+           "number; its source is not read",
+           "WARNING: Collada File models/comma.dae: controller 'quad-skin' skins geometry 'quad', which built no mesh; "
+           "the skin is not loaded",
        })
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("ERROR: Collada File models/comma.dae: ") + line), 1)
-        << line;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+  EXPECT_EQ(container->GetMeshes().GetCount(), 0u);
   // No key was read from the damaged matrices.
   EXPECT_EQ(container->GetAnimations().GetCount(), 0u);
 }
@@ -332,15 +475,20 @@ TEST_F(DaeSourceTest, UnnamedParamsSkipComponentsAndStrideZeroReadsAsOne) {
   EXPECT_EQ(matrices[0][11], 3.5f);
 }
 
-TEST_F(DaeSourceTest, CountsBeyondTheTextReadOnlyWhatIsThere) {
+TEST_F(DaeSourceTest, AccessorCountsBeyondTheArrayReadOnlyWhatIsThere) {
   const TDaeAccessor* big = ReadSource(
-      "<source id=\"s\"><float_array id=\"a\" count=\"2000000000\">1 2</float_array><technique_common>"
+      "<source id=\"s\"><float_array id=\"a\" count=\"2\">1 2</float_array><technique_common>"
       "<accessor source=\"#a\" count=\"2000000000\" stride=\"16\"><param name=\"T\" type=\"float4x4\"/>"
       "</accessor></technique_common></source>");
   ASSERT_TRUE(big);
   EXPECT_EQ(mContext.floatArrays["a"]->size(), 2u);
   EXPECT_EQ(big->RealCount(), 1);
   EXPECT_EQ(DaeReadMatrixSource(*big, 1.0f).size(), 1u);
+  // An array whose count runs beyond its text is refused, whatever the count.
+  EXPECT_EQ(ReadSource("<source id=\"t\"><float_array id=\"b\" count=\"2000000000\">1 2</float_array>"
+                       "<technique_common><accessor source=\"#b\" count=\"1\"/></technique_common></source>"),
+            nullptr);
+  EXPECT_FALSE(mOk);
   // An accessor naming no array fails its source.
   EXPECT_EQ(ReadSource("<source id=\"u\"><technique_common><accessor source=\"#nothing\" count=\"1\"/>"
                        "</technique_common></source>"),
@@ -371,12 +519,12 @@ TEST_F(DaeTest, HostileDocumentsFailCleanly) {
                                   dae_test::Geometry("g", positions,
                                                      "<triangles count=\"2000000000\">" + tri + "<p>0 1 2</p></triangles>") +
                                   "</library_geometries>"),
-       true},
+       false},
       {"index beyond the positions", Doc("<library_geometries>" +
                                          dae_test::Geometry("g", positions,
                                                             "<triangles count=\"1\">" + tri + "<p>0 -7 99999</p></triangles>") +
                                          "</library_geometries>"),
-       true},
+       false},
       {"offset far beyond the stride", Doc("<library_geometries>" +
                                            dae_test::Geometry("g", positions,
                                                               "<triangles count=\"1\"><input semantic=\"VERTEX\" "

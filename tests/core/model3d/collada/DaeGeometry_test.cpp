@@ -80,7 +80,7 @@ TEST_F(DaeTest, VertexLayoutsFollowTheInputs) {
 }
 
 TEST_F(DaeTest, TextureSetsAndSharedOffsets) {
-  const std::string st = FloatSource("st", "0.25 0.75", {"S", "T"});
+  const std::string st = FloatSource("st", "0.25 0.75 0.5 0.5 1 1", {"S", "T"});
   const std::string s = FloatSource("s", "0.5", {"S"});
   // VERTEX and TEXCOORD share offset 0; a NORMAL of set 1 is skipped but
   // keeps its place at offset 1, so every corner holds two values.
@@ -99,7 +99,7 @@ TEST_F(DaeTest, TextureSetsAndSharedOffsets) {
   EXPECT_EQ(meshes[0]->GetLitVertices()[1].x, 1.0f);
   EXPECT_EQ(meshes[0]->GetLitVertices()[0].u, 0.25f);
   EXPECT_EQ(meshes[0]->GetLitVertices()[0].v, 0.25f);  // 1 - T
-  EXPECT_EQ(meshes[0]->GetLitVertices()[1].u, 0.0f);   // outside the array
+  EXPECT_EQ(meshes[0]->GetLitVertices()[1].u, 0.5f);
   // Set 0 wins; with S alone v is 0.
   EXPECT_EQ(meshes[1]->GetLitVertices()[0].u, 0.5f);
   EXPECT_EQ(meshes[1]->GetLitVertices()[0].v, 0.0f);

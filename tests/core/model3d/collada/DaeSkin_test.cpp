@@ -168,20 +168,21 @@ namespace VK50 {
 namespace {
 
 // tests/fixtures/collada/polylist.dae: a skinned, animated mesh whose faces
-// are a polylist. The skin has no mesh to deform and fails the load; the
-// log says which controller, which geometry and why, right after the line
-// of the geometry itself. The animation is built all the same.
-TEST_F(DaeSkinTest, ASkinWithoutAMeshSaysWhichControllerGeometryAndWhy) {
+// are a polylist. The skin has no mesh to deform and is skipped as the
+// geometry's polylist is: the log says which controller, which geometry and
+// why, right after the line of the geometry itself, and the rest of the
+// document (its animation) loads.
+TEST_F(DaeSkinTest, ASkinWithoutAMeshIsSkippedAndSaysWhichControllerGeometryAndWhy) {
   LogCapture log;
   auto container = Load("models/polylist.dae", Fixture("polylist.dae"));
   ASSERT_TRUE(container);
-  EXPECT_EQ(container->GetLoadState(), TAsset::kFailed);
+  EXPECT_EQ(container->GetLoadState(), TAsset::kLoaded);
   EXPECT_EQ(container->GetMeshes().GetCount(), 0u);
   EXPECT_EQ(container->GetAnimations().GetCount(), 1u);
   EXPECT_EQ(dae_test::LinesAbout(log.Take(), "models/polylist.dae"), (std::vector<std::string>{
                           "WARNING: Collada File models/polylist.dae: geometry 'mesh-1': 1 polylist not read (only "
                           "triangles, trifans and tristrips are); the mesh has no triangles",
-                          "ERROR: Collada File models/polylist.dae: controller 'mesh-1-skin' skins geometry 'mesh-1', "
+                          "WARNING: Collada File models/polylist.dae: controller 'mesh-1-skin' skins geometry 'mesh-1', "
                           "which built no mesh (1 polylist not read); the skin is not loaded",
                       }));
 }
