@@ -1,6 +1,7 @@
 #include "tests/common/SoundFixtures.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/sound/TSoundManager.h"
 #include "platform/posix/test_api.h"
 #include "scripts/demo_assets/OggVorbisEncoder.h"
 
@@ -70,6 +72,15 @@ std::vector<std::string> StderrCapture::Take() {
   std::ifstream in(mFile);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> StderrOfASoundManager(const std::string& file) {
+  StderrCapture captured(file);
+  {
+    VK50::TSoundManager manager;
+    EXPECT_FALSE(manager.IsDeviceAvailable());
+  }
+  return captured.Take();
 }
 
 bool InChildProcess() { return std::getenv("SOUND_TEST_CHILD") != nullptr; }

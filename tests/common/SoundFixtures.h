@@ -69,6 +69,11 @@ class StderrCapture {
   int mSaved = -1;
 };
 
+// Makes a sound manager and deletes it again, with standard error captured
+// in the file; answers the lines written there (where a device that cannot
+// be opened gets reported).
+std::vector<std::string> StderrOfASoundManager(const std::string& file);
+
 // True in a child started by RunTestInChild.
 bool InChildProcess();
 // Runs one test (gtest filter) of this executable with extra environment

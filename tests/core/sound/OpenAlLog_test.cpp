@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/sound/TSoundManager.h"
 #include "tests/common/SoundFixtures.h"
 #include "tests/common/TempGameFolder.h"
 
@@ -30,12 +29,7 @@ TEST(OpenAlLogWithoutCard, OnlyTheEnginesLogSaysThereIsNoDevice) {
   unsetenv("ALSOFT_LOGLEVEL");
   TempGameFolder game;
   LogCapture log;
-  StderrCapture captured(game.Path("stderr.txt"));
-  {
-    TSoundManager manager;
-    EXPECT_FALSE(manager.IsDeviceAvailable());
-  }
-  const std::vector<std::string> lines = captured.Take();
+  const std::vector<std::string> lines = StderrOfASoundManager(game.Path("stderr.txt"));
   EXPECT_TRUE(lines.empty()) << (lines.empty() ? "" : lines.front());
   EXPECT_TRUE(log.Contains("[TSoundManagerData] Cannot create OpenAL device!"));
 }

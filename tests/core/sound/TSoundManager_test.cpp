@@ -247,12 +247,7 @@ TEST(SoundWithoutCard, AlsaPrintsNothingOnTheTerminal) {
   }
   TempGameFolder game;
   LogCapture log;
-  StderrCapture captured(game.Path("stderr.txt"));
-  {
-    TSoundManager manager;
-    EXPECT_FALSE(manager.IsDeviceAvailable());
-  }
-  const std::vector<std::string> lines = captured.Take();
+  const std::vector<std::string> lines = StderrOfASoundManager(game.Path("stderr.txt"));
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("ALSA lib", 0), std::string::npos) << line;
   EXPECT_LE(lines.size(), 1u);
   EXPECT_TRUE(log.Contains("[TSoundManagerData] Cannot create OpenAL device!"));
