@@ -43,7 +43,7 @@ run: deps $(RELEASE_DIR)/build.ninja
 	ninja -C $(RELEASE_DIR) -j$(JOBS) game_with_data
 	@cd $(RELEASE_DIR)/bin && \
 	  if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then export SDL_VIDEODRIVER=dummy; \
-	    echo "No display: the game runs without a window; Ctrl+C or SIGTERM ends it cleanly through the normal shutdown (the close box asks first)."; fi && \
+	    echo "No display: the game runs without a window, so nothing of it can be seen or clicked; Ctrl+C or SIGTERM ends it cleanly through the normal shutdown, its progress saved."; fi && \
 	  ./hollowmere
 
 test: test-build

@@ -94,6 +94,11 @@ class Win32CoreSink {
   // WM_ACTIVATE(WA_ACTIVE) and makes the window the foreground one.
   virtual void NativeMinimised(HWND hwnd) = 0;
   virtual void NativeRestored(HWND hwnd) = 0;
+  // Part of the window became visible on the screen (it must be drawn again).
+  // A window the core holds minimised is on the screen after all: the window
+  // system ignored the minimise request. It is then restored as by
+  // NativeRestored, and so is one that gains the focus while minimised.
+  virtual void NativeExposed(HWND hwnd) = 0;
   // The user moved the window; the outer rectangle the core reports from now on.
   virtual void NativeMoved(HWND hwnd, const RECT& outer) = 0;
   // The pointer left the window. Queues WM_MOUSELEAVE only when TrackMouseEvent

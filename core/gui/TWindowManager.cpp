@@ -421,6 +421,10 @@ bool DispatchInside(TWindow* window, const TInputEvent& event) {
 }  // namespace
 
 void TWindowManager::HandleInput(const TInputEvent& event) {
+  if (event.type >= 1 && event.type <= 4) {
+    mPointer = {event.x, event.y};
+    mPointerKnown = true;
+  }
   DispatchMessages();
   if (event.type == 0 && mScript != nullptr) mScript->Run();
   DestroyPendingWindows();

@@ -120,6 +120,12 @@ class TWindowManager {
   // Input: tracked windows, overlays, then the deepest window under the
   // point in the top modal window; key events go to the focus window.
   void HandleInput(const TInputEvent& event);
+  // Where the last pointer event given to HandleInput put the pointer, in
+  // screen units; false before the first one.
+  bool GetPointer(TPoint& point) const {
+    point = mPointer;
+    return mPointerKnown;
+  }
   // Set by a modal window's hot key: the next character event is ignored.
   void SetSwallowNextChar(bool on) { mSwallowNextChar = on; }
   bool TakeSwallowNextChar();
@@ -199,6 +205,8 @@ class TWindowManager {
   // The list the script was appended to.
   TTaskList* mScriptTasks = nullptr;
   TPointHook mPointHook = nullptr;
+  TPoint mPointer;
+  bool mPointerKnown = false;
 };
 
 }  // namespace VK50

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace VK50 {
 
 namespace {
@@ -34,6 +36,11 @@ bool InstallHandler() {
 bool QuietAlsaErrors() {
   static const bool installed = InstallHandler();
   return installed;
+}
+
+void QuietOpenAlLog() {
+  static const bool done = setenv("ALSOFT_LOGLEVEL", "0", 0) == 0;
+  (void)done;
 }
 
 }  // namespace VK50

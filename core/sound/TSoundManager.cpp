@@ -27,9 +27,10 @@ TSoundManagerData::~TSoundManagerData() {
 TSoundManagerData* TSoundManagerData::GetInstance() { return gManagerData; }
 
 bool TSoundManagerData::Open() {
-  // Without a sound card, ALSA would print its own lines for the failure
-  // that OpenAL reports and the log records below.
+  // Without a sound card, ALSA and OpenAL would print their own lines for
+  // the failure that the log records below.
   QuietAlsaErrors();
+  QuietOpenAlLog();
   mDevice = alcOpenDevice(nullptr);
   if (mDevice == nullptr) {
     Log("[TSoundManagerData] Cannot create OpenAL device!");

@@ -83,6 +83,12 @@ void TFlashLight::StartFade(float seconds) {
 
 void TFlashLight::MoveTo(const VK50::TPoint& point, bool lock) {
   if (lock) {
+    // A spot never placed (no pointer has steered it yet, as when Continue
+    // opens the scene) glides in from the pointer rather than off screen.
+    VK50::TPoint pointer;
+    VK50::TWindowManager* manager = VK50::TWindowManager::Get();
+    if (!mPlaced && manager != nullptr && manager->GetPointer(pointer)) mSpot = pointer;
+    mPlaced = true;
     mMove.start = mSpot;
     mMove.target = point;
     mMove.current = mSpot;

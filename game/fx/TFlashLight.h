@@ -54,14 +54,19 @@ class TFlashLight : public VK50::TWindow {
 
   // Raises the ambient light over the seconds.
   void StartFade(float seconds);
-  // lock true: glides the spot from where it is to the point over 3 s.
+  // lock true: glides the spot from where it is to the point over 3 s; a
+  // spot not placed yet (still off the screen, as the window was made)
+  // starts from the pointer when the window manager knows where it is.
   // Either way the locked flag becomes lock.
   void MoveTo(const VK50::TPoint& point, bool lock);
   // Mouse positioning: ignored while locked.
   void SetSpotFromMouse(const VK50::TPoint& point) {
     if (!mLocked) SetSpot(point);
   }
-  void SetSpot(const VK50::TPoint& point) { mSpot = point; }
+  void SetSpot(const VK50::TPoint& point) {
+    mSpot = point;
+    mPlaced = true;
+  }
   const VK50::TPoint& GetSpot() const { return mSpot; }
   bool IsLocked() const { return mLocked; }
   bool IsMoving() const { return mMove.progress < 1; }
@@ -95,6 +100,7 @@ class TFlashLight : public VK50::TWindow {
   std::shared_ptr<VK50::TTexture> mTexture;
   bool mPrivate = false;
   VK50::TPoint mSpot{-1000, -1000};
+  bool mPlaced = false;
   bool mLocked = false;
   TMove mMove;
   TGameTimer mAmbientTimer;

@@ -335,12 +335,36 @@ TCanvas Chest(bool open) {
 // dark that a lantern's spot cuts open. The dark has the window's size, so
 // the lantern's spot, at its centre, lands on the point the flashlight is
 // given.
+// A star: a round glow a few pixels across, brightest in its middle,
+// blended over what is there.
+void Star(TCanvas& c, float cx, float cy, float radius, std::uint32_t light) {
+  for (int y = static_cast<int>(cy - 2 * radius) - 1; y <= static_cast<int>(cy + 2 * radius) + 1; ++y)
+    for (int x = static_cast<int>(cx - 2 * radius) - 1; x <= static_cast<int>(cx + 2 * radius) + 1; ++x) {
+      if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / radius;
+      const float t = std::clamp(1.25f - d * 0.75f, 0.0f, 1.0f);
+      if (t > 0) c.At(x, y) = Mix(c.At(x, y), light, t * t);
+    }
+}
+
 TCanvas PondBank() {
   TCanvas c(1024, 768);
   c.VerticalGradient(0, 420, Rgb(10, 14, 40), Rgb(30, 34, 70), 3);
-  for (int i = 0; i < 90; ++i) {
-    const int x = (i * 379) % 1024, y = (i * 211) % 300;
-    c.Rect(x, y, 3, 3, Rgb(240, 236, 210));
+  // Stars strewn by the grain hash over the sky, each at least kApart from
+  // the others, so that none line up in rows; some larger and brighter.
+  constexpr int kStars = 90;
+  constexpr float kApart = 28.0f;
+  std::vector<std::pair<float, float>> stars;
+  for (int i = 0; i < 5000 && static_cast<int>(stars.size()) < kStars; ++i) {
+    const float x = 6.0f + static_cast<float>((Grain(i, 17, 1000) + 1000) % 1012);
+    const float y = 6.0f + static_cast<float>((Grain(i, 41, 1000) + 1000) % 290);
+    const bool near = std::any_of(stars.begin(), stars.end(), [&](const std::pair<float, float>& other) {
+      return std::hypot(other.first - x, other.second - y) < kApart;
+    });
+    if (near) continue;
+    stars.emplace_back(x, y);
+    const bool bright = Grain(i, 5, 3) == 3;
+    Star(c, x + 0.5f, y + 0.5f, bright ? 1.6f : 1.1f, bright ? Rgb(250, 248, 232) : Rgb(226, 224, 204));
   }
   c.VerticalGradient(420, 768, Rgb(40, 56, 36), Rgb(24, 34, 22), 6);
   // Reeds on the near bank (the rollover's place).
@@ -348,10 +372,14 @@ TCanvas PondBank() {
   return c;
 }
 
+// The sky layer scrolls and repeats across its width: its clouds are drawn
+// wrapped round the side edges, so its right edge meets its left edge.
 TCanvas PondClouds() {
   TCanvas c(1024, 300);
   c.VerticalGradient(0, 300, Rgb(70, 74, 104), Rgb(52, 56, 84), 8);
-  for (int i = 0; i < 7; ++i) c.Ellipse(80.0f + i * 150, 120.0f + (i % 2) * 60, 110, 50, Rgb(96, 100, 130), 6);
+  for (int i = 0; i < 8; ++i)
+    for (int shift : {-1024, 0, 1024})
+      c.Ellipse(64.0f + i * 128 + shift, 120.0f + (i % 2) * 60, 100, 50, Rgb(96, 100, 130), 6);
   return c;
 }
 

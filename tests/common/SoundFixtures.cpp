@@ -1,14 +1,19 @@
 #include "tests/common/SoundFixtures.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include "core/sound/TSoundManager.h"
 #include "platform/posix/test_api.h"
 #include "scripts/demo_assets/OggVorbisEncoder.h"
 
@@ -40,6 +45,42 @@ std::vector<int> TTestPcmSource::TakeReadPositions() {
   std::vector<int> reads;
   reads.swap(mReads);
   return reads;
+}
+
+StderrCapture::StderrCapture(const std::string& file) : mFile(file) {
+  std::fflush(stderr);
+  const int target = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (target < 0) return;
+  mSaved = dup(2);
+  if (mSaved >= 0) dup2(target, 2);
+  close(target);
+}
+
+StderrCapture::~StderrCapture() { Restore(); }
+
+void StderrCapture::Restore() {
+  if (mSaved < 0) return;
+  std::fflush(stderr);
+  dup2(mSaved, 2);
+  close(mSaved);
+  mSaved = -1;
+}
+
+std::vector<std::string> StderrCapture::Take() {
+  Restore();
+  std::vector<std::string> lines;
+  std::ifstream in(mFile);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> StderrOfASoundManager(const std::string& file) {
+  StderrCapture captured(file);
+  {
+    VK50::TSoundManager manager;
+    EXPECT_FALSE(manager.IsDeviceAvailable());
+  }
+  return captured.Take();
 }
 
 bool InChildProcess() { return std::getenv("SOUND_TEST_CHILD") != nullptr; }

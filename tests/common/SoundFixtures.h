@@ -52,6 +52,28 @@ class SoundAssets {
 };
 
 
+// What this process writes to its standard error (descriptor 2) goes to a
+// file from construction until Take, which puts the descriptor back and
+// answers the lines written (the destructor puts it back as well).
+class StderrCapture {
+ public:
+  explicit StderrCapture(const std::string& file);
+  ~StderrCapture();
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  std::vector<std::string> Take();
+
+ private:
+  void Restore();
+  std::string mFile;
+  int mSaved = -1;
+};
+
+// Makes a sound manager and deletes it again, with standard error captured
+// in the file; answers the lines written there (where a device that cannot
+// be opened gets reported).
+std::vector<std::string> StderrOfASoundManager(const std::string& file);
+
 // True in a child started by RunTestInChild.
 bool InChildProcess();
 // Runs one test (gtest filter) of this executable with extra environment

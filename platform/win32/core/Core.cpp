@@ -22,7 +22,19 @@ class CoreSink final : public Win32CoreSink {
     return SendMessageW(hwnd, message, wParam, lParam);
   }
 
-  void NativeFocusGained(HWND hwnd) override { Activate(hwnd, true); }
+  void NativeFocusGained(HWND hwnd) override {
+    // A window that holds the focus is on the screen: one still minimised
+    // here asked to be minimised and the window system did not do it.
+    if (ShowsWhileMinimised(hwnd)) {
+      Restore(hwnd, true);
+      return;
+    }
+    Activate(hwnd, true);
+  }
+
+  void NativeExposed(HWND hwnd) override {
+    if (ShowsWhileMinimised(hwnd)) Restore(hwnd, true);
+  }
 
   void NativeFocusLost(HWND hwnd) override {
     std::shared_ptr<Window> window = FindWindowObject(hwnd);
@@ -48,6 +60,15 @@ class CoreSink final : public Win32CoreSink {
   void NativeKeyState(int virtualKey, bool down) override { SetKey(virtualKey, down); }
 
   void NativeQuit(HWND hwnd) override { DestroyWindow(hwnd); }
+
+ private:
+  // The window is minimised in the core's state while the native side shows
+  // it: a minimise request that was ignored (no window manager, or one that
+  // does not iconify). The native report ends that state.
+  static bool ShowsWhileMinimised(HWND hwnd) {
+    std::shared_ptr<Window> window = FindWindowObject(hwnd);
+    return window && !window->destroying && window->minimised;
+  }
 };
 
 }  // namespace

@@ -80,6 +80,7 @@ void FocusGained(HWND hwnd) { win32_core::Sink().NativeFocusGained(hwnd); }
 void FocusLost(HWND hwnd) { win32_core::Sink().NativeFocusLost(hwnd); }
 void MinimisedByUser(HWND hwnd) { win32_core::Sink().NativeMinimised(hwnd); }
 void RestoredByUser(HWND hwnd) { win32_core::Sink().NativeRestored(hwnd); }
+void Exposed(HWND hwnd) { win32_core::Sink().NativeExposed(hwnd); }
 void MouseLeave(HWND hwnd) { win32_core::Sink().NativeMouseLeft(hwnd); }
 
 PumpResult Pump() {

@@ -38,11 +38,15 @@ void Keystroke(HWND hwnd, int virtualKey, int repeats = 0);
 void SetKeyState(int virtualKey, bool down);
 
 // What the desktop does to the window: focus, minimise and restore by the user,
-// the pointer leaving (a WM_MOUSELEAVE only while TrackMouseEvent armed it).
+// part of the window uncovered on the screen (Exposed), the pointer leaving (a
+// WM_MOUSELEAVE only while TrackMouseEvent armed it). The engine's own minimise
+// and restore requests are only recorded: this desktop does not carry them
+// out, as an X server without a window manager does not.
 void FocusGained(HWND hwnd);
 void FocusLost(HWND hwnd);
 void MinimisedByUser(HWND hwnd);
 void RestoredByUser(HWND hwnd);
+void Exposed(HWND hwnd);
 void MouseLeave(HWND hwnd);
 
 // The engine's message loop in short: PeekMessageW / TranslateMessage /

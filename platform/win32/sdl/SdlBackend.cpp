@@ -328,6 +328,7 @@ void SdlBackend::Dispatch(HWND hwnd, const Win32Event& event) {
     case Kind::FocusLost: mSink->NativeFocusLost(hwnd); break;
     case Kind::Minimised: mSink->NativeMinimised(hwnd); break;
     case Kind::Restored: mSink->NativeRestored(hwnd); break;
+    case Kind::Exposed: mSink->NativeExposed(hwnd); break;
     case Kind::MouseLeft: mSink->NativeMouseLeft(hwnd); break;
     case Kind::Quit: mSink->NativeQuit(hwnd); break;
     case Kind::Moved: {

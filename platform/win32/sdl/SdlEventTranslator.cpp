@@ -207,6 +207,7 @@ void SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, std
     case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back({Kind::FocusLost}); break;
     case SDL_WINDOWEVENT_MINIMIZED: out.push_back({Kind::Minimised}); break;
     case SDL_WINDOWEVENT_RESTORED: out.push_back({Kind::Restored}); break;
+    case SDL_WINDOWEVENT_EXPOSED: out.push_back({Kind::Exposed}); break;
     case SDL_WINDOWEVENT_LEAVE: out.push_back({Kind::MouseLeft}); break;
     // The close box: the close request, so the game can ask the player.
     case SDL_WINDOWEVENT_CLOSE: out.push_back({Kind::Send, WM_CLOSE, 0, 0}); break;

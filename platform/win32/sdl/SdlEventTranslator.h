@@ -3,7 +3,7 @@
 // the WM_CHAR that TranslateMessage would add (control characters from keys,
 // text input as UTF-16 units), mouse messages with points in drawable pixels,
 // wheel notches of 120, the close box's request; and the window-state changes
-// (focus, minimise, restore, move, pointer leave) that the window core turns
+// (focus, minimise, restore, exposure, move, pointer leave) that the window core turns
 // into WM_ACTIVATE and WM_MOUSELEAVE by its own rules, and the request to end
 // the program that SIGINT and SIGTERM make.
 //
@@ -29,6 +29,7 @@ struct Win32Event {
     FocusLost,
     Minimised,
     Restored,
+    Exposed,      // part of the window shown again on the screen
     Moved,        // lParam: the client area's new top-left corner, packed as a point
     MouseLeft,
     Quit,         // the program is asked to end (signals); no message

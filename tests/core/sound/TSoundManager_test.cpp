@@ -1,12 +1,7 @@
 #include "core/sound/TSoundManager.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/common/SoundFixtures.h"
@@ -251,32 +246,10 @@ TEST(SoundWithoutCard, AlsaPrintsNothingOnTheTerminal) {
     return;
   }
   TempGameFolder game;
-  const std::string captured = game.Path("stderr.txt");
   LogCapture log;
-  std::fflush(stderr);
-  const int saved = dup(2);
-  const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(saved, 0);
-  ASSERT_GE(file, 0);
-  dup2(file, 2);
-  close(file);
-  {
-    TSoundManager manager;
-    EXPECT_FALSE(manager.IsDeviceAvailable());
-  }
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-
-  std::ifstream in(captured);
-  std::stringstream text;
-  text << in.rdbuf();
-  int lines = 0;
-  for (std::string line; std::getline(text, line);) {
-    ++lines;
-    EXPECT_EQ(line.rfind("ALSA lib", 0), std::string::npos) << line;
-  }
-  EXPECT_LE(lines, 1) << text.str();
+  const std::vector<std::string> lines = StderrOfASoundManager(game.Path("stderr.txt"));
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("ALSA lib", 0), std::string::npos) << line;
+  EXPECT_LE(lines.size(), 1u);
   EXPECT_TRUE(log.Contains("[TSoundManagerData] Cannot create OpenAL device!"));
 }
 

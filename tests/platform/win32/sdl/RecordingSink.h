@@ -25,6 +25,7 @@ class RecordingSink final : public Win32CoreSink {
   void NativeFocusLost(HWND) override { mCalls.push_back("focus lost"); }
   void NativeMinimised(HWND) override { mCalls.push_back("minimised"); }
   void NativeRestored(HWND) override { mCalls.push_back("restored"); }
+  void NativeExposed(HWND) override { mCalls.push_back("exposed"); }
   void NativeMoved(HWND, const RECT& outer) override {
     char text[96];
     std::snprintf(text, sizeof text, "moved %ld %ld %ld %ld", static_cast<long>(outer.left),

@@ -235,6 +235,7 @@ TEST(SdlEventTranslator, WindowStateAndClose) {
       {"focus lost", {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, {{Kind::FocusLost}}},
       {"minimised", {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)}, {{Kind::Minimised}}},
       {"restored", {WindowEvent(SDL_WINDOWEVENT_RESTORED)}, {{Kind::Restored}}},
+      {"exposed", {WindowEvent(SDL_WINDOWEVENT_EXPOSED)}, {{Kind::Exposed}}},
       {"pointer left", {WindowEvent(SDL_WINDOWEVENT_LEAVE)}, {{Kind::MouseLeft}}},
       {"moved", {WindowEvent(SDL_WINDOWEVENT_MOVED, -8, 30)},
        {{Kind::Moved, 0, 0, MAKELPARAM(static_cast<WORD>(-8), 30)}}},
