@@ -259,7 +259,7 @@ function OpenCredits()
       speed = 80, startOffset = 768, padding = 16,
       defaults = { font = kEntry },
       -- Each pass ends with the last line above the top; the stack comes
-      -- round again until Escape.
+      -- round again until Back or Escape.
       onEnd = function() gCreditsPasses = gCreditsPasses + 1 end,
       items =
       {
@@ -271,7 +271,8 @@ function OpenCredits()
         CreditsText { label = "credits_thanks" },
       },
     },
-    Button { name = "creditsdone", cancel = true, x = 0, y = 0, w = 0, h = 0, command = CloseCredits },
+    -- Below the rolling lines, clear of the title's entries; Escape presses it too.
+    FramedButton("creditsdone", "credits_back", 392, 690, CloseCredits, { cancel = true }),
   }
 end
 
