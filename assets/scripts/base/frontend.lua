@@ -255,8 +255,9 @@ function OpenCredits()
     Bitmap { name = "creditsbackdrop", image = "images/common/night.png", x = 0, y = 0 },
     CreditsWindow
     {
-      name = "credits", x = 0, y = 0, w = kMax, h = kMax,
-      speed = 80, startOffset = 768, padding = 16,
+      -- Above the Back button: the lines roll out of sight before it.
+      name = "credits", x = 0, y = 0, w = kMax, h = 670,
+      speed = 80, startOffset = 670, padding = 16,
       defaults = { font = kEntry },
       -- Each pass ends with the last line above the top; the stack comes
       -- round again until Back or Escape.
@@ -271,7 +272,7 @@ function OpenCredits()
         CreditsText { label = "credits_thanks" },
       },
     },
-    -- Below the rolling lines, clear of the title's entries; Escape presses it too.
+    -- Below the rolling lines; Escape presses it too.
     FramedButton("creditsdone", "credits_back", 392, 690, CloseCredits, { cancel = true }),
   }
 end

@@ -1,10 +1,11 @@
 // A find counts from its press: a thing of the writing desk pressed 0.3 s
 // before the game ends, still pulsing on its way to the list, is saved as
-// found. The game ends by SIGTERM (flight_stop.txt, played by a second
-// process of this program in this one's home folder, which raises the
-// signal itself at "in_flight") or by the close box's Yes (flight_close.txt,
-// the question holding the flight mid-pulse); Continue (stop_next.txt) then
-// opens the desk with the thing found and gone from the picture.
+// found. A second process of this program plays in this one's home folder
+// until the game ends by SIGTERM (flight_stop.txt: it raises the signal
+// itself at "in_flight") or by the close box's Yes (flight_close.txt: the
+// question holds the flight mid-pulse); Continue (stop_next.txt, in this
+// process) then opens the desk with the thing found and gone from the
+// picture.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -48,7 +49,7 @@ class DemoFindInFlightTest : public DemoPlayTest {
 };
 
 TEST_F(DemoFindInFlightTest, SigtermMidFlightKeepsTheFind) {
-  ASSERT_TRUE(RunSecondProcess("DemoFindInFlightTest.TheSecondProcessIsStoppedMidFlight", {"HM_DEMO_FLIGHT_STOP=1"}))
+  ASSERT_TRUE(RunSecondProcess("DemoFindInFlightTest.TheSecondProcessEndsMidFlight", {"HM_DEMO_FLIGHT_END=stop"}))
       << "the stopped game failed";
   const TDeskLook desk = ContinueAtTheDesk();
   EXPECT_EQ(desk.found, 1) << "the find in flight was lost";
@@ -56,36 +57,34 @@ TEST_F(DemoFindInFlightTest, SigtermMidFlightKeepsTheFind) {
   ExpectCleanLog();
 }
 
-// Started by the test above as its second process, in that test's home.
-TEST_F(DemoFindInFlightTest, TheSecondProcessIsStoppedMidFlight) {
-  const char* home = std::getenv("HM_DEMO_SAVED_HOME");
-  if (std::getenv("HM_DEMO_FLIGHT_STOP") == nullptr || home == nullptr)
-    GTEST_SKIP() << "run by the SIGTERM test as its second process";
-  setenv("HOME", home, 1);
-  TPlayRun run;
-  EXPECT_EQ(Play("flight_stop.txt", run,
-                 [](const std::string& name) {
-                   if (name == "in_flight") raise(SIGTERM);
-                 }),
-            0);
-  ASSERT_FALSE(run.badScript) << run.scriptError;
-  EXPECT_FALSE(run.timedOut) << "the stop did not end the game";
-}
-
 TEST_F(DemoFindInFlightTest, TheCloseBoxsYesMidFlightKeepsTheFind) {
-  TPlayRun run;
-  bool after = false;
-  EXPECT_EQ(Play("flight_close.txt", run,
-                 [&](const std::string& name) {
-                   if (name == "after") after = true;
-                 }),
-            0);
-  ASSERT_FALSE(run.badScript) << run.scriptError;
-  EXPECT_FALSE(after) << "Yes did not end the program";
+  ASSERT_TRUE(RunSecondProcess("DemoFindInFlightTest.TheSecondProcessEndsMidFlight", {"HM_DEMO_FLIGHT_END=close"}))
+      << "the closed game failed";
   const TDeskLook desk = ContinueAtTheDesk();
   EXPECT_EQ(desk.found, 1) << "the find in flight was lost";
   EXPECT_FALSE(desk.cupShown);
   ExpectCleanLog();
+}
+
+// Started by the tests above as their second process, in their home: plays
+// until SIGTERM ("stop") or the close box's Yes ("close") ends the game.
+TEST_F(DemoFindInFlightTest, TheSecondProcessEndsMidFlight) {
+  const char* home = std::getenv("HM_DEMO_SAVED_HOME");
+  const char* end = std::getenv("HM_DEMO_FLIGHT_END");
+  if (end == nullptr || home == nullptr) GTEST_SKIP() << "run by the flight tests as their second process";
+  setenv("HOME", home, 1);
+  const bool stop = std::string(end) == "stop";
+  TPlayRun run;
+  bool after = false;
+  EXPECT_EQ(Play(stop ? "flight_stop.txt" : "flight_close.txt", run,
+                 [&](const std::string& name) {
+                   if (name == "in_flight") raise(SIGTERM);
+                   if (name == "after") after = true;
+                 }),
+            0);
+  ASSERT_FALSE(run.badScript) << run.scriptError;
+  EXPECT_FALSE(run.timedOut) << "the game did not end";
+  EXPECT_FALSE(after) << "Yes did not end the program";
 }
 
 }  // namespace
