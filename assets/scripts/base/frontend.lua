@@ -255,9 +255,10 @@ function OpenCredits()
     Bitmap { name = "creditsbackdrop", image = "images/common/night.png", x = 0, y = 0 },
     CreditsWindow
     {
-      -- Above the Back button: the lines roll out of sight before it.
+      -- Above the Back button: the lines come up from the screen's bottom
+      -- and show only above the button.
       name = "credits", x = 0, y = 0, w = kMax, h = 670,
-      speed = 80, startOffset = 670, padding = 16,
+      speed = 80, startOffset = 768, padding = 16,
       defaults = { font = kEntry },
       -- Each pass ends with the last line above the top; the stack comes
       -- round again until Back or Escape.

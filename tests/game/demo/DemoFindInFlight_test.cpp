@@ -14,7 +14,6 @@
 #include <string>
 
 #include "DemoPlay.h"
-#include "game/items/TGameItem.h"
 #include "game/items/TISpyWindow.h"
 
 using namespace VK50;
@@ -22,49 +21,35 @@ using namespace demo_play;
 
 namespace {
 
-// The desk as Continue shows it.
-struct TDeskLook {
-  int found = -1;
-  bool cupShown = true;
-};
-
 class DemoFindInFlightTest : public DemoPlayTest {
  protected:
-  // Continues the saved game in this process and looks at the desk.
-  TDeskLook ContinueAtTheDesk() {
+  // The second process ends its game mid-flight as `end` says ("stop" or
+  // "close"); this one continues the save and finds the thing found.
+  void ExpectTheFindKeptAfter(const std::string& end) {
+    ASSERT_TRUE(RunSecondProcess("DemoFindInFlightTest.TheSecondProcessEndsMidFlight", {"HM_DEMO_FLIGHT_END=" + end}))
+        << "the game ended by " << end << " failed";
     TPlayRun run;
-    TDeskLook look;
+    int found = -1;
+    bool cupShown = true;
     EXPECT_EQ(Play("stop_next.txt", run,
                    [&](const std::string& name) {
                      if (name != "desk_continued") return;
-                     if (TISpyWindow* desk = TISpyWindow::Cast(Find("ISpyDesk"))) look.found = desk->GetFoundCount();
+                     if (TISpyWindow* desk = TISpyWindow::Cast(Find("ISpyDesk"))) found = desk->GetFoundCount();
                      TWindow* cup = Find("it_cup");
-                     look.cupShown = cup != nullptr && cup->IsShown();
+                     cupShown = cup != nullptr && cup->IsShown();
                    }),
               0);
-    EXPECT_FALSE(run.badScript) << run.scriptError;
+    ASSERT_FALSE(run.badScript) << run.scriptError;
     EXPECT_FALSE(run.timedOut) << ReadFile(UserFolder() + "/logfile.txt");
-    return look;
+    EXPECT_EQ(found, 1) << "the find in flight was lost";
+    EXPECT_FALSE(cupShown);
+    ExpectCleanLog();
   }
 };
 
-TEST_F(DemoFindInFlightTest, SigtermMidFlightKeepsTheFind) {
-  ASSERT_TRUE(RunSecondProcess("DemoFindInFlightTest.TheSecondProcessEndsMidFlight", {"HM_DEMO_FLIGHT_END=stop"}))
-      << "the stopped game failed";
-  const TDeskLook desk = ContinueAtTheDesk();
-  EXPECT_EQ(desk.found, 1) << "the find in flight was lost";
-  EXPECT_FALSE(desk.cupShown);
-  ExpectCleanLog();
-}
+TEST_F(DemoFindInFlightTest, SigtermMidFlightKeepsTheFind) { ExpectTheFindKeptAfter("stop"); }
 
-TEST_F(DemoFindInFlightTest, TheCloseBoxsYesMidFlightKeepsTheFind) {
-  ASSERT_TRUE(RunSecondProcess("DemoFindInFlightTest.TheSecondProcessEndsMidFlight", {"HM_DEMO_FLIGHT_END=close"}))
-      << "the closed game failed";
-  const TDeskLook desk = ContinueAtTheDesk();
-  EXPECT_EQ(desk.found, 1) << "the find in flight was lost";
-  EXPECT_FALSE(desk.cupShown);
-  ExpectCleanLog();
-}
+TEST_F(DemoFindInFlightTest, TheCloseBoxsYesMidFlightKeepsTheFind) { ExpectTheFindKeptAfter("close"); }
 
 // Started by the tests above as their second process, in their home: plays
 // until SIGTERM ("stop") or the close box's Yes ("close") ends the game.
