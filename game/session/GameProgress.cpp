@@ -13,7 +13,6 @@
 #include "core/foundation/TPrefsDB.h"
 #include "core/foundation/TTask.h"
 #include "core/gui/TWindowScript.h"
-#include "core/gui/TWindowSpider.h"
 #include "core/script/TScript.h"
 #include "game/achievements/TAchievementsManager.h"
 #include "game/base/GameLuaText.h"
@@ -23,7 +22,6 @@
 #include "game/session/SceneChanges.h"
 #include "game/session/ScriptCalls.h"
 #include "game/base/TAniList.h"
-#include "game/base/TBaseDialog.h"
 #include "game/session/TGame.h"
 #include "game/base/TImageWindow.h"
 #include "game/base/TSettings.h"
@@ -144,44 +142,16 @@ VK50::TPrefsDB* PrefsDB() {
 // with the platform is no longer due either.
 int sSaveNoticesDue = 0;
 
-// Whether a scene or close-up of the game window is still fading in or out.
-// A notice over the game window stops the game below it, its fades with
-// it: opened now, it would stand over a screen half drawn.
-class FindFadingSceneSpider : public VK50::TWindowSpider {
- public:
-  bool Visit(TWindow* window) override {
-    if (TBaseDialog* scene = TBaseDialog::Cast(window)) {
-      mFound = scene->GetFade() != nullptr;
-      return !mFound;
-    }
-    window->VisitChildren(*this, false);
-    return !mFound;
-  }
-  bool Found() const { return mFound; }
-
- private:
-  bool mFound = false;
-};
-
-bool SceneFading() {
-  TGame* game = TGame::Get();
-  if (game == nullptr) return false;
-  FindFadingSceneSpider spider;
-  game->VisitChildren(spider, false);
-  return spider.Found();
-}
-
-// Runs the GUI script's "OnSaveFailed" on a later frame pass, outside the
+// Runs the GUI script's "OnSaveFailed" on the next frame pass, outside the
 // step that saved: a save may run while a window is being built or while
-// the game window is about to close, and the notice must outlive both. It
-// waits for the scenes' fades to end, so that it opens over a whole screen.
+// the game window is about to close, and the notice must outlive both.
 class TSaveFailedNotice : public VK50::TTask {
  public:
   TSaveFailedNotice() { ++sSaveNoticesDue; }
   ~TSaveFailedNotice() override { --sSaveNoticesDue; }
   TSaveFailedNotice(const TSaveFailedNotice&) = delete;
   TSaveFailedNotice& operator=(const TSaveFailedNotice&) = delete;
-  bool IsDue(int phase) override { return phase == 0 && !SceneFading(); }
+  bool IsDue(int phase) override { return phase == 0; }
   bool Run() override {
     RunIfDefined(VK50::GetGuiScript(), "OnSaveFailed");
     return false;
