@@ -76,14 +76,9 @@ bool ItemsSerializePrepare::Visit(TWindow* window) {
   TGameItem* item = TGameItem::Cast(window);
   if (item == nullptr) return true;
 
-  if (item->HasState(itIspyEliminate) && item->IsShown()) {
-    item->CancelFade();
-    item->SetMoving(false);
-    const bool wasHidden = item->HasState(itHidden);
-    item->RestoreInitialState();
-    item->ApplyState(itHidden, wasHidden ? 1 : 0);
-    item->ApplyState(itAvailable, 1);
-  }
+  // A find counts from its click: one still on its way to the list lands
+  // now, so that the save keeps it found.
+  if (item->HasState(itIspyEliminate) && item->IsShown()) item->LandFindNow();
   const bool fadingOut = item->GetFade() != nullptr && item->GetFade()->GetTargetAlpha() == 0;
   if (fadingOut || item->IsEliminating()) {
     DetachAnimation(item);

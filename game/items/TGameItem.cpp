@@ -214,6 +214,8 @@ TWindow* TGameItem::MakeStackEntry() {
   stack->StandInFor(*this);
   if (mTexture != nullptr) {
     stack->mTexture = mTexture;
+    // The inventory's save names the picture the entry shows.
+    stack->SetImageName(mImagePath);
     stack->TakeSizeOf(*this);
   }
   if (mHudTexture != nullptr) {

@@ -247,6 +247,10 @@ class TGameItem : public TWindowRGBA, public TShapeHitTestEntity {
   void StartSpinTurn(float time);
   void StartBounce(float time);
   void StartHudFlight(float time);
+  // A hidden-object find cut short (the game is saved while the item flies
+  // to its list or fades there): its flight, fade and task end, the item
+  // hides and its scene counts it found, as its landing would.
+  void LandFindNow();
   void StartBrighten(float time);
   // The cross-fade to the swap image and back over the time.
   void StartSwapBack(float time);

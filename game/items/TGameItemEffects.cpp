@@ -90,6 +90,24 @@ void TGameItem::OnFadeFinished() {
   RunItemText(mOnOnceAppear);
 }
 
+void TGameItem::LandFindNow() {
+  CancelFade();
+  mHudFlightActive = false;
+  mMove.active = false;
+  mSizeMorphActive = false;
+  mSpinActive = false;
+  mScaleAnimActive = false;
+  SetScale(1);
+  mAnimUseCount = 0;
+  if (HasAnim()) {
+    DetachAnim();
+    ResetOwnTimer();
+  }
+  mState &= ~(itAvailable | itGoInventory);
+  SetFlag(VK50::kWindowVisible, false);
+  if (TISpyWindow* scene = TISpyWindow::Cast(GetParent())) scene->OnItemFound(this);
+}
+
 // --- the task ---
 
 bool TGameItem::Update() {

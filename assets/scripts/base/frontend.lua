@@ -255,11 +255,13 @@ function OpenCredits()
     Bitmap { name = "creditsbackdrop", image = "images/common/night.png", x = 0, y = 0 },
     CreditsWindow
     {
-      name = "credits", x = 0, y = 0, w = kMax, h = kMax,
+      -- Above the Back button: the lines come up from the screen's bottom
+      -- and show only above the button.
+      name = "credits", x = 0, y = 0, w = kMax, h = 670,
       speed = 80, startOffset = 768, padding = 16,
       defaults = { font = kEntry },
       -- Each pass ends with the last line above the top; the stack comes
-      -- round again until Escape.
+      -- round again until Back or Escape.
       onEnd = function() gCreditsPasses = gCreditsPasses + 1 end,
       items =
       {
@@ -271,7 +273,8 @@ function OpenCredits()
         CreditsText { label = "credits_thanks" },
       },
     },
-    Button { name = "creditsdone", cancel = true, x = 0, y = 0, w = 0, h = 0, command = CloseCredits },
+    -- Below the rolling lines; Escape presses it too.
+    FramedButton("creditsdone", "credits_back", 392, 690, CloseCredits, { cancel = true }),
   }
 end
 

@@ -15,10 +15,12 @@ local kFont = "fonts/default.ttf"
 dofile("scripts/base/pond.lua")
 dofile("scripts/base/puzzles.lua")
 
--- The open game window's modal handle and whether it continues a saved game:
--- this process's own, so never saved with the progress.
+-- The open game window's modal handle, whether it continues a saved game
+-- and the name of its open close-up: this process's own, so never saved
+-- with the progress.
 local gGameScreen = nil
 local gContinuing = false
+local gOpenCloseUp = nil
 
 -- Item states (the game item's state bits).
 itAvailable = 0x1
@@ -121,6 +123,8 @@ local function GameWindowDescription()
     ImageWindow { name = "MainGameScene", x = 0, y = 0, w = 1024, h = 768, image = "images/room",
                   childrenItems = kRoomItems },
     TaskListWindow { name = "tasks", x = 20, y = 20, w = 300, h = 100, templateFunction = MakeTaskWindow },
+    -- Under the open close-up (CloseUp_Open): takes the presses beside it.
+    Button { name = "closeup_shield", x = 0, y = 0, w = 1024, h = 768, visible = false, command = function() end },
     ImageWindow { name = "CloseUpShelf", x = 192, y = 90, w = 640, h = 480, image = "images/closeup",
                   childrenItems = kCloseUpItems },
     ChestWheelsWindow(),
@@ -200,6 +204,7 @@ end
 function Game_Begin()
   -- The game window starts with the presses on its field held back.
   CaptureScreenMouse(false)
+  gOpenCloseUp = nil
   GameTask_ClearTasks()
   gChestOpen, gDeskDone, gKeyHalfTaken = false, false, false
   Game_ResetAchievementAlerts()
@@ -330,22 +335,49 @@ function Game_HideTip(shown)
   end
 end
 
+-- Close-ups --------------------------------------------------------------------
+
+-- Every close-up over the room (the shelf's, the chest's lock, the picture
+-- puzzle) opens and closes through these two, one at a time. The open one
+-- lies right over the shield, a bare button as large as the screen: a press
+-- beside the close-up ends there, never on the room below, whatever the
+-- close-up's own size. Its close button or Escape leaves it.
+function CloseUp_Open(name)
+  if gOpenCloseUp ~= nil then
+    return false
+  end
+  gOpenCloseUp = name
+  Game_HideTip()
+  SetWindowVisible("closeup_shield", true)
+  SetWindowDepth(name, "closeup_shield")
+  ShowWindow(name, true)
+  return true
+end
+
+-- False when that close-up is not the open one.
+function CloseUp_Close(name)
+  if gOpenCloseUp ~= name then
+    return false
+  end
+  gOpenCloseUp = nil
+  ShowWindow(name, false)
+  SetWindowVisible("closeup_shield", false)
+  return true
+end
+
 -- The room ---------------------------------------------------------------------
 
 function Room_OpenCloseUp()
-  if ActiveGameEnlarge ~= "" then
-    return
+  if CloseUp_Open("CloseUpShelf") then
+    ActiveGameEnlarge = "CloseUpShelf"
   end
-  ActiveGameEnlarge = "CloseUpShelf"
-  Game_HideTip()
-  ShowWindow("CloseUpShelf", true)
 end
 
 function Room_CloseCloseUp()
   if ActiveGameEnlarge == "" then
     return
   end
-  ShowWindow(ActiveGameEnlarge, false)
+  CloseUp_Close(ActiveGameEnlarge)
   ActiveGameEnlarge = ""
   SaveGameProgress()
 end

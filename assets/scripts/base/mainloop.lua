@@ -55,11 +55,11 @@ end
 local kWonSeconds = 2
 
 -- Says once per game that the demo is won: a last screen over the game,
--- whose button lets the player go on.
+-- whose button lets the player go on in the room, the solved lock closed.
 function Game_ShowWon()
   wonPending = false
   gDemoWon = true
-  OpenSmallPanel("demowon", "won_title", "won_note", { { "close", "won_close" } })
+  OpenSmallPanel("demowon", "won_title", "won_note", { { "close", "won_close", function() Room_CloseWheels() end } })
 end
 
 -- Called every game frame, and when the game pauses or resumes.

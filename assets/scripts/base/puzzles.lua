@@ -75,8 +75,7 @@ end
 -- is there: the wheels show.
 function Room_OpenWheels()
   ResetItemState("chest_keyed", itHidden)
-  Game_HideTip()
-  ShowWindow("ChestWheels", true)
+  CloseUp_Open("ChestWheels")
 end
 
 function Room_WheelsDone()
@@ -84,16 +83,17 @@ function Room_WheelsDone()
 end
 
 function Room_CloseWheels()
-  ShowWindow("ChestWheels", false)
+  CloseUp_Close("ChestWheels")
 end
 
 -- Whether the picture puzzle is open: this process's own, never saved.
 local gPictureOpen = false
 
 function Room_OpenPicture()
+  if not CloseUp_Open("JoinPictureArea") then
+    return
+  end
   gPictureOpen = true
-  Game_HideTip()
-  ShowWindow("JoinPictureArea", true)
   ShowWindow("JoinPicture", true)
   -- A puzzle solved before has nothing left to skip.
   if IsMiniGameDone("JoinPicture") then
@@ -108,7 +108,7 @@ function Room_ClosePicture()
   end
   gPictureOpen = false
   ShowWindow("JoinPicture", false)
-  ShowWindow("JoinPictureArea", false)
+  CloseUp_Close("JoinPictureArea")
   SaveGameProgress()
 end
 
