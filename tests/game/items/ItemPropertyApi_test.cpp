@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ItemApiTestSupport.h"
@@ -197,7 +198,8 @@ TEST_F(ItemPropertyApiTest, MaxSizeFitsTheBoxKeepingTheRatioAndCentresTheItem) {
 
 // Numbers from scripts that no pixel holds: NaN is refused with a log line
 // naming the function and changes nothing; infinities and huge values are
-// held at the ends of the 32-bit range (the casts were undefined before).
+// held at the ends of the 32-bit range (a plain cast to int is undefined
+// there, which the sanitizer build reports).
 TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
   struct Case {
     const char* chunk;
@@ -390,8 +392,9 @@ TEST_F(ItemPropertyPixelTest, FittedCentredAndTurnedItemsCoverTheirPixels) {
   EXPECT_EQ(pixels.At(101 + 8, 51), 0xff000000u);
 }
 
-// Placed or scaled past every pixel by script numbers, the item draws nothing
-// on the screen, and back in place it draws again.
+// Placed past every pixel by script numbers, the item draws nothing on the
+// screen; scaled past every pixel, it stays around its centre and covers the
+// whole screen; back in place and size it draws its own 40x20 again.
 TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
   const float inf = std::numeric_limits<float>::infinity();
   ItemApi::SetItemPos(White(), inf, -inf);
@@ -400,10 +403,18 @@ TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
   EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
   ItemApi::SetItemPos(White(), 0, 0);
   ItemApi::SetItemScale(White(), 1e30f);
-  Draw();
+  // Halves held at 2^30 - 1 around the centre (20, 10).
+  constexpr std::int32_t kHalf = 0x3fffffff;
+  EXPECT_EQ(mItem->GetRect(), (VK50::TRect{20 - kHalf, 10 - kHalf, 20 + kHalf, 10 + kHalf}));
+  const d3d9test::Pixels covered = Draw();
+  for (const auto& [x, y] : {std::pair{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {512, 384}})
+    EXPECT_EQ(covered.At(x, y), 0xffffffffu) << x << "," << y;
   ItemApi::SetItemScale(White(), 1);
   ItemApi::SetItemPos(White(), 0, 0);
-  EXPECT_EQ(Draw().At(5, 5), 0xffffffffu);
+  const d3d9test::Pixels own = Draw();
+  EXPECT_EQ(own.At(39, 19), 0xffffffffu);
+  EXPECT_EQ(own.At(40, 5), 0xff000000u);
+  EXPECT_EQ(own.At(5, 20), 0xff000000u);
 }
 
 }  // namespace
