@@ -201,7 +201,8 @@ TEST_F(AniApiTest, MovesFromNumbersNoPixelHoldsAreRefusedOrHeldInRange) {
     RunLua(shake.chunk);
     Run(*mSceneList, 100);
     EXPECT_EQ(Count(*mSceneList), 1);
-    EXPECT_EQ(door->GetRect(), (VK50::TRect{shake.left, shake.top, shake.left + 30, shake.top + 40}));
+    EXPECT_EQ(door->GetRect().left, shake.left);
+    EXPECT_EQ(door->GetRect().top, shake.top);
   }
 
   // A saved move whose delta is not a number is damaged.

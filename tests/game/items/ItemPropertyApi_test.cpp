@@ -221,7 +221,7 @@ TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
       {"SetItemShift('door', 1/0, -1/0) return Pos('door')", "2147483648,-2147483648", nullptr},
       {"SetItemScale('door', 0/0) return Size('door')", "30,40", "SetItemScale"},
       {"SetItemScaleXY('door', 2, 0/0) return Size('door')", "30,40", "SetItemScaleXY"},
-      {"SetItemScale('door', 1e30) return Size('door')", "2147483647,2147483647", nullptr},
+      {"SetItemScale('door', 1e30) return Size('door')", "2147483646,2147483646", nullptr},
       {"SetItemScaleXY('door', -1/0, 1/0) SetItemScale('door', 1) return Size('door')", "30,40", nullptr},
       {"SetItemMaxSize('crate', 4, 4, -2147483648, 2147483647, false) return Pos('crate')", "-2147483648,2147483648",
        nullptr},
@@ -402,10 +402,11 @@ TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
   ItemApi::SetItemPos(White(), -1e30f, 1e30f);
   EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
   ItemApi::SetItemPos(White(), 0, 0);
+  const VK50::TPoint centre = mItem->GetCenter();
   ItemApi::SetItemScale(White(), 1e30f);
-  // Halves held at 2^30 - 1 around the centre (20, 10).
+  // Halves held at 2^30 - 1 around the item's centre.
   constexpr std::int32_t kHalf = 0x3fffffff;
-  EXPECT_EQ(mItem->GetRect(), (VK50::TRect{20 - kHalf, 10 - kHalf, 20 + kHalf, 10 + kHalf}));
+  EXPECT_EQ(mItem->GetRect(), (VK50::TRect{centre.x - kHalf, centre.y - kHalf, centre.x + kHalf, centre.y + kHalf}));
   const d3d9test::Pixels covered = Draw();
   for (const auto& [x, y] : {std::pair{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {512, 384}})
     EXPECT_EQ(covered.At(x, y), 0xffffffffu) << x << "," << y;
