@@ -36,6 +36,9 @@ extern char** environ;
 
 namespace child_test {
 
+// The verdict on a test that skipped in the child.
+inline std::string SkippedVerdict(const std::string& testName) { return testName + " skipped in the child"; }
+
 // Whether a report names the test, and only it, as run and passed: "" when
 // it does, else what the report says instead.
 inline std::string ReportVerdict(const std::string& report, const std::string& testName) {
@@ -56,7 +59,7 @@ inline std::string ReportVerdict(const std::string& report, const std::string& t
   const std::size_t close = empty ? tagEnd : report.find("</testcase>", tagEnd);
   const std::string body = report.substr(tagEnd, close == std::string::npos ? std::string::npos : close - tagEnd);
   if (tag.find(" result=\"skipped\"") != std::string::npos || body.find("<skipped") != std::string::npos)
-    return testName + " skipped in the child";
+    return SkippedVerdict(testName);
   if (body.find("<failure") != std::string::npos) return testName + " failed in the child";
   if (tag.find(" status=\"run\"") == std::string::npos || tag.find(" result=\"completed\"") == std::string::npos)
     return testName + " did not run to its end in the child: " + tag;
@@ -202,16 +205,18 @@ class OneTestAProcess : public ::testing::Environment {
     std::vector<std::string> failed;
     for (const std::string& name : names) {
       const std::string verdict = RunTest(name);
-      std::printf("[ %s ] %s%s%s\n", verdict.empty() ? "passed" : "FAILED", name.c_str(), verdict.empty() ? "" : ": ",
-                  verdict.c_str());
+      // A test that runs only as another test's child skips when run alone.
+      const bool skipped = verdict == SkippedVerdict(name);
+      std::printf("[ %s ] %s%s%s\n", verdict.empty() ? "passed" : skipped ? "skipped" : "FAILED", name.c_str(),
+                  verdict.empty() || skipped ? "" : ": ", skipped ? "" : verdict.c_str());
       std::fflush(stdout);
-      if (!verdict.empty()) failed.push_back(name);
+      if (!verdict.empty() && !skipped) failed.push_back(name);
     }
     std::string list;
     for (const std::string& name : failed) list += "\n  " + name;
     if (!failed.empty())
       FAIL() << failed.size() << " of the " << names.size() << " tests failed in their own processes:" << list;
-    GTEST_SKIP() << "All " << names.size() << " tests passed, each in its own process; none ran in this one.";
+    GTEST_SKIP() << "No test failed, each in its own process; none ran in this one.";
   }
 };
 
