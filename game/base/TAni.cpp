@@ -472,7 +472,8 @@ void TAniShake::NextSegment() {
   mToY = static_cast<float>(std::rand() % spanY) + static_cast<float>(mOriginY) - mRy * 0.5f;
   mSegmentX = mToX - mFromX;
   mSegmentY = mToY - mFromY;
-  const float length = std::sqrt(mSegmentX * mSegmentX + mSegmentY * mSegmentY);
+  // In doubles: the square of a huge radius has no float value.
+  const float length = static_cast<float>(std::hypot(double{mSegmentX}, double{mSegmentY}));
   // No speed or no way to go: the segment ends at once and the next one
   // starts at the next step.
   mDuration = mSpeed > 0 && length > 0 ? length / mSpeed : 0.0f;
@@ -507,7 +508,11 @@ bool TAniShake::Update(float dt) {
   TAni::Update(dt);
   // A segment of no length keeps no overshoot: elapsed would only grow.
   if (mDuration == 0) mElapsed = 0;
-  PlaceTarget(mFromX + mSegmentX * mProgress, mFromY + mSegmentY * mProgress);
+  // At no progress the window stands where the segment starts, also when
+  // the segment is endless (an infinite radius): infinity times 0 is no
+  // number.
+  if (mProgress == 0) PlaceTarget(mFromX, mFromY);
+  else PlaceTarget(mFromX + mSegmentX * mProgress, mFromY + mSegmentY * mProgress);
   return true;
 }
 

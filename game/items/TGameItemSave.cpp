@@ -85,10 +85,14 @@ void TGameItem::SetScale(float scale) { SetScaleXY(scale, scale); }
 
 void TGameItem::SetScaleXY(float sx, float sy) {
   mAppliedScale = sx;
-  const std::int32_t halfW = VK50::TruncateToInt32(static_cast<float>(mItemWidth) * sx * 0.5f);
-  const std::int32_t halfH = VK50::TruncateToInt32(static_cast<float>(mItemHeight) * sy * 0.5f);
+  // Each half is held where twice it is still a 32-bit size, so that the
+  // rectangle stays around its centre however large the factor.
+  static constexpr std::int32_t kMaxHalf = 0x3fffffff;
+  const auto half = [](float size) { return std::clamp(VK50::TruncateToInt32(size * 0.5f), -kMaxHalf, kMaxHalf); };
+  const std::int32_t halfW = half(static_cast<float>(mItemWidth) * sx);
+  const std::int32_t halfH = half(static_cast<float>(mItemHeight) * sy);
   SetPosition(ClampedDifference(mCenter.x, halfW), ClampedDifference(mCenter.y, halfH));
-  SetSize(VK50::TruncateToInt32(2.0 * halfW), VK50::TruncateToInt32(2.0 * halfH));
+  SetSize(2 * halfW, 2 * halfH);
 }
 
 void TGameItem::SetSizeKeepCentre(int width, int height) {

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +14,7 @@
 #include "core/sound/TSoundManager.h"
 #include "platform/posix/test_api.h"
 #include "scripts/demo_assets/OggVorbisEncoder.h"
-
-extern char** environ;
+#include "tests/common/ChildTest.h"
 
 std::string MakeOggTone(int channels, int rate, int frames, double frequency, double amplitude) {
   const double step = 2 * M_PI * frequency / rate;
@@ -85,27 +82,8 @@ std::vector<std::string> StderrOfASoundManager(const std::string& file) {
 
 bool InChildProcess() { return std::getenv("SOUND_TEST_CHILD") != nullptr; }
 
-int RunTestInChild(const std::string& filter, const std::vector<std::string>& environment) {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    const bool replaced = std::any_of(environment.begin(), environment.end(),
-                                      [&](const std::string& extra) { return extra.rfind(name + "=", 0) == 0; });
-    if (!replaced) entries.push_back(entry);
-  }
-  entries.insert(entries.end(), environment.begin(), environment.end());
+std::string RunTestInChild(const std::string& testName, const std::vector<std::string>& environment) {
+  std::vector<std::string> entries = environment;
   entries.push_back("SOUND_TEST_CHILD=1");
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  std::string exe = "/proc/self/exe";
-  std::string filterArgument = "--gtest_filter=" + filter;
-  char* argv[] = {exe.data(), filterArgument.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return child_test::RunTest(testName, entries);
 }

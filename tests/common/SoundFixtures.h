@@ -76,6 +76,7 @@ std::vector<std::string> StderrOfASoundManager(const std::string& file);
 
 // True in a child started by RunTestInChild.
 bool InChildProcess();
-// Runs one test (gtest filter) of this executable with extra environment
-// entries ("NAME=value") and answers its exit status.
-int RunTestInChild(const std::string& filter, const std::vector<std::string>& environment);
+// Runs one test ("Suite.Name") of this executable in a child process with
+// extra environment entries ("NAME=value"); "" when it ran there and passed,
+// else what happened instead.
+std::string RunTestInChild(const std::string& testName, const std::vector<std::string>& environment);

@@ -70,7 +70,9 @@ class TThrowingThread : public VK50::TThread {
 };
 
 TEST(TThread, AnExceptionLeavingTheBodyIsLoggedAndEndsOnlyTheThread) {
-  // In a child: before, the exception ended the whole process.
+  // In a death-test child, so that an exception that ends the process fails
+  // this test alone: the child exits 0 only once the thread's end is logged
+  // and the process runs on past the join.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -20,9 +20,9 @@ TEST(OpenAlLogWithoutCard, OnlyTheEnginesLogSaysThereIsNoDevice) {
   if (!InChildProcess()) {
     TempGameFolder folder;
     folder.Write("asound.conf", "");
-    EXPECT_EQ(RunTestInChild("OpenAlLogWithoutCard.*",
+    EXPECT_EQ(RunTestInChild("OpenAlLogWithoutCard.OnlyTheEnginesLogSaysThereIsNoDevice",
                              {"ALSOFT_DRIVERS=alsa", "ALSA_CONFIG_PATH=" + folder.Path("asound.conf")}),
-              0);
+              "");
     return;
   }
   // The level as a user who never set it has it.

@@ -150,9 +150,10 @@ TEST(SoundMix, ToneGroupVolumeAndPauseReachTheOutput) {
   const std::string wav = (dir / "mix.wav").string();
   std::ofstream(dir / "alsoft.conf") << "[general]\nfrequency = 44100\nchannels = mono\nsample-type = int16\n"
                                      << "[wave]\nfile = " << wav << "\n";
-  ASSERT_EQ(RunTestInChild("SoundMixChild.*", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (dir / "alsoft.conf").string(),
-                                               std::string(kWavVariable) + "=" + wav}),
-            0);
+  ASSERT_EQ(RunTestInChild("SoundMixChild.PlaysAToneThenHalvesItThenPauses",
+                           {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (dir / "alsoft.conf").string(),
+                            std::string(kWavVariable) + "=" + wav}),
+            "");
   const TMix mix = ReadWav(wav);
   fs::remove_all(dir);
   ASSERT_GT(mix.rate, 0);

@@ -206,7 +206,7 @@ TEST_F(SoundManager, EndsOnTheSoundThreadAreDispatchedOnTheMainThread) {
 
 TEST(SoundManagerWithoutDevice, LogsAndPlaysSilently) {
   if (!InChildProcess()) {
-    EXPECT_EQ(RunTestInChild("SoundManagerWithoutDevice.*", {"ALSOFT_DRIVERS=none"}), 0);
+    EXPECT_EQ(RunTestInChild("SoundManagerWithoutDevice.LogsAndPlaysSilently", {"ALSOFT_DRIVERS=none"}), "");
     return;
   }
   TempGameFolder game;
@@ -240,9 +240,9 @@ TEST(SoundWithoutCard, AlsaPrintsNothingOnTheTerminal) {
   if (!InChildProcess()) {
     TempGameFolder folder;
     folder.Write("asound.conf", "");
-    EXPECT_EQ(RunTestInChild("SoundWithoutCard.*", {"ALSOFT_DRIVERS=alsa", "ALSOFT_LOGLEVEL=1",
-                                                    "ALSA_CONFIG_PATH=" + folder.Path("asound.conf")}),
-              0);
+    EXPECT_EQ(RunTestInChild("SoundWithoutCard.AlsaPrintsNothingOnTheTerminal",
+                             {"ALSOFT_DRIVERS=alsa", "ALSOFT_LOGLEVEL=1", "ALSA_CONFIG_PATH=" + folder.Path("asound.conf")}),
+              "");
     return;
   }
   TempGameFolder game;

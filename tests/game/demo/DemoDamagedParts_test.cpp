@@ -79,7 +79,48 @@ struct TDamage {
   TPart part;
   // The blob as the damage leaves it.
   TStoredBlob (*damage)(const TStoredBlob& saved, TPart part);
+  // The log's error lines, in order: {name} stands for the damaged blob's
+  // name, {size} for its saved byte count, {n} for any count.
+  std::vector<std::string> logged;
 };
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Whether the line is the pattern with the name and the size put in and a
+// number for each {n}.
+bool LineMatches(const std::string& line, std::string pattern, const std::string& name, std::size_t size) {
+  Replace(pattern, "{name}", name);
+  Replace(pattern, "{size}", std::to_string(size));
+  std::size_t at = 0;
+  std::size_t from = 0;
+  for (std::size_t hole = pattern.find("{n}"); hole != std::string::npos; hole = pattern.find("{n}", from)) {
+    if (line.compare(at, hole - from, pattern, from, hole - from) != 0) return false;
+    at += hole - from;
+    const std::size_t digits = line.find_first_not_of("0123456789", at);
+    if (digits == at) return false;
+    at = digits == std::string::npos ? line.size() : digits;
+    from = hole + 3;
+  }
+  return line.compare(at, std::string::npos, pattern, from, std::string::npos) == 0;
+}
+
+// The lines of the log that report an error, without their line ends.
+std::vector<std::string> ErrorLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("ERROR") != std::string::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
 
 // Names the case in the test list.
 void PrintTo(const TDamage& damage, std::ostream* out) { *out << damage.name; }
@@ -143,6 +184,7 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
   const VK50::TString achievements = TAchievementsManager::kBlobKey;
   VK50::TString damagedName;
   TStoredBlob damaged;
+  std::size_t savedSize = 0;
   std::string lineAtPlayers;
   TStoredBlob partAfter;
   TStoredBlob aside;
@@ -155,6 +197,7 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
                      damagedName = BlobName(form.part);
                      const TStoredBlob saved = ReadStored(damagedName);
                      if (saved.bytes == "-") return;
+                     savedSize = saved.bytes.size();
                      damaged = form.damage(saved, form.part);
                      ASSERT_NE(damaged, saved) << "nothing damaged";
                      Store(damagedName, damaged);
@@ -172,7 +215,11 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_FALSE(run.timedOut) << log;
   ASSERT_TRUE(damagedName.HasText()) << "nothing saved to damage";
-  EXPECT_NE(log.find("ERROR"), std::string::npos) << "the damage is not logged:\n" << log;
+  const std::vector<std::string> errors = ErrorLines(log);
+  bool logged = errors.size() == form.logged.size();
+  for (std::size_t i = 0; logged && i < errors.size(); ++i)
+    logged = LineMatches(errors[i], form.logged[i], damagedName.Data(), savedSize);
+  EXPECT_TRUE(logged) << "the damage is not logged as it is:\n" << log;
 
   if (form.part == TPart::kAchievements) {
     // Kept aside as they were, and the player is told; the game goes on.
@@ -192,20 +239,30 @@ TEST_P(DemoDamagedPartsTest, IsShownToThePlayerAndNeverSavedOver) {
 }
 
 const TDamage kDamages[] = {
-    {"RoomZeroed", TPart::kRoom, &Zeroed},
-    {"RoomEmptied", TPart::kRoom, &Emptied},
-    {"RoomCut", TPart::kRoom, &Cut},
-    {"RoomCountZero", TPart::kRoom, &CountZero},
-    {"RoomMissing", TPart::kRoom, &Missing},
-    {"RoomItemDataCutShort", TPart::kRoom, &ItemDataCutShort},
-    {"RoomItemDataNotFinite", TPart::kRoom, &ItemDataNotFinite},
-    {"CommonItemDataCutShort", TPart::kCommon, &ItemDataCutShort},
-    {"CommonItemDataNotFinite", TPart::kCommon, &ItemDataNotFinite},
-    {"AchievementsZeroed", TPart::kAchievements, &Zeroed},
-    {"AchievementsEmptied", TPart::kAchievements, &Emptied},
-    {"AchievementsCut", TPart::kAchievements, &Cut},
-    {"AchievementsCountZero", TPart::kAchievements, &CountZero},
-    {"AchievementsMissing", TPart::kAchievements, &Missing},
+    {"RoomZeroed", TPart::kRoom, &Zeroed,
+     {"ERROR: [TGame::LoadProgress] the saved progress is damaged (saved scene: {name} does not read as a window state); the load stops there"}},
+    {"RoomEmptied", TPart::kRoom, &Emptied,
+     {"ERROR: TSettings: blob {name} holds 0 bytes against its count of {size}; damaged", "ERROR: [TGame::LoadProgress] the saved progress is damaged (saved scene: {name} is damaged); the load stops there"}},
+    {"RoomCut", TPart::kRoom, &Cut,
+     {"ERROR: SerializeSpider: damaged window states ({n} records)", "ERROR: [TGame::LoadProgress] the saved progress is damaged (saved scene: {name} does not read as a window state); the load stops there"}},
+    {"RoomCountZero", TPart::kRoom, &CountZero,
+     {"ERROR: TSettings: blob {name} holds {size} bytes against its count of 0; damaged", "ERROR: [TGame::LoadProgress] the saved progress is damaged (saved scene: {name} is damaged); the load stops there"}},
+    {"RoomMissing", TPart::kRoom, &Missing,
+     {"ERROR: [TGame::LoadProgress] the saved progress is damaged (saved scene: {name} is missing); the load stops there"}},
+    {"RoomItemDataCutShort", TPart::kRoom, &ItemDataCutShort, {"TODO"}},
+    {"RoomItemDataNotFinite", TPart::kRoom, &ItemDataNotFinite, {"TODO"}},
+    {"CommonItemDataCutShort", TPart::kCommon, &ItemDataCutShort, {"TODO"}},
+    {"CommonItemDataNotFinite", TPart::kCommon, &ItemDataNotFinite, {"TODO"}},
+    {"AchievementsZeroed", TPart::kAchievements, &Zeroed,
+     {"ERROR: TAchievementsManager::Load: not an achievements blob; the table's state stays", "ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as achievements_damaged"}},
+    {"AchievementsEmptied", TPart::kAchievements, &Emptied,
+     {"ERROR: TSettings: blob {name} holds 0 bytes against its count of {size}; damaged", "ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as achievements_damaged"}},
+    {"AchievementsCut", TPart::kAchievements, &Cut,
+     {"ERROR: TAchievementsManager::Load: record {n} of the blob is damaged; it and the records after it are not read", "ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as achievements_damaged"}},
+    {"AchievementsCountZero", TPart::kAchievements, &CountZero,
+     {"ERROR: TSettings: blob {name} holds {size} bytes against its count of 0; damaged", "ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as achievements_damaged"}},
+    {"AchievementsMissing", TPart::kAchievements, &Missing,
+     {"ERROR: TAchievementsManager: the player has a saved game but no saved achievements; they start again"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, DemoDamagedPartsTest, ::testing::ValuesIn(kDamages),

@@ -2,10 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "InputScript.h"
 #include "ScriptReplay.h"
@@ -16,8 +12,7 @@
 #include "game/achievements/TAchievementsManager.h"
 #include "platform/win32.h"
 #include "platform/win32/headless/test_api.h"
-
-extern char** environ;
+#include "tests/common/ChildTest.h"
 
 namespace demo_play {
 
@@ -102,22 +97,11 @@ void DemoPlayTest::ExpectCleanLog() {
     EXPECT_EQ(log.find(bad), std::string::npos) << bad << " in the log:\n" << log;
 }
 
-bool DemoPlayTest::RunSecondProcess(const std::string& testName, std::vector<std::string> env) {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
-  entries.push_back("HM_DEMO_SAVED_HOME=" + Path("home"));
-  for (std::string& entry : env) entries.push_back(std::move(entry));
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=" + testName;
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+::testing::AssertionResult DemoPlayTest::RunSecondProcess(const std::string& testName, std::vector<std::string> env) {
+  env.push_back("HM_DEMO_SAVED_HOME=" + Path("home"));
+  const std::string verdict = child_test::RunTest(testName, env);
+  if (!verdict.empty()) return ::testing::AssertionFailure() << "second process: " << verdict;
+  return ::testing::AssertionSuccess();
 }
 
 bool DemoPlayTest::TakeSavedHome() {
@@ -129,3 +113,13 @@ bool DemoPlayTest::TakeSavedHome() {
 }
 
 }  // namespace demo_play
+
+namespace {
+
+// Every play runs the whole program in this process, and the program keeps
+// process-wide state (its singletons, the scripts' globals, the C runtime's
+// generator) that no test can put back: several tests selected at once run
+// one a process.
+::testing::Environment* const gOneTestAProcess = ::testing::AddGlobalTestEnvironment(new child_test::OneTestAProcess);
+
+}  // namespace

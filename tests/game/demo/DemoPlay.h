@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/common/EngineFixture.h"
 #include "tests/common/ExpectedImage.h"
 #include "game/session/GameStartup.h"
@@ -63,8 +65,9 @@ class DemoPlayTest : public EngineTest {
   // Runs the test `testName` ("Suite.Name") of this program in a second
   // process that sees `env` ("NAME=value" entries) on top of this one's
   // environment, the saved game's home folder as HM_DEMO_SAVED_HOME; true
-  // when it passed.
-  bool RunSecondProcess(const std::string& testName, std::vector<std::string> env);
+  // when that test ran there and passed (a skip or a name that matches no
+  // test is a failure, told in the message).
+  ::testing::AssertionResult RunSecondProcess(const std::string& testName, std::vector<std::string> env);
   // In the second process: the first process's home folder copied in; false
   // (the test should skip) when this process was not started that way.
   bool TakeSavedHome();

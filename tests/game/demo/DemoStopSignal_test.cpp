@@ -9,8 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,8 +20,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/script/TScript.h"
 #include "game/items/TISpyWindow.h"
-
-extern char** environ;
+#include "tests/common/ChildTest.h"
 
 using namespace VK50;
 using namespace demo_play;
@@ -56,23 +53,10 @@ TEST_F(DemoStopSignalTest, SigtermKeepsTheFindsMadeSinceTheLastSave) {
   std::filesystem::create_directories(childHome);
   int note[2];
   ASSERT_EQ(pipe2(note, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, note[1], kNoteFd);
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
-  entries.push_back(std::string(kChildHome) + "=" + childHome);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=DemoStopSignalTest.TheChildPlaysUntilItIsStopped";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  child_test::TestChild child("DemoStopSignalTest.TheChildPlaysUntilItIsStopped",
+                             {std::string(kChildHome) + "=" + childHome}, {{note[1], kNoteFd}});
   close(note[1]);
-  ASSERT_EQ(spawned, 0);
+  ASSERT_GT(child.Pid(), 0);
 
   // The child's found count at its checkpoint; the bound is far beyond any
   // play and only a child that hangs reaches it.
@@ -80,14 +64,13 @@ TEST_F(DemoStopSignalTest, SigtermKeepsTheFindsMadeSinceTheLastSave) {
   char found = 0;
   const bool noted = poll(&wait, 1, 300000) == 1 && read(note[0], &found, 1) == 1;
   close(note[0]);
-  if (noted) kill(pid, SIGTERM);
-  else kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (noted) kill(child.Pid(), SIGTERM);
+  const std::string verdict = noted ? child.Verdict() : "";
   ASSERT_TRUE(noted) << "the child never reached its checkpoint";
   EXPECT_EQ(found, 3) << "the child found other than three things";
-  // The child's test passed: the program it ran ended with its own status.
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  // The child's test ran on and passed: the program it ran ended the normal
+  // way, with its own status.
+  EXPECT_EQ(verdict, "");
 
   std::filesystem::copy(childHome, Path("home"),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);

@@ -149,8 +149,9 @@ TEST_F(AniApiTest, EachFunctionWithItsLookupConversionsAndNeutralAnswers) {
 
 // Moves from numbers no pixel holds: NaN is refused with a log line naming
 // the function (no move starts); infinities and huge values place the item
-// at the ends of the 32-bit range, as do a shake of huge radii and a saved
-// move whose delta is not a number (refused as damaged).
+// at the ends of the 32-bit range, as does a shake of huge radii; a shake of
+// an infinite radius stays put, and a saved move whose delta is not a number
+// is refused as damaged.
 TEST_F(AniApiTest, MovesFromNumbersNoPixelHoldsAreRefusedOrHeldInRange) {
   TWindow* door = Find("door");
   struct Case {
@@ -182,11 +183,27 @@ TEST_F(AniApiTest, MovesFromNumbersNoPixelHoldsAreRefusedOrHeldInRange) {
     EXPECT_EQ(door->GetRect().left, 2147483647);
     EXPECT_EQ(door->GetRect().top, -2147483647 - 1);
   }
-  mSceneList->DeleteAll();
-  door->SetPosition(10, 20);
-  RunLua("StartAniShake('door', 1e30, -1/0, 1e30)");
-  Run(*mSceneList, 100);
-  EXPECT_EQ(Count(*mSceneList), 1);
+  // A shake of huge radii heads for a point about (-5e29, -5e29) at 1e30
+  // pixels a second: the ends of the range within its first step. One of an
+  // infinite radius has an endless segment and stands where it started.
+  struct Shake {
+    const char* chunk;
+    std::int32_t left, top;
+  };
+  const Shake shakes[] = {
+      {"StartAniShake('door', 1e30, 1e30, 1e30)", -2147483647 - 1, -2147483647 - 1},
+      {"StartAniShake('door', 1e30, -1/0, 1e30)", 10, 20},
+  };
+  for (const Shake& shake : shakes) {
+    SCOPED_TRACE(shake.chunk);
+    mSceneList->DeleteAll();
+    door->SetPosition(10, 20);
+    RunLua(shake.chunk);
+    Run(*mSceneList, 100);
+    EXPECT_EQ(Count(*mSceneList), 1);
+    EXPECT_EQ(door->GetRect().left, shake.left);
+    EXPECT_EQ(door->GetRect().top, shake.top);
+  }
 
   // A saved move whose delta is not a number is damaged.
   mSceneList->DeleteAll();

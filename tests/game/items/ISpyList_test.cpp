@@ -1,7 +1,7 @@
 // Choosing a hidden-object scene's list on the seeded C runtime generator:
 // list sizes and successive replays, the local item (on every list, never
 // first), the linked phase (half the candidates, four per trigger, the
-// triggers made available), and the mended ends (every list item hidden,
+// triggers made available), and the edge cases (every list item hidden,
 // linked items without any trigger).
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The item's timed effects on the fake clock: elimination, an eased move,
 // the found item's wobble, flight and fade to the scene's report, alpha on
-// a hidden item, and the mended zero times; after each effect the item's
+// a hidden item, and effects of zero time; after each effect the item's
 // task use is back to 0 and its task detached.
 #include <gtest/gtest.h>
 

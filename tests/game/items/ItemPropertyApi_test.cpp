@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ItemApiTestSupport.h"
@@ -222,7 +223,7 @@ TEST_F(ItemPropertyApiTest, NumbersNoPixelHoldsAreRefusedOrHeldInRange) {
       {"SetItemAlpha('door', 0/0) return Probe('door', 'color')", "1,1,1,1", "SetItemAlpha"},
       {"SetItemAlpha('tint', 0/0) return Probe('tint', 'color')", "1,1,1,1", "SetItemAlpha"},
       {"SetItemScaleXY('door', 2, 0/0) return Size('door')", "30,40", "SetItemScaleXY"},
-      {"SetItemScale('door', 1e30) return Size('door')", "2147483647,2147483647", nullptr},
+      {"SetItemScale('door', 1e30) return Size('door')", "2147483646,2147483646", nullptr},
       {"SetItemScaleXY('door', -1/0, 1/0) SetItemScale('door', 1) return Size('door')", "30,40", nullptr},
       {"SetItemMaxSize('crate', 4, 4, -2147483648, 2147483647, false) return Pos('crate')", "-2147483648,2147483648",
        nullptr},
@@ -393,8 +394,9 @@ TEST_F(ItemPropertyPixelTest, FittedCentredAndTurnedItemsCoverTheirPixels) {
   EXPECT_EQ(pixels.At(101 + 8, 51), 0xff000000u);
 }
 
-// Placed or scaled past every pixel by script numbers, the item draws nothing
-// on the screen, and back in place it draws again.
+// Placed past every pixel by script numbers, the item draws nothing on the
+// screen; scaled past every pixel, it stays around its centre and covers the
+// whole screen; back in place and size it draws its own 40x20 again.
 TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
   const float inf = std::numeric_limits<float>::infinity();
   ItemApi::SetItemPos(White(), inf, -inf);
@@ -402,11 +404,20 @@ TEST_F(ItemPropertyPixelTest, AnItemPutPastEveryPixelDrawsNothing) {
   ItemApi::SetItemPos(White(), -1e30f, 1e30f);
   EXPECT_EQ(Draw().At(5, 5), 0xff000000u);
   ItemApi::SetItemPos(White(), 0, 0);
+  const VK50::TPoint centre = mItem->GetCenter();
   ItemApi::SetItemScale(White(), 1e30f);
-  Draw();
+  // Halves held at 2^30 - 1 around the item's centre.
+  constexpr std::int32_t kHalf = 0x3fffffff;
+  EXPECT_EQ(mItem->GetRect(), (VK50::TRect{centre.x - kHalf, centre.y - kHalf, centre.x + kHalf, centre.y + kHalf}));
+  const d3d9test::Pixels covered = Draw();
+  for (const auto& [x, y] : {std::pair{0, 0}, {1023, 0}, {0, 767}, {1023, 767}, {512, 384}})
+    EXPECT_EQ(covered.At(x, y), 0xffffffffu) << x << "," << y;
   ItemApi::SetItemScale(White(), 1);
   ItemApi::SetItemPos(White(), 0, 0);
-  EXPECT_EQ(Draw().At(5, 5), 0xffffffffu);
+  const d3d9test::Pixels own = Draw();
+  EXPECT_EQ(own.At(39, 19), 0xffffffffu);
+  EXPECT_EQ(own.At(40, 5), 0xff000000u);
+  EXPECT_EQ(own.At(5, 20), 0xff000000u);
 }
 
 }  // namespace

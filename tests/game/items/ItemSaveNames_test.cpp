@@ -4,10 +4,7 @@
 // visitors.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include <string>
 
 #include "ItemTestSupport.h"
+#include "tests/common/ChildTest.h"
 #include "tests/common/WaitUntil.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TAssetManager.h"
@@ -28,8 +26,6 @@
 #include "platform/posix/test_clock.h"
 
 using namespace VK50;
-
-extern char** environ;
 
 namespace {
 
@@ -61,12 +57,6 @@ void WithSavedText(std::string bytes, const std::string& from, const std::string
   if (at != std::string::npos) bytes.replace(at, word(from).size(), word(to));
   crafted.AppendBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   crafted.SetPosition(0);
-}
-
-// Has the child ended (without reaping it)?
-bool Ended(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 TEST_F(ItemSaveTest, NamePrefixesSplitAtTheFirstColon) {
@@ -185,8 +175,9 @@ TEST_F(ItemSaveTest, SavedFileNamesOutsideTheGameAreRefused) {
   }
 }
 
-// The load of a save whose image names a FIFO, run by a child process (the
-// parent's test below); before the check it blocked for good on opening it.
+// The load of a save whose image names a FIFO, run in a child process by the
+// test below: the name is refused as a file name before anything opens it,
+// so the load returns instead of waiting on the FIFO for a writer.
 TEST_F(ItemSaveTest, FifoChild) {
   const char* fifo = std::getenv("HM_ITEM_SAVE_FIFO");
   if (fifo == nullptr) GTEST_SKIP() << "run by SavedImageNamingAFifoIsRefusedWithoutBlocking";
@@ -214,26 +205,13 @@ TEST_F(ItemSaveTest, SavedImageNamingAFifoIsRefusedWithoutBlocking) {
   const std::string fifo = folder + "/image.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
-  entries.push_back("HM_ITEM_SAVE_FIFO=" + fifo);
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=ItemSaveTest.FifoChild";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-
   // Only a load blocked on the FIFO reaches the bound.
-  const bool ended = test_wait::WaitUntil([&] { return Ended(pid); });
-  if (!ended) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  child_test::TestChild child("ItemSaveTest.FifoChild", {"HM_ITEM_SAVE_FIFO=" + fifo});
+  const bool ended = child.Wait(test_wait::kHangBound);
+  const std::string verdict = child.Verdict();
   std::filesystem::remove_all(folder);
   ASSERT_TRUE(ended) << "the load blocked on the FIFO";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(verdict, "");
 }
 
 TEST_F(ItemSaveTest, TheImagePathIsWrittenOnlyWhenChanged) {

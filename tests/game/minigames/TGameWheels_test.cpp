@@ -1,7 +1,7 @@
 // The wheels mini-game inside a running game: meshing by peg distance and
 // radii, the turn along the chain, drops on the middle pegs, a wheel dragged
 // away, Done once, Skip with its fade, the release and press paths, the
-// mended cases (no teeth, more than 32 wheels) and "SkipGame".
+// edge cases (no teeth, more than 32 wheels) and "SkipGame".
 #include <gtest/gtest.h>
 
 #include <cmath>
