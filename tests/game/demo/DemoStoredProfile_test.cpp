@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "DemoPlay.h"
@@ -34,6 +35,13 @@ class DemoStoredProfileTest : public DemoPlayTest {
     EXPECT_FALSE(run.timedOut);
   }
   std::string Profile() const { return UserFolder() + "/prefsdb2.dat"; }
+  // The identity and bytes of a file, to tell one left alone from one
+  // rewritten with the same content.
+  static std::pair<ino_t, std::string> FileState(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {st.st_ino, ReadFile(path)};
+  }
 };
 
 // What a check saw of the menu and of what Play opened.
@@ -46,6 +54,7 @@ struct TSeenMenu {
 TEST_F(DemoStoredProfileTest, ACurrentPlayerOutOfRangeIsNoneAndPlayAsksForOne) {
   for (const char* stored : {"-7", "100000000000000000000", "-1", "2"}) {
     SCOPED_TRACE(stored);
+    std::filesystem::remove_all(UserFolder());
     MakeTwoPlayers([stored] { TSettings::Get()->GetPrefsDB()->SetString(-1, "curuser", stored, true); });
     TPlayRun run;
     TSeenMenu seen;
@@ -67,14 +76,6 @@ TEST_F(DemoStoredProfileTest, ACurrentPlayerOutOfRangeIsNoneAndPlayAsksForOne) {
     EXPECT_TRUE(seen.choiceAfterPlay) << "Play did not ask for a player";
     ExpectCleanLog();
   }
-}
-
-// The identity and bytes of a file, to tell one left alone from one
-// rewritten with the same content.
-std::pair<ino_t, std::string> FileState(const std::string& path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return {st.st_ino, EngineTest::ReadFile(path)};
 }
 
 TEST_F(DemoStoredProfileTest, AStartAndStopAtTheMenuLeaveTheProfileAndItsBackupAlone) {
