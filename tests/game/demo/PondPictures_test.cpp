@@ -93,17 +93,19 @@ TEST(PondPictures, TheStarsAreRoundGlowsApartFromEachOther) {
 
 TEST(PondPictures, TheCloudsRepeatAcrossTheirWidthWithoutASeam) {
   const TImage clouds = Read("images/pond/clouds.png");
-  ASSERT_GT(clouds.width, 16);
-  // Each row's mean over the eight columns at either edge: the grain evens
-  // out, a cloud cut off at one edge only does not.
-  constexpr int kColumns = 8;
-  for (int y = 0; y < clouds.height; ++y) {
+  ASSERT_GT(clouds.height, 8);
+  // The last column meets the first when the layer repeats: the two agree
+  // row by row (each a mean over seven rows, where the grain evens out and
+  // a cloud cut off at one edge only does not).
+  constexpr int kRows = 3;
+  const int last = clouds.width - 1;
+  for (int y = kRows; y + kRows < clouds.height; ++y) {
     int left = 0, right = 0;
-    for (int x = 0; x < kColumns; ++x) {
-      left += clouds.Red(x, y);
-      right += clouds.Red(clouds.width - kColumns + x, y);
+    for (int dy = -kRows; dy <= kRows; ++dy) {
+      left += clouds.Red(0, y + dy);
+      right += clouds.Red(last, y + dy);
     }
-    EXPECT_LE(std::abs(left - right) / kColumns, 14) << "row " << y;
+    EXPECT_LE(std::abs(left - right) / (2 * kRows + 1), 14) << "row " << y;
   }
 }
 
