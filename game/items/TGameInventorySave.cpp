@@ -291,8 +291,11 @@ bool TGameInventory::LoadItem(VK50::TBuffer& buffer) {
       return false;
     }
   }
-  // The items' own states: one the item refuses is a damaged inventory.
-  if (DeserializeWindowTree(buffer, TGameBase::Get(), this, false) == 0) return false;
+  // The items' own states, when they follow: one an item refuses is a
+  // damaged inventory.
+  if (buffer.GetPosition() < buffer.GetSize() && DeserializeWindowTree(buffer, TGameBase::Get(), this, false) == 0) {
+    return false;
+  }
 
   for (TSlot& slot : mSlots) {
     if (!slot.lifted || slot.item == nullptr) continue;

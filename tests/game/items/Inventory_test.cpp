@@ -446,12 +446,9 @@ TEST_F(InventoryTest, SavedFileNamesOutsideTheGameAreDropped) {
       {"up", 0, 0, 32, 32, "images/../../x.png", "user:../x.xml", "", ""},
       {"kept", 0, 0, 32, 32, "images/key.png", "", "", ""},
   };
-  // No slots and an empty window-tree state follow: the made items keep
-  // their names.
+  // No slots and no window states follow: the made items keep their names.
   TBuffer buffer;
   buffer.AppendString(WriteInventoryItemText(entries));
-  buffer.AppendInt32(0);
-  buffer.AppendInt32(kWindowTreeTag);
   buffer.AppendInt32(0);
   buffer.SetPosition(0);
   mLog.Take();
