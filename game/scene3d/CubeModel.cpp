@@ -17,14 +17,16 @@ constexpr int kTriangleList = 4;
 
 std::shared_ptr<VK50::TMeshImpl> CubeMesh() {
   // Per face: its normal and the directions in which the texture's u and v
-  // run across it (v downwards as seen from outside, for the sides).
+  // run across it as seen from outside (v downwards, for the sides). On
+  // every face u x v is the normal: no face shows its texture mirrored, as
+  // the cube's inside would look, and all faces' triangles wind alike.
   struct TFace {
     TVec3 normal, u, v;
   };
   const TFace faces[6] = {
       {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}},
       {{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-      {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
   };
   std::vector<VK50::TVertex3d> vertices;
   std::vector<std::uint16_t> indices;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Scene3DFixture.h"
@@ -269,3 +271,95 @@ TEST_F(GameItem3DTest, ASavedAndRestoredItemKeepsItsFiveTransforms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cube with a texture of four coloured quarters (top left, top right,
+// bottom left, bottom right), seen by the demo scene's camera.
+class CubeFacesTest : public GameItem3DTest {
+ protected:
+  static constexpr std::uint32_t kQuarters[4] = {0xFFC8963Cu, 0xFF3C8CA0u, 0xFF9A3C5Au, 0xFF5A9A46u};
+
+  void SetUp() override {
+    GameItem3DTest::SetUp();
+    std::vector<std::uint32_t> texture(64);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        texture[static_cast<std::size_t>(y * 8 + x)] = kQuarters[(y < 4 ? 0 : 2) + (x < 4 ? 0 : 1)];
+    mFolder.Write("assets/models/cube.png", EncodeBgraPng(texture, 8, 8));
+  }
+  TGameItem3D* MakeCube(const std::string& keys) {
+    return Make("model = 'models/cube.p3d<cube>', projection = { nearPlane = 1, farPlane = 20 }, perspective = true,"
+                " camera = { pos = { z = -6 }, at = {}, up = { y = 1 } }, " + keys,
+                1024, 768);
+  }
+  // The quarter a pixel shows; 4 for none.
+  static int QuarterOf(std::uint32_t pixel) {
+    return static_cast<int>(std::find(kQuarters, kQuarters + 4, pixel) - kQuarters);
+  }
+};
+
+}  // namespace
+
+// The demo scene's pose, three faces towards the camera: at the centre of
+// each quarter of those faces the face's own quarter shows, not one of a
+// face behind it (faces given as normal, u and v, as the cube model has them).
+TEST_F(CubeFacesTest, TheNearFacesHideTheFarOnesInTheDemoPose) {
+  TGameItem3D* item = MakeCube("modelPos = { x = -2.5 }, rotation = { { y = 1, angle = 25 }, { x = 1, angle = -20 } }");
+  ASSERT_NE(item, nullptr);
+  const d3d9test::Pixels pixels = DrawFrame([&] { item->Draw(); });
+  const TMat4 worldView = TMat4::Multiply(item->GetWorldTransform(), item->GetViewMatrix());
+  const TMat4 toClip = TMat4::Multiply(worldView, item->GetProjectionMatrix());
+  const TVec3 faces[6][3] = {{{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {-1, 0, 0}, {0, -1, 0}},
+                             {{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                             {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+  int near = 0;
+  for (const auto& face : faces) {
+    // In view space the camera is at the origin: a face looks at it when its
+    // normal points back from its centre.
+    const TVec3 centre = worldView.TransformPoint(face[0]);
+    if (TVec3::Dot(centre - worldView.TransformPoint(TVec3(0, 0, 0)), centre) >= 0) continue;
+    ++near;
+    for (int q = 0; q < 4; ++q) {
+      const TVec3 p = face[0] + face[1] * (q % 2 == 0 ? -0.5f : 0.5f) + face[2] * (q < 2 ? -0.5f : 0.5f);
+      const VK50::TVec4 clip = toClip.Transform(VK50::TVec4(p.x, p.y, p.z, 1));
+      const int x = static_cast<int>(std::lround((clip.x / clip.w + 1) * 512));
+      const int y = static_cast<int>(std::lround((1 - clip.y / clip.w) * 384));
+      EXPECT_EQ(QuarterOf(pixels.At(x, y)), q) << "face " << face[0].x << "," << face[0].y << "," << face[0].z
+                                               << " quarter " << q << " at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(near, 3);
+}
+
+// Each face in turn turned to look straight at the camera: seen from
+// outside, it shows the texture as it is or turned, never mirrored (a
+// mirrored face looks like the cube's inside, a far face seen through the
+// near one).
+TEST_F(CubeFacesTest, EveryFaceShowsItsTextureUnmirroredFromOutside) {
+  // The screen's quarters of the face, as the texture's quarters turned by
+  // 0, 90, 180 and 270 degrees.
+  const int turned[4][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}};
+  const struct {
+    const char* rotation;
+    TVec3 facing;  // the face's normal in the model
+  } cases[] = {
+      {"{ y = 1, angle = 0 }", {0, 0, -1}},  {"{ y = 1, angle = 180 }", {0, 0, 1}},
+      {"{ y = 1, angle = 90 }", {1, 0, 0}},  {"{ y = 1, angle = -90 }", {-1, 0, 0}},
+      {"{ x = 1, angle = 90 }", {0, -1, 0}}, {"{ x = 1, angle = -90 }", {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    TGameItem3D* item = MakeCube(std::string("rotation = ") + c.rotation);
+    ASSERT_NE(item, nullptr) << c.rotation;
+    const TMat4 world = item->GetWorldTransform();
+    ASSERT_LT((world.TransformPoint(c.facing) - world.TransformPoint(TVec3(0, 0, 0))).z, -0.99f) << c.rotation;
+    const d3d9test::Pixels pixels = DrawFrame([&] { item->Draw(); });
+    // The face spans about 77 pixels either side of the screen's centre.
+    const std::pair<int, int> centres[4] = {{472, 344}, {552, 344}, {472, 424}, {552, 424}};
+    int seen[4];
+    for (int q = 0; q < 4; ++q) seen[q] = QuarterOf(pixels.At(centres[q].first, centres[q].second));
+    bool unmirrored = false;
+    for (const auto& t : turned) unmirrored |= std::equal(seen, seen + 4, t);
+    EXPECT_TRUE(unmirrored) << c.rotation << ": " << seen[0] << seen[1] << seen[2] << seen[3];
+  }
+}
