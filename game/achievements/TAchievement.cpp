@@ -29,6 +29,14 @@ void ReplaceAll(TString& text, const char* placeholder, const TString& value) {
   text.Replace(placeholder, value, TString::kReplaceAll);
 }
 
+// Event masks and counts are 32-bit patterns that scripts write unsigned
+// (kGameEventAny is 0xFFFFFFFF) or signed (-1): each form is held in its
+// own range.
+std::uint32_t ToBits32(double number) {
+  return number < 0 ? static_cast<std::uint32_t>(VK50::TruncateToInt32(number))
+                    : VK50::TruncateToInteger<std::uint32_t>(number);
+}
+
 }  // namespace
 
 const char* GetGameEventName(int kind) {
@@ -56,8 +64,8 @@ TAchievement::~TAchievement() = default;
 
 void TAchievement::Load(const TLuaTable& entry) {
   mId = entry.GetString("id", TString());
-  mCount = static_cast<std::uint32_t>(VK50::TruncateToInt32(entry.GetNumber("count", 0)));
-  mMaxCount = static_cast<std::uint32_t>(VK50::TruncateToInt32(entry.GetNumber("maxCount", 1)));
+  mCount = ToBits32(entry.GetNumber("count", 0));
+  mMaxCount = ToBits32(entry.GetNumber("maxCount", 1));
   // Each label defaults to the one it refines.
   mDefaultTextId = entry.GetString("defaultTextId", TString());
   mProgressTextId = entry.GetString("progressTextId", mDefaultTextId);
@@ -74,7 +82,7 @@ void TAchievement::ReadEvents(const TLuaTable& events) {
   VK50::TLuaObjectWrapper* key = nullptr;
   while (VK50::TLuaObjectWrapper* value = events.Next(key)) {
     const int kind = FindGameEventKind(key->ToString());
-    const int mask = VK50::TruncateToInt32(value->ToNumber());
+    const auto mask = static_cast<int>(ToBits32(value->ToNumber()));
     delete value;
     // Masks of one kind combine; a mask of 0 still enters the kind.
     if (kind >= 0) mEvents[kind] |= mask;
