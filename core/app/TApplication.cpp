@@ -23,6 +23,7 @@
 #include "core/sound/TSoundManager.h"
 #include "core/sound/TVideoDecoder.h"
 #include "core/sprite/AnimationFile.h"
+#include "core/text/TFreeTypeMvecFont.h"
 #include "core/text/TTextDrawContext.h"
 #include "core/text/TTextLayout.h"
 #include "core/video/TVideoWindow.h"
@@ -156,6 +157,9 @@ TApplication::~TApplication() {
     TTextDrawContext::Delete();
     RecordStep("~TTextDrawContext");
   }
+  // The glyph pages are device textures: they go with the renderer, not
+  // with the process's static objects after the program has returned.
+  ClearGlyphPages();
   if (TLoader* loader = TLoader::GetInstance()) {
     RecordStep("TLoader::Stop");
     loader->StopAndJoin();

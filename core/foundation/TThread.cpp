@@ -25,6 +25,10 @@ bool TThread::IsStopRequested() const { return mData->stopRequested; }
 
 bool TThread::Start(int priority) {
   if (mData->thread != nullptr) return false;  // one thread per object
+  // The starting thread takes its number before the new one can: the thread
+  // that starts the first worker (the main thread) is numbered first even
+  // when it has not asked for its number yet.
+  TThreadRegistry::Instance().RegisterCurrent();
   // Suspended first, so the priority is in place before the body runs.
   mData->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadEntry, mData, CREATE_SUSPENDED, nullptr));
   if (mData->thread == nullptr) return false;

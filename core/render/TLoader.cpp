@@ -1,6 +1,7 @@
 #include "core/render/TLoader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/foundation/Log.h"
 #include "core/foundation/ThreadNumber.h"
@@ -56,7 +57,10 @@ int TLoader::GetQueuedCount() {
 
 void TLoader::Run(TThreadData* data) {
   mLoaderThreadIndex.store(CurrentThreadNumber());
-  if (!TRenderView::GetInstance()->AttachLoaderThread()) {
+  // Assets that need no device (sounds, scripts) load without a view: the
+  // loader never makes one.
+  TRenderView* view = TRenderView::PeekInstance();
+  if (view != nullptr && !view->AttachLoaderThread()) {
     mThreadState.store(kThreadEnded);
     return;
   }
@@ -68,7 +72,7 @@ void TLoader::Run(TThreadData* data) {
     TMutexLock lock(mProcessLock);
     ProcessNext();
   }
-  TRenderView::GetInstance()->DetachLoaderThread();
+  if (view != nullptr) view->DetachLoaderThread();
   mThreadState.store(kThreadEnded);
 }
 
@@ -107,13 +111,18 @@ void TLoader::QueueAsset(const std::shared_ptr<TAsset>& asset, bool wait) {
     mSemaphore.Post();
     PostPutBackLocked();
   }
-  TMutexUnlocker unlocker(TRenderer::GetInstance()->GetLock());
+  // The renderer's lock, when there is a renderer, is let go while waiting:
+  // the loader may need it. A wait never makes a renderer.
+  TRenderer* renderer = TRenderer::PeekInstance();
+  std::optional<TMutexUnlocker> unlocker;
+  if (renderer != nullptr) unlocker.emplace(renderer->GetLock());
   WaitFor(asset);
 }
 
 void TLoader::WaitFor(const std::shared_ptr<TAsset>& asset) {
   while (asset->GetLoadState() == TAsset::kNotLoaded) {
-    if (TRenderer::GetInstance()->GetOption("gfxnull") == TString("1")) return;
+    const TRenderer* renderer = TRenderer::PeekInstance();
+    if (renderer != nullptr && renderer->GetOption("gfxnull") == TString("1")) return;
     if (mThreadState.load() == kThreadEnded) {
       // Nobody else will take the asset: process it here, as the loader
       // thread would.

@@ -26,6 +26,11 @@ TRenderView* TRenderView::GetInstance() {
   return installed ? installed : TDx9View::GetInstance();
 }
 
+TRenderView* TRenderView::PeekInstance() {
+  TRenderView* installed = sInstalledView.load();
+  return installed ? installed : sDx9View.load();
+}
+
 void TRenderView::SetInstance(TRenderView* view) { sInstalledView = view; }
 
 TDx9View* TDx9View::GetInstance() {

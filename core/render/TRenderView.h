@@ -20,7 +20,8 @@
 // - Main thread, except AttachLoaderThread and DetachLoaderThread, which the
 //   loader thread calls around its loop.
 // - GetInstance answers the view installed with SetInstance, else the
-//   process-wide TDx9View (made on first use, not initialised).
+//   process-wide TDx9View (made on first use, not initialised). PeekInstance
+//   answers the same view without making one: null when there is none.
 // - Release (or DestroyInstance) after the renderer facade is gone.
 #pragma once
 
@@ -65,6 +66,7 @@ class TRenderView {
   virtual bool IsResetPending() const { return false; }
 
   static TRenderView* GetInstance();
+  static TRenderView* PeekInstance();
   // Null puts the process-wide TDx9View back; the view stays the caller's.
   static void SetInstance(TRenderView* view);
 

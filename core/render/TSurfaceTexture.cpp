@@ -6,6 +6,7 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/ThreadNumber.h"
+#include "core/foundation/TThreadRegistry.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderView.h"
@@ -16,7 +17,10 @@
 namespace VK50 {
 
 namespace {
-bool OnMainThread() { return CurrentThreadNumber() == 0; }
+bool OnMainThread() {
+  const TThreadRegistry& threads = TThreadRegistry::Instance();
+  return CurrentThreadNumber() == threads.GetMainIndex();
+}
 }  // namespace
 
 TSurfaceTexture::TSurfaceTexture() {

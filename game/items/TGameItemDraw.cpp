@@ -236,7 +236,12 @@ void TGameItem::Draw() {
         }
         // Text goes through the 2D batch, which the image drawing above leaves.
         const bool began = renderer != nullptr && !renderer->IsIn2d() && renderer->Begin2d();
+        // The offset may set the count beside the picture (below or right
+        // of it): it keeps to the inventory, not to the item's rectangle.
+        const VK50::TWindow* bar = GetParent();
+        if (renderer != nullptr && bar != nullptr) renderer->PushClipRect(bar->GetScreenRect());
         text->Draw(static_cast<float>(box.left), static_cast<float>(box.top), box.bottom, 1.0f, alpha, false);
+        if (renderer != nullptr && bar != nullptr) renderer->PopClipRect();
         if (began) renderer->End2d();
       }
     }

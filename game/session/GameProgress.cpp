@@ -164,6 +164,14 @@ class TSaveFailedNotice : public TGuiScriptCall {
  public:
   TSaveFailedNotice() : TGuiScriptCall("OnSaveFailed") { ++sSaveNoticesDue; }
   ~TSaveFailedNotice() override { --sSaveNoticesDue; }
+  // The notice's modal stops everything below it: it waits for a scene
+  // change under way (the save that failed is often the change's own) to
+  // end, so that it stands over a whole scene, not a half-faded one.
+  bool Run() override {
+    const TGame* game = TGame::Get();
+    if (game != nullptr && game->IsSceneFading()) return true;
+    return TGuiScriptCall::Run();
+  }
   TSaveFailedNotice(const TSaveFailedNotice&) = delete;
   TSaveFailedNotice& operator=(const TSaveFailedNotice&) = delete;
 };

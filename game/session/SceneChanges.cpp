@@ -23,7 +23,19 @@ TImageWindow* FindGameImageWindow(const TString& name) {
   return name.HasText() ? TImageWindow::Cast(FindBelowGame(name)) : nullptr;
 }
 
+bool HasFadingDialog(const TWindow* window) {
+  for (VK50::TQvIterator<TWindow*> it(window->GetChildren().Begin()); it.Value() != nullptr; it.Next()) {
+    const TWindow* child = *it.Value();
+    const TBaseDialog* dialog = TBaseDialog::Cast(const_cast<TWindow*>(child));
+    if (dialog != nullptr && dialog->GetFade() != nullptr) return true;
+    if (HasFadingDialog(child)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool TGame::IsSceneFading() const { return HasFadingDialog(this); }
 
 void RestartISpy(TString name) {
   if (TISpyWindow* scene = TISpyWindow::Cast(FindBelowScreen(name))) scene->Replay();

@@ -382,6 +382,9 @@ class TGame : public TGameBase {
   // "ShowWindow" (SceneChanges.cpp): shows or hides the named window below
   // the game window; scenes are built, restored, saved and unloaded.
   void ShowWindow(VK50::TString name, bool show);
+  // Whether a scene or close-up below the game window is still fading in or
+  // out: the screen is between two scenes.
+  bool IsSceneFading() const;
 
   // The game's Lua names, in registration order (TGameBindings.cpp).
   static int GetLuaFunctionCount();

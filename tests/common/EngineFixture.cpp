@@ -43,6 +43,9 @@ void EngineTest::SetUp() {
   headless::Reset();
   ClearSettings();
   ResetFileSystem();
+  // The program's log starts empty, as in a new process: lines earlier tests
+  // of this process logged are not the program's.
+  CloseLogFile();
   SetStepRecorder(&mSteps);
 }
 

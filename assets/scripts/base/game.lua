@@ -137,7 +137,7 @@ local function GameWindowDescription()
       x = 60, y = 648, w = 904, h = 120, image = "images/inventory_bar",
       InventItemWidth = 80, InventItemHeight = 80, InventItemsInterval = 24, NumVisibleItems = 8,
       MaxInventoryShift = 0,
-      CountTextFont = { kFont, 18, Color(250, 236, 190) }, CountTextOffset = { x = 0, y = 0 },
+      CountTextFont = { kFont, 18, Color(250, 236, 190) }, CountTextOffset = { x = 6, y = 18 },
       Window { name = "inventory_art", x = 0, y = 0, w = 0, h = 0 },
     },
     GameItem { name = "scrollLeft", state = 0x101, x = 10, y = 678, w = 40, h = 60, image = "images/scroll_left",

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/common/ChildTest.h"
 #include "tests/common/LogCapture.h"
 
 using namespace VK50;
@@ -31,6 +32,25 @@ class TProbeThread : public VK50::TThread {
   std::atomic<bool> mOwnerSeen{false};
   std::atomic<bool> mRunning{false};
 };
+
+// In a fresh process whose main thread has not asked for its number, the
+// first worker it starts must not take number 0: the main thread's own
+// work (a texture made on it loads at once) is told apart by that number.
+TEST(TThread, TheThreadThatStartsTheFirstWorkerIsNumberedBeforeIt) {
+  if (std::getenv("THREAD_TEST_CHILD") == nullptr) {
+    EXPECT_EQ(child_test::RunTest("TThread.TheThreadThatStartsTheFirstWorkerIsNumberedBeforeIt",
+                                  {"THREAD_TEST_CHILD=1"}),
+              "");
+    return;
+  }
+  TProbeThread thread;
+  ASSERT_TRUE(thread.Start(0));
+  while (!thread.mRunning) Sleep(1);
+  TThreadRegistry& registry = TThreadRegistry::Instance();
+  EXPECT_EQ(registry.GetCurrentIndex(), registry.GetMainIndex());
+  EXPECT_LT(registry.GetCurrentIndex(), thread.mNumber.load());
+  thread.Join();
+}
 
 TEST(TThread, RunsItsBodyOnARegisteredThreadAtTheRequestedPriority) {
   const struct {

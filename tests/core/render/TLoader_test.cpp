@@ -62,7 +62,12 @@ class Loader : public ::testing::Test {
     mLoader = mManager.GetLoader();
   }
 
-  void TearDown() override { SetAssetManager(nullptr); }
+  void TearDown() override {
+    SetAssetManager(nullptr);
+    // The renderer some tests ask for, and the view it makes, go with them.
+    TRenderer::DestroyInstance();
+    TDx9View::DestroyInstance();
+  }
 
   TAssetManager mManager;
   TLoader* mLoader = nullptr;
@@ -252,6 +257,25 @@ class TRefusingView : public TRenderView {
   std::atomic<int> mAttached{0};
   std::atomic<int> mDetached{0};
 };
+
+// Sounds and scripts load in programs and tests that have no display: the
+// loader thread and a waited request must not make a view or a renderer,
+// which the next user of the process would find half set up.
+TEST(LoaderStart, AWaitedLoadWithoutAViewOrRendererMakesNeither) {
+  ASSERT_EQ(TRenderView::PeekInstance(), nullptr);
+  ASSERT_EQ(TRenderer::PeekInstance(), nullptr);
+  {
+    TAssetManager manager;
+    SetAssetManager(&manager);
+    auto asset = NewAsset("sound");
+    asset->RequestLoad(true);
+    EXPECT_EQ(asset->GetLoadState(), TAsset::kLoaded);
+    EXPECT_NE(asset->mThread, CurrentThreadNumber());
+    SetAssetManager(nullptr);
+  }
+  EXPECT_EQ(TRenderView::PeekInstance(), nullptr);
+  EXPECT_EQ(TRenderer::PeekInstance(), nullptr);
+}
 
 TEST(LoaderStart, ThreadThatCannotAttachLeavesWaitedRequestsToTheCaller) {
   TRefusingView view;

@@ -3,10 +3,12 @@
 // cross-fade and the HUD blend at half time, clipping of a plain and of a
 // rotated item; the frame weights of a morphing item (and its frames blended
 // into its own target in morph mode 2), the count text and its outline
-// markup.
+// markup, and a count text the inventory's offset sets below the picture.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <list>
 #include <memory>
 
 #include "GameWindowFixture.h"
@@ -14,6 +16,7 @@
 #include "tests/common/RenderTestSupport.h"
 #include "SolidTexture.h"
 #include "tests/common/SpriteTestSupport.h"
+#include "tests/common/TextTestSupport.h"
 #include "core/foundation/TBuffer.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
@@ -21,6 +24,7 @@
 #include "core/render/TTexture.h"
 #include "game/session/TGame.h"
 #include "game/items/TFontStyle.h"
+#include "game/items/TGameInventory.h"
 #include "game/items/TGameItem.h"
 
 using namespace VK50;
@@ -372,6 +376,39 @@ TEST_F(ItemDrawTest, TheCountTextOnlyInTheInventoryAndItsOutline) {
   // Drawn in the inventory: the frame still shows the picture beneath.
   coin->SetState(itUsable);
   EXPECT_EQ(Draw(coin).At(12, 12), 0xffffffffu);
+}
+
+// The inventory's offset may set the count beside the picture: it is drawn
+// whole there, within the bar, not cut at the item's own rectangle.
+TEST_F(ItemDrawTest, ACountTextMovedBelowThePictureIsDrawnWholeWithinTheInventory) {
+  std::list<std::string> fontFiles;
+  VK50::testing::RegisterBoxFont(fontFiles);
+  TFontManager fonts;
+  InstallTextGraphic(&fonts);
+  mWindows->script->RegisterWindowType("GameInventory", &GameInventory);
+  lua_State* state = mWindows->script->GetState();
+  ASSERT_EQ(luaL_dostring(state, "MakeDialog { GameInventory { x = 0, y = 0, w = 400, h = 200,"
+                                 " CountTextFont = { 'fonts/box', 20, Color(0, 255, 0) }, CountTextOffset = { x = 0, y = 30 },"
+                                 " GameItem { name = 'coin', x = 100, y = 50, w = 40, h = 40, image = 'img/blue',"
+                                 " maxcount = 5, count = 3 } } }"),
+            0)
+      << lua_tostring(state, -1);
+  TGameInventory* inventory = TGameInventory::Get();
+  ASSERT_NE(inventory, nullptr);
+  TGameItem* coin = TGameItem::Cast(TWindow::FindChild(inventory, "coin", -1));
+  ASSERT_NE(coin, nullptr);
+  coin->SetState(itUsable);
+  coin->LoadImage();
+  DrawFrame([&] { inventory->DrawTree(); });
+  const TRect green = VK50::testing::LitRect(DrawFrame([&] { inventory->DrawTree(); }), 0x00ff00);
+  VK50::testing::ResetTextSystem();
+  ASSERT_NE(green.left, INT_MAX) << "no count text drawn";
+  // The text's box is the item's (100, 50, 140, 90) moved 30 down: the
+  // text ends at its bottom right, below the picture.
+  EXPECT_GT(green.top, 90);
+  EXPECT_LE(green.right, 139);
+  EXPECT_GE(green.bottom, 110) << "the count is cut at the item's rectangle";
+  EXPECT_LE(green.bottom, 119);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // What exists at the program's entry before start-up, in which state, and
 // what the exit leaves alone: each process-wide object is a constant or is
-// made on first use, and no exit destructor logs or writes. Every test runs
-// in a fresh process, so the reads below see the state at entry.
+// made on first use, and no exit destructor logs or writes. Both tests run
+// the program's part in a process of its own (a child), so the reads see the
+// state at entry however many tests ran before.
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 
+#include "tests/common/ChildTest.h"
 #include "tests/common/EngineFixture.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -34,6 +37,12 @@ using namespace VK50;
 namespace {
 
 TEST(StaticInitialisationTest, EachProcessWideObjectIsInItsEntryState) {
+  if (std::getenv("STATIC_INIT_CHILD") == nullptr) {
+    EXPECT_EQ(child_test::RunTest("StaticInitialisationTest.EachProcessWideObjectIsInItsEntryState",
+                                  {"STATIC_INIT_CHILD=1"}),
+              "");
+    return;
+  }
   // The hint generator: seeded by array from its four fixed words.
   TMersenneTwister reference;
   reference.SeedByArray(THintAnimation::kSeedWords, 4);
@@ -73,14 +82,13 @@ class ProcessExitTest : public EngineTest {
   ProcessExitTest() : EngineTest(GameHooks()) { RegisterDeveloperTools(); }
 };
 
+// The program runs in a new process of this test program (a fork of this
+// one would carry the threads and objects of the tests before it), which
+// writes its standard error and the log as WinMain returned into this
+// test's folder, then exits through every exit destructor and handler.
 TEST_F(ProcessExitTest, AProcessWritesAndLogsNothingAfterWinMainReturns) {
-  const std::string errors = Path("stderr.txt");
-  const std::string logAtReturn = Path("log-at-return.txt");
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (std::freopen(errors.c_str(), "w", stderr) == nullptr) _exit(3);
+  if (const char* folder = std::getenv("PROCESS_EXIT_FOLDER")) {
+    if (std::freopen((std::string(folder) + "/stderr.txt").c_str(), "w", stderr) == nullptr) std::_Exit(3);
     setenv("GAME_DEBUG_OUTPUT", "1", 1);
     SetGameEventHook([](const TInputEvent& event) {
       if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new CloseOnFirstFrame);
@@ -88,22 +96,29 @@ TEST_F(ProcessExitTest, AProcessWritesAndLogsNothingAfterWinMainReturns) {
     });
     char commandLine[] = "";
     const int code = RunProgram(commandLine);
-    WriteFile(logAtReturn, ReadFile(UserFolder() + "/logfile.txt"));
+    WriteFile(std::string(folder) + "/log-at-return.txt", ReadFile(UserFolder() + "/logfile.txt"));
+    WriteFile(std::string(folder) + "/child-folder.txt", Path(""));
     std::fputs(kMarker, stderr);
     std::fflush(stderr);
-    // The exit runs every exit destructor and exit handler.
     std::exit(code == 0 ? 0 : 4);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  child_test::TestChild child("ProcessExitTest.AProcessWritesAndLogsNothingAfterWinMainReturns",
+                              {"PROCESS_EXIT_FOLDER=" + Path("")});
+  ASSERT_TRUE(child.Wait());
+  const int status = child.Status();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string text = ReadFile(errors);
+  const std::string text = ReadFile(Path("stderr.txt"));
   const std::size_t marker = text.find(kMarker);
   ASSERT_NE(marker, std::string::npos) << text;
   EXPECT_EQ(text.substr(marker + sizeof kMarker - 1), "") << "written after WinMain returned";
-  EXPECT_NE(ReadFile(logAtReturn), "<none>");
-  EXPECT_EQ(ReadFile(UserFolder() + "/logfile.txt"), ReadFile(logAtReturn));
+  const std::string logAtReturn = ReadFile(Path("log-at-return.txt"));
+  EXPECT_NE(logAtReturn, "<none>");
+  // The child's own folder: its exit left it behind.
+  const std::string childFolder = ReadFile(Path("child-folder.txt"));
+  ASSERT_EQ(childFolder.rfind("/tmp/engine_test_", 0), 0u) << childFolder;
+  EXPECT_EQ(ReadFile(childFolder + "home/.local/share/Lanternworks/Hollowmere/logfile.txt"), logAtReturn);
+  std::filesystem::remove_all(childFolder);
 }
 
 }  // namespace

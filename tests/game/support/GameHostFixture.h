@@ -17,8 +17,11 @@
 #include "tests/common/EngineFixture.h"
 #include "LuaTestHelpers.h"
 #include "core/gui/TInputEvent.h"
+#include "core/gui/TLuaConsole.h"
 #include "core/gui/TWindowManager.h"
 #include "game/base/GameFrameHooks.h"
+#include "game/base/GameLuaText.h"
+#include "game/base/TGameTimer.h"
 #include "game/session/TGame.h"
 #include "platform/posix/test_clock.h"
 #include "platform/win32/headless/test_api.h"
@@ -38,6 +41,12 @@ class GameHostTest : public EngineTest {
     StopHost();
     ResetGameFrameHooks();
     TGame::SetSparkleCountdown(TGame::kFirstSparkleDelay);
+    // What the game keeps process-wide goes back as the test found it: the
+    // application active, the actions map empty, no console (it keeps the
+    // cheat mode it first read).
+    SetGameActive(true);
+    ClearActions();
+    VK50::TLuaConsole::Destroy();
     sJournal = nullptr;
     EngineTest::TearDown();
   }
