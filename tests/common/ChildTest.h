@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,17 @@ class TestChild {
 inline std::string RunTest(const std::string& testName, const std::vector<std::string>& env = {}) {
   TestChild child(testName, env);
   return child.Verdict();
+}
+
+// Whether this process is a child started by RunInChild.
+inline bool InChild() { return std::getenv("HM_TEST_CHILD") != nullptr; }
+
+// RunTest with the child told it is one (InChild), over the extra
+// environment entries ("NAME=value"): for a test whose body runs only in a
+// process of its own.
+inline std::string RunInChild(const std::string& testName, std::vector<std::string> env = {}) {
+  env.push_back("HM_TEST_CHILD=1");
+  return RunTest(testName, env);
 }
 
 class OneTestAProcess : public ::testing::Environment {

@@ -14,7 +14,6 @@
 #include "core/sound/TSoundManager.h"
 #include "platform/posix/test_api.h"
 #include "scripts/demo_assets/OggVorbisEncoder.h"
-#include "tests/common/ChildTest.h"
 
 std::string MakeOggTone(int channels, int rate, int frames, double frequency, double amplitude) {
   const double step = 2 * M_PI * frequency / rate;
@@ -80,10 +79,3 @@ std::vector<std::string> StderrOfASoundManager(const std::string& file) {
   return captured.Take();
 }
 
-bool InChildProcess() { return std::getenv("SOUND_TEST_CHILD") != nullptr; }
-
-std::string RunTestInChild(const std::string& testName, const std::vector<std::string>& environment) {
-  std::vector<std::string> entries = environment;
-  entries.push_back("SOUND_TEST_CHILD=1");
-  return child_test::RunTest(testName, entries);
-}

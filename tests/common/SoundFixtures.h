@@ -74,9 +74,3 @@ class StderrCapture {
 // be opened gets reported).
 std::vector<std::string> StderrOfASoundManager(const std::string& file);
 
-// True in a child started by RunTestInChild.
-bool InChildProcess();
-// Runs one test ("Suite.Name") of this executable in a child process with
-// extra environment entries ("NAME=value"); "" when it ran there and passed,
-// else what happened instead.
-std::string RunTestInChild(const std::string& testName, const std::vector<std::string>& environment);

@@ -37,10 +37,8 @@ class TProbeThread : public VK50::TThread {
 // first worker it starts must not take number 0: the main thread's own
 // work (a texture made on it loads at once) is told apart by that number.
 TEST(TThread, TheThreadThatStartsTheFirstWorkerIsNumberedBeforeIt) {
-  if (std::getenv("THREAD_TEST_CHILD") == nullptr) {
-    EXPECT_EQ(child_test::RunTest("TThread.TheThreadThatStartsTheFirstWorkerIsNumberedBeforeIt",
-                                  {"THREAD_TEST_CHILD=1"}),
-              "");
+  if (!child_test::InChild()) {
+    EXPECT_EQ(child_test::RunInChild("TThread.TheThreadThatStartsTheFirstWorkerIsNumberedBeforeIt"), "");
     return;
   }
   TProbeThread thread;

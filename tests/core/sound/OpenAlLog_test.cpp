@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ChildTest.h"
 #include "tests/common/SoundFixtures.h"
 #include "tests/common/TempGameFolder.h"
 
@@ -17,10 +18,10 @@ namespace {
 // ALSA backend: opening the default device fails as on a machine without a
 // sound card.
 TEST(OpenAlLogWithoutCard, OnlyTheEnginesLogSaysThereIsNoDevice) {
-  if (!InChildProcess()) {
+  if (!child_test::InChild()) {
     TempGameFolder folder;
     folder.Write("asound.conf", "");
-    EXPECT_EQ(RunTestInChild("OpenAlLogWithoutCard.OnlyTheEnginesLogSaysThereIsNoDevice",
+    EXPECT_EQ(child_test::RunInChild("OpenAlLogWithoutCard.OnlyTheEnginesLogSaysThereIsNoDevice",
                              {"ALSOFT_DRIVERS=alsa", "ALSA_CONFIG_PATH=" + folder.Path("asound.conf")}),
               "");
     return;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ChildTest.h"
 #include "tests/common/SoundFixtures.h"
 #include "tests/common/TempGameFolder.h"
 #include "core/sound/TSound.h"
@@ -109,7 +110,7 @@ std::uintmax_t FileSize(const std::string& path) {
 // of samples (mono, 16-bit) into the file: the writer keeps to wall time, so
 // a child held back on a busy machine still gives every stage its length.
 TEST(SoundMixChild, PlaysAToneThenHalvesItThenPauses) {
-  if (!InChildProcess()) GTEST_SKIP() << "runs as the child of SoundMix";
+  if (!child_test::InChild()) GTEST_SKIP() << "runs as the child of SoundMix";
   const char* wav = std::getenv(kWavVariable);
   ASSERT_NE(wav, nullptr);
   const std::uintmax_t stageBytes = static_cast<std::uintmax_t>(kRate) * kStageMs / 1000 * 2;
@@ -144,13 +145,13 @@ std::size_t FirstBlockBelow(const TMix& mix, std::size_t block, std::size_t from
 }
 
 TEST(SoundMix, ToneGroupVolumeAndPauseReachTheOutput) {
-  if (InChildProcess()) GTEST_SKIP();
+  if (child_test::InChild()) GTEST_SKIP();
   const fs::path dir = fs::temp_directory_path() / ("soundmix-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string wav = (dir / "mix.wav").string();
   std::ofstream(dir / "alsoft.conf") << "[general]\nfrequency = 44100\nchannels = mono\nsample-type = int16\n"
                                      << "[wave]\nfile = " << wav << "\n";
-  ASSERT_EQ(RunTestInChild("SoundMixChild.PlaysAToneThenHalvesItThenPauses",
+  ASSERT_EQ(child_test::RunInChild("SoundMixChild.PlaysAToneThenHalvesItThenPauses",
                            {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + (dir / "alsoft.conf").string(),
                             std::string(kWavVariable) + "=" + wav}),
             "");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/common/ChildTest.h"
 #include "tests/common/SoundFixtures.h"
 #include "tests/common/TempGameFolder.h"
 #include "core/sound/TSound.h"
@@ -205,8 +206,8 @@ TEST_F(SoundManager, EndsOnTheSoundThreadAreDispatchedOnTheMainThread) {
 }
 
 TEST(SoundManagerWithoutDevice, LogsAndPlaysSilently) {
-  if (!InChildProcess()) {
-    EXPECT_EQ(RunTestInChild("SoundManagerWithoutDevice.LogsAndPlaysSilently", {"ALSOFT_DRIVERS=none"}), "");
+  if (!child_test::InChild()) {
+    EXPECT_EQ(child_test::RunInChild("SoundManagerWithoutDevice.LogsAndPlaysSilently", {"ALSOFT_DRIVERS=none"}), "");
     return;
   }
   TempGameFolder game;
@@ -237,10 +238,10 @@ TEST(SoundManagerWithoutDevice, LogsAndPlaysSilently) {
 // no device, and OpenAL limited to its ALSA backend), the terminal gets at
 // most OpenAL's one line: none of ALSA's own error lines.
 TEST(SoundWithoutCard, AlsaPrintsNothingOnTheTerminal) {
-  if (!InChildProcess()) {
+  if (!child_test::InChild()) {
     TempGameFolder folder;
     folder.Write("asound.conf", "");
-    EXPECT_EQ(RunTestInChild("SoundWithoutCard.AlsaPrintsNothingOnTheTerminal",
+    EXPECT_EQ(child_test::RunInChild("SoundWithoutCard.AlsaPrintsNothingOnTheTerminal",
                              {"ALSOFT_DRIVERS=alsa", "ALSOFT_LOGLEVEL=1", "ALSA_CONFIG_PATH=" + folder.Path("asound.conf")}),
               "");
     return;

@@ -37,10 +37,8 @@ using namespace VK50;
 namespace {
 
 TEST(StaticInitialisationTest, EachProcessWideObjectIsInItsEntryState) {
-  if (std::getenv("STATIC_INIT_CHILD") == nullptr) {
-    EXPECT_EQ(child_test::RunTest("StaticInitialisationTest.EachProcessWideObjectIsInItsEntryState",
-                                  {"STATIC_INIT_CHILD=1"}),
-              "");
+  if (!child_test::InChild()) {
+    EXPECT_EQ(child_test::RunInChild("StaticInitialisationTest.EachProcessWideObjectIsInItsEntryState"), "");
     return;
   }
   // The hint generator: seeded by array from its four fixed words.
