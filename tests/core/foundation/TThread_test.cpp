@@ -43,7 +43,7 @@ TEST(TThread, TheThreadThatStartsTheFirstWorkerIsNumberedBeforeIt) {
   }
   TProbeThread thread;
   ASSERT_TRUE(thread.Start(0));
-  while (!thread.mRunning) Sleep(1);
+  ASSERT_TRUE(test_wait::WaitUntil([&] { return thread.mRunning.load(); }));
   TThreadRegistry& registry = TThreadRegistry::Instance();
   EXPECT_EQ(registry.GetCurrentIndex(), registry.GetMainIndex());
   EXPECT_LT(registry.GetCurrentIndex(), thread.mNumber.load());
