@@ -56,21 +56,34 @@ bool ReadAnimation(TDaeReadContext& context, const TiXmlElement* animation,
     if (sampler == nullptr) continue;
     const TDaeAccessor* times = nullptr;
     const TDaeAccessor* values = nullptr;
+    std::string valuesSource;
     for (const TiXmlElement* input = DaeChild(sampler, "input"); input != nullptr;
          input = input->NextSiblingElement("input")) {
       const std::string semantic = DaeAttribute(input, "semantic");
       if (semantic == "INPUT") times = DaeFindFloatSource(input, context);
-      if (semantic == "OUTPUT") values = DaeFindFloatSource(input, context);
+      if (semantic == "OUTPUT") {
+        values = DaeFindFloatSource(input, context);
+        valuesSource = DaeReference(input, "source");
+      }
     }
     if (!times || !values) continue;
+    const auto refuse = [&](const std::string& why) {
+      DaeLogError(context, "channel '" + target + "' " + why + "; the channel is not read");
+      ok = false;
+    };
     const std::string node = target.substr(0, p);
-    const int keys = times->RealCount();
-    const std::vector<TMat4> matrices = DaeReadMatrixSource(*values, context.unitScale);
-    // Every key needs its matrix; a channel that cannot be sampled at every
-    // key is left out.
-    if (keys == 0 || static_cast<int>(matrices.size()) < keys) {
-      Log(FormatString("ERROR: Collada File %s: channel %s has %d keys and %d matrices; skipped", context.fileName,
-                       target.c_str(), keys, static_cast<int>(matrices.size())));
+    const int keys = times->count;
+    std::vector<TMat4> matrices;
+    std::string why;
+    if (!DaeReadMatrixSource(*values, context.unitScale, matrices, why)) {
+      refuse("OUTPUT source " + DaeQuote(valuesSource) + " " + why);
+      continue;
+    }
+    // One matrix per time: a channel with fewer or more cannot be sampled
+    // as written.
+    if (keys == 0 || static_cast<int>(matrices.size()) != keys) {
+      refuse("has " + std::to_string(keys) + (keys == 1 ? " time and " : " times and ") +
+             std::to_string(matrices.size()) + (matrices.size() == 1 ? " matrix" : " matrices"));
       continue;
     }
     length = std::max(length, times->Float(keys - 1, 0));

@@ -77,7 +77,7 @@ std::string FirstIndexOutside(const TPrimitive& primitive, const TInput& positio
   const TInput* inputs[3] = {&position, second, TextureInput(primitive)};
   int counts[3] = {};
   for (int i = 0; i < 3; ++i)
-    if (inputs[i] != nullptr) counts[i] = inputs[i]->accessor->RealCount();
+    if (inputs[i] != nullptr) counts[i] = inputs[i]->accessor->count;
   for (std::size_t corner = 0; corner < primitive.values.size(); corner += primitive.stride) {
     for (int i = 0; i < 3; ++i) {
       if (inputs[i] == nullptr) continue;
@@ -189,6 +189,7 @@ bool BuildPrimitiveMesh(TDaeReadContext& context, const std::string& geometryId,
 
 // One primitive element (named name in the log) into one mesh over the
 // positions read from positionSource; true only when that mesh was added.
+// Every refusal logs its line.
 bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* element,
                     const char* name, TKind kind, const TDaeAccessor& positions, const std::string& positionSource) {
   static const int kTypes[] = {4, 4, 4, 2, 3};
@@ -203,6 +204,7 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
   };
   std::string bad;
   int largestOffset = -1;
+  bool hasVertex = false;
   for (const TiXmlElement* input = element->FirstChildElement("input"); input != nullptr;
        input = input->NextSiblingElement("input")) {
     const std::string semantic = DaeAttribute(input, "semantic");
@@ -214,12 +216,14 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
       return damaged(semantic + " input set " + DaeQuote(bad) + " is not an integer");
     // Every index of a corner lies within its stride, so an offset beyond
     // any sensible stride is refused rather than stretched over.
-    if (offset < 0 || offset > 255) return false;
+    if (offset < 0 || offset > 255)
+      return damaged(semantic + " input offset " + std::to_string(offset) + " is outside 0 to 255");
     largestOffset = std::max(largestOffset, offset);
     const bool laterSet = set > 0;
     const TInput read{DaeFindFloatSource(input, context), offset, true, semantic, DaeReference(input, "source")};
     if (semantic == "VERTEX") {
       primitive.positionOffset = offset;
+      hasVertex = true;
     } else if (semantic == "TEXCOORD") {
       if (set < 0 || set > 255) continue;
       if (static_cast<int>(primitive.texSets.size()) < set + 1) primitive.texSets.resize(static_cast<std::size_t>(set) + 1);
@@ -230,34 +234,43 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
       primitive.colour = read;
     }
   }
-  if (largestOffset < 0) return false;
+  // Without a VERTEX input no value of a corner names its position.
+  if (!hasVertex) return damaged("has no VERTEX input");
   // Inputs may share an offset, and skipped sets keep their place: a corner
   // holds one value per distinct offset up to the largest.
   primitive.stride = largestOffset + 1;
   int countValue = 0;
   if (!DaeIntAttribute(element, "count", countValue, bad))
     return damaged("count " + DaeQuote(bad) + " is not an integer");
-  const std::int64_t count = std::max(countValue, 0);
+  if (countValue <= 0) return damaged("count " + std::to_string(countValue) + " is not above 0");
+  const std::int64_t count = countValue;
 
   std::vector<int> cornerOrder;
   if (kind == TKind::kStrips || kind == TKind::kFans) {
-    // One strip or fan per p, all of them in one triangle list.
-    for (const TiXmlElement* p = element->FirstChildElement("p"); p != nullptr; p = p->NextSiblingElement("p")) {
+    // One strip or fan per p, count of them, all in one triangle list; p
+    // elements beyond the count are not read, as values beyond a p's count.
+    std::int64_t strips = 0;
+    for (const TiXmlElement* p = element->FirstChildElement("p"); p != nullptr && strips < count;
+         p = p->NextSiblingElement("p"), ++strips) {
       std::vector<int> values;
       if (!DaeParseIntList(DaeText(p), values, bad))
         return damaged("p holds " + DaeQuote(bad) + ", which is not an integer");
       const int corners = static_cast<int>(values.size()) / primitive.stride;
-      values.resize(static_cast<std::size_t>(corners) * primitive.stride);
+      if (static_cast<std::size_t>(corners) * primitive.stride != values.size())
+        return damaged("p " + std::to_string(strips + 1) + " holds " + std::to_string(values.size()) +
+                       " values, which are not whole corners of " + std::to_string(primitive.stride));
       const int first = static_cast<int>(primitive.values.size()) / primitive.stride;
       primitive.values.insert(primitive.values.end(), values.begin(), values.end());
       AppendTriangles(kind, first, corners, cornerOrder);
     }
-    if (cornerOrder.empty()) return false;
+    if (strips < count)
+      return damaged("holds " + std::to_string(strips) + " p where its count needs " + std::to_string(count));
+    if (cornerOrder.empty()) return damaged("makes no triangle");
   } else {
     const std::int64_t corners = kind == TKind::kTriangles ? 3 * count : kind == TKind::kLines ? 2 * count : count + 1;
     const TiXmlElement* p = DaeChild(element, "p");
     const std::int64_t needed = corners * primitive.stride;
-    if (p == nullptr || needed == 0) return false;
+    if (p == nullptr) return damaged("has no p");
     if (!DaeParseIntList(DaeText(p), primitive.values, bad))
       return damaged("p holds " + DaeQuote(bad) + ", which is not an integer");
     // Values beyond the count are cut; a missing one would leave a corner
@@ -293,6 +306,8 @@ const char* const kSkippedKinds[2] = {"polylist", "polygons"};
 struct TGeometryReport {
   int triangleMeshes = 0;            // meshes of triangles, fans and strips
   int skipped[2] = {0, 0};           // polylist and polygons elements, which the reader does not read
+  std::map<std::string, int> refused;  // primitive element -> how many were refused
+  std::vector<std::string> unreadPositions;  // POSITION sources of meshes that built nothing
 };
 
 bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiXmlElement* mesh,
@@ -331,6 +346,7 @@ bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiX
     // Every vertex would sit at the origin: no mesh is built. A refused
     // source has said why.
     if (!hasPrimitives) return ok;
+    report.unreadPositions.push_back(positionSource);
     if (context.refusedSources.count(positionSource) == 0)
       DaeLogError(context, "geometry '" + geometryId + "': POSITION source " + DaeQuote(positionSource) +
                                " is not among the sources read; no mesh is built");
@@ -341,6 +357,7 @@ bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiX
          element = element->NextSiblingElement(name)) {
       const bool built = ReadPrimitives(context, geometryId, element, name, kind, *positions, positionSource);
       ok = built && ok;
+      if (!built) ++report.refused[name];
       const bool faces = kind == TKind::kTriangles || kind == TKind::kFans || kind == TKind::kStrips;
       if (faces && built) ++report.triangleMeshes;
     }
@@ -359,6 +376,20 @@ std::string SkippedText(const int (&skipped)[2]) {
   return text;
 }
 
+// Everything the geometry left out, for a skin over it: "POSITION source
+// 'p' not read", "1 triangles refused", "1 polylist not read", joined by
+// "and"; empty when it left out nothing.
+std::string LeftOutText(const TGeometryReport& report) {
+  std::vector<std::string> parts;
+  for (const std::string& source : report.unreadPositions)
+    parts.push_back("POSITION source " + DaeQuote(source) + " not read");
+  for (const auto& [name, count] : report.refused) parts.push_back(std::to_string(count) + " " + name + " refused");
+  if (const std::string skipped = SkippedText(report.skipped); !skipped.empty()) parts.push_back(skipped + " not read");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : " and ") + part;
+  return text;
+}
+
 }  // namespace
 
 bool DaeReadGeometries(TDaeReadContext& context) {
@@ -373,7 +404,7 @@ bool DaeReadGeometries(TDaeReadContext& context) {
          mesh = mesh->NextSiblingElement("mesh"))
       ok = ReadMesh(context, id, mesh, report) && ok;
     const std::string skipped = SkippedText(report.skipped);
-    context.geometriesRead[id] = skipped;
+    context.geometriesRead[id] = LeftOutText(report);
     // A model made of polygon lists would load as nothing at all: the game
     // maker learns why at once.
     if (!skipped.empty())

@@ -6,14 +6,14 @@
 //
 // The reader understands a fixed subset of COLLADA 1.4; anything else is
 // passed over without a message. Node matrices act only through a skeleton;
-// up_axis, translate and rotate are not read; animation keys are taken as
-// evenly spaced over the animation's length.
+// up_axis is not read, and translate, rotate and scale only checked;
+// animation keys are taken as evenly spaced over the animation's length.
 //
 // Rules:
 // - Every number and name is read by one bounded tokenizer (DaeTokens):
-//   values split on any XML white space, never read past the text, and an
-//   accessor read outside its array gives 0. Counts taken from the file only
-//   bound what is read; they never size an allocation beyond a fixed slack.
+//   values split on any XML white space and never read past the text.
+//   Counts taken from the file only bound what is read; they never size an
+//   allocation beyond what the text holds.
 // - A number is written the one way exporters write it in the C locale: an
 //   optional sign, digits with an optional point, an optional exponent
 //   (DaeParseFloat; integers: sign and digits, DaeParseInt). Anything else
@@ -23,18 +23,29 @@
 //   identity), one log line names it and the text, and the load fails. A
 //   value the document may leave out still reads as its default when it is
 //   absent.
-// - A number array holds exactly the values its count says, and an index
-//   names an element of its source; a `p` holds every value its count asks
-//   for. Otherwise the source or the primitive is refused with one line.
+// - Every count, stride, offset and index taken from the document is checked
+//   against what it points at before it is used, and what fails is refused
+//   with one line naming the element and the value: an array holds exactly
+//   the values its count says; an accessor's elements (stride at least its
+//   params' values, offset from 0) lie within its array; a primitive's input
+//   offsets lie in 0..255, its count is above 0 and its `p` holds every
+//   value the count asks for; an index names an element of its source (a
+//   skin's joint index may be -1, the bind shape); a matrix holds 16
+//   numbers, a translate and a scale 3, a rotate 4, a matrix source 16
+//   components; a channel has one matrix per time. Otherwise the source,
+//   the primitive, the skin, the node's transform or the channel is
+//   refused.
 //   Nothing is built on zeros in the place of what was refused: a mesh
 //   whose positions or indices cannot be read is not built; one whose
 //   normals, colours or texture coordinates cannot be read is built without
-//   them, with a line.
+//   them, with a line. A refusal fails the load; the rest still loads.
 // - A load that built less than the document holds says so in the log: a
 //   geometry's skipped primitive elements (polylist, polygons), a skin
 //   controller that could not be built and a document that built nothing
 //   each give one line. A skin over a geometry that built no mesh is skipped
-//   with its line, as the geometry's skipped primitives are: the rest loads.
+//   with its line, which says why the geometry built nothing (its positions
+//   or its primitives refused, its primitive kinds not read, or none): the
+//   rest loads.
 // - The walks recurse once per XML level, so the parser's nesting cap bounds
 //   their depth.
 // - Every id table is global to the document: an id read once is reused by
@@ -85,8 +96,9 @@ struct TDaeSampler {
 };
 
 // A view of one array of a source: component k of element i is
-// array[stride * i + offset + positions[k]]; anything outside the array, and
-// a component without a position, reads 0.
+// array[stride * i + offset + positions[k]]; a component without a position
+// reads 0. A source is kept only when its count elements lie within its
+// array (DaeReadSource).
 struct TDaeAccessor {
   std::shared_ptr<const std::vector<float>> floats;
   std::shared_ptr<const std::vector<int>> ints;
@@ -99,9 +111,6 @@ struct TDaeAccessor {
   float Float(int element, int component) const;
   int Int(int element, int component) const;
   std::string Name(int element, int component) const;
-  // Elements that start inside the array (at most count): what a reader may
-  // allocate for.
-  int RealCount() const;
   int ComponentCount() const { return static_cast<int>(positions.size()); }
 
  private:
@@ -139,8 +148,9 @@ struct TDaeReadContext {
   std::map<std::string, std::vector<TDaeInstance>> controllerInstances;
   std::map<std::string, std::vector<TDaeInstance>> sceneInstances;
   bool materialsRead = false;
-  // Every geometry id read, with what it left out ("1 polylist"; empty when
-  // it skipped nothing), for the skin reader's log line.
+  // Every geometry id read, with what it left out ("1 polylist not read",
+  // "POSITION source 'p' not read", "1 triangles refused"; empty when it
+  // left out nothing), for the skin reader's log line.
   std::map<std::string, std::string> geometriesRead;
   // Arrays whose text is damaged ("float_array#id"): not read, and a later
   // source naming them fails without a second log line.
@@ -207,14 +217,13 @@ std::optional<int> DaeParseInt(std::string_view token);
 // All integers of a text; false (bad = the first value that is not an
 // integer) when one is not.
 bool DaeParseIntList(const char* text, std::vector<int>& values, std::string& bad);
-// All integers of an element's text; with an expected count, padded with 0
-// (at most kDaeMaxPadding values beyond the text) or cut to it. An expected
-// count of 0 or less means the element's "count" attribute.
-bool DaeReadIntList(const TiXmlElement* element, std::int64_t expected, std::vector<int>& values, std::string& bad);
-inline constexpr std::int64_t kDaeMaxPadding = 1 << 20;
 // Up to count numbers of a text into values (the rest keep theirs); every
 // value of the text must be a number, also those beyond count.
 bool DaeParseFloats(const char* text, float* values, int count, std::string& bad);
+// Exactly count numbers of a text; false otherwise, why telling the log what
+// the text holds instead ("holds 'x', which is not a number", "holds 15
+// values where it needs 16").
+bool DaeParseNumbers(const char* text, float* values, int count, std::string& why);
 // A damaged text as a log line shows it: quoted, cut to a few dozen bytes,
 // control bytes shown as '?'.
 std::string DaeQuote(std::string_view text);
@@ -226,11 +235,14 @@ int DaeComponentCount(const std::string& type);
 bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source);
 const TDaeAccessor* DaeFindFloatSource(const TiXmlElement* element, const TDaeReadContext& context);
 const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeReadContext& context);
-// 16 values in text order, the translation (elements 3, 7, 11) scaled;
-// values the text lacks read 0. False (bad = the value), the matrix
-// untouched, when a value is not a number.
-bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& bad);
-std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float factor);
+// 16 values in text order, the translation (elements 3, 7, 11) scaled.
+// False (why as DaeParseNumbers tells it), the matrix untouched, unless the
+// text holds exactly 16 numbers.
+bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& why);
+// One matrix per element of the source, the translation scaled by factor.
+// False (why = "has 12 components where a matrix needs 16") unless every
+// element has 16 components.
+bool DaeReadMatrixSource(const TDaeAccessor& accessor, float factor, std::vector<TMat4>& matrices, std::string& why);
 
 bool DaeReadGeometries(TDaeReadContext& context);
 bool DaeReadScenes(TDaeReadContext& context);

@@ -4,6 +4,8 @@
 // built from the node tree its controllers name.
 #include <tinyxml.h>
 
+#include <cstring>
+
 #include "core/model3d/TModel.h"
 #include "core/model3d/TSkeleton.h"
 #include "core/model3d/collada/DaeReadContext.h"
@@ -117,20 +119,40 @@ bool ReadVisualScene(TDaeReadContext& context, const TiXmlElement* scene) {
   return ok;
 }
 
+// The node's rest matrix: its first matrix element, the identity without
+// one. Every transform element must hold the numbers its kind takes (a
+// matrix 16, a translate and a scale 3, a rotate 4): the answer is empty,
+// or the first that does not as the log tells it, the rest then the
+// identity.
+std::string ReadRest(const TiXmlElement* node, float scale, TMat4& rest) {
+  static const std::pair<const char*, int> kTransforms[] = {{"matrix", 16}, {"translate", 3}, {"rotate", 4}, {"scale", 3}};
+  const TiXmlElement* first = DaeChild(node, "matrix");
+  for (const TiXmlElement* child = node->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+    for (const auto& [name, count] : kTransforms) {
+      if (std::strcmp(child->Value(), name) != 0) continue;
+      std::string why;
+      float values[16];
+      const bool read = child == first ? DaeParseMatrix(DaeText(child), scale, rest, why)
+                                       : DaeParseNumbers(DaeText(child), values, count, why);
+      if (!read) {
+        rest = TMat4();
+        return std::string(name) + " " + why;
+      }
+    }
+  }
+  return std::string();
+}
+
 // Bones in pre-order; a node without id makes no bones, nor does its
-// subtree. A damaged matrix is logged, clears ok and leaves that bone at
-// the identity.
+// subtree. A node with a damaged transform element is logged, clears ok
+// and leaves that bone at the identity.
 void ReadBones(TDaeReadContext& context, const TiXmlElement* node, int parent, std::vector<TBone>& bones, bool& ok) {
   const std::string nodeName = DaeAttribute(node, "id");
   if (nodeName.empty()) return;
   TMat4 rest;
-  if (const TiXmlElement* matrix = DaeChild(node, "matrix")) {
-    std::string bad;
-    if (!DaeParseMatrix(DaeText(matrix), context.unitScale, rest, bad)) {
-      DaeLogError(context, "node '" + nodeName + "': matrix holds " + DaeQuote(bad) +
-                               ", which is not a number; the bone rests at the identity");
-      ok = false;
-    }
+  if (const std::string damaged = ReadRest(node, context.unitScale, rest); !damaged.empty()) {
+    DaeLogError(context, "node '" + nodeName + "': " + damaged + "; the bone rests at the identity");
+    ok = false;
   }
   std::string jointName = DaeAttribute(node, "sid");
   if (jointName.empty()) jointName = "NOT_A_BONE";

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "core/foundation/FormatString.h"
-#include "core/foundation/Log.h"
 #include "core/model3d/TSkinMesh.h"
 #include "core/model3d/collada/DaeReadContext.h"
 #include "core/render/TAssetManager.h"
@@ -31,33 +29,24 @@ struct TWeights {
 };
 
 // The influences of every vertex: for position p, vcount[p] (joint, weight)
-// pairs in v. A joint outside the skin's joints (-1 is the bind shape)
-// contributes nothing; the four largest are kept and normalised, and kept
-// weights summing to 0 give none.
-std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int vertexCount, int jointCount,
+// pairs in v, every index checked before (CheckedWeights). The bind shape
+// (joint -1) contributes nothing; the four largest are kept and normalised,
+// and kept weights summing to 0 give none.
+std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int vertexCount,
                                                    const std::map<int, std::vector<std::uint16_t>>& origins) {
   std::vector<TSkinMesh::TSkinVertex> skin(static_cast<std::size_t>(vertexCount));
   std::vector<TInfluence> influences;
-  std::int64_t b = 0;
-  const auto value = [&weights](std::int64_t index) {
-    return index >= 0 && index < static_cast<std::int64_t>(weights.v.size()) ? weights.v[static_cast<std::size_t>(index)]
-                                                                             : 0;
-  };
+  std::size_t b = 0;
   for (std::size_t p = 0; p < weights.vcount.size(); ++p) {
-    const std::int64_t k = std::max(weights.vcount[p], 0);
+    const std::size_t k = static_cast<std::size_t>(weights.vcount[p]);
     const auto found = origins.find(static_cast<int>(p));
     if (found != origins.end()) {
       influences.clear();
-      // Only pairs that start inside v are gathered, so a crafted vcount
-      // costs no more than the text it comes with.
-      const std::int64_t left = static_cast<std::int64_t>(weights.v.size()) - b;
-      const std::int64_t available = std::clamp<std::int64_t>((left + weights.stride - 1) / weights.stride, 0, k);
-      for (std::int64_t i = 0; i < available; ++i) {
-        const std::int64_t at = b + i * weights.stride;
-        const int joint = value(at + weights.jointOffset);
-        if (joint < 0 || joint >= jointCount) continue;
-        const float weight = weights.weights->Float(value(at + weights.weightOffset), 0);
-        influences.push_back({weight, static_cast<std::uint16_t>(joint)});
+      for (std::size_t i = 0; i < k; ++i) {
+        const int* pair = weights.v.data() + b + i * weights.stride;
+        const int joint = pair[weights.jointOffset];
+        if (joint < 0) continue;
+        influences.push_back({weights.weights->Float(pair[weights.weightOffset], 0), static_cast<std::uint16_t>(joint)});
       }
       std::sort(influences.begin(), influences.end(), [](const TInfluence& a, const TInfluence& b) {
         return a.weight != b.weight ? a.weight > b.weight : a.joint > b.joint;
@@ -78,6 +67,33 @@ std::vector<TSkinMesh::TSkinVertex> BuildInfluences(const TWeights& weights, int
     b += k * weights.stride;
   }
   return skin;
+}
+
+// Empty when every vcount is at least 0, v holds every pair they ask for,
+// and every pair's joint names one of the joints (or the bind shape, -1)
+// and its weight one of the weights; otherwise what is wrong, for the log.
+std::string CheckWeights(const TWeights& weights, int jointCount) {
+  std::int64_t pairs = 0;
+  for (const int k : weights.vcount) {
+    if (k < 0) return "vertex_weights vcount " + std::to_string(k) + " is below 0";
+    pairs += k;
+  }
+  const std::int64_t needed = pairs * weights.stride;
+  if (needed > static_cast<std::int64_t>(weights.v.size()))
+    return "vertex_weights vcount asks for " + std::to_string(pairs) + " influences of " +
+           std::to_string(weights.stride) + " values, but v holds " + std::to_string(weights.v.size());
+  const int weightCount = weights.weights->count;
+  for (std::int64_t at = 0; at < needed; at += weights.stride) {
+    const int joint = weights.v[static_cast<std::size_t>(at + weights.jointOffset)];
+    if (joint < -1 || joint >= jointCount)
+      return "vertex_weights v joint index " + std::to_string(joint) + " is not among the " +
+             std::to_string(jointCount) + " joints";
+    const int weight = weights.v[static_cast<std::size_t>(at + weights.weightOffset)];
+    if (weight < 0 || weight >= weightCount)
+      return "vertex_weights v weight index " + std::to_string(weight) + " is not among the " +
+             std::to_string(weightCount) + " weights";
+  }
+  return std::string();
 }
 
 // What a skin holds for every mesh it deforms: its vertex weights, its joint
@@ -107,7 +123,7 @@ bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, con
   TMat4 bindShape;
   if (const TiXmlElement* element = DaeChild(skin, "bind_shape_matrix")) {
     if (!DaeParseMatrix(DaeText(element), context.unitScale, bindShape, bad))
-      return damaged("bind_shape_matrix holds " + DaeQuote(bad) + ", which is not a number");
+      return damaged("bind_shape_matrix " + bad);
   }
 
   TWeights& weights = data.weights;
@@ -120,7 +136,7 @@ bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, con
     if (!DaeIntAttribute(input, "offset", offset, bad))
       return damaged("vertex_weights " + semantic + " input offset " + DaeQuote(bad) + " is not an integer");
     if (offset < 0 || offset > 255)
-      return damaged("vertex_weights " + semantic + " input offset " + std::to_string(offset) + " is out of range");
+      return damaged("vertex_weights " + semantic + " input offset " + std::to_string(offset) + " is outside 0 to 255");
     largestOffset = std::max(largestOffset, offset);
     if (semantic == "JOINT") {
       weights.jointOffset = offset;
@@ -138,20 +154,32 @@ bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, con
     return damaged("vertex_weights count " + DaeQuote(bad) + " is not an integer");
   if (!DaeParseIntList(DaeText(v), weights.v, bad))
     return damaged("vertex_weights v holds " + DaeQuote(bad) + ", which is not an integer");
-  if (!DaeReadIntList(vcount, std::max(count, 0), weights.vcount, bad))
+  if (!DaeParseIntList(DaeText(vcount), weights.vcount, bad))
     return damaged("vertex_weights vcount holds " + DaeQuote(bad) + ", which is not an integer");
+  // One vcount per vertex the count names; values beyond it are not read,
+  // as values beyond a p's count.
+  if (count < 0) return damaged("vertex_weights count " + std::to_string(count) + " is below 0");
+  if (weights.vcount.size() < static_cast<std::size_t>(count))
+    return damaged("vertex_weights count " + std::to_string(count) + " needs as many vcount values, but vcount holds " +
+                   std::to_string(weights.vcount.size()));
+  weights.vcount.resize(static_cast<std::size_t>(count));
 
   const TDaeAccessor* jointNames = nullptr;
   const TDaeAccessor* inverseBinds = nullptr;
+  const TiXmlElement* inverseBindInput = nullptr;
   for (const TiXmlElement* input = DaeChild(DaeChild(skin, "joints"), "input"); input != nullptr;
        input = input->NextSiblingElement("input")) {
     const std::string semantic = DaeAttribute(input, "semantic");
     if (semantic == "JOINT") jointNames = DaeFindNameSource(input, context);
-    if (semantic == "INV_BIND_MATRIX") inverseBinds = DaeFindFloatSource(input, context);
+    if (semantic == "INV_BIND_MATRIX") {
+      inverseBinds = DaeFindFloatSource(input, context);
+      inverseBindInput = input;
+    }
   }
   if (!inverseBinds) return ok;
 
-  data.matrices = DaeReadMatrixSource(*inverseBinds, 1.0f);
+  if (!DaeReadMatrixSource(*inverseBinds, 1.0f, data.matrices, bad))
+    return damaged("INV_BIND_MATRIX source " + DaeQuote(DaeReference(inverseBindInput, "source")) + " " + bad);
   for (TMat4& matrix : data.matrices) {
     if (context.unitScale != 1.0f) {
       // The bind pose's translation is in document units; its rotation stays.
@@ -163,19 +191,18 @@ bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, con
     }
     matrix = TMat4::Multiply(matrix, bindShape);
   }
-  const int nameCount = jointNames ? jointNames->RealCount() : 0;
+  const int nameCount = jointNames ? jointNames->count : 0;
   for (int i = 0; i < nameCount; ++i) {
     const std::string name = jointNames->Name(i, 0);
     data.names.emplace_back(name.data(), static_cast<int>(name.size()));
   }
   // The skin names every bone it holds: a joint without both a name and a
   // matrix cannot be bound.
-  if (data.names.size() != data.matrices.size()) {
-    Log(FormatString("ERROR: Collada File %s: controller %s has %d joint names for %d bind matrices; not loaded",
-                     context.fileName, controllerId.c_str(), static_cast<int>(data.names.size()),
-                     static_cast<int>(data.matrices.size())));
-    return false;
-  }
+  if (data.names.size() != data.matrices.size())
+    return damaged("joints hold " + std::to_string(data.names.size()) + " names for " +
+                   std::to_string(data.matrices.size()) + " inverse bind matrices");
+  const std::string wrong = CheckWeights(weights, nameCount);
+  if (!wrong.empty()) return damaged(wrong);
   data.complete = true;
   return ok;
 }
@@ -187,7 +214,7 @@ void AddSkinMesh(TDaeReadContext& context, const std::string& controllerId, cons
   const auto origins = context.vertexOrigins.find(mesh.get());
   static const std::map<int, std::vector<std::uint16_t>> kNoOrigins;
   std::vector<TSkinMesh::TSkinVertex> skinVertices =
-      BuildInfluences(data.weights, mesh->GetVertexCount(), static_cast<int>(data.matrices.size()),
+      BuildInfluences(data.weights, mesh->GetVertexCount(),
                       origins != context.vertexOrigins.end() ? origins->second : kNoOrigins);
 
   const TString name(controllerId.data(), static_cast<int>(controllerId.size()));
@@ -209,7 +236,7 @@ bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
   if (!DaeCopyGeometryInstances(context, geometryId, records) || records.empty()) {
     // The skin has no mesh to deform: say which and why. A skin that names
     // no geometry is damage and fails the load; one over a geometry that
-    // built nothing is skipped as that geometry's primitives were, and the
+    // built nothing is skipped, saying what the geometry left out, and the
     // geometry's own lines decide the load.
     const auto read = context.geometriesRead.find(geometryId);
     const std::string skin = "controller '" + id + "' skins geometry '" + geometryId + "', ";
@@ -217,8 +244,8 @@ bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
       DaeLogError(context, skin + "which is not among the geometries read; the skin is not loaded");
       return false;
     }
-    const std::string skipped = read->second.empty() ? std::string() : " (" + read->second + " not read)";
-    DaeLogWarning(context, skin + "which built no mesh" + skipped + "; the skin is not loaded");
+    const std::string why = read->second.empty() ? "no primitives" : read->second;
+    DaeLogWarning(context, skin + "which built no mesh (" + why + "); the skin is not loaded");
     return true;
   }
   TSkinData data;

@@ -172,22 +172,6 @@ bool DaeParseIntList(const char* text, std::vector<int>& values, std::string& ba
   return true;
 }
 
-bool DaeReadIntList(const TiXmlElement* element, std::int64_t expected, std::vector<int>& values, std::string& bad) {
-  if (!DaeParseIntList(DaeText(element), values, bad)) return false;
-  if (expected <= 0) {
-    int count = 0;
-    if (!DaeIntAttribute(element, "count", count, bad)) {
-      values.clear();
-      return false;
-    }
-    expected = count;
-  }
-  if (expected < 0) expected = 0;
-  const std::int64_t limit = static_cast<std::int64_t>(values.size()) + kDaeMaxPadding;
-  values.resize(static_cast<std::size_t>(std::min(expected, limit)), 0);
-  return true;
-}
-
 bool DaeParseFloats(const char* text, float* values, int count, std::string& bad) {
   DaeTokens tokens(text);
   std::string_view token;
@@ -200,6 +184,24 @@ bool DaeParseFloats(const char* text, float* values, int count, std::string& bad
     if (i < count) values[i] = *value;
   }
   return true;
+}
+
+bool DaeParseNumbers(const char* text, float* values, int count, std::string& why) {
+  DaeTokens tokens(text);
+  std::string_view token;
+  int found = 0;
+  for (; tokens.Next(token); ++found) {
+    const std::optional<float> value = DaeParseFloat(token);
+    if (!value) {
+      why = "holds " + DaeQuote(token) + ", which is not a number";
+      return false;
+    }
+    if (found < count) values[found] = *value;
+  }
+  if (found == count) return true;
+  why = "holds " + std::to_string(found) + (found == 1 ? " value" : " values") + " where it needs " +
+        std::to_string(count);
+  return false;
 }
 
 std::string DaeQuote(std::string_view text) {
@@ -263,13 +265,6 @@ std::string TDaeAccessor::Name(int element, int component) const {
   return index >= 0 ? (*names)[static_cast<std::size_t>(index)] : std::string();
 }
 
-int TDaeAccessor::RealCount() const {
-  const std::size_t size = floats ? floats->size() : ints ? ints->size() : names ? names->size() : 0;
-  if (count <= 0 || static_cast<std::int64_t>(size) <= offset) return 0;
-  const std::int64_t available = (static_cast<std::int64_t>(size) - std::max(offset, 0) + stride - 1) / stride;
-  return static_cast<int>(std::min<std::int64_t>(count, available));
-}
-
 namespace {
 
 enum class TArrayKind { kNone, kFloat, kInt, kName };
@@ -281,15 +276,13 @@ struct TCurrentArray {
   std::string id;
 };
 
-// Reads an array into its table once per id, with count its count attribute
-// (0 when the id was read before). False, with one log line, when its count
-// or a value of its text is damaged, or when a number array holds another
+// Reads an array into its table once per id. False, with one log line, when
+// its count or a value of its text is damaged, or when it holds another
 // number of values than its count; such an array is not kept, and later
 // sources that name it fail without a second line.
 template <typename T, typename Parse>
 bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<std::vector<T>>>& table,
-               const TiXmlElement* element, TArrayKind kind, TCurrentArray& current, Parse parse, int& count) {
-  count = 0;
+               const TiXmlElement* element, TArrayKind kind, TCurrentArray& current, Parse parse) {
   const std::string elementName = element->Value();
   current.id = DaeAttribute(element, "id");
   current.kind = kind;
@@ -306,23 +299,22 @@ bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<s
     return false;
   };
   std::string bad;
+  int count = 0;
   if (!DaeIntAttribute(element, "count", count, bad) || count < 0)
     return damaged("has count " + DaeQuote(bad.empty() ? DaeAttribute(element, "count") : bad) +
                    ", which is not a count");
   auto values = std::make_shared<std::vector<T>>();
   DaeTokens tokens(DaeText(element));
   std::string_view token;
-  // Values beyond the count are not kept, but they are checked like the
-  // others: the whole text must be numbers, as many as the count says.
-  std::int64_t found = 0;
+  // The whole text must be values, as many as the count says; what is kept
+  // grows with the text, never with the count.
   while (tokens.Next(token)) {
     std::optional<T> value = parse(token);
     if (!value) return damaged("holds " + DaeQuote(token) + ", which is not " + parse.kWhat);
-    ++found;
-    if (static_cast<int>(values->size()) < count) values->push_back(std::move(*value));
-    else if (!parse.kChecksAll) break;
+    values->push_back(std::move(*value));
   }
-  if (parse.kChecksAll && found != count)
+  const std::size_t found = values->size();
+  if (found != static_cast<std::size_t>(count))
     return damaged("has count " + std::to_string(count) + " but holds " + std::to_string(found) +
                    (found == 1 ? " value" : " values"));
   table[current.id] = std::move(values);
@@ -331,51 +323,69 @@ bool ReadArray(TDaeReadContext& context, std::map<std::string, std::shared_ptr<s
 
 struct TFloatValue {
   static constexpr const char* kWhat = "a number";
-  static constexpr bool kChecksAll = true;
   std::optional<float> operator()(std::string_view token) const { return DaeParseFloat(token); }
 };
 
 struct TIntValue {
   static constexpr const char* kWhat = "an integer";
-  static constexpr bool kChecksAll = true;
   std::optional<int> operator()(std::string_view token) const { return DaeParseInt(token); }
 };
 
 struct TNameValue {
   static constexpr const char* kWhat = "a name";
-  static constexpr bool kChecksAll = false;
   std::optional<std::string> operator()(std::string_view token) const { return std::string(token); }
 };
 
-// False (bad = the attribute and its text) when count, stride or offset is
-// present and not an integer.
-bool ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size_t arraySize, std::string& bad) {
-  int stride = 0;
+// False (why = what is wrong, for the log) when count, stride or offset is
+// present and not an integer, or when the accessor does not fit its array:
+// a count below 0, a stride below 1 or below the values its params take, an
+// offset below 0, or elements that pass the array's end. Nothing is then
+// read through it, never zeros in the place of what the array lacks.
+bool ReadAccessor(const TiXmlElement* element, TDaeAccessor& accessor, std::size_t arraySize, std::string& why) {
+  int stride = 1;  // the default when the attribute is absent
   for (const auto& [name, value] : {std::pair<const char*, int*>{"count", &accessor.count},
                                     std::pair<const char*, int*>{"stride", &stride},
                                     std::pair<const char*, int*>{"offset", &accessor.offset}}) {
-    if (!DaeIntAttribute(element, name, *value, bad)) {
-      bad = std::string(name) + " " + DaeQuote(bad);
+    std::string bad;
+    if (element->Attribute(name) != nullptr && !DaeIntAttribute(element, name, *value, bad)) {
+      why = std::string(name) + " " + DaeQuote(bad) + " is not an integer";
       return false;
     }
   }
-  accessor.stride = std::max(stride, 1);
+  // The values one element takes: every param's, named or not.
+  std::int64_t width = 0;
+  for (const TiXmlElement* param = element->FirstChildElement("param"); param != nullptr;
+       param = param->NextSiblingElement("param"))
+    width += DaeComponentCount(DaeAttribute(param, "type"));
+  const std::int64_t end = accessor.offset + static_cast<std::int64_t>(stride) * accessor.count;
+  if (accessor.count < 0) {
+    why = "count " + std::to_string(accessor.count) + " is below 0";
+  } else if (stride < 1 || stride < width) {
+    why = "stride " + std::to_string(stride) + " is below the " + std::to_string(std::max<std::int64_t>(width, 1)) +
+          (width > 1 ? " values" : " value") + " of an element";
+  } else if (accessor.offset < 0) {
+    why = "offset " + std::to_string(accessor.offset) + " is below 0";
+  } else if (end > static_cast<std::int64_t>(arraySize)) {
+    why = "offset " + std::to_string(accessor.offset) + " + stride " + std::to_string(stride) + " x count " +
+          std::to_string(accessor.count) + " passes the end of its " + std::to_string(arraySize) +
+          (arraySize == 1 ? " value" : " values");
+  }
+  if (!why.empty()) return false;
+  accessor.stride = stride;
   if (accessor.count == 0) {
     accessor.floats.reset();
     accessor.ints.reset();
     accessor.names.reset();
     return true;
   }
-  if (arraySize == 0) return true;
+  // Params fit the stride (checked above), so the positions stay within it.
   int position = 0;
   for (const TiXmlElement* param = element->FirstChildElement("param"); param != nullptr;
        param = param->NextSiblingElement("param")) {
-    const int width = DaeComponentCount(DaeAttribute(param, "type"));
-    // A stride never holds more than its own components; the cap keeps a
-    // crafted list of params from growing the positions without end.
-    if (!DaeAttribute(param, "name").empty() && position <= accessor.stride)
-      for (int i = 0; i < width; ++i) accessor.positions.push_back(position + i);
-    position += width;
+    const int paramWidth = DaeComponentCount(DaeAttribute(param, "type"));
+    if (!DaeAttribute(param, "name").empty())
+      for (int i = 0; i < paramWidth; ++i) accessor.positions.push_back(position + i);
+    position += paramWidth;
   }
   return true;
 }
@@ -386,34 +396,21 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
   const std::string id = DaeAttribute(source, "id");
   TCurrentArray current;
   bool ok = true;
-  int count = 0;
   // Every array refusal has logged its line.
   const auto refuse = [&] {
     context.refusedSources.insert(id);
     ok = false;
   };
   if (const TiXmlElement* array = DaeChild(source, "float_array");
-      array != nullptr && !ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue(), count))
+      array != nullptr && !ReadArray(context, context.floatArrays, array, TArrayKind::kFloat, current, TFloatValue()))
     refuse();
   if (const TiXmlElement* array = DaeChild(source, "int_array");
-      array != nullptr && !ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue(), count))
+      array != nullptr && !ReadArray(context, context.intArrays, array, TArrayKind::kInt, current, TIntValue()))
     refuse();
   for (const char* kind : {"Name_array", "IDREF_array"}) {
-    if (const TiXmlElement* array = DaeChild(source, kind)) {
-      if (!ReadArray(context, context.nameArrays, array, TArrayKind::kName, current, TNameValue(), count)) {
-        refuse();
-        continue;
-      }
-      // A name array whose text holds fewer names than its count fails the
-      // load; its names are kept and its source is read. An array read
-      // before gives a count of 0 and was checked then.
-      const int names = static_cast<int>(context.nameArrays[current.id]->size());
-      if (names < count) {
-        DaeLogError(context, std::string(kind) + " '" + current.id + "' holds " + std::to_string(names) +
-                                 " names for its count of " + std::to_string(count) + "; the load fails");
-        ok = false;
-      }
-    }
+    if (const TiXmlElement* array = DaeChild(source, kind);
+        array != nullptr && !ReadArray(context, context.nameArrays, array, TArrayKind::kName, current, TNameValue()))
+      refuse();
   }
 
   if (context.floatAccessors.count(id) != 0 || context.intAccessors.count(id) != 0 ||
@@ -453,9 +450,9 @@ bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source) {
     case TArrayKind::kNone:
       return false;
   }
-  std::string bad;
-  if (!ReadAccessor(element, accessor, size, bad)) {
-    DaeLogError(context, "source '" + id + "': accessor " + bad + " is not an integer; the source is not read");
+  std::string why;
+  if (!ReadAccessor(element, accessor, size, why)) {
+    DaeLogError(context, "source '" + id + "': accessor " + why + "; the source is not read");
     context.refusedSources.insert(id);
     return false;
   }
@@ -475,9 +472,9 @@ const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeRea
   return found != context.nameAccessors.end() ? &found->second : nullptr;
 }
 
-bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& bad) {
-  float values[16] = {};
-  if (!DaeParseFloats(text, values, 16, bad)) return false;
+bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& why) {
+  float values[16];
+  if (!DaeParseNumbers(text, values, 16, why)) return false;
   matrix = TMat4(values);
   matrix[3] *= scale;
   matrix[7] *= scale;
@@ -485,12 +482,14 @@ bool DaeParseMatrix(const char* text, float scale, TMat4& matrix, std::string& b
   return true;
 }
 
-std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float factor) {
-  std::vector<TMat4> matrices;
-  if (accessor.positions.empty() && accessor.stride == 16) return matrices;
-  const int count = accessor.RealCount();
-  matrices.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
+bool DaeReadMatrixSource(const TDaeAccessor& accessor, float factor, std::vector<TMat4>& matrices, std::string& why) {
+  matrices.clear();
+  if (accessor.ComponentCount() != 16) {
+    why = "has " + std::to_string(accessor.ComponentCount()) + " components where a matrix needs 16";
+    return false;
+  }
+  matrices.reserve(static_cast<std::size_t>(accessor.count));
+  for (int i = 0; i < accessor.count; ++i) {
     float values[16];
     for (int j = 0; j < 16; ++j) values[j] = accessor.Float(i, j);
     TMat4 matrix(values);
@@ -499,7 +498,7 @@ std::vector<TMat4> DaeReadMatrixSource(const TDaeAccessor& accessor, float facto
     matrix[11] *= factor;
     matrices.push_back(matrix);
   }
-  return matrices;
+  return true;
 }
 
 TString DaeFreeRegistryName(const TString& name) {

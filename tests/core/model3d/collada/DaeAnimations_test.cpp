@@ -57,7 +57,6 @@ TEST_F(DaeTest, ChannelsOfWholeMatricesMakeOneAnimationPerLibrary) {
            Animation("a", times, Repeat(kIdentity, 31),
                      {"Bone1/transform", "Bone1/translate", "Bone1/transform(3)(0)"}) +
            Animation("b", "0 2", Repeat(kIdentity, 2), {"Bone2/matrix"}) +
-           Animation("short", "0 1 3", Repeat(kIdentity, 2), {"Bone3/transform"}) +
            "<animation id=\"outer\">" + Animation("inner", "0 9", Repeat(kIdentity, 2), {"Bone4/transform"}) +
            "</animation></library_animations><library_animations>" +
            Animation("c", "0 1", Repeat(kIdentity, 2), {"Bone1/transform"}) + "</library_animations>"));
@@ -71,7 +70,7 @@ TEST_F(DaeTest, ChannelsOfWholeMatricesMakeOneAnimationPerLibrary) {
   EXPECT_EQ(first->GetChannels()[0].node, TString("Bone1"));
   EXPECT_EQ(first->GetChannels()[0].rotations.size(), 31u);
   EXPECT_EQ(first->GetChannels()[1].node, TString("Bone2"));
-  EXPECT_TRUE(log.Contains("ERROR: Collada File models/test.dae: channel Bone3/transform has 3 keys and 2 matrices; skipped"));
+  for (const std::string& line : log.Take()) EXPECT_EQ(line.find("Collada File"), std::string::npos) << line;
   auto second = AnimationAt(mContext, 1);
   ASSERT_TRUE(second);
   EXPECT_FLOAT_EQ(second->GetLength(), 1.0f);

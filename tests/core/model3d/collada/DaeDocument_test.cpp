@@ -145,10 +145,10 @@ TEST(DaeTokens, SplitOnAnyXmlWhiteSpaceAndStopAtTheEnd) {
   EXPECT_EQ(DaeParseFloat("+1.5"), 1.5f);
   TMat4 m;
   std::string bad;
-  ASSERT_TRUE(DaeParseMatrix("1 2\t3 4\n5", 2.0f, m, bad));
+  ASSERT_TRUE(DaeParseMatrix("1 2\t3 4\n5 6\r\n7 8 9 10 11 12 13 14 15 16", 2.0f, m, bad));
   EXPECT_FLOAT_EQ(m[3], 8.0f);
   EXPECT_FLOAT_EQ(m[4], 5.0f);
-  EXPECT_FLOAT_EQ(m[5], 0.0f);  // missing values read 0
+  EXPECT_FLOAT_EQ(m[15], 16.0f);
 }
 
 // Numbers are written one way: sign, digits, point, exponent. Whatever else
@@ -175,7 +175,7 @@ TEST(DaeTokens, OnlyNumbersInTheCLocaleFormAreNumbers) {
   EXPECT_TRUE(values.empty());
   TMat4 m;
   EXPECT_FALSE(DaeParseMatrix("1 0 0 34,5 0 1 0 0 0 0 1 0 0 0 0 1", 1.0f, m, bad));
-  EXPECT_EQ(bad, "34,5");
+  EXPECT_EQ(bad, "holds '34,5', which is not a number");
   // Every value of the text counts, also beyond the sixteen a matrix holds.
   EXPECT_FALSE(DaeParseMatrix("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 junk", 1.0f, m, bad));
   EXPECT_EQ(DaeQuote("a\tb"), "'a?b'");
@@ -265,8 +265,12 @@ TEST_F(DaeTest, TextThatIsNotANumberIsDamage) {
 // whose normals or texture coordinates cannot be read is built without them.
 // Each fault gives its own line, and the load fails.
 TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
-  const std::string skipped = "WARNING: controller 'quad-skin' skins geometry 'quad', which built no mesh; the skin is "
-                              "not loaded";
+  const auto skipped = [](const std::string& why) {
+    return "WARNING: controller 'quad-skin' skins geometry 'quad', which built no mesh (" + why +
+           "); the skin is not loaded";
+  };
+  const std::string positions = skipped("POSITION source 'quad-positions' not read");
+  const std::string triangles = skipped("1 triangles refused");
   const struct {
     const char* from;
     const char* to;
@@ -276,19 +280,19 @@ TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
   } cases[] = {
       {"-50 0 0 50 0 0", "-50 0 0 34,693176 0 0",
        {"ERROR: float_array 'quad-positions-array' holds '34,693176', which is not a number; its source is not read",
-        skipped},
+        positions},
        0, 0},
       {"-50 0 0 50 0 0", "-50 0 0 nan 0 0",
        {"ERROR: float_array 'quad-positions-array' holds 'nan', which is not a number; its source is not read",
-        skipped},
+        positions},
        0, 0},
       {"-50 0 0 50 0 0", "-50 0 0 1e999 0 0",
        {"ERROR: float_array 'quad-positions-array' holds '1e999', which is not a number; its source is not read",
-        skipped},
+        positions},
        0, 0},
       {"source=\"#quad-positions\"/></vertices>", "source=\"#quad-position\"/></vertices>",
        {"ERROR: geometry 'quad': POSITION source 'quad-position' is not among the sources read; no mesh is built",
-        skipped},
+        skipped("POSITION source 'quad-position' not read")},
        0, 0},
       {">0 0 1</float_array>", ">0 0 nan</float_array>",
        {"ERROR: float_array 'quad-normals-array' holds 'nan', which is not a number; its source is not read",
@@ -301,11 +305,11 @@ TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
       // Counts that disagree with the values written.
       {"count=\"12\">-50", "count=\"13\">-50",
        {"ERROR: float_array 'quad-positions-array' has count 13 but holds 12 values; its source is not read",
-        skipped},
+        positions},
        0, 0},
       {"count=\"12\">-50", "count=\"11\">-50",
        {"ERROR: float_array 'quad-positions-array' has count 11 but holds 12 values; its source is not read",
-        skipped},
+        positions},
        0, 0},
       {"count=\"1\">1</float_array>", "count=\"3\">1</float_array>",
        {"ERROR: float_array 'quad-skin-weights-array' has count 3 but holds 1 value; its source is not read"}, 1, 0},
@@ -316,17 +320,17 @@ TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
       {"2 0 2 3 0 3</p>", "2 0 2 -1 0 3</p>",
        {"ERROR: geometry 'quad': triangles VERTEX index -1 is not among the 4 elements of source "
         "'quad-positions'; the primitive is not read",
-        skipped},
+        triangles},
        0, 0},
       {"2 0 2 3 0 3</p>", "2 0 2 3 2147483647 3</p>",
        {"ERROR: geometry 'quad': triangles NORMAL index 2147483647 is not among the 1 elements of source "
         "'quad-normals'; the primitive is not read",
-        skipped},
+        triangles},
        0, 0},
       {"2 0 2 3 0 3</p>", "2 0 2 3 0</p>",
        {"ERROR: geometry 'quad': triangles p holds 17 values where its count of 2 needs 18; the primitive is not "
         "read",
-        skipped},
+        triangles},
        0, 0},
   };
   int n = 0;
@@ -418,8 +422,8 @@ TEST_F(DaeTest, ADecimalCommaDocumentFailsAndSaysWhere) {
            "number; its source is not read",
            "ERROR: Collada File models/comma.dae: float_array 'bend-matrices-array' holds '1,000000', which is not a "
            "number; its source is not read",
-           "WARNING: Collada File models/comma.dae: controller 'quad-skin' skins geometry 'quad', which built no mesh; "
-           "the skin is not loaded",
+           "WARNING: Collada File models/comma.dae: controller 'quad-skin' skins geometry 'quad', which built no mesh "
+           "(POSITION source 'quad-positions' not read); the skin is not loaded",
        })
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
   EXPECT_EQ(container->GetMeshes().GetCount(), 0u);
@@ -443,7 +447,7 @@ class DaeSourceTest : public ::testing::Test {
   bool mOk = false;
 };
 
-TEST_F(DaeSourceTest, UnnamedParamsSkipComponentsAndStrideZeroReadsAsOne) {
+TEST_F(DaeSourceTest, UnnamedParamsSkipComponents) {
   const TDaeAccessor* xz = ReadSource(
       "<source id=\"s\"><float_array id=\"a\" count=\"6\">1 2 3 4 5 6</float_array><technique_common>"
       "<accessor source=\"#a\" count=\"2\" stride=\"3\"><param name=\"X\" type=\"float\"/>"
@@ -455,35 +459,29 @@ TEST_F(DaeSourceTest, UnnamedParamsSkipComponentsAndStrideZeroReadsAsOne) {
   EXPECT_EQ(xz->Float(1, 2), 0.0f);  // no third component
   EXPECT_EQ(xz->Float(2, 0), 0.0f);  // outside the array
 
-  const TDaeAccessor* zero = ReadSource(
-      "<source id=\"t\"><float_array id=\"b\" count=\"3\">7 8 9</float_array><technique_common>"
-      "<accessor source=\"#b\" count=\"3\" stride=\"0\"><param name=\"V\" type=\"float\"/></accessor>"
-      "</technique_common></source>");
-  ASSERT_TRUE(zero);
-  EXPECT_EQ(zero->stride, 1);
-  EXPECT_EQ(zero->Float(2, 0), 9.0f);
-
   const TDaeAccessor* matrix = ReadSource(
       "<source id=\"m\"><float_array id=\"c\" count=\"16\">1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1</float_array>"
       "<technique_common><accessor source=\"#c\" count=\"1\" stride=\"16\"><param name=\"T\" type=\"float4x4\"/>"
       "</accessor></technique_common></source>");
   ASSERT_TRUE(matrix);
   EXPECT_EQ(matrix->positions.size(), 16u);
-  const auto matrices = DaeReadMatrixSource(*matrix, 0.5f);
+  std::vector<TMat4> matrices;
+  std::string why;
+  ASSERT_TRUE(DaeReadMatrixSource(*matrix, 0.5f, matrices, why));
   ASSERT_EQ(matrices.size(), 1u);
   EXPECT_EQ(matrices[0][3], 2.5f);
   EXPECT_EQ(matrices[0][11], 3.5f);
 }
 
-TEST_F(DaeSourceTest, AccessorCountsBeyondTheArrayReadOnlyWhatIsThere) {
-  const TDaeAccessor* big = ReadSource(
-      "<source id=\"s\"><float_array id=\"a\" count=\"2\">1 2</float_array><technique_common>"
-      "<accessor source=\"#a\" count=\"2000000000\" stride=\"16\"><param name=\"T\" type=\"float4x4\"/>"
-      "</accessor></technique_common></source>");
-  ASSERT_TRUE(big);
+TEST_F(DaeSourceTest, HugeCountsAreRefusedWithoutReadingBeyondTheText) {
+  // An accessor whose elements pass the end of its array is refused,
+  // whatever the count; its array stays as its text holds it.
+  EXPECT_EQ(ReadSource("<source id=\"s\"><float_array id=\"a\" count=\"2\">1 2</float_array><technique_common>"
+                       "<accessor source=\"#a\" count=\"2000000000\" stride=\"16\">"
+                       "<param name=\"T\" type=\"float4x4\"/></accessor></technique_common></source>"),
+            nullptr);
+  EXPECT_FALSE(mOk);
   EXPECT_EQ(mContext.floatArrays["a"]->size(), 2u);
-  EXPECT_EQ(big->RealCount(), 1);
-  EXPECT_EQ(DaeReadMatrixSource(*big, 1.0f).size(), 1u);
   // An array whose count runs beyond its text is refused, whatever the count.
   EXPECT_EQ(ReadSource("<source id=\"t\"><float_array id=\"b\" count=\"2000000000\">1 2</float_array>"
                        "<technique_common><accessor source=\"#b\" count=\"1\"/></technique_common></source>"),

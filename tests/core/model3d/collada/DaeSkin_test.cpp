@@ -67,10 +67,10 @@ class DaeSkinTest : public DaeTest {
 
 TEST_F(DaeSkinTest, TheFourLargestInfluencesAreKeptAndNormalised) {
   // Position 0: six influences; position 1: one of 0.5; position 2: the
-  // bind shape (-1) and an unknown joint besides J5.
+  // bind shape (-1) besides J5.
   Read(SkinDoc("0.4 0.3 0.1 0.1 0.05 0.05 0.5 0.25",
                std::string(kJointThenWeight) +
-                   "<vcount>6 1 3</vcount><v>0 0 1 1 2 2 3 3 4 4 5 5 1 6 -1 7 9 7 5 6</v>"));
+                   "<vcount>6 1 2</vcount><v>0 0 1 1 2 2 3 3 4 4 5 5 1 6 -1 7 5 6</v>"));
   auto skin = Skin();
   ASSERT_TRUE(skin);
   EXPECT_TRUE(mContext.success);
@@ -185,16 +185,6 @@ TEST_F(DaeSkinTest, ASkinWithoutAMeshIsSkippedAndSaysWhichControllerGeometryAndW
                           "WARNING: Collada File models/polylist.dae: controller 'mesh-1-skin' skins geometry 'mesh-1', "
                           "which built no mesh (1 polylist not read); the skin is not loaded",
                       }));
-}
-
-TEST_F(DaeSkinTest, AVcountBeyondTheValuesReadsOnlyWhatVHolds) {
-  Read(SkinDoc("1", std::string(kJointThenWeight) + "<vcount>2000000000 2000000000 1</vcount><v>3 0 4 0</v>"));
-  auto skin = Skin();
-  ASSERT_TRUE(skin);
-  const Influences influences = dae_test::Influences(*skin);
-  ASSERT_EQ(influences.size(), 4u);
-  EXPECT_EQ(influences[0], (std::vector<std::pair<unsigned, float>>{{4, 0.5f}, {3, 0.5f}}));
-  EXPECT_TRUE(influences[1].empty());
 }
 
 }  // namespace
