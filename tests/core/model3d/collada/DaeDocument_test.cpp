@@ -184,12 +184,7 @@ TEST(DaeTokens, OnlyNumbersInTheCLocaleFormAreNumbers) {
 
 // skinned.dae with one text replaced; the replaced text must be there once.
 std::string Edited(const std::string& from, const std::string& to) {
-  std::string text = Fixture("skinned.dae");
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
+  return dae_test::EditedFixture("skinned.dae", from, to);
 }
 
 // Every number the document must hold is a number, or the element that
@@ -340,12 +335,7 @@ TEST_F(DaeTest, DamagedNumbersBuildNothingInTheirPlace) {
     auto container = Load(name, Edited(c.from, c.to));
     ASSERT_TRUE(container);
     EXPECT_EQ(container->GetLoadState(), TAsset::kFailed) << c.to;
-    std::vector<std::string> expected;
-    for (const std::string& line : c.lines) {
-      const std::size_t colon = line.find(':');
-      expected.push_back(line.substr(0, colon) + ": Collada File " + name + ":" + line.substr(colon + 1));
-    }
-    EXPECT_EQ(dae_test::LinesAbout(log.Take(), name), expected) << c.to;
+    EXPECT_EQ(dae_test::LinesAbout(log.Take(), name), dae_test::InFile(c.lines, name)) << c.to;
     std::size_t meshes = 0;
     std::size_t skins = 0;
     for (const auto& mesh : Entries(container->GetMeshes()))

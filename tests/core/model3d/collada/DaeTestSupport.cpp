@@ -73,6 +73,25 @@ std::string Fixture(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string EditedFixture(const std::string& name, const std::string& from, const std::string& to) {
+  std::string text = Fixture(name);
+  if (from.empty()) return text;
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::vector<std::string> InFile(const std::vector<std::string>& lines, const std::string& fileName) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    const std::size_t colon = line.find(':');
+    out.push_back(line.substr(0, colon) + ": Collada File " + fileName + ":" + line.substr(colon + 1));
+  }
+  return out;
+}
+
 std::vector<std::string> LinesAbout(const std::vector<std::string>& lines, const std::string& fileName) {
   std::vector<std::string> out;
   for (const std::string& line : lines)

@@ -43,8 +43,14 @@ std::string FloatSource(const std::string& id, const std::string& values, const 
 // "pos", and the primitive elements.
 std::string Geometry(const std::string& id, const std::string& sources, const std::string& primitives);
 std::string Fixture(const std::string& name);
+// The fixture with one text replaced (none when from is empty); the
+// replaced text must be there once.
+std::string EditedFixture(const std::string& name, const std::string& from, const std::string& to);
 // The log lines that name the file.
 std::vector<std::string> LinesAbout(const std::vector<std::string>& lines, const std::string& fileName);
+// Lines written "ERROR: message" or "WARNING: message" as the reader logs
+// them for the file: "ERROR: Collada File <file>: message".
+std::vector<std::string> InFile(const std::vector<std::string>& lines, const std::string& fileName);
 
 using model_test::Entries;
 
