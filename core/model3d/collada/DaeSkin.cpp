@@ -250,8 +250,22 @@ bool ReadSkin(TDaeReadContext& context, const TiXmlElement* controller) {
   }
   TSkinData data;
   const bool ok = ReadSkinData(context, id, skin, data);
-  if (data.complete)
-    for (const TDaeInstance& record : records) AddSkinMesh(context, id, data, record);
+  if (!data.complete) return ok;
+  // Every position a vertex is made from has its vcount, or that vertex
+  // would follow no joint.
+  const std::size_t counted = data.weights.vcount.size();
+  for (const TDaeInstance& record : records) {
+    const auto origins = context.vertexOrigins.find(record.mesh.get());
+    if (origins == context.vertexOrigins.end() || origins->second.empty()) continue;
+    const int last = origins->second.rbegin()->first;
+    if (static_cast<std::size_t>(last) >= counted) {
+      DaeLogError(context, "controller '" + id + "': vertex_weights count " + std::to_string(counted) +
+                               " does not reach position " + std::to_string(last) + " of geometry '" + geometryId +
+                               "'; the skin is not loaded");
+      return false;
+    }
+  }
+  for (const TDaeInstance& record : records) AddSkinMesh(context, id, data, record);
   return ok;
 }
 

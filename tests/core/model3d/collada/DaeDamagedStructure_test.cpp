@@ -107,6 +107,8 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
        {skin("vertex_weights vcount -1 is below 0")}, false, {1, 0, 0, 0}},
       {"damaged_skin_indices.dae", "<vertex_weights count=\"3\">", "<vertex_weights count=\"4\">",
        {skin("vertex_weights count 4 needs as many vcount values, but vcount holds 3")}, false, {1, 0, 0, 0}},
+      {"damaged_skin_indices.dae", "<vertex_weights count=\"3\">", "<vertex_weights count=\"2\">",
+       {skin("vertex_weights count 2 does not reach position 2 of geometry 'tri'")}, false, {1, 0, 0, 0}},
       {"damaged_skin_indices.dae", "count=\"2\" stride=\"16\"", "count=\"1\" stride=\"16\"",
        {skin("joints hold 2 names for 1 inverse bind matrices")}, false, {1, 0, 0, 0}},
       // -1 is the bind shape.
