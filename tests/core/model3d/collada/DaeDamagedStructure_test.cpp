@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,35 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
     EXPECT_EQ(dae_test::LinesAbout(log.Take(), name), dae_test::InFile(c.lines, name)) << what;
     EXPECT_EQ(Built(*container), c.built) << what;
   }
+}
+
+// Whatever a document holds, every accessor the readers can find lies
+// within its array, and its components within its stride: a reader that
+// keeps one any other way fails here over the hand-made documents.
+TEST_F(DaeTest, EveryKeptAccessorLiesWithinItsArray) {
+  int documents = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(HM_COLLADA_FIXTURES)) {
+    if (entry.path().extension() != ".dae") continue;
+    ++documents;
+    LogCapture log;
+    Read(dae_test::Fixture(entry.path().filename().string()));
+    for (const auto* table : {&mContext.floatAccessors, &mContext.intAccessors, &mContext.nameAccessors}) {
+      for (const auto& [id, accessor] : *table) {
+        const std::size_t size = accessor.floats ? accessor.floats->size()
+                                 : accessor.ints ? accessor.ints->size()
+                                 : accessor.names ? accessor.names->size()
+                                                  : 0;
+        const std::string what = entry.path().filename().string() + " source " + id;
+        EXPECT_GE(accessor.offset, 0) << what;
+        EXPECT_GE(accessor.count, 0) << what;
+        EXPECT_LE(accessor.offset + static_cast<std::int64_t>(accessor.stride) * accessor.count,
+                  static_cast<std::int64_t>(size))
+            << what;
+        for (const int position : accessor.positions) EXPECT_LT(position, accessor.stride) << what;
+      }
+    }
+  }
+  EXPECT_GE(documents, 6);
 }
 
 }  // namespace
