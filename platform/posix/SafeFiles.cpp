@@ -1,6 +1,7 @@
 #include "platform/posix/SafeFiles.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +89,18 @@ int CreateNewFile(const std::string& path, mode_t mode) {
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+std::string MoveAside(const std::string& path, int maxNames) {
+  for (int n = 1; n <= maxNames; ++n) {
+    const std::string aside = path + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n));
+    struct stat info;
+    if (lstat(aside.c_str(), &info) == 0) continue;
+    if (rename(path.c_str(), aside.c_str()) != 0) return std::string();
+    return aside;
+  }
+  errno = EEXIST;
+  return std::string();
 }
 
 }  // namespace platform_posix
