@@ -39,16 +39,41 @@ int MakeOneFolder(const WCHAR* name) {
   return mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
 }
 
-// Opens a regular file as OpenRegularFile does. An open that truncates or
-// appends never goes through a link at the name: the link's target, which
-// can be any file of the player's, would be emptied or written instead. Such
-// a link is refused with a line on the debugger output and errno ELOOP.
+// Opens a regular file as OpenRegularFile does. An open for writing never
+// goes through a link at the name: through a symbolic link or a second hard
+// link, another file of the player's would be emptied or changed instead.
+// Such a link is refused with a line on the debugger output and errno ELOOP
+// (symbolic) or EMLINK (hard); a truncating open truncates only once the
+// file it opened has passed that check.
 int OpenForWriting(const std::string& path, int flags, mode_t mode) {
-  if ((flags & (O_TRUNC | O_APPEND)) == 0) return OpenRegularFile(path, flags, mode);
-  const int fd = OpenRegularFile(path, flags | O_NOFOLLOW, mode);
-  if (fd < 0 && errno == ELOOP) {
-    OutputDebugStringA(("ERROR: \"" + path + "\" is a link; a file is not written through one\n").c_str());
-    errno = ELOOP;
+  if ((flags & O_ACCMODE) == O_RDONLY) return OpenRegularFile(path, flags, mode);
+  const int fd = OpenRegularFile(path, (flags & ~O_TRUNC) | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      OutputDebugStringA(("ERROR: \"" + path + "\" is a symbolic link; a file is not written through one\n").c_str());
+      errno = ELOOP;
+    }
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if (info.st_nlink > 1) {
+    close(fd);
+    OutputDebugStringA(
+        ("ERROR: \"" + path + "\" has other hard links; a file is not written through one\n").c_str());
+    errno = EMLINK;
+    return -1;
+  }
+  if ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
   }
   return fd;
 }
@@ -81,6 +106,7 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   // the name must not block the caller or feed it without end.
   const int fd = OpenForWriting(ResolvePath(fileName), flags, 0666);
   if (fd < 0) {
+    // ELOOP and EMLINK stay: they say why a link was not written through.
     if (errno == EISDIR || errno == ENXIO) errno = EACCES;
     return nullptr;
   }

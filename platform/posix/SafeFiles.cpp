@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -30,6 +31,20 @@ int OpenRegular(const std::string& path, int flags, mode_t mode, struct stat& in
   const int status = fcntl(fd, F_GETFL);
   if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return fd;
+}
+
+// 0 when a whole file may take the name's place, else why not. A regular
+// file there passes its permission bits to mode.
+int CheckReplaceable(const std::string& path, mode_t& mode) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(info.st_mode)) return 0;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  // A device stays a device: its name is never replaced by a file.
+  if (!S_ISREG(info.st_mode)) return ENXIO;
+  if (access(path.c_str(), W_OK) != 0) return errno;
+  mode = info.st_mode & 07777;
+  return 0;
 }
 
 }  // namespace
@@ -101,6 +116,105 @@ std::string MoveAside(const std::string& path, int maxNames) {
   }
   errno = EEXIST;
   return std::string();
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+FileReplacement::FileReplacement(const std::string& path, mode_t mode) : mPath(path) {
+  const int refused = CheckReplaceable(path, mode);
+  if (refused != 0) {
+    Fail(refused);
+    return;
+  }
+  // Unique within the process (several threads may write at once); the
+  // process id keeps other processes' names apart.
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary =
+      path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
+  mFd = CreateNewFile(temporary, mode);
+  if (mFd < 0) {
+    Fail(errno);
+    return;
+  }
+  mTemporary = temporary;
+  // The process's umask may have taken bits of the old file's mode.
+  fchmod(mFd, mode);
+}
+
+FileReplacement::~FileReplacement() {
+  Discard();
+  if (mFd >= 0) close(mFd);
+}
+
+void FileReplacement::Fail(int error) {
+  if (mError == 0) mError = error != 0 ? error : EIO;
+}
+
+bool FileReplacement::Write(const void* bytes, std::size_t count) {
+  if (mFd < 0 || mInPlace) {
+    Fail(EBADF);
+    return false;
+  }
+  const char* at = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = write(mFd, at + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      Fail(put < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool FileReplacement::PutInPlace() {
+  if (mInPlace) return true;
+  if (mFd < 0) Fail(EBADF);
+  if (mError == 0 && fsync(mFd) != 0) Fail(errno);
+  if (mError == 0) {
+    struct stat info;
+    if (lstat(mPath.c_str(), &info) != 0)
+      mReplaced = ReplacedName::kNothing;
+    else if (S_ISLNK(info.st_mode))
+      mReplaced = ReplacedName::kSymbolicLink;
+    else if (S_ISREG(info.st_mode) && info.st_nlink > 1)
+      mReplaced = ReplacedName::kHardLinkedFile;
+    else
+      mReplaced = ReplacedName::kFile;
+    // rename() replaces the name itself: a link there is never followed.
+    if (rename(mTemporary.c_str(), mPath.c_str()) != 0) Fail(errno);
+  }
+  if (mError != 0) {
+    Discard();
+    return false;
+  }
+  mInPlace = true;
+  SyncFolderOf(mPath);
+  return true;
+}
+
+void FileReplacement::Discard() {
+  if (mInPlace || mTemporary.empty()) return;
+  unlink(mTemporary.c_str());
+  mTemporary.clear();
+  if (mFd >= 0) close(mFd);
+  mFd = -1;
+}
+
+int FileReplacement::ReleaseDescriptor() {
+  const int fd = mFd;
+  mFd = -1;
+  return fd;
 }
 
 }  // namespace platform_posix
