@@ -316,45 +316,31 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     }
   }
 
-  // The copy is written beside the target and put in place whole, so a failed
-  // copy never leaves a truncated target behind.
-  std::string temporary = target + ".copy-XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
-    const int error = errno;
-    close(in);
-    SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(error));
-    return FALSE;
-  }
-  bool ok = true;
+  // The copy is written whole beside the target and put in place in one
+  // step, so a failed copy never leaves a truncated target behind, and a
+  // link at the target is replaced, never written through.
+  FileReplacement out(target);
+  if (out.Opened()) fchmod(out.Descriptor(), from.st_mode & 07777);
   char chunk[65536];
-  while (ok) {
+  int readError = 0;
+  while (out.Opened()) {
     const ssize_t got = read(in, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
+    if (got < 0) {
+      readError = errno;
+      out.Discard();
       break;
     }
-    for (ssize_t done = 0; ok && done < got;) {
-      const ssize_t put = write(out, chunk + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      ok = put > 0;
-      if (ok) done += put;
-    }
+    if (got == 0 || !out.Write(chunk, static_cast<std::size_t>(got))) break;
   }
-  int error = ok ? 0 : errno;
-  fchmod(out, from.st_mode & 07777);
-  if (close(out) != 0 && ok) ok = false, error = errno;
   close(in);
-  if (ok) {
-    // link() refuses an existing target, keeping fail-if-exists exact even
-    // against a file that appeared during the copy.
-    ok = failIfExists ? link(temporary.c_str(), target.c_str()) == 0 : rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) error = errno;
-  }
-  if (!ok || failIfExists) unlink(temporary.c_str());
-  if (!ok) {
-    SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(error));
+  // Without replacing, an existing target is refused even when it appeared
+  // during the copy.
+  if (!out.PutInPlace(!failIfExists)) {
+    const int error = readError != 0 ? readError : out.Error();
+    SetLastError(error == EEXIST   ? ERROR_FILE_EXISTS
+                 : error == ENOENT ? ERROR_PATH_NOT_FOUND
+                                   : Win32ErrorFromErrno(error));
     return FALSE;
   }
   return TRUE;

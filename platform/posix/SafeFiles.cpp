@@ -177,7 +177,7 @@ bool FileReplacement::Write(const void* bytes, std::size_t count) {
   return true;
 }
 
-bool FileReplacement::PutInPlace() {
+bool FileReplacement::PutInPlace(bool replace) {
   if (mInPlace) return true;
   if (mFd < 0) Fail(EBADF);
   if (mError == 0 && fsync(mFd) != 0) Fail(errno);
@@ -191,8 +191,12 @@ bool FileReplacement::PutInPlace() {
       mReplaced = ReplacedName::kHardLinkedFile;
     else
       mReplaced = ReplacedName::kFile;
-    // rename() replaces the name itself: a link there is never followed.
-    if (rename(mTemporary.c_str(), mPath.c_str()) != 0) Fail(errno);
+    // rename() replaces the name itself: a link there is never followed;
+    // link() refuses any name that exists.
+    if (replace ? rename(mTemporary.c_str(), mPath.c_str()) != 0 : link(mTemporary.c_str(), mPath.c_str()) != 0)
+      Fail(errno);
+    else if (!replace)
+      unlink(mTemporary.c_str());
   }
   if (mError != 0) {
     Discard();

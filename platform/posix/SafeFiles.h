@@ -85,8 +85,9 @@ class FileReplacement {
   bool Write(const void* bytes, std::size_t count);
   // Syncs the new file, renames it over the name and syncs the folder. False,
   // with Error() set and the new file removed, when a step or an earlier
-  // write failed.
-  bool PutInPlace();
+  // write failed. Without replace, the name must be free (a file that
+  // appeared there meanwhile is kept: EEXIST).
+  bool PutInPlace(bool replace = true);
   // What the name held just before PutInPlace replaced it.
   ReplacedName Replaced() const { return mReplaced; }
   // Removes the new file before it is in place: the name keeps what it had.

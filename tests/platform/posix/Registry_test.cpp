@@ -195,7 +195,7 @@ TEST_F(Registry, ForeignFilesKeepWhatTheyHold) {
 TEST_F(Registry, ASaveRemovesTemporariesOfAnInterruptedOne) {
   const std::string file = platform_test::RegistryFilePath();
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-  const std::string stale = file + ".4242.tmp";
+  const std::string stale = file + ".tmp.4242.0";
   WriteFile(stale, "[HKEY_CURRENT_USER\\Half");
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, u"Software\\Test", &key), ERROR_SUCCESS);
