@@ -226,6 +226,20 @@ TEST_F(EngineTest, AStrayObjectAtTheLockFileNameLetsNoSecondGameIn) {
   EXPECT_EQ(ReadFile(victim), "the player's file");
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
   EXPECT_EQ(ReadFile(UserFolder() + "/logfile.txt"), "the other game's log\r\n");
+
+  // Alone, the game moves the stray object aside itself, runs, and its log
+  // says where the object went.
+  for (const char* suffix : {"", ".bad"}) std::filesystem::remove_all(name + suffix);
+  std::filesystem::create_symlink(victim, name);
+  std::map<std::string, std::string> seen;
+  RecordEvents([&seen](const TInputEvent& event) {
+    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new CloseOnFirstFrame(seen));
+    return event.type != 0;
+  });
+  EXPECT_EQ(RunProgram(commandLine), 0);
+  EXPECT_THAT(ReadFile(UserFolder() + "/logfile.txt"), HasSubstr("it was moved aside to " + name + ".bad"));
+  EXPECT_TRUE(std::filesystem::is_symlink(name + ".bad"));
+  EXPECT_EQ(ReadFile(victim), "the player's file");
 }
 
 // Where no lock at all can be had, the game tells the player before play (a
