@@ -7,7 +7,6 @@
 #include "core/foundation/WholeFile.h"
 #include "platform/win32.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
