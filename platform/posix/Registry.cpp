@@ -7,7 +7,6 @@
 // so writers in other processes wait instead of losing each other's values.
 // Readers need no lock: the rename replaces the file whole. A file over
 // kMaxFileSize is refused (a line on the debugger output) and left in place.
-#include <dirent.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -65,26 +64,9 @@ ReadResult ReadFile(const std::string& path, std::string& text) {
   return result;
 }
 
-// Temporary files of saves that never reached their rename (the whole-file
-// writer's "<file>.tmp.<pid>.<n>"). Only called with the file lock held, so
-// no other save is writing one.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = path.substr(0, slash);
-  const std::string prefix = path.substr(slash + 1) + ".tmp.";
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
-      unlink((folder + "/" + std::string(name)).c_str());
-  }
-  closedir(dir);
-}
-
-// Written whole: a link at the file's name is replaced, never written through.
+// Written whole: a link at the file's name is replaced, never written
+// through, and new files of saves cut short by a kill are removed.
 bool Save(const std::string& path, const std::string& body) {
-  RemoveStaleTemporaries(path);
   FileReplacement file(path, 0600);
   return file.Opened() && file.Write(body.data(), body.size()) && file.PutInPlace();
 }

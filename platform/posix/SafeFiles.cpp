@@ -1,6 +1,8 @@
 #include "platform/posix/SafeFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform_posix {
 
@@ -45,6 +48,29 @@ int CheckReplaceable(const std::string& path, mode_t& mode) {
   if (access(path.c_str(), W_OK) != 0) return errno;
   mode = info.st_mode & 07777;
   return 0;
+}
+
+// Removes the new files ("<path>.tmp.<pid>.<n>") that writers of the name
+// left when their process ended before putting them in place (a kill).
+// A running process's file is kept: it may be about to rename it.
+void RemoveStaleReplacements(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp.";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 9 || dot + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(rest.substr(0, dot).c_str()));
+    if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) unlink((folder + "/" + name).c_str());
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -134,6 +160,7 @@ FileReplacement::FileReplacement(const std::string& path, mode_t mode) : mPath(p
     Fail(refused);
     return;
   }
+  RemoveStaleReplacements(path);
   // Unique within the process (several threads may write at once); the
   // process id keeps other processes' names apart.
   static std::atomic<unsigned> counter{0};

@@ -64,7 +64,9 @@ enum class ReplacedName { kNothing, kFile, kSymbolicLink, kHardLinkedFile };
 //
 // A folder, FIFO, device or socket at the name is refused at once (errno
 // EISDIR or ENXIO), as is an existing file that may not be written (EACCES).
-// A regular file's permission bits pass to the new file.
+// A regular file's permission bits pass to the new file. New files that a
+// process which has ended left beside the name (killed before its rename)
+// are removed.
 class FileReplacement {
  public:
   // path: a native path; mode: the permissions of a file new at the name.

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -399,6 +400,24 @@ TEST_F(Files, AWholeFileReplacesWhatStandsAtItsNameAndWritesThroughNothing) {
     EXPECT_FALSE(file.PutInPlace());
   }
   EXPECT_EQ(ReadWholeFile(data + "/private.txt"), "new");
+
+  // A new file left by a process that has ended goes with the next write of
+  // the name; one of a running process stays.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = data + "/private.txt.tmp." + std::to_string(ended) + ".0";
+  const std::string running = data + "/private.txt.tmp." + std::to_string(getppid()) + ".0";
+  WriteFile(stale, "cut short");
+  WriteFile(running, "being written");
+  {
+    FileReplacement file(data + "/private.txt");
+    EXPECT_TRUE(file.Opened());
+  }
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  std::filesystem::remove(running);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(data))
     if (entry.path().filename().string().find(".tmp.") != std::string::npos) left.push_back(entry.path());
