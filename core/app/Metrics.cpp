@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/foundation/Settings.h"
+#include "core/foundation/TFile.h"
+#include "core/foundation/WholeFile.h"
 #include "core/foundation/PlatformTime.h"
 #include "core/foundation/XmlDocument.h"
 #include "platform/win32.h"
@@ -113,13 +115,10 @@ void TMetricsLog::ReadTimeFile() {
 
 void TMetricsLog::WriteTimeFile() const {
   if (!mTimeFile.HasText()) return;
-  std::FILE* file = OpenPlainFile(mTimeFile, u"wb");
-  if (file == nullptr) return;
   const unsigned total = static_cast<unsigned>(GetTotalPlayTime());
   const unsigned char b[4] = {static_cast<unsigned char>(total), static_cast<unsigned char>(total >> 8),
                               static_cast<unsigned char>(total >> 16), static_cast<unsigned char>(total >> 24)};
-  std::fwrite(b, 1, 4, file);
-  std::fclose(file);
+  WriteWholeFile(mTimeFile, b, sizeof b, "Metrics");
 }
 
 void TMetricsLog::AppendRow(const TString& name, const std::vector<TString>& fields) const {
@@ -136,10 +135,11 @@ void TMetricsLog::AppendRow(const TString& name, const std::vector<TString>& fie
     row.Append(FormatMetricsField(field));
   }
   row.Append("\r\n");
-  std::FILE* file = OpenPlainFile(mOutputPath, u"ab");
-  if (file == nullptr) return;
-  std::fwrite(row.Data(), 1, static_cast<std::size_t>(row.ByteLength()), file);
-  std::fclose(file);
+  // Appended through the file layer, which refuses a link at the name and
+  // logs why.
+  TFile file;
+  if (!file.OpenResolved(mOutputPath, 2)) return;
+  file.Write(row.Data(), static_cast<unsigned>(row.ByteLength()));
 }
 
 TString FormatMetricsField(const TString& text) {

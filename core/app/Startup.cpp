@@ -60,6 +60,11 @@ void ReportStartupFailure() {
   CloseLogFile();
 }
 
+// A message box before the host window exists.
+void TellPlayer(const TString& line, UINT icon) {
+  MessageBoxW(nullptr, Utf8ToWide(line).c_str(), Utf8ToWide(GetSetting("windowtitle", "")).c_str(), MB_OK | icon);
+}
+
 }  // namespace
 
 void CreateCoreObjects(TCoreObjects& objects) {
@@ -205,14 +210,24 @@ int RunEngine(const TString& commandLine, HINSTANCE instance) {
     // stderr, and a player who started it from the desktop sees a message.
     Log(line);
     std::fputs(GetPendingLogText().c_str(), stderr);
-    MessageBoxW(nullptr, Utf8ToWide(line).c_str(), Utf8ToWide(GetSetting("windowtitle", "")).c_str(),
-                MB_OK | MB_ICONERROR);
+    TellPlayer(line, MB_ICONERROR);
     if (mutex != nullptr) CloseHandle(mutex);
     return 1;
   }
-  if (profile.GetState() == platform_posix::FolderLock::State::kUnavailable)
-    Log(FormatString("The player data in %s cannot be locked; a second game started on it would not be refused",
-                     profilePath.c_str()));
+  if (!profile.MovedAside().empty())
+    Log(FormatString("The lock file in %s was not a file (a link, a folder or a special file); it was moved "
+                     "aside to %s",
+                     profilePath.c_str(), profile.MovedAside().c_str()));
+  if (profile.GetState() == platform_posix::FolderLock::State::kUnavailable) {
+    // Nothing keeps a second game off this data: the player hears of it
+    // before play, as a second game started meanwhile does too.
+    const TString line = FormatString("The player data in %s cannot be locked: a second copy of the game started on "
+                                      "it would not be refused, and the two would undo each other's progress. Play "
+                                      "it in one copy at a time.",
+                                      profilePath.c_str());
+    Log(line);
+    TellPlayer(line, MB_ICONWARNING);
+  }
 
   TMainWindow* host = TMainWindow::GetInstance();
   if (host == nullptr) host = new TMainWindow(instance, commandLine);

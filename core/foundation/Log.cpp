@@ -4,10 +4,9 @@
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TMutex.h"
-#include "platform/posix/SafeFiles.h"
+#include "core/foundation/WholeFile.h"
 #include "platform/win32.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,18 +80,20 @@ void OpenLogFile(const char* folder) {
   TMutexLock guard(state.lock);
   if (state.file != nullptr) CloseFileAndClear(state);
   const std::string path = ToNativePath(std::string(folder) + "/logfile.txt");
-  // Created or truncated, bytes written unchanged. Never through a link at
-  // the name (its target would be truncated) and never a FIFO or device.
-  const int fd = platform_posix::OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  if (fd >= 0) state.file = fdopen(fd, "wb");
+  // A new file in place of the last run's, through the one writer of whole
+  // files: never through a link at the name (its target would be emptied),
+  // never a FIFO or device. Lines then go to it as they come.
+  TWholeFile whole(TString(path.c_str()), "the log");
+  if (whole.IsOpen() && whole.PutInPlace()) {
+    const int fd = whole.ReleaseDescriptor();
+    state.file = fdopen(fd, "wb");
+    if (state.file == nullptr) close(fd);
+  }
   if (state.file == nullptr) {
-    const int error = fd < 0 ? errno : ENOMEM;
-    if (fd >= 0) close(fd);
-    // The lines still reach a place a player or a bug report can find.
+    // The lines still reach a place a player or a bug report can find,
+    // after the writer's line that says why.
     state.file = stderr;
-    const TString line = FormatString("ERROR: the log file %s cannot be written (%s); the log goes to stderr",
-                                      path.c_str(), std::strerror(error));
-    Log(line);
+    Log("The log goes to stderr.");
   }
 }
 

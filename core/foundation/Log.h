@@ -25,9 +25,10 @@ namespace VK50 {
 inline constexpr std::size_t kLogPendingLimit = 1024 * 1024;
 
 void Log(const TString& line);
-// Opens (creates or truncates) "logfile.txt" in the folder, a UTF-8 path
-// without a trailing separator; a link, FIFO or device at that name is not
-// opened. When the file cannot be opened, the log goes to stderr instead,
+// Makes "logfile.txt" anew in the folder, a UTF-8 path without a trailing
+// separator, through the one writer of whole files (WholeFile.h): a link at
+// that name is replaced, never written through, and a FIFO or device is not
+// opened. When the file cannot be made, the log goes to stderr instead,
 // starting with the lines held so far and an "ERROR: " line that says why.
 void OpenLogFile(const char* folder);
 // Closes the file; later lines collect in memory again.

@@ -45,9 +45,16 @@ bool TFile::OpenResolved(const TString& path, int mode) {
   return true;
 }
 
-void TFile::Close() {
+bool TFile::Close() {
+  const bool placed = mData == nullptr || mData->Finish();
   delete mData;
   mData = nullptr;
+  return placed;
+}
+
+void TFile::Discard() {
+  if (mData != nullptr) mData->Discard();
+  Close();
 }
 
 unsigned TFile::Read(void* buffer, unsigned count) {

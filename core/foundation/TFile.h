@@ -8,6 +8,8 @@
 //   different threads at once.
 // - Reading (mode 0) refuses hidden and unreadable names; writing does not,
 //   and creates the missing folders of a path under a folder root first.
+// - Mode 1 writes a whole file through the one writer (WholeFile.h): never
+//   through a link, never a half-written file at the name.
 // - Names built from outside text (a save's or a profile's name, a file named
 //   in data) are opened with OpenOutside, never with Open.
 // - Every operation on a closed TFile answers a fixed value (see below).
@@ -31,7 +33,12 @@ class TFile {
   bool OpenOutside(const TString& name, int mode);
   // Opens an already resolved path or slice name, without resolution.
   bool OpenResolved(const TString& path, int mode);
-  void Close();
+  // A file opened in mode 1 is put in place here (TFileData.h); false when
+  // it could not be (logged, the name keeping what it had).
+  bool Close();
+  // Closes; a file opened in mode 1 is left unwritten, its name keeping
+  // what it had. For a writer that failed in its own way (an encoder).
+  void Discard();
   bool IsOpen() const { return mData != nullptr; }
 
   // 0 when closed.

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "core/foundation/FormatString.h"
+#include "core/foundation/Log.h"
 #include "platform/win32.h"
 
 namespace VK50 {
@@ -29,15 +33,54 @@ TDiskFileData::~TDiskFileData() { Close(); }
 bool TDiskFileData::Open(const TString& name, int mode) {
   Close();
   if (!name.HasText()) return false;
-  const char16_t* modeText = mode == 1 ? u"wb" : mode == 2 ? u"ab" : mode == 3 ? u"rb+" : u"rb";
+  if (mode == 1) {
+    auto whole = std::make_unique<TWholeFile>(name, nullptr);
+    if (!whole->IsOpen()) return false;
+    const int fd = dup(whole->Descriptor());
+    mFile = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (mFile == nullptr) {
+      const int error = errno;
+      if (fd >= 0) close(fd);
+      whole->Discard(error);
+      return false;
+    }
+    mWhole = std::move(whole);
+    return true;
+  }
+  const char16_t* modeText = mode == 2 ? u"ab" : mode == 3 ? u"rb+" : u"rb";
   mFile = _wfopen(Utf8ToWide(name).c_str(), modeText);
+  if (mFile == nullptr && mode != 0 && (errno == ELOOP || errno == EMLINK))
+    Log(FormatString("ERROR: %s cannot be written: %s", name, WriteFailureReason(errno)));
   return mFile != nullptr;
 }
 
-void TDiskFileData::Close() {
-  if (mFile != nullptr) std::fclose(mFile);
+void TDiskFileData::Close() { Finish(); }
+
+bool TDiskFileData::Finish() {
+  bool placed = true;
+  if (mFile != nullptr) {
+    const bool written = std::fflush(mFile) == 0 && std::ferror(mFile) == 0;
+    const int error = written ? 0 : errno;
+    std::fclose(mFile);
+    if (mWhole != nullptr) {
+      if (written) {
+        placed = mWhole->PutInPlace();
+      } else {
+        mWhole->Discard(error);
+        placed = false;
+      }
+    }
+  }
   mFile = nullptr;
+  mWhole.reset();
   mLastByte = -1;
+  return placed;
+}
+
+void TDiskFileData::Discard() {
+  if (mWhole != nullptr) mWhole->Discard();
+  mWhole.reset();
+  Close();
 }
 
 void TDiskFileData::UngetByte() {

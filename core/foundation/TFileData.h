@@ -9,14 +9,19 @@
 // - Modes: 0 read ("rb"), 1 write ("wb"), 2 append ("ab"), 3 read and update
 //   ("rb+"). Seek origins: 0 from the current position, 1 from the start,
 //   2 from the end.
+// - A disk file in mode 1 is a whole file (WholeFile.h): written beside its
+//   name and put in its place by Close, unless a write failed or Discard was
+//   called. Modes 2 and 3 refuse a link at the name (the platform's rule).
 // - Opening again closes first. Failures answer false, fewer bytes or 0;
-//   nothing is logged here.
+//   only a disk file logs, and only why it could not be written.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "core/foundation/TString.h"
+#include "core/foundation/WholeFile.h"
 
 namespace VK50 {
 
@@ -35,6 +40,14 @@ class TFileData {
   virtual bool IsEOF() = 0;
   // The bytes of an in-memory buffer; null for every other kind.
   virtual const unsigned char* GetBuffer() { return nullptr; }
+  // Closes, leaving a whole file being written unwritten.
+  virtual void Discard() { Close(); }
+  // Closes; false when a whole file being written could not be put in place
+  // (logged).
+  virtual bool Finish() {
+    Close();
+    return true;
+  }
 };
 
 // A file on disk, opened by its UTF-16 name through the Win32 layer.
@@ -50,9 +63,13 @@ class TDiskFileData : public TFileData {
   unsigned Read(unsigned char* buffer, unsigned count) override;
   unsigned Write(const unsigned char* data, unsigned count) override;
   bool IsEOF() override;
+  void Discard() override;
+  bool Finish() override;
 
  private:
   FILE* mFile = nullptr;
+  // Mode 1: the whole file that Close puts in place.
+  std::unique_ptr<TWholeFile> mWhole;
   int mLastByte = -1;  // the last byte Read delivered, for UngetByte
 };
 

@@ -143,15 +143,7 @@ bool WriteAndSync(const std::string& path, const std::string& bytes) {
   return close(fd) == 0 && ok;
 }
 
-bool SyncFolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
-}
+using platform_posix::SyncFolderOf;
 
 std::string AsciiLower(std::string text) {
   for (char& c : text)

@@ -16,8 +16,9 @@
 //   them: an image wider or higher than kMaxImageSide, or with more than
 //   kMaxImagePixels pixels, is refused.
 // - Library errors are caught: the call logs a line and answers false, and
-//   leaves no buffer, open file or library state behind. A write that fails
-//   after the file was opened removes the partial file.
+//   leaves no buffer, open file or library state behind. A file is written
+//   whole (TFile's mode 1): a write that fails leaves what stood at the name
+//   as it was.
 // - Any thread, also several at once: every call keeps its state to itself,
 //   so the loader thread may read while the main thread saves a screenshot.
 #pragma once
@@ -28,6 +29,8 @@
 
 namespace VK50 {
 
+class TFile;
+
 inline constexpr int kMaxImageSide = 16384;
 // 128 MiB of pixels: a 8192 x 4096 image.
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 25;
@@ -36,8 +39,10 @@ inline constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 25;
 // otherwise logs a line naming the reader and the file and answers false.
 bool CheckImageSize(const char* reader, const TString& name, std::int64_t width, std::int64_t height,
                     int maxSide = kMaxImageSide);
-// Removes what a failed writer left of a file on disk.
-void RemoveImageFile(const TString& name);
+// Ends a writer's file (opened in mode 1, a whole file): put in place when
+// the encoder succeeded, else given up, the name keeping what it had; then
+// deleted. True when the image is in place.
+bool FinishImageFile(TFile* file, bool encoded);
 
 // A PNG of any colour type and depth as 8-bit BGRA (transparency from tRNS,
 // alpha 255 where the file has none, gamma corrected when the file has a

@@ -277,15 +277,12 @@ bool WriteJpegImage(const TString& name, const std::uint32_t* pixels, int rowByt
     delete write;
     return false;
   }
-  const bool ok = EncodeJpeg(write, pixels, rowBytes, width, height, JpegQualityScale(quality));
+  const bool encoded = EncodeJpeg(write, pixels, rowBytes, width, height, JpegQualityScale(quality));
   jpeg_destroy_compress(&write->cinfo);
-  CloseFile(write->file);
+  TFile* file = write->file;
   delete write;
-  if (!ok) {
-    Log(FormatString("WriteJpegImage: %s could not be written", name));
-    RemoveImageFile(name);
-  }
-  return ok;
+  if (!encoded) Log(FormatString("WriteJpegImage: %s could not be written", name));
+  return FinishImageFile(file, encoded);
 }
 
 }  // namespace VK50

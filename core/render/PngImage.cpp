@@ -182,15 +182,11 @@ bool WritePngImage(const TString& name, const std::uint32_t* pixels, int width, 
     Log(FormatString("WritePngImage: cannot open %s", name));
     return false;
   }
-  const bool ok = EncodePng(&call, pixels, width, height, rowBytes);
+  const bool encoded = EncodePng(&call, pixels, width, height, rowBytes);
   png_destroy_write_struct(&call.png, &call.info);
   delete[] call.rows;
-  CloseFile(call.file);
-  if (!ok) {
-    Log(FormatString("WritePngImage: %s: %s", name, call.error));
-    RemoveImageFile(name);
-  }
-  return ok;
+  if (!encoded) Log(FormatString("WritePngImage: %s: %s", name, call.error));
+  return FinishImageFile(call.file, encoded);
 }
 
 }  // namespace VK50

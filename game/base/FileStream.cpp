@@ -1,5 +1,7 @@
 #include "game/base/FileStream.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -21,13 +23,22 @@ bool File::Open(const TString& path, DWORD access, DWORD disposition, std::int32
   return IsOpen();
 }
 
-bool File::OpenWrite(const TString& path) { return Open(path, GENERIC_WRITE, CREATE_ALWAYS, kWriteMode); }
+bool File::OpenWrite(const TString& path) {
+  Close();
+  auto whole = std::make_unique<VK50::TWholeFile>(path, nullptr);
+  if (!whole->IsOpen()) return false;
+  mWhole = std::move(whole);
+  mMode = kWriteMode;
+  return true;
+}
 bool File::OpenRead(const TString& path) { return Open(path, GENERIC_READ, OPEN_EXISTING, 0); }
 bool File::OpenExisting(const TString& path) { return Open(path, GENERIC_WRITE, OPEN_EXISTING, kWriteMode); }
 
 void File::Close() {
-  if (IsOpen()) CloseHandle(mHandle);
+  if (mHandle != INVALID_HANDLE_VALUE) CloseHandle(mHandle);
   mHandle = INVALID_HANDLE_VALUE;
+  if (mWhole != nullptr) mWhole->PutInPlace();
+  mWhole.reset();
   mMode = 0;
 }
 
@@ -41,6 +52,7 @@ int File::Read(void* buffer, int count) {
 
 int File::Write(const void* data, int count) {
   if (!IsOpen() || data == nullptr || count <= 0) return 0;
+  if (mWhole != nullptr) return mWhole->Write(data, static_cast<std::size_t>(count)) ? count : 0;
   DWORD written = 0;
   if (!WriteFile(mHandle, data, static_cast<DWORD>(count), &written, nullptr)) return 0;
   return static_cast<int>(written);
@@ -85,14 +97,21 @@ int File::WriteFormatted(const TString& text) {
 
 int File::SeekEnd() {
   if (!IsOpen()) return 0;
+  if (mWhole != nullptr) return Seek(0, SEEK_END);
   const DWORD position = SetFilePointer(mHandle, 0, nullptr, FILE_END);
   return position == INVALID_SET_FILE_POINTER ? 0 : static_cast<int>(position);
 }
 
 int File::Skip(int count) {
   if (!IsOpen()) return 0;
+  if (mWhole != nullptr) return Seek(count, SEEK_CUR);
   const DWORD position = SetFilePointer(mHandle, count, nullptr, FILE_CURRENT);
   return position == INVALID_SET_FILE_POINTER ? 0 : static_cast<int>(position);
+}
+
+int File::Seek(int offset, int whence) {
+  const off_t position = lseek(mWhole->Descriptor(), offset, whence);
+  return position < 0 ? 0 : static_cast<int>(position);
 }
 
 int GetFileSizeByName(const TString& path) {

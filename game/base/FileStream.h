@@ -8,13 +8,15 @@
 // zero byte too.
 //
 // Failed opens leave no handle; reads and writes without one answer 0.
-// Nothing is logged. One thread at a time per stream.
+// Nothing is logged but why a whole file could not be written. One thread at a time per stream.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TString.h"
+#include "core/foundation/WholeFile.h"
 #include "platform/win32_system.h"
 
 // The stream interface: read, write and the two block forms.
@@ -38,13 +40,14 @@ class File : public fStream {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Creates or truncates the file for writing; others may read it meanwhile.
+  // A whole file for writing (core/foundation/WholeFile.h), put in place by
+  // Close; others read the old file meanwhile.
   bool OpenWrite(const VK50::TString& path);
   // An existing file, for reading.
   bool OpenRead(const VK50::TString& path);
   // An existing file, for writing, without truncating it.
   bool OpenExisting(const VK50::TString& path);
-  bool IsOpen() const { return mHandle != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return mHandle != INVALID_HANDLE_VALUE || mWhole != nullptr; }
   std::int32_t GetMode() const { return mMode; }
 
   // Reads up to count bytes and answers how many; in write mode, or without
@@ -84,8 +87,11 @@ class File : public fStream {
  private:
   bool Open(const VK50::TString& path, DWORD access, DWORD disposition, std::int32_t mode);
   int WriteFormatted(const VK50::TString& text);
+  // The whole file's position (lseek's whence); answers the new position.
+  int Seek(int offset, int whence);
 
   HANDLE mHandle = INVALID_HANDLE_VALUE;
+  std::unique_ptr<VK50::TWholeFile> mWhole;
   std::int32_t mMode = 0;
 };
 

@@ -49,23 +49,27 @@ bool SaveScreenShot(TString path) {
   return texture->Save(path, kJpegQuality);
 }
 
-bool CopyFileByName(const TString& source, const TString& destination) {
+bool CopyFileByName(const TString& source, const TString& destination, const char* who) {
   TFilePtr in(VK50::OpenFile(source, 0));
   if (in == nullptr) {
-    VK50::Log(VK50::FormatString("ERROR: CopyPFile: %s cannot be read", source));
+    VK50::Log(VK50::FormatString("ERROR: %s: %s cannot be read", who, source));
     return false;
   }
   const int length = in->GetLength();
   std::unique_ptr<char[]> bytes(new (std::nothrow) char[length > 0 ? length : 1]);
   if (length < 0 || bytes == nullptr ||
       in->Read(bytes.get(), static_cast<unsigned>(length)) != static_cast<unsigned>(length)) {
-    VK50::Log(VK50::FormatString("ERROR: CopyPFile: %s cannot be read", source));
+    VK50::Log(VK50::FormatString("ERROR: %s: %s cannot be read", who, source));
     return false;
   }
   in.reset();
-  TFilePtr out(VK50::OpenFile(destination, 1));
-  if (out == nullptr || out->Write(bytes.get(), static_cast<unsigned>(length)) != static_cast<unsigned>(length)) {
-    VK50::Log(VK50::FormatString("ERROR: CopyPFile: %s cannot be written", destination));
+  // A whole file (TFile's mode 1): a copy cut short never stands at the
+  // destination, and the reason of a failure is logged before this line.
+  VK50::TFile out;
+  const bool opened = out.Open(destination, 1);
+  const bool written = opened && out.Write(bytes.get(), static_cast<unsigned>(length)) == static_cast<unsigned>(length);
+  if (!out.Close() || !written) {
+    VK50::Log(VK50::FormatString("ERROR: %s: %s cannot be written", who, destination));
     return false;
   }
   return true;
@@ -73,6 +77,6 @@ bool CopyFileByName(const TString& source, const TString& destination) {
 
 void GetScreenShot(TString path) { SaveScreenShot(path); }
 
-void CopyPFile(TString source, TString destination) { CopyFileByName(source, destination); }
+void CopyPFile(TString source, TString destination) { CopyFileByName(source, destination, "CopyPFile"); }
 
 }  // namespace GameFileApi

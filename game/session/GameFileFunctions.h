@@ -8,8 +8,9 @@
 // "CopyPFile" copies a file through the engine's file names, so the source
 // may lie in a package and the destination may be any writable root
 // ("user:", "desktop:" ...). The destination is opened only once the whole
-// source has been read: a source that cannot be read leaves the destination
-// untouched.
+// source has been read, and written whole (TFile's mode 1): a source that
+// cannot be read or a write that fails leaves the destination untouched, and
+// a link at the destination is replaced, never written through.
 //
 // Main thread only.
 #pragma once
@@ -20,9 +21,9 @@ namespace GameFileApi {
 
 // An empty path saves "desktop:screenshot.jpg". False when nothing was saved.
 bool SaveScreenShot(VK50::TString path);
-// False, with a log line, when the source cannot be read or the destination
-// not written.
-bool CopyFileByName(const VK50::TString& source, const VK50::TString& destination);
+// False, with a log line starting with who, when the source cannot be read
+// or the destination not written (written whole: what stood there is kept).
+bool CopyFileByName(const VK50::TString& source, const VK50::TString& destination, const char* who);
 
 // The Lua functions, which answer nothing.
 void GetScreenShot(VK50::TString path);

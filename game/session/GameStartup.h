@@ -60,9 +60,9 @@ void RegisterStartupFunctions(lua_State* state);
 int GetStartupFunctionCount();
 const char* GetStartupFunctionName(int index);
 
-// "CopyFile": copies one engine file. False when the source cannot be read
-// whole or the destination cannot be written whole; a destination that was
-// written only in part is removed.
+// "CopyFile": copies one engine file as "CopyPFile" does
+// (GameFileFunctions.h), with its log lines. False when the source cannot be
+// read whole or the destination cannot be written whole.
 bool CopyGameFile(VK50::TString destination, VK50::TString source);
 // "CopyFolder": copies the files directly in the source folder; true when at
 // least one copy succeeded.

@@ -1,10 +1,6 @@
 // The global Lua functions the game's start registers in the GUI script, in
 // one table, in their order.
-#include <filesystem>
-#include <system_error>
 #include <iterator>
-#include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +17,7 @@
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
 #include "core/script/TScriptPlatform.h"
+#include "game/session/GameFileFunctions.h"
 #include "game/session/GameStartup.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/LuaVariables.h"
@@ -184,27 +181,7 @@ void SetWelcomeName() {
 }
 
 bool CopyGameFile(TString destination, TString source) {
-  VK50::TFile in;
-  if (!in.Open(source, 0)) return false;
-  const int length = in.GetLength();
-  if (length < 0) return false;
-  std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[static_cast<std::size_t>(length) + 1]);
-  if (bytes == nullptr) return false;
-  const bool read = in.Read(bytes.get(), static_cast<unsigned>(length)) == static_cast<unsigned>(length);
-  in.Close();
-  if (!read) return false;
-  VK50::TFile out;
-  if (!out.Open(destination, 1)) return false;
-  const bool written = out.Write(bytes.get(), static_cast<unsigned>(length)) == static_cast<unsigned>(length);
-  out.Close();
-  if (!written) {
-    // A copy cut short is worse than none: the partial file goes.
-    const TString path = VK50::ResolvePath(destination, false);
-    std::error_code error;
-    if (path.HasText() && std::filesystem::is_regular_file(path.Data(), error)) std::filesystem::remove(path.Data(), error);
-    return false;
-  }
-  return true;
+  return GameFileApi::CopyFileByName(source, destination, "CopyFile");
 }
 
 bool CopyGameFolder(TString destination, TString source) {

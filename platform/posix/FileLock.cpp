@@ -18,6 +18,12 @@ namespace {
 constexpr DWORD kDefaultLockWaitMs = 5000;
 // Between two tries while another process holds the lock.
 constexpr long kRetryNs = 10 * 1000 * 1000;
+// Objects planted at a folder's lock file name anew while it is being made
+// are moved aside this many times before the lock counts as unavailable.
+constexpr int kLockFileTries = 3;
+// The names ".bad" .. ".bad9" beside the lock file: the objects moved aside
+// are kept for whoever looks, but not without end.
+constexpr int kMaxLockFileAsides = 9;
 
 std::atomic<DWORD> gLockWaitMs{kDefaultLockWaitMs};
 
@@ -36,13 +42,19 @@ int TryLock(int fd) {
   return result;
 }
 
-// Set by tests: flock on folders answers as on a file system without it.
+// Set by tests: flock on folders, or also record locks, answer as on a file
+// system without them.
 std::atomic<bool> gFolderFlockMissing{false};
+std::atomic<bool> gRecordLocksMissing{false};
 
 // An exclusive lock, without waiting, of the open file description: unlike
 // flock it works on network file systems, and unlike a process's fcntl lock
 // it is not dropped when another descriptor of the same file is closed.
 int TryRecordLock(int fd) {
+  if (gRecordLocksMissing.load()) {
+    errno = ENOLCK;
+    return -1;
+  }
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
@@ -107,7 +119,20 @@ FolderLock::FolderLock(const std::string& folder) {
   // game on the same folder meets the same file system, so all of them
   // take the same kind of lock.
   mLockFile = true;
-  const int file = OpenRegularFile(folder + "/" + kFolderLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  const std::string path = folder + "/" + kFolderLockFileName;
+  // Something else at the name (a link, dangling or not, a folder, a FIFO,
+  // a device, a socket) would leave the folder unguarded: it is moved aside
+  // and the lock file made in its place. Another game doing the same at the
+  // same moment opens the same new file, and its record lock decides.
+  int file = -1;
+  for (int tries = 0; file < 0 && tries < kLockFileTries; ++tries) {
+    file = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (file >= 0) break;
+    if (errno != ELOOP && errno != EISDIR && errno != ENXIO) return;
+    const std::string aside = MoveAside(path, kMaxLockFileAsides);
+    if (aside.empty() && errno != ENOENT) return;
+    if (!aside.empty()) mMovedAside = aside;
+  }
   if (file < 0) return;
   if (TryRecordLock(file) == 0) {
     mFd = file;
@@ -129,5 +154,6 @@ namespace platform_test {
 void SetLockWaitLimit(DWORD ms) { platform_posix::gLockWaitMs.store(ms); }
 void UseDefaultLockWaitLimit() { platform_posix::gLockWaitMs.store(platform_posix::kDefaultLockWaitMs); }
 void SetFolderFlockMissing(bool missing) { platform_posix::gFolderFlockMissing.store(missing); }
+void SetRecordLocksMissing(bool missing) { platform_posix::gRecordLocksMissing.store(missing); }
 
 }  // namespace platform_test

@@ -10,7 +10,9 @@
 // FolderLock: a folder locked by one process for as long as it runs (the
 // game on its player data), taken without waiting. Where the file system
 // has no flock (network homes), a lock file in the folder is locked with
-// record locks (fcntl, per open file) instead.
+// record locks (fcntl, per open file) instead; anything but a regular file
+// at the lock file's name is moved aside first (MoveAside in SafeFiles.h),
+// so that a planted link, folder or FIFO cannot turn the guard off.
 #pragma once
 
 #include <string>
@@ -48,8 +50,9 @@ class FolderLock {
 
   // Locks the folder itself (no file is made in it, so a read-only folder
   // locks as well); without flock there, the file kFolderLockFileName in
-  // it (made when missing, never through a link, never a FIFO or device).
-  // kUnavailable: no such folder, or neither lock can be taken.
+  // it (made when missing, never through a link; anything but a regular
+  // file at its name is moved aside first). kUnavailable: no such folder,
+  // or neither lock can be taken.
   explicit FolderLock(const std::string& folder);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
@@ -58,6 +61,9 @@ class FolderLock {
   State GetState() const { return mState; }
   // The folder has no flock: the state is the lock file's.
   bool UsesLockFile() const { return mLockFile; }
+  // The name something that was not a lock file at kFolderLockFileName was
+  // moved to; empty when nothing was moved.
+  const std::string& MovedAside() const { return mMovedAside; }
 
   static constexpr const char* kFolderLockFileName = "game.lock";
 
@@ -65,6 +71,7 @@ class FolderLock {
   int mFd = -1;
   State mState = State::kUnavailable;
   bool mLockFile = false;
+  std::string mMovedAside;
 };
 
 }  // namespace platform_posix

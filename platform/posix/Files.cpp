@@ -39,16 +39,41 @@ int MakeOneFolder(const WCHAR* name) {
   return mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
 }
 
-// Opens a regular file as OpenRegularFile does. An open that truncates or
-// appends never goes through a link at the name: the link's target, which
-// can be any file of the player's, would be emptied or written instead. Such
-// a link is refused with a line on the debugger output and errno ELOOP.
+// Opens a regular file as OpenRegularFile does. An open for writing never
+// goes through a link at the name: through a symbolic link or a second hard
+// link, another file of the player's would be emptied or changed instead.
+// Such a link is refused with a line on the debugger output and errno ELOOP
+// (symbolic) or EMLINK (hard); a truncating open truncates only once the
+// file it opened has passed that check.
 int OpenForWriting(const std::string& path, int flags, mode_t mode) {
-  if ((flags & (O_TRUNC | O_APPEND)) == 0) return OpenRegularFile(path, flags, mode);
-  const int fd = OpenRegularFile(path, flags | O_NOFOLLOW, mode);
-  if (fd < 0 && errno == ELOOP) {
-    OutputDebugStringA(("ERROR: \"" + path + "\" is a link; a file is not written through one\n").c_str());
-    errno = ELOOP;
+  if ((flags & O_ACCMODE) == O_RDONLY) return OpenRegularFile(path, flags, mode);
+  const int fd = OpenRegularFile(path, (flags & ~O_TRUNC) | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      OutputDebugStringA(("ERROR: \"" + path + "\" is a symbolic link; a file is not written through one\n").c_str());
+      errno = ELOOP;
+    }
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  if (info.st_nlink > 1) {
+    close(fd);
+    OutputDebugStringA(
+        ("ERROR: \"" + path + "\" has other hard links; a file is not written through one\n").c_str());
+    errno = EMLINK;
+    return -1;
+  }
+  if ((flags & O_TRUNC) != 0 && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
   }
   return fd;
 }
@@ -81,6 +106,7 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   // the name must not block the caller or feed it without end.
   const int fd = OpenForWriting(ResolvePath(fileName), flags, 0666);
   if (fd < 0) {
+    // ELOOP and EMLINK stay: they say why a link was not written through.
     if (errno == EISDIR || errno == ENXIO) errno = EACCES;
     return nullptr;
   }
@@ -290,45 +316,31 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     }
   }
 
-  // The copy is written beside the target and put in place whole, so a failed
-  // copy never leaves a truncated target behind.
-  std::string temporary = target + ".copy-XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
-    const int error = errno;
-    close(in);
-    SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(error));
-    return FALSE;
-  }
-  bool ok = true;
+  // The copy is written whole beside the target and put in place in one
+  // step, so a failed copy never leaves a truncated target behind, and a
+  // link at the target is replaced, never written through.
+  FileReplacement out(target);
+  if (out.Opened()) fchmod(out.Descriptor(), from.st_mode & 07777);
   char chunk[65536];
-  while (ok) {
+  int readError = 0;
+  while (out.Opened()) {
     const ssize_t got = read(in, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
+    if (got < 0) {
+      readError = errno;
+      out.Discard();
       break;
     }
-    for (ssize_t done = 0; ok && done < got;) {
-      const ssize_t put = write(out, chunk + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      ok = put > 0;
-      if (ok) done += put;
-    }
+    if (got == 0 || !out.Write(chunk, static_cast<std::size_t>(got))) break;
   }
-  int error = ok ? 0 : errno;
-  fchmod(out, from.st_mode & 07777);
-  if (close(out) != 0 && ok) ok = false, error = errno;
   close(in);
-  if (ok) {
-    // link() refuses an existing target, keeping fail-if-exists exact even
-    // against a file that appeared during the copy.
-    ok = failIfExists ? link(temporary.c_str(), target.c_str()) == 0 : rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) error = errno;
-  }
-  if (!ok || failIfExists) unlink(temporary.c_str());
-  if (!ok) {
-    SetLastError(error == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(error));
+  // Without replacing, an existing target is refused even when it appeared
+  // during the copy.
+  if (!out.PutInPlace(!failIfExists)) {
+    const int error = readError != 0 ? readError : out.Error();
+    SetLastError(error == EEXIST   ? ERROR_FILE_EXISTS
+                 : error == ENOENT ? ERROR_PATH_NOT_FOUND
+                                   : Win32ErrorFromErrno(error));
     return FALSE;
   }
   return TRUE;

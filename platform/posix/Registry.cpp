@@ -7,7 +7,6 @@
 // so writers in other processes wait instead of losing each other's values.
 // Readers need no lock: the rename replaces the file whole. A file over
 // kMaxFileSize is refused (a line on the debugger output) and left in place.
-#include <dirent.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -65,43 +64,11 @@ ReadResult ReadFile(const std::string& path, std::string& text) {
   return result;
 }
 
-// Temporary files of saves that never reached their rename. Only called with
-// the file lock held, so no other save is writing one.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = path.substr(0, slash);
-  const std::string prefix = path.substr(slash + 1) + ".";
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > prefix.size() + 4 && name.substr(0, prefix.size()) == prefix &&
-        name.substr(name.size() - 4) == ".tmp")
-      unlink((folder + "/" + std::string(name)).c_str());
-  }
-  closedir(dir);
-}
-
+// Written whole: a link at the file's name is replaced, never written
+// through, and new files of saves cut short by a kill are removed.
 bool Save(const std::string& path, const std::string& body) {
-  RemoveStaleTemporaries(path);
-  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-  const int fd = CreateNewFile(temporary);
-  if (fd < 0) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < body.size()) {
-    const ssize_t written = write(fd, body.data() + done, body.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
-    if (ok) done += static_cast<std::size_t>(written);
-  }
-  ok = (fsync(fd) == 0) && ok;
-  ok = (close(fd) == 0) && ok;
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  FileReplacement file(path, 0600);
+  return file.Opened() && file.Write(body.data(), body.size()) && file.PutInPlace();
 }
 
 }  // namespace

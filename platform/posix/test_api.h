@@ -42,6 +42,8 @@ void UseDefaultLockWaitLimit();
 // While set, flock on a folder fails as on a file system without it
 // (FolderLock falls back to its lock file).
 void SetFolderFlockMissing(bool missing);
+// While set, record locks (fcntl) fail as well: no lock at all can be had.
+void SetRecordLocksMissing(bool missing);
 
 // The registry file's path and its whole text ("" when it does not exist).
 std::string RegistryFilePath();

@@ -1,13 +1,11 @@
 #include "tools/generators/GeneratorFiles.h"
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 
+#include "core/foundation/WholeFile.h"
 #include "platform/win32.h"
 
 using VK50::TString;
@@ -24,10 +22,6 @@ FilePtr OpenPlain(const TString& path, const char16_t* mode) {
 }
 
 std::u16string Wide(const TString& text) { return VK50::Utf8ToWide(text); }
-
-bool WriteAll(std::FILE* file, const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
 
 void ScanFolder(ScanDirectoryContext& context, const TString& folder, const TString& ending, int depth) {
   WIN32_FIND_DATAW entry{};
@@ -78,34 +72,7 @@ TString ReadPlainFile(const TString& path) {
 bool PlainFileExists(const TString& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool ReplacePlainFile(const TString& path, const std::string& bytes) {
-  // The temporary file lies in the system's temporary folder under a name
-  // no other writer uses; the copy into place replaces the target in one
-  // step (the platform's copy renames its own temporary file over it).
-  static std::atomic<unsigned> counter{0};
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return false;
-  std::filesystem::path temporary;
-  FilePtr file;
-  for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
-    temporary = folder / ("generated-" + std::to_string(reinterpret_cast<std::uintptr_t>(&counter)) + "-" +
-                          std::to_string(counter.fetch_add(1)) + ".tmp");
-    // "x": never an existing file.
-    file.reset(std::fopen(temporary.c_str(), "wbx"));
-  }
-  if (file == nullptr) return false;
-  bool ok = WriteAll(file.get(), bytes);
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (ok) ok = CopyFileW(Wide(TString(temporary.c_str())).c_str(), Wide(path).c_str(), FALSE) != FALSE;
-  std::filesystem::remove(temporary, error);
-  return ok;
-}
-
-bool WritePlainFile(const TString& path, const std::string& bytes) {
-  FilePtr file = OpenPlain(path, u"wb");
-  if (file == nullptr) return false;
-  const bool ok = WriteAll(file.get(), bytes);
-  return std::fclose(file.release()) == 0 && ok;
+  return VK50::WriteWholeFile(path, bytes.data(), bytes.size(), "generator");
 }
 
 TString GetCurrentFolder() {

@@ -5,9 +5,9 @@
 // Rules:
 // - Readers cap what they read (kMaxGeneratorFileBytes) and answer an empty
 //   text for a missing, unreadable or oversized file.
-// - ReplacePlainFile never leaves a half-written file: the bytes go to a
-//   temporary file first, which then takes the place of the old one in one
-//   step.
+// - ReplacePlainFile writes through the one writer of whole files
+//   (core/foundation/WholeFile.h): never a half-written file, never through
+//   a link at the name, and a failure logged with its reason.
 // - Main thread only.
 #pragma once
 
@@ -29,9 +29,6 @@ bool StandsAtEnd(const VK50::TString& text, const VK50::TString& ending);
 // Writes the bytes to the path (created or replaced); false, with the old
 // file untouched, when it cannot.
 bool ReplacePlainFile(const VK50::TString& path, const std::string& bytes);
-// Creates or truncates the file and writes the bytes; false when it cannot
-// be created.
-bool WritePlainFile(const VK50::TString& path, const std::string& bytes);
 // The current folder.
 VK50::TString GetCurrentFolder();
 

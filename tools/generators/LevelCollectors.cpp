@@ -60,7 +60,7 @@ void CopyLevelStrings(const TString& folder, int level) {
   const TString target = FormatString("assets/texts/%s.xml", name);
   CopyFileW(Wide(source).c_str(), Wide(target).c_str(), TRUE);
   const TString loader = TString("LoadStringTable(\"") + target + "\");";
-  WritePlainFile(folder + "_info.txt", std::string(loader.Data(), static_cast<std::size_t>(loader.ByteLength())));
+  ReplacePlainFile(folder + "_info.txt", std::string(loader.Data(), static_cast<std::size_t>(loader.ByteLength())));
 }
 
 bool CollectLevelScriptTexts() {

@@ -1,9 +1,12 @@
 #include "platform/win32/sdl/InputRecorder.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/posix/SafeFiles.h"
 
 namespace win32sdl {
 
@@ -16,8 +19,16 @@ struct TRecorder {
   TRecorder() {
     const char* path = std::getenv("HM_RECORD_INPUT");
     if (path == nullptr || *path == '\0') return;
-    file = std::fopen(path, "w");
-    if (file == nullptr) return;
+    // Made anew in place of any earlier recording, never through a link at
+    // the name (platform/posix/SafeFiles.h).
+    platform_posix::FileReplacement made(path);
+    if (!made.PutInPlace()) return;
+    const int fd = made.ReleaseDescriptor();
+    file = fdopen(fd, "w");
+    if (file == nullptr) {
+      close(fd);
+      return;
+    }
     start = SDL_GetTicks64();
     std::fputs("# Recorded by the game's SDL backend (HM_RECORD_INPUT).\n", file);
   }

@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "tests/common/GameStandIns.h"
@@ -175,6 +178,91 @@ TEST_F(EngineTest, ASecondGameOnTheSamePlayerDataSaysSoAndEnds) {
   other.Release();
   EXPECT_EQ(RunProgram(commandLine), 0);
   EXPECT_THAT(mSteps, ::testing::Contains("TWindowManager::Update"));
+}
+
+// The platform's folder-lock settings of a test, put back at its end.
+struct FolderLocksMissing {
+  explicit FolderLocksMissing(bool recordLocksToo) {
+    platform_test::SetFolderFlockMissing(true);
+    platform_test::SetRecordLocksMissing(recordLocksToo);
+  }
+  ~FolderLocksMissing() {
+    platform_test::SetFolderFlockMissing(false);
+    platform_test::SetRecordLocksMissing(false);
+  }
+};
+
+// Without flock on the player data, a stray object at the lock file's name
+// does not turn the guard off: the first game (another process here) moves it
+// aside and holds the lock file, and a second game says so and ends.
+TEST_F(EngineTest, AStrayObjectAtTheLockFileNameLetsNoSecondGameIn) {
+  const FolderLocksMissing noFlock(false);
+  WriteFile(UserFolder() + "/logfile.txt", "the other game's log\r\n");
+  const std::string name = UserFolder() + "/game.lock";
+  const std::string victim = Path("victim.txt");
+  WriteFile(victim, "the player's file");
+  const std::pair<const char*, std::function<void()>> strays[] = {
+      {"link", [&] { std::filesystem::create_symlink(victim, name); }},
+      {"dangling link", [&] { std::filesystem::create_symlink(Path("missing"), name); }},
+      {"folder", [&] { std::filesystem::create_directory(name); }},
+      {"FIFO", [&] { mkfifo(name.c_str(), 0600); }},
+  };
+  char commandLine[] = "";
+  for (const auto& [what, make] : strays) {
+    SCOPED_TRACE(what);
+    for (const char* suffix : {"", ".bad"}) std::filesystem::remove_all(name + suffix);
+    make();
+    test_child::LockHolder first(UserFolder(), test_child::LockHolder::kFolderLock);
+    ASSERT_TRUE(first.Holding());
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+    ::testing::internal::CaptureStderr();
+    headless::ClearBackendCalls();
+    mSteps.clear();
+    EXPECT_EQ(RunProgram(commandLine), 1);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Another copy of the game is running"));
+    EXPECT_THAT(headless::BackendCalls(), Contains(StartsWith("Message ")));
+    EXPECT_THAT(mSteps, ElementsAre("SetEngineDefaults"));
+  }
+  EXPECT_EQ(ReadFile(victim), "the player's file");
+  EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+  EXPECT_EQ(ReadFile(UserFolder() + "/logfile.txt"), "the other game's log\r\n");
+
+  // Alone, the game moves the stray object aside itself, runs, and its log
+  // says where the object went.
+  for (const char* suffix : {"", ".bad"}) std::filesystem::remove_all(name + suffix);
+  std::filesystem::create_symlink(victim, name);
+  std::map<std::string, std::string> seen;
+  RecordEvents([&seen](const TInputEvent& event) {
+    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new CloseOnFirstFrame(seen));
+    return event.type != 0;
+  });
+  EXPECT_EQ(RunProgram(commandLine), 0);
+  EXPECT_THAT(ReadFile(UserFolder() + "/logfile.txt"), HasSubstr("it was moved aside to " + name + ".bad"));
+  EXPECT_TRUE(std::filesystem::is_symlink(name + ".bad"));
+  EXPECT_EQ(ReadFile(victim), "the player's file");
+}
+
+// Where no lock at all can be had, the game tells the player before play (a
+// message before its window), not only the log, and then runs.
+TEST_F(EngineTest, WithNoLockAtAllThePlayerIsToldBeforePlay) {
+  const FolderLocksMissing noLocks(true);
+  std::map<std::string, std::string> seen;
+  RecordEvents([&seen](const TInputEvent& event) {
+    if (event.type == 12 && event.code == 1) TApplication::GetPlatform()->AddTask(new CloseOnFirstFrame(seen));
+    return event.type != 0;
+  });
+  headless::ClearBackendCalls();
+  char commandLine[] = "";
+  EXPECT_EQ(RunProgram(commandLine), 0);
+  const std::vector<std::string>& calls = headless::BackendCalls();
+  const auto message = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+    return call.rfind("Message ", 0) == 0 && call.find("cannot be locked") != std::string::npos;
+  });
+  const auto window = std::find_if(calls.begin(), calls.end(),
+                                   [](const std::string& call) { return call.rfind("Create ", 0) == 0; });
+  ASSERT_NE(message, calls.end());
+  EXPECT_LT(message, window);
+  EXPECT_THAT(ReadFile(UserFolder() + "/logfile.txt"), HasSubstr("cannot be locked"));
 }
 
 TEST_F(EngineTest, AFailedStartUpExitsNonZeroWithTheHeldLinesOnStderrAndInTheLog) {

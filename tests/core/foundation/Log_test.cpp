@@ -93,8 +93,8 @@ TEST_F(LogFile, AFolderThatCannotHoldTheFileSendsTheLogToStderr) {
   OpenLogFile(missing.c_str());
   Log("later");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "held\r\nERROR: the log file " + missing +
-                     "/logfile.txt cannot be written (No such file or directory); the log goes to stderr\r\n"
+  EXPECT_EQ(err, "held\r\nERROR: the log: " + missing +
+                     "/logfile.txt cannot be written: No such file or directory\r\nThe log goes to stderr.\r\n"
                      "later\r\n");
   EXPECT_EQ(GetPendingLogText(), "");
   Open();
@@ -102,29 +102,43 @@ TEST_F(LogFile, AFolderThatCannotHoldTheFileSendsTheLogToStderr) {
   EXPECT_EQ(FileBytes(), "written\r\n");
 }
 
-// A link at the log's name is not followed (its target would be truncated),
-// and a FIFO there is not opened (the open would block until a reader
-// came): the log goes to stderr. Each open runs in a child process, so that
-// one that blocks fails here instead of hanging the test.
-TEST_F(LogFile, ALinkOrFifoAtTheLogNameIsNotOpened) {
+// A link at the log's name, symbolic or hard, is replaced by the new log,
+// never written through (its target would be emptied), and the log says so;
+// a FIFO there is not opened (the open would block until a reader came): the
+// log goes to stderr. Each open runs in a child process, so that one that
+// blocks fails here instead of hanging the test.
+TEST_F(LogFile, ALinkAtTheLogNameIsReplacedAndAFifoIsNotOpened) {
   const fs::path target = mDir / "target.txt";
   std::ofstream(target) << "not the game's";
   const fs::path name = mDir / "logfile.txt";
-  for (const char* kind : {"link", "fifo"}) {
+  for (const char* kind : {"symbolic link", "hard link", "fifo"}) {
     SCOPED_TRACE(kind);
     fs::remove(name);
-    if (kind == std::string("link"))
+    if (kind == std::string("symbolic link"))
       fs::create_symlink(target, name);
+    else if (kind == std::string("hard link"))
+      fs::create_hard_link(target, name);
     else
       ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
     EXPECT_EQ(test_child::RunInChild([&] {
                 if (std::freopen("/dev/null", "w", stderr) == nullptr) return 2;
                 Open();
                 Log("line");
-                return fs::exists(fs::symlink_status(name)) && fs::file_size(target) == 14 ? 0 : 1;
+                return fs::file_size(target) == 14 ? 0 : 1;
               }),
               0)
         << "1: written through; -1: blocked";
+    if (kind == std::string("fifo")) {
+      EXPECT_TRUE(fs::is_fifo(name));
+      continue;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    EXPECT_EQ(fs::hard_link_count(name), 1u);
+    const std::string bytes = FileBytes();
+    EXPECT_NE(bytes.find(kind == std::string("symbolic link") ? "was a symbolic link" : "had other hard links"),
+              std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find("line\r\n"), std::string::npos) << bytes;
   }
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the game's");

@@ -178,16 +178,21 @@ TEST(PngImage, WrittenImageReadsBackFromLongerRows) {
   delete[] pixels;
 }
 
-TEST(PngImage, FailedWriteReturnsFalseAndRemovesThePartialFile) {
+// A failed write leaves no partial file, and an earlier file at the name as
+// it was.
+TEST(PngImage, FailedWriteReturnsFalseAndLeavesNoPartialFile) {
   TempGameFolder folder;
   const int side = 200;
   const std::vector<std::uint32_t> noise = Noise(side, side, 12345);
+  folder.Write("user/kept.png", "the earlier picture");
   {
     // A disk that fills after 2000 bytes.
     TFileSizeLimit limit(2000);
     EXPECT_FALSE(WritePngImage("user:full.png", noise.data(), side, side, side * 4));
+    EXPECT_FALSE(WritePngImage("user:kept.png", noise.data(), side, side, side * 4));
   }
   EXPECT_FALSE(folder.Exists("user/full.png"));
+  EXPECT_EQ(folder.Read("user/kept.png"), "the earlier picture");
   folder.Write("user/blocker", "a file where a folder should be");
   EXPECT_FALSE(WritePngImage("user:blocker/x.png", noise.data(), side, side, side * 4));
   EXPECT_FALSE(WritePngImage("user:short-rows.png", noise.data(), side, side, side * 4 - 1));

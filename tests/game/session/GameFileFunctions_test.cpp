@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameHostFixture.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempGameFolder.h"
+#include "core/app/Metrics.h"
 #include "core/foundation/FileSystem.h"
 #include "core/render/ImageFiles.h"
 #include "game/items/TGameItem.h"
@@ -117,6 +119,56 @@ TEST_F(GameFileTest, CopyPFileCopiesOutOfAPackageAndWritesNothingForAnUnreadable
   RunLua("CopyPFile('docs/missing.bin', 'user:missing.bin')");
   EXPECT_FALSE(FileExists("user:missing.bin"));
   EXPECT_TRUE(mLog.Contains("ERROR: CopyPFile: docs/missing.bin cannot be read"));
+}
+
+// A symbolic or a hard link at each name the game writes whole (its log, a
+// copy's destination, a screenshot, the metrics' time file) is replaced by
+// the game's file, never written through: the file behind keeps its bytes,
+// and the log says what happened to the link. The metrics' rows, appended,
+// refuse the link instead, with the reason logged.
+TEST_F(GameFileTest, NoFileTheGameWritesGoesThroughALink) {
+  WriteFile(Path("game/assets/data.qvp"), Package({{"docs/manual.bin", "manual"}}));
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard links" : "symbolic links");
+    const std::string victims = Path(hard ? "victims-hard" : "victims-symbolic");
+    const std::vector<std::string> names = {"logfile.txt", "copy.bin", "copy2.bin", "shot.jpg", "time.dat",
+                                            "metrics.txt"};
+    std::filesystem::create_directories(UserFolder());
+    for (const std::string& name : names) {
+      WriteFile(victims + "/" + name, "the player's " + name);
+      std::filesystem::remove(UserFolder() + "/" + name);
+      if (hard)
+        std::filesystem::create_hard_link(victims + "/" + name, UserFolder() + "/" + name);
+      else
+        std::filesystem::create_symlink(victims + "/" + name, UserFolder() + "/" + name);
+    }
+    StartGame();
+    RunLua("CopyPFile('docs/manual.bin', 'user:copy.bin')");
+    RunLua("CopyFile('user:copy2.bin', 'docs/manual.bin')");
+    RunLua("GetScreenShot('user:shot.jpg')");
+    VK50::TMetricsLog metrics;
+    metrics.SetDataFolder(TString(UserFolder().c_str()));
+    metrics.WriteTimeFile();
+    metrics.EnableOutput();
+    metrics.AppendRow("row", {});
+    StopHost();
+
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadFile(victims + "/" + name), "the player's " + name);
+      if (name == "metrics.txt") continue;
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(UserFolder() + "/" + name)));
+      EXPECT_EQ(std::filesystem::hard_link_count(UserFolder() + "/" + name), 1u);
+    }
+    EXPECT_EQ(ReadEngineFile("user:copy.bin"), "manual");
+    EXPECT_EQ(ReadEngineFile("user:copy2.bin"), "manual");
+    const std::string log = ReadFile(UserFolder() + "/logfile.txt");
+    const std::string said = hard ? " had other hard links" : " was a symbolic link";
+    for (const std::string name : {"logfile.txt", "copy.bin", "copy2.bin", "shot.jpg", "time.dat"})
+      EXPECT_NE(log.find(name + said), std::string::npos) << name << "\n" << log;
+    const std::string refused = hard ? "it has other hard links" : "it is a symbolic link";
+    EXPECT_NE(log.find("metrics.txt cannot be written: " + refused), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/posix/FileLock.h"
 #include "tests/common/WaitUntil.h"
 
 namespace test_child {
@@ -55,12 +56,14 @@ int RunInChild(Body body) {
 }
 
 // A child process holding an exclusive flock on a file (created when
-// missing) or on a folder, from construction until Release or destruction.
+// missing) or on a folder, or the game's lock on a folder (FolderLock, with
+// the process's test settings at the fork), from construction until Release
+// or destruction.
 // The child lets go by itself after the hang bound, should the test never
 // release it.
 class LockHolder {
  public:
-  enum Kind { kFile, kFolder };
+  enum Kind { kFile, kFolder, kFolderLock };
 
   LockHolder(const std::string& path, Kind kind) {
     int ready[2];
@@ -75,9 +78,15 @@ class LockHolder {
     if (mPid == 0) {
       close(ready[0]);
       close(release[1]);
-      const int fd = kind == kFolder ? open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                     : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      if (kind == kFolderLock) {
+        // Held until the child exits; never destroyed, as a game holds it.
+        const auto* lock = new platform_posix::FolderLock(path);
+        if (lock->GetState() != platform_posix::FolderLock::State::kHeld) _exit(1);
+      } else {
+        const int fd = kind == kFolder ? open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                       : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      }
       const char byte = 1;
       if (write(ready[1], &byte, 1) != 1) _exit(2);
       WaitReadable(release[0]);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -269,43 +272,53 @@ TEST_F(Files, FifosAndFoldersAreRefusedAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(mRoot + "/Data/copy"));
 }
 
-// A link planted at a name a writer truncates or appends to: the writer is
-// refused (logged) and the link's target, existing or not, stays untouched.
-TEST_F(Files, TruncatingAndAppendingOpensNeverFollowALink) {
+// No open for writing goes through a link at the name, truncating or not: a
+// symbolic link (found ignoring case, or dangling) or a second hard link
+// would let another file of the player's be emptied or changed. Each refusal
+// says why on the debugger output; the file behind is untouched.
+TEST_F(Files, WritingOpensNeverGoThroughALink) {
+  const auto handle = [](const std::u16string& name, DWORD disposition) {
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+  };
+  const auto stream = [](const std::u16string& name, const char16_t* mode) {
+    FILE* file = _wfopen(name.c_str(), mode);
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+  };
   const struct {
     const char* what;
-    bool (*opens)(const std::u16string& name);
+    std::function<bool(const std::u16string& name)> opens;
   } opens[] = {
-      {"_wfopen wb", [](const std::u16string& name) { return _wfopen(name.c_str(), u"wb") != nullptr; }},
-      {"_wfopen w+", [](const std::u16string& name) { return _wfopen(name.c_str(), u"w+") != nullptr; }},
-      {"_wfopen ab", [](const std::u16string& name) { return _wfopen(name.c_str(), u"ab") != nullptr; }},
-      {"_wfopen a+b", [](const std::u16string& name) { return _wfopen(name.c_str(), u"a+b") != nullptr; }},
-      {"CreateFileW CREATE_ALWAYS", [](const std::u16string& name) {
-         HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-         if (file == INVALID_HANDLE_VALUE) return false;
-         CloseHandle(file);
-         return true;
-       }},
-      {"CreateFileW TRUNCATE_EXISTING", [](const std::u16string& name) {
-         HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
-         if (file == INVALID_HANDLE_VALUE) return false;
-         CloseHandle(file);
-         return true;
-       }},
+      {"_wfopen wb", [&](const std::u16string& name) { return stream(name, u"wb"); }},
+      {"_wfopen w+", [&](const std::u16string& name) { return stream(name, u"w+"); }},
+      {"_wfopen ab", [&](const std::u16string& name) { return stream(name, u"ab"); }},
+      {"_wfopen a+b", [&](const std::u16string& name) { return stream(name, u"a+b"); }},
+      {"_wfopen r+b", [&](const std::u16string& name) { return stream(name, u"r+b"); }},
+      {"CreateFileW CREATE_ALWAYS", [&](const std::u16string& name) { return handle(name, CREATE_ALWAYS); }},
+      {"CreateFileW TRUNCATE_EXISTING", [&](const std::u16string& name) { return handle(name, TRUNCATE_EXISTING); }},
+      {"CreateFileW OPEN_EXISTING", [&](const std::u16string& name) { return handle(name, OPEN_EXISTING); }},
+      {"CreateFileW OPEN_ALWAYS", [&](const std::u16string& name) { return handle(name, OPEN_ALWAYS); }},
   };
   const std::string victim = mRoot + "/Assets/readme.txt";
   ASSERT_EQ(symlink(victim.c_str(), (mRoot + "/Data/metrics.txt").c_str()), 0);
   ASSERT_EQ(symlink((mRoot + "/Assets/absent.txt").c_str(), (mRoot + "/Data/shot.png").c_str()), 0);
+  ASSERT_EQ(link(victim.c_str(), (mRoot + "/Data/copy.txt").c_str()), 0);
   platform_test::CaptureDebugOutput(true);
   platform_test::TakeDebugOutput();
   for (const auto& open : opens) {
     // The second name is found ignoring case.
-    for (const char* name : {"/Data/metrics.txt", "/data/METRICS.txt", "/Data/shot.png"}) {
+    for (const char* name : {"/Data/metrics.txt", "/data/METRICS.txt", "/Data/shot.png", "/Data/copy.txt"}) {
       SCOPED_TRACE(std::string(open.what) + " " + name);
       EXPECT_FALSE(open.opens(W(name)));
       const std::vector<std::string> lines = platform_test::TakeDebugOutput();
       ASSERT_EQ(lines.size(), 1u);
-      EXPECT_NE(lines[0].find("is a link"), std::string::npos) << lines[0];
+      const bool hard = std::string(name) == "/Data/copy.txt";
+      EXPECT_NE(lines[0].find(hard ? "has other hard links" : "is a symbolic link"), std::string::npos) << lines[0];
+      EXPECT_EQ(errno, hard ? EMLINK : ELOOP);
     }
     EXPECT_EQ(ReadThrough(ToUtf16(victim)), "read me") << open.what;
     EXPECT_FALSE(std::filesystem::exists(mRoot + "/Assets/absent.txt")) << open.what;
@@ -313,6 +326,102 @@ TEST_F(Files, TruncatingAndAppendingOpensNeverFollowALink) {
     EXPECT_TRUE(open.opens(W("/Data/Save.DAT"))) << open.what;
   }
   platform_test::CaptureDebugOutput(false);
+}
+
+// A whole file takes the place of whatever file or link stands at its name:
+// the new bytes are there, a link's target and a hard link's other name keep
+// theirs, a regular file's permissions pass on, and no new file is left
+// beside the name. A folder or FIFO is refused before anything is made; a
+// failed write or a discard leaves the name as it was.
+TEST_F(Files, AWholeFileReplacesWhatStandsAtItsNameAndWritesThroughNothing) {
+  using platform_posix::FileReplacement;
+  using platform_posix::ReplacedName;
+  const std::string data = mRoot + "/Data";
+  const std::string victim = mRoot + "/Assets/readme.txt";
+  WriteFile(data + "/private.txt", "old");
+  chmod((data + "/private.txt").c_str(), 0600);
+  ASSERT_EQ(symlink(victim.c_str(), (data + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink((mRoot + "/Assets/absent.txt").c_str(), (data + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(link(victim.c_str(), (data + "/hard.txt").c_str()), 0);
+  const struct {
+    const char* name;
+    ReplacedName replaced;
+    mode_t mode;
+  } cases[] = {
+      {"new.txt", ReplacedName::kNothing, 0644},
+      {"private.txt", ReplacedName::kFile, 0600},
+      {"link.txt", ReplacedName::kSymbolicLink, 0644},
+      {"dangling.txt", ReplacedName::kSymbolicLink, 0644},
+      {"hard.txt", ReplacedName::kHardLinkedFile, 0644},
+  };
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = data + "/" + c.name;
+    FileReplacement file(path);
+    ASSERT_TRUE(file.Opened());
+    EXPECT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.PutInPlace());
+    EXPECT_EQ(file.Replaced(), c.replaced);
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(info.st_mode & 0777, c.replaced == ReplacedName::kFile ? c.mode : c.mode & ~mask);
+    EXPECT_EQ(ReadWholeFile(path), "new");
+  }
+  EXPECT_EQ(ReadWholeFile(victim), "read me");
+  EXPECT_FALSE(std::filesystem::exists(mRoot + "/Assets/absent.txt"));
+
+  ASSERT_EQ(mkfifo((data + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((data + "/Sub").c_str(), 0755), 0);
+  for (const auto& [name, error] : {std::pair{"Sub", EISDIR}, std::pair{"fifo", ENXIO}}) {
+    SCOPED_TRACE(name);
+    FileReplacement file(data + "/" + name);
+    EXPECT_FALSE(file.Opened());
+    EXPECT_EQ(file.Error(), error);
+    EXPECT_FALSE(file.PutInPlace());
+  }
+  {
+    FileReplacement file(data + "/private.txt");
+    EXPECT_TRUE(file.Write("lost", 4));
+    file.Discard();
+    EXPECT_FALSE(file.PutInPlace());
+  }
+  {
+    FileReplacement file(data + "/private.txt");
+    // Read-only from now on: every write fails.
+    const int readOnly = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(dup2(readOnly, file.Descriptor()), file.Descriptor());
+    close(readOnly);
+    EXPECT_FALSE(file.Write("lost", 4));
+    EXPECT_EQ(file.Error(), EBADF);
+    EXPECT_FALSE(file.PutInPlace());
+  }
+  EXPECT_EQ(ReadWholeFile(data + "/private.txt"), "new");
+
+  // A new file left by a process that has ended goes with the next write of
+  // the name; one of a running process stays.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = data + "/private.txt.tmp." + std::to_string(ended) + ".0";
+  const std::string running = data + "/private.txt.tmp." + std::to_string(getppid()) + ".0";
+  WriteFile(stale, "cut short");
+  WriteFile(running, "being written");
+  {
+    FileReplacement file(data + "/private.txt");
+    EXPECT_TRUE(file.Opened());
+  }
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  std::filesystem::remove(running);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    if (entry.path().filename().string().find(".tmp.") != std::string::npos) left.push_back(entry.path());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 // The capped whole-file reader behind the registry, the user folders and the

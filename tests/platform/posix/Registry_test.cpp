@@ -195,7 +195,12 @@ TEST_F(Registry, ForeignFilesKeepWhatTheyHold) {
 TEST_F(Registry, ASaveRemovesTemporariesOfAnInterruptedOne) {
   const std::string file = platform_test::RegistryFilePath();
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-  const std::string stale = file + ".4242.tmp";
+  // Left by a process that has ended.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = file + ".tmp." + std::to_string(ended) + ".0";
   WriteFile(stale, "[HKEY_CURRENT_USER\\Half");
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, u"Software\\Test", &key), ERROR_SUCCESS);
