@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/TPrefsStorage.h"
 #include "core/foundation/TString.h"
@@ -64,6 +65,9 @@ class TPrefsDB {
   // -1 when absent; 0 when copied; else the value's length, when it does not
   // fit the capacity (nothing is copied).
   int GetBlob(const TString& key, void* buffer, int capacity, int user);
+  // The keys of a player's values (-2: the current player), in the order
+  // they were first stored; none without such a player.
+  std::vector<TString> GetUserKeys(int user);
 
   // Later players move down by one index; commits.
   void RemoveUser(int index);

@@ -601,6 +601,14 @@ const std::string* TPrefsStorage::GetUser(int index, const TString& key) const {
   return FindPrefsValue(mData.installs[mInstall].users[static_cast<std::size_t>(index)], ToBytes(key));
 }
 
+std::vector<std::string> TPrefsStorage::GetUserKeys(int index) const {
+  std::vector<std::string> keys;
+  if (index < 0 || index >= GetUserCount()) return keys;
+  for (const TPrefsRow& row : mData.installs[mInstall].users[static_cast<std::size_t>(index)])
+    if (row.key != kPrefsPlayerIdKey) keys.push_back(row.key);
+  return keys;
+}
+
 void TPrefsStorage::SetGlobal(const TString& key, const std::string& value) {
   // A value set to what it holds changes nothing: no commit rewrites the
   // file (and pushes the real previous generation out of the backup) for it.

@@ -131,6 +131,9 @@ class TPrefsStorage {
   const std::string* GetGlobal(const TString& key) const;
   // Null for an index outside the players.
   const std::string* GetUser(int index, const TString& key) const;
+  // The keys of the player's values, the hidden identity row left out; none
+  // for an index outside the players.
+  std::vector<std::string> GetUserKeys(int index) const;
   void SetGlobal(const TString& key, const std::string& value);
   // An index at or beyond the number of players first appends empty players.
   void SetUser(int index, const TString& key, const std::string& value);

@@ -333,20 +333,23 @@ void TAchievementsManager::KeepDamagedBlobAside(VK50::TPrefsDB& prefs) {
   // Both halves as they are, so that nothing of the damaged blob is lost;
   // the blob itself then holds the state read, in the same commit, asked
   // for also when the state read could not be written.
+  bool copied = true;
   {
     const VK50::TPrefsCommitScope step(&prefs);
     if (dropsOldest) {
       n = kAsideNames;
-      for (int k = 1; k < kAsideNames; ++k) CopyPropertyBlobRaw(prefs, asideName(k + 1), asideName(k), kCurrentPlayer);
+      for (int k = 1; k < kAsideNames; ++k)
+        copied = CopyPropertyBlobRaw(prefs, asideName(k + 1), asideName(k), kCurrentPlayer) && copied;
     }
-    CopyPropertyBlobRaw(prefs, kBlobKey, asideName(n), kCurrentPlayer);
+    copied = CopyPropertyBlobRaw(prefs, kBlobKey, asideName(n), kCurrentPlayer) && copied;
     SaveAchievements(&prefs);
     prefs.Commit();
   }
-  // The scope's commit is made by now, or still held by an outer scope,
-  // which counts as made (as Commit answers there).
+  // The copy was kept when it was written and the scope's commit is made by
+  // now, or still held by an outer scope, which counts as made (as Commit
+  // answers there).
   const TString aside = asideName(n);
-  if (prefs.IsCommitHeld() || !prefs.LastCommitFailed()) {
+  if (copied && (prefs.IsCommitHeld() || !prefs.LastCommitFailed())) {
     Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s%s",
                      aside, dropsOldest ? TString(", the oldest copy kept aside went") : TString()));
     SetPlayerNotice("notice_achievements_damaged");

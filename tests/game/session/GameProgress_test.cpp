@@ -580,6 +580,35 @@ TEST_F(GameProgressTest, DamagedBlobsFailCleanlyRunNoScriptAndLogOnce) {
   }
 }
 
+// A script that opens the game with no current player: its saves, the
+// achievements' included, and its reset write nothing of a player's blobs,
+// not even their counts into the install's values, so the next start finds
+// no damaged achievements, keeps nothing aside and has no saved game.
+TEST_F(GameProgressTest, WithoutAPlayerNothingOfTheSaveIsWrittenAndTheNextStartFindsNoDamage) {
+  WriteAsset("achievements.lua", "Achievements = { { id = 'a', maxCount = 3 } }");
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  std::string file;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    Start();
+    RunLua("SetCurrentUser(-1) InitAchievements('achievements.lua')");
+    EXPECT_EQ(std::string(TakePlayerNotice().Data()), "");
+    EXPECT_FALSE(LuaBool("IsGameProgressSaved(false)"));
+    if (start == 0) file = ReadFile(prefs);
+    RunLua(kPlay);
+    RunLua("ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress() ResetGameProgress() SaveCommon()");
+    EXPECT_TRUE(ReadFile(prefs) == file);
+    TPrefsDB& db = *TSettings::Get()->GetPrefsDB();
+    for (const char* key : {"savecommon_se_data_size", "savedsceneseHall_data_size", "achievements_data_size",
+                            "achievements_damaged_data_size"})
+      EXPECT_EQ(std::string(db.GetString(-1, key, "none").Data()), "none") << key;
+    EXPECT_FALSE(LuaBool("IsGameProgressSaved(false)"));
+    StopHost();
+    ClearActions();
+    TGameTaskManager::Get().ClearTasks();
+  }
+}
+
 // One save is one commit: the file's previous generation (the ".bak" each
 // commit keeps) is the file as it was before the save, not a half-way state
 // with some of the save's blobs in it.
