@@ -313,7 +313,8 @@ TEST_F(GameProgressTest, FreshProfilesResetsAndTheTwoEditions) {
   EXPECT_TRUE(LuaBool("LoadGameProgress()"));
   EXPECT_EQ(LuaText("gLevel"), "7");
   EXPECT_EQ(LuaText("Calls()"), "");
-  // The scene's blob is still there but no longer read.
+  // The scene's blob is emptied with the common blob; a show reads none.
+  EXPECT_EQ(TSettings::Get()->GetPrefsDB()->GetInt("savedsceneceHall_data_size", -1, -2), 0);
   RunLua("ShowWindow('Hall', true)");
   EXPECT_EQ(mGame->GetSaveState(), 0);
 }
@@ -662,6 +663,35 @@ TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
   // The game that met the damage never saves over it.
   RunLua("ShowWindow('Hall', true) ShowWindow('Hall', false) SaveGameProgress()");
   EXPECT_EQ(prefs.GetInt("savecommon_se_data_size", 0, -2), size - 8);
+}
+
+// A common blob emptied (or its count lost beside no bytes) while scenes of
+// the save are stored is no fresh profile but a damaged save: the menu's
+// question and the loader hold it alike. A reset empties the scenes as well,
+// and then no saved game is left.
+TEST_F(GameProgressTest, AnEmptiedCommonBlobBesideSavedScenesIsADamagedSaveUntilAReset) {
+  Start();
+  RunLua(kPlay);
+  RunLua("ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress()");
+  TPrefsDB& prefs = *TSettings::Get()->GetPrefsDB();
+  ASSERT_GT(prefs.GetBlob("savedsceneseHall_data", nullptr, 0, -2), 0);
+  for (const char* count : {"0", ""}) {
+    SCOPED_TRACE(count);
+    prefs.SetString(-2, "savecommon_se_data_size", count, false);
+    prefs.SetBlob("savecommon_se_data", "", 0, -2, true);
+    EXPECT_TRUE(LuaBool("IsGameProgressSaved(false)"));
+    mLog.Take();
+    EXPECT_FALSE(LuaBool("LoadGameProgress()"));
+    const std::vector<std::string> lines = mLog.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("(common blob: it is empty or missing beside saved scenes)"), std::string::npos) << lines[0];
+  }
+  StopHost();
+  Start();
+  RunLua("ResetGameProgress()");
+  EXPECT_FALSE(LuaBool("IsGameProgressSaved(false)"));
+  EXPECT_TRUE(LuaBool("LoadGameProgress()"));
+  EXPECT_EQ(TSettings::Get()->GetPrefsDB()->GetBlob("savedsceneseHall_data", nullptr, 0, -2), 0);
 }
 
 // A commit that fails (here the lock file cannot be taken, as in a folder
