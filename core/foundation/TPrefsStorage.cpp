@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/foundation/AsideCopies.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
@@ -379,17 +380,21 @@ bool TPrefsStorage::Load() {
   return false;
 }
 
-// Renames the file that did not decipher to the first free ".bad" name, so
-// that it survives for inspection and the next commit writes a fresh file.
+// Renames the file that did not decipher aside (AsideCopies.h: ".bad",
+// ".bad2" ... ".bad9", the oldest going once all are taken), so that it
+// survives for inspection and the next commit writes a fresh file.
 bool TPrefsStorage::MoveAside() {
-  for (int n = 1; n <= 100; ++n) {
-    const std::string bad = mPath + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n));
-    struct stat st;
-    if (lstat(bad.c_str(), &st) == 0) continue;
-    if (rename(mPath.c_str(), bad.c_str()) != 0) break;
+  const auto bad = [this](int n) { return mPath + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n)); };
+  const TAsideName aside = TakeAsideName(
+      [&](int n) {
+        struct stat st;
+        return lstat(bad(n).c_str(), &st) == 0;
+      },
+      [&](int from, int to) { return rename(bad(from).c_str(), bad(to).c_str()) == 0; });
+  if (aside.name > 0 && rename(mPath.c_str(), bad(aside.name).c_str()) == 0) {
     SyncFolderOf(mPath);
-    Log(TString("Preferences database: the unreadable file was moved aside to ") + TString(bad.c_str()) +
-        "; the backup is used");
+    Log(TString("Preferences database: the unreadable file was moved aside to ") + TString(bad(aside.name).c_str()) +
+        (aside.droppedOldest ? "; the oldest copy kept aside went" : "") + "; the backup is used");
     return true;
   }
   Log("Preferences database: the unreadable file could not be moved aside; nothing will be saved");

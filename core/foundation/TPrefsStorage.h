@@ -27,8 +27,10 @@
 //
 // Rules:
 // - A file that does not decipher (wrong key, damage), is larger than
-//   kMaxPrefsFileBytes or is not a regular file is never overwritten: the ".bak" is tried; when it reads, the bad
-//   file is renamed aside ("<file>.bad", "<file>.bad2", ...) and logged. A
+//   kMaxPrefsFileBytes or is not a regular file is never overwritten: the
+//   ".bak" is tried; when it reads, the bad file is renamed aside ("<file>.bad",
+//   "<file>.bad2", ... "<file>.bad9", the oldest going once all are taken:
+//   AsideCopies.h) and logged. A
 //   missing file whose ".bak" reads is logged too. When no generation
 //   reads, or the key is empty, the storage works in memory only and refuses
 //   to commit.
