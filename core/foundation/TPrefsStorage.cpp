@@ -3,14 +3,12 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -433,9 +431,8 @@ void TPrefsStorage::RemoveStaleTemporaries() const {
     for (const std::string& prefix : {base + ".tmp.", base + ".bak.tmp."}) {
       if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string digits = name.substr(prefix.size());
-      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-      const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
-      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+      if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      unlink((folder + name).c_str());
     }
   }
   closedir(dir);

@@ -164,7 +164,11 @@ class TPrefsStorage {
   bool MergeChangedFile();
   void ApplyChanges(TPrefsData& data) const;
   void LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const;
-  // Removes temporary files that processes no longer running left behind.
+  // Under the lock: removes every temporary file of this file's names
+  // ("<file>.tmp.<pid>", "<file>.bak.tmp.<pid>"). Commits make and rename
+  // them only while they hold the lock, so with the lock taken any that is
+  // there was left by a commit that died (a kill, a crash), whatever its
+  // number: a process number is no proof, as a later process may have it.
   void RemoveStaleTemporaries() const;
   const std::string& PlayerId(int index) const;
   void Record(TChange change);

@@ -167,6 +167,56 @@ TEST_F(PrefsWriters, ALockKeptByAnotherProcessFailsTheCommitInsteadOfHangingIt) 
   EXPECT_EQ(*reader.GetGlobal("saved"), "after");
 }
 
+// A commit killed mid-way leaves its temporary files. The next opening
+// that takes the lock removes every one of the file's own temporaries,
+// whatever process number they carry (one of a live process too: numbers
+// are reused), and nothing else; without the lock (another process in the
+// middle of a commit) it removes none.
+TEST_F(PrefsWriters, AnOpeningUnderTheLockRemovesTheTemporariesACommitLeft) {
+  {
+    TPrefsStorage start(File().c_str(), kKey, "");
+    start.SetGlobal("saved", "before");
+    ASSERT_TRUE(start.Commit());
+  }
+  const std::vector<std::string> own = {
+      "prefsdb2.dat.tmp." + std::to_string(getpid()), "prefsdb2.dat.tmp." + std::to_string(getppid()),
+      "prefsdb2.dat.bak.tmp.1", "prefsdb2.dat.tmp.4194304999"};
+  const std::vector<std::string> others = {"prefsdb2.dat.tmp.12x", "prefsdb2.dat.tmp.", "prefsdb2.dat.tmpfile",
+                                           "other.dat.tmp.5", "prefsdb2.dat.bad"};
+  const auto plant = [&] {
+    for (const std::vector<std::string>* names : {&own, &others})
+      for (const std::string& name : *names) mFolder.Write("user/" + name, "left");
+  };
+  // The names of the list that are there.
+  const auto left = [&](const std::vector<std::string>& names) {
+    std::string found;
+    for (const std::string& name : names)
+      if (mFolder.Exists("user/" + name)) found += name + " ";
+    return found;
+  };
+  const auto all = [](const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += name + " ";
+    return joined;
+  };
+
+  plant();
+  {
+    platform_test::SetLockWaitLimit(20);  // the product waits seconds
+    test_child::LockHolder holder(File() + ".lock", test_child::LockHolder::kFile);
+    ASSERT_TRUE(holder.Holding());
+    TPrefsStorage storage(File().c_str(), kKey, "");
+    EXPECT_EQ(*storage.GetGlobal("saved"), "before");
+    platform_test::UseDefaultLockWaitLimit();
+  }
+  EXPECT_EQ(left(own), all(own)) << "removed without the lock";
+
+  TPrefsStorage storage(File().c_str(), kKey, "");
+  EXPECT_EQ(*storage.GetGlobal("saved"), "before");
+  EXPECT_EQ(left(own), "");
+  EXPECT_EQ(left(others), all(others));
+}
+
 // What is planted at the file's names: a FIFO in place of the file, or of
 // its backup while the file is damaged, is refused at once (an open would
 // block until a writer came) and left in place; a link at the name of this
