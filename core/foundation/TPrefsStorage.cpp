@@ -344,11 +344,13 @@ bool TPrefsStorage::Load() {
   // game: the file is read without it (a commit replaces the file whole, so
   // it reads as the old or the new one), but nothing is moved aside.
   CreateMissingFolders(TString(mPath.c_str()));
-  const platform_posix::FileLock lock(mPath + ".lock");
+  const bool wait = WaitsForLock();
+  const platform_posix::FileLock lock(mPath + ".lock", wait);
+  NoteLock(lock);
   if (lock.Held())
     RemoveStaleTemporaries();
   else
-    LogLockNotTaken(lock, "the file is read without it");
+    LogLockNotTaken(lock, wait, "the file is read without it");
   TPrefsFileRead main = TPrefsFileRead::kMissing;
   std::string digest;
   if (ReadGeneration(mPath, mData, main, &digest)) {
@@ -507,10 +509,20 @@ bool TPrefsStorage::MergeChangedFile() {
   return true;
 }
 
-void TPrefsStorage::LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const {
-  const int waited = static_cast<int>(platform_posix::LockWaitLimitMs());
-  const TString cause = lock.TimedOut() ? FormatString("another process kept the lock file for %d ms", waited)
-                                        : TString("the lock file could not be taken");
+void TPrefsStorage::NoteLock(const platform_posix::FileLock& lock) {
+  if (lock.Held())
+    mLockKeptElsewhere = false;
+  else if (lock.TimedOut())
+    mLockKeptElsewhere = true;
+}
+
+void TPrefsStorage::LogLockNotTaken(const platform_posix::FileLock& lock, bool waited, const char* consequence) const {
+  TString cause("the lock file could not be taken");
+  if (lock.TimedOut() && waited)
+    cause = FormatString("another process kept the lock file for %d ms; it is not waited for again until it is free",
+                         static_cast<int>(platform_posix::LockWaitLimitMs()));
+  else if (lock.TimedOut())
+    cause = "another process kept the lock file past an earlier wait and still holds it";
   Log(FormatString("Preferences database: %s; %s", cause, consequence));
 }
 
@@ -521,9 +533,11 @@ bool TPrefsStorage::Commit() {
   // out of the backup.
   if (!mDirty && mMainIsGood) return true;
   CreateMissingFolders(TString(mPath.c_str()));
-  const platform_posix::FileLock lock(mPath + ".lock");
+  const bool wait = WaitsForLock();
+  const platform_posix::FileLock lock(mPath + ".lock", wait);
+  NoteLock(lock);
   if (!lock.Held()) {
-    LogLockNotTaken(lock, "the file is left as it is");
+    LogLockNotTaken(lock, wait, "the file is left as it is");
     return false;
   }
   if (!MergeChangedFile()) return false;

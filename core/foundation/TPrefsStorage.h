@@ -39,7 +39,8 @@
 //   through a link left at its name.
 // - The lock is waited for a bounded time (platform/posix/FileLock.h): a
 //   commit that cannot take it fails with a log line; opening reads the
-//   file without it.
+//   file without it. Once a wait has run out, later commits try the lock
+//   once without waiting, until they find it free.
 // - Every length and count in a file is checked before it is used. A commit
 //   whose file would be larger than kMaxPrefsFileBytes fails with a log
 //   line: the next start would not read it.
@@ -163,7 +164,11 @@ class TPrefsStorage {
   // when it changed into something that does not read.
   bool MergeChangedFile();
   void ApplyChanges(TPrefsData& data) const;
-  void LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const;
+  // Whether the next taking of the lock waits: not while a process that
+  // kept it for a whole wait may still hold it (see mLockKeptElsewhere).
+  bool WaitsForLock() const { return !mLockKeptElsewhere; }
+  void NoteLock(const platform_posix::FileLock& lock);
+  void LogLockNotTaken(const platform_posix::FileLock& lock, bool waited, const char* consequence) const;
   // Under the lock: removes every temporary file of this file's names
   // ("<file>.tmp.<pid>", "<file>.bak.tmp.<pid>"). Commits make and rename
   // them only while they hold the lock, so with the lock taken any that is
@@ -183,6 +188,10 @@ class TPrefsStorage {
   bool mUsedBackup = false;
   // A failed rotation of the backup was logged; not again until one works.
   bool mRotationFailureLogged = false;
+  // A wait for the lock ran out: another process keeps it (a hung game, a
+  // tool). Later takings try once instead of costing every save the whole
+  // wait, until the lock is taken again.
+  bool mLockKeptElsewhere = false;
   std::string mPath;
   TString mKey;
   TString mIdentity;

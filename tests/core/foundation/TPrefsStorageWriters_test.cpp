@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +166,46 @@ TEST_F(PrefsWriters, ALockKeptByAnotherProcessFailsTheCommitInsteadOfHangingIt) 
   platform_test::UseDefaultLockWaitLimit();
   TPrefsStorage reader(File().c_str(), kKey, "");
   EXPECT_EQ(*reader.GetGlobal("saved"), "after");
+}
+
+// A process that keeps the lock costs one wait, not one per save: after a
+// wait that ran out, commits try the lock once and fail at once, until one
+// finds it free; from then on the lock is waited for again.
+TEST_F(PrefsWriters, AfterAWaitThatRanOutCommitsDoNotWaitUntilTheLockIsFree) {
+  const auto commitLog = [](TPrefsStorage& storage, const char* value, bool& committed) {
+    storage.SetGlobal("saved", value);
+    platform_test::TakeDebugOutput();
+    committed = storage.Commit();
+    std::string log;
+    for (const std::string& line : platform_test::TakeDebugOutput()) log += line;
+    return log;
+  };
+  bool committed = false;
+  TPrefsStorage storage(File().c_str(), kKey, "");
+  platform_test::SetLockWaitLimit(20);  // the product waits seconds
+  auto holder = std::make_unique<test_child::LockHolder>(File() + ".lock", test_child::LockHolder::kFile);
+  ASSERT_TRUE(holder->Holding());
+  EXPECT_NE(commitLog(storage, "1", committed).find("kept the lock file for 20 ms"), std::string::npos);
+  EXPECT_FALSE(committed);
+  // A wait now would take a minute and log it: only a commit that waits
+  // again meets it.
+  platform_test::SetLockWaitLimit(60000);
+  for (const char* value : {"2", "3"}) {
+    const std::string log = commitLog(storage, value, committed);
+    EXPECT_FALSE(committed);
+    EXPECT_NE(log.find("another process kept the lock file past an earlier wait and still holds it"),
+              std::string::npos)
+        << log;
+  }
+  holder.reset();
+  EXPECT_EQ(commitLog(storage, "4", committed), "");
+  EXPECT_TRUE(committed);
+  platform_test::SetLockWaitLimit(20);
+  holder = std::make_unique<test_child::LockHolder>(File() + ".lock", test_child::LockHolder::kFile);
+  ASSERT_TRUE(holder->Holding());
+  EXPECT_NE(commitLog(storage, "5", committed).find("kept the lock file for 20 ms"), std::string::npos);
+  EXPECT_FALSE(committed);
+  platform_test::UseDefaultLockWaitLimit();
 }
 
 // A commit killed mid-way leaves its temporary files. The next opening
