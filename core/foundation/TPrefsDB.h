@@ -86,6 +86,9 @@ class TPrefsDB {
   bool CanWrite() const { return mStorage->CanWrite(); }
   // The file did not read and its backup, one save older, was used.
   bool UsedBackup() const { return mStorage->UsedBackup(); }
+  // False while commits cannot keep the previous generation as the backup
+  // (a rotation failed; true again once one works).
+  bool IsBackupKept() const { return mStorage->IsBackupKept(); }
   const TString& GetInstallIdentity() const { return mStorage->GetInstallIdentity(); }
   int GetCreationTime() const { return mCreationTime; }
 

@@ -563,12 +563,12 @@ bool TPrefsStorage::Commit() {
     unlink(bakTemporary.c_str());
     if (link(mPath.c_str(), bakTemporary.c_str()) != 0 || rename(bakTemporary.c_str(), (mPath + ".bak").c_str()) != 0) {
       unlink(bakTemporary.c_str());
-      if (!mRotationFailureLogged)
+      if (!mRotationFailed)
         Log("Preferences database: the backup could not be rotated; the older backup is kept (not logged again "
             "until a rotation works)");
-      mRotationFailureLogged = true;
+      mRotationFailed = true;
     } else {
-      mRotationFailureLogged = false;
+      mRotationFailed = false;
     }
   }
   if (rename(temporary.c_str(), mPath.c_str()) != 0) {

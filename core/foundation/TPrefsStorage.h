@@ -45,7 +45,8 @@
 //   whose file would be larger than kMaxPrefsFileBytes fails with a log
 //   line: the next start would not read it.
 // - A value set to what it holds changes nothing, so a run that changes
-//   nothing writes nothing. A backup that cannot be rotated is logged once.
+//   nothing writes nothing. A backup that cannot be rotated is logged once
+//   (and told by IsBackupKept).
 // - The key text is never logged.
 // - Main thread only.
 #pragma once
@@ -123,6 +124,10 @@ class TPrefsStorage {
   bool UsedBackup() const { return mUsedBackup; }
   // False when the file did not decipher or there is no key.
   bool CanWrite() const { return mWritable; }
+  // False from a commit whose backup could not be rotated (the ".bak" then
+  // holds an older generation than the one before the file) until a
+  // rotation works again.
+  bool IsBackupKept() const { return !mRotationFailed; }
   // False, with one log line, when the file was not written (the lock not
   // taken, the file changed into one that does not read, a write or rename
   // that failed); false without one when the storage cannot write at all.
@@ -186,8 +191,9 @@ class TPrefsStorage {
   // The views differ from what the file at mPath holds.
   bool mDirty = false;
   bool mUsedBackup = false;
-  // A failed rotation of the backup was logged; not again until one works.
-  bool mRotationFailureLogged = false;
+  // A rotation of the backup failed, which was logged; not again until one
+  // works.
+  bool mRotationFailed = false;
   // A wait for the lock ran out: another process keeps it (a hung game, a
   // tool). Later takings try once instead of costing every save the whole
   // wait, until the lock is taken again.

@@ -95,6 +95,9 @@ void SetPlayerNotice(const TString& key) { PlayerNotice() = key; }
 TString TakePlayerNotice() {
   TString key = PlayerNotice();
   PlayerNotice() = TString();
+  // A damage found goes first; a backup not kept is told at a later take.
+  if (!key.HasText())
+    if (TSettings* settings = TSettings::Get()) key = settings->TakeBackupNotice();
   return key;
 }
 
@@ -119,6 +122,16 @@ TSettings::~TSettings() {
   mPrefsDB.reset();
   if (hooks.settingsDeleted != nullptr) hooks.settingsDeleted();
   VK50::RecordStep("~TSettings");
+}
+
+TString TSettings::TakeBackupNotice() {
+  if (mPrefsDB == nullptr || mPrefsDB->IsBackupKept()) {
+    mBackupNoticeTold = false;
+    return TString();
+  }
+  if (mBackupNoticeTold) return TString();
+  mBackupNoticeTold = true;
+  return "notice_profiles_backup_unkept";
 }
 
 void TSettings::RegisterBindings(lua_State* state) {

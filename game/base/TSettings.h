@@ -158,6 +158,11 @@ class TSettings {
   void InitAchievements(VK50::TString file);
   bool IsGameProgressSaved(bool collectorsEdition);
 
+  // "notice_profiles_backup_unkept" once while the database cannot keep its
+  // backup (a rotation failed), told again after a rotation worked and
+  // another failed; "" otherwise.
+  VK50::TString TakeBackupNotice();
+
   int GetGameMode() const { return mGameMode; }
   TCustomCursor* GetCustomCursor() const { return mCustomCursor; }
   // The database, or null; the settings own it.
@@ -180,12 +185,14 @@ class TSettings {
   std::uint64_t mCustomCursorRevision = 0;
   bool mCustomCursorOn = false;
   int mGameMode = 0;
+  bool mBackupNoticeTold = false;
   std::unique_ptr<VK50::TPrefsDB> mPrefsDB;
 };
 
 // A line for the menu about the player's stored data, as a string-table key,
 // set where its damage is found (the last one set wins). "TakePlayerNotice"
-// answers it once, then "" until another is set.
+// answers it once, then "" until another is set; with none set, the
+// settings' backup notice (TSettings::TakeBackupNotice).
 void SetPlayerNotice(const VK50::TString& key);
 VK50::TString TakePlayerNotice();
 

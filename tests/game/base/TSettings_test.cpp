@@ -259,6 +259,31 @@ TEST_F(SettingsTest, WithoutAPlayerNoHalfOfABlobIsWrittenAndNoneIsRead) {
       << log;
 }
 
+// A backup that cannot be rotated is told to the player once, after any
+// damage found, and told again only once a rotation has worked and another
+// failed.
+TEST_F(SettingsTest, ABackupThatIsNotKeptIsToldOnceUntilItIsKeptAgain) {
+  Start();
+  const std::string backup = UserFolder() + "/prefsdb2.dat.bak";
+  const auto plantFolder = [&] {
+    std::filesystem::remove(backup);
+    std::filesystem::create_directory(backup);
+  };
+  plantFolder();
+  SetPlayerNotice("notice_achievements_missing");
+  RunLua("CreateNewUser('Ann')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_achievements_missing");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_backup_unkept");
+  RunLua("CreateNewUser('Bo')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
+  std::filesystem::remove(backup);
+  RunLua("CreateNewUser('Cy')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
+  plantFolder();
+  RunLua("CreateNewUser('Di')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_backup_unkept");
+}
+
 // A player made or removed goes in with its values in one commit: the
 // file's previous generation (the ".bak" each commit keeps) is the file as
 // it was before the step.
