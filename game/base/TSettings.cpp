@@ -314,7 +314,6 @@ bool HasPropertyBlobPart(VK50::TPrefsDB& prefs, const TString& name, int user) {
 }
 
 bool CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const TString& from, const TString& to, int user) {
-  if (!NamesPlayer(prefs, user)) return StoreBlobHalves(prefs, to, TString(), nullptr, 0, user);
   const int stored = prefs.GetBlob(from + "_data", nullptr, 0, user);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(stored, 0)));
   if (stored > 0) prefs.GetBlob(from + "_data", bytes.data(), stored, user);
