@@ -1,5 +1,9 @@
 // Saving and loading the progress of a game with 10 visited scenes of 200
-// game items each, into and out of the current player's profile:
+// game items each, into and out of the current player's profile. A game
+// saves after a change, and a commit that changes nothing writes nothing, so
+// every timed save and reference commit first changes one value (an item of
+// the active scene moves by a pixel; one byte of the reference blob flips):
+// each iteration writes the file.
 //   progress/save       one save as the game makes it on every change of
 //                       scene ("SaveGameProgress" with scene0 active, the
 //                       other nine scenes saved before): the scene blob,
@@ -9,8 +13,11 @@
 //   progress/reference  one commit to the same preferences database of as
 //                       many bytes as the ten scene blobs and the common
 //                       blob hold, in one blob.
-// After the table: the bytes the saved blobs hold, and the save and load medians
-// as multiples of the reference commit.
+// After the table: the bytes the saved blobs hold, and the save and load
+// medians as multiples of the reference commit. Measured so, a save costs
+// about what one commit of its bytes costs (about 1.1x; 0.9-1.1x from run
+// to run, as the file's sync varies): the writing and syncing of the file,
+// not the game's serialising, is what a save costs.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -119,7 +126,17 @@ void SaveEveryScene(TBenchGame& bench) {
 void Save(benchmark::State& state) {
   TBenchGame& bench = Game();
   SaveEveryScene(bench);
-  for (auto _ : state) bench.game->SaveGameProgress();
+  TWindow* moved = TWindow::FindChild(bench.scenes.front(), "item0_0", -1);
+  if (moved == nullptr) {
+    state.SkipWithError("the active scene has no item0_0");
+    return;
+  }
+  std::int32_t x = 0;
+  for (auto _ : state) {
+    x ^= 1;
+    moved->SetPosition(x, 0);
+    bench.game->SaveGameProgress();
+  }
   bench.savedBytes = StoredBytes(bench);
   state.counters["bytes"] = static_cast<double>(bench.savedBytes);
 }
@@ -143,9 +160,12 @@ void Reference(benchmark::State& state) {
     SaveEveryScene(bench);
     bench.savedBytes = StoredBytes(bench);
   }
-  const std::vector<char> bytes(static_cast<std::size_t>(bench.savedBytes), 'x');
+  std::vector<char> bytes(static_cast<std::size_t>(bench.savedBytes), 'x');
   TPrefsDB* prefs = TSettings::Get()->GetPrefsDB();
-  for (auto _ : state) prefs->SetBlob("bench_reference", bytes.data(), static_cast<int>(bytes.size()), -2, true);
+  for (auto _ : state) {
+    bytes.front() ^= 1;
+    prefs->SetBlob("bench_reference", bytes.data(), static_cast<int>(bytes.size()), -2, true);
+  }
 }
 
 }  // namespace

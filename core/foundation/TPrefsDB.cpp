@@ -146,6 +146,13 @@ int TPrefsDB::GetBlob(const TString& key, void* buffer, int capacity, int user) 
   return 0;
 }
 
+std::vector<TString> TPrefsDB::GetUserKeys(int user) {
+  const int index = user == -2 ? GetCurrentUser() : user;
+  std::vector<TString> keys;
+  for (const std::string& key : mStorage->GetUserKeys(index)) keys.push_back(FromBytes(key));
+  return keys;
+}
+
 void TPrefsDB::RemoveUser(int index) {
   if (index < 0 || index >= mStorage->GetUserCount()) return;
   mStorage->RemoveUser(index, false);

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/TPrefsStorage.h"
 #include "core/foundation/TString.h"
@@ -64,6 +65,9 @@ class TPrefsDB {
   // -1 when absent; 0 when copied; else the value's length, when it does not
   // fit the capacity (nothing is copied).
   int GetBlob(const TString& key, void* buffer, int capacity, int user);
+  // The keys of a player's values (-2: the current player), in the order
+  // they were first stored; none without such a player.
+  std::vector<TString> GetUserKeys(int user);
 
   // Later players move down by one index; commits.
   void RemoveUser(int index);
@@ -82,6 +86,9 @@ class TPrefsDB {
   bool CanWrite() const { return mStorage->CanWrite(); }
   // The file did not read and its backup, one save older, was used.
   bool UsedBackup() const { return mStorage->UsedBackup(); }
+  // False while commits cannot keep the previous generation as the backup
+  // (a rotation failed; true again once one works).
+  bool IsBackupKept() const { return mStorage->IsBackupKept(); }
   const TString& GetInstallIdentity() const { return mStorage->GetInstallIdentity(); }
   int GetCreationTime() const { return mCreationTime; }
 

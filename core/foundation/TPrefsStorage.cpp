@@ -3,17 +3,16 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 
+#include "core/foundation/AsideCopies.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
@@ -337,11 +336,13 @@ bool TPrefsStorage::Load() {
   // game: the file is read without it (a commit replaces the file whole, so
   // it reads as the old or the new one), but nothing is moved aside.
   CreateMissingFolders(TString(mPath.c_str()));
-  const platform_posix::FileLock lock(mPath + ".lock");
+  const bool wait = WaitsForLock();
+  const platform_posix::FileLock lock(mPath + ".lock", wait);
+  NoteLock(lock);
   if (lock.Held())
     RemoveStaleTemporaries();
   else
-    LogLockNotTaken(lock, "the file is read without it");
+    LogLockNotTaken(lock, wait, "the file is read without it");
   TPrefsFileRead main = TPrefsFileRead::kMissing;
   std::string digest;
   if (ReadGeneration(mPath, mData, main, &digest)) {
@@ -371,17 +372,21 @@ bool TPrefsStorage::Load() {
   return false;
 }
 
-// Renames the file that did not decipher to the first free ".bad" name, so
-// that it survives for inspection and the next commit writes a fresh file.
+// Renames the file that did not decipher aside (AsideCopies.h: ".bad",
+// ".bad2" ... ".bad9", the oldest going once all are taken), so that it
+// survives for inspection and the next commit writes a fresh file.
 bool TPrefsStorage::MoveAside() {
-  for (int n = 1; n <= 100; ++n) {
-    const std::string bad = mPath + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n));
-    struct stat st;
-    if (lstat(bad.c_str(), &st) == 0) continue;
-    if (rename(mPath.c_str(), bad.c_str()) != 0) break;
+  const auto bad = [this](int n) { return mPath + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n)); };
+  const TAsideName aside = TakeAsideName(
+      [&](int n) {
+        struct stat st;
+        return lstat(bad(n).c_str(), &st) == 0;
+      },
+      [&](int from, int to) { return rename(bad(from).c_str(), bad(to).c_str()) == 0; });
+  if (aside.name > 0 && rename(mPath.c_str(), bad(aside.name).c_str()) == 0) {
     SyncFolderOf(mPath);
-    Log(TString("Preferences database: the unreadable file was moved aside to ") + TString(bad.c_str()) +
-        "; the backup is used");
+    Log(TString("Preferences database: the unreadable file was moved aside to ") + TString(bad(aside.name).c_str()) +
+        (aside.droppedOldest ? "; the oldest copy kept aside went" : "") + "; the backup is used");
     return true;
   }
   Log("Preferences database: the unreadable file could not be moved aside; nothing will be saved");
@@ -420,9 +425,8 @@ void TPrefsStorage::RemoveStaleTemporaries() const {
     for (const std::string& prefix : {base + ".tmp.", base + ".bak.tmp."}) {
       if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string digits = name.substr(prefix.size());
-      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-      const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
-      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+      if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      unlink((folder + name).c_str());
     }
   }
   closedir(dir);
@@ -497,10 +501,20 @@ bool TPrefsStorage::MergeChangedFile() {
   return true;
 }
 
-void TPrefsStorage::LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const {
-  const int waited = static_cast<int>(platform_posix::LockWaitLimitMs());
-  const TString cause = lock.TimedOut() ? FormatString("another process kept the lock file for %d ms", waited)
-                                        : TString("the lock file could not be taken");
+void TPrefsStorage::NoteLock(const platform_posix::FileLock& lock) {
+  if (lock.Held())
+    mLockKeptElsewhere = false;
+  else if (lock.TimedOut())
+    mLockKeptElsewhere = true;
+}
+
+void TPrefsStorage::LogLockNotTaken(const platform_posix::FileLock& lock, bool waited, const char* consequence) const {
+  TString cause("the lock file could not be taken");
+  if (lock.TimedOut() && waited)
+    cause = FormatString("another process kept the lock file for %d ms; it is not waited for again until it is free",
+                         static_cast<int>(platform_posix::LockWaitLimitMs()));
+  else if (lock.TimedOut())
+    cause = "another process kept the lock file past an earlier wait and still holds it";
   Log(FormatString("Preferences database: %s; %s", cause, consequence));
 }
 
@@ -511,9 +525,11 @@ bool TPrefsStorage::Commit() {
   // out of the backup.
   if (!mDirty && mMainIsGood) return true;
   CreateMissingFolders(TString(mPath.c_str()));
-  const platform_posix::FileLock lock(mPath + ".lock");
+  const bool wait = WaitsForLock();
+  const platform_posix::FileLock lock(mPath + ".lock", wait);
+  NoteLock(lock);
   if (!lock.Held()) {
-    LogLockNotTaken(lock, "the file is left as it is");
+    LogLockNotTaken(lock, wait, "the file is left as it is");
     return false;
   }
   if (!MergeChangedFile()) return false;
@@ -539,12 +555,12 @@ bool TPrefsStorage::Commit() {
     unlink(bakTemporary.c_str());
     if (link(mPath.c_str(), bakTemporary.c_str()) != 0 || rename(bakTemporary.c_str(), (mPath + ".bak").c_str()) != 0) {
       unlink(bakTemporary.c_str());
-      if (!mRotationFailureLogged)
+      if (!mRotationFailed)
         Log("Preferences database: the backup could not be rotated; the older backup is kept (not logged again "
             "until a rotation works)");
-      mRotationFailureLogged = true;
+      mRotationFailed = true;
     } else {
-      mRotationFailureLogged = false;
+      mRotationFailed = false;
     }
   }
   if (rename(temporary.c_str(), mPath.c_str()) != 0) {
@@ -591,6 +607,14 @@ const std::string* TPrefsStorage::GetGlobal(const TString& key) const {
 const std::string* TPrefsStorage::GetUser(int index, const TString& key) const {
   if (index < 0 || index >= GetUserCount()) return nullptr;
   return FindPrefsValue(mData.installs[mInstall].users[static_cast<std::size_t>(index)], ToBytes(key));
+}
+
+std::vector<std::string> TPrefsStorage::GetUserKeys(int index) const {
+  std::vector<std::string> keys;
+  if (index < 0 || index >= GetUserCount()) return keys;
+  for (const TPrefsRow& row : mData.installs[mInstall].users[static_cast<std::size_t>(index)])
+    if (row.key != kPrefsPlayerIdKey) keys.push_back(row.key);
+  return keys;
 }
 
 void TPrefsStorage::SetGlobal(const TString& key, const std::string& value) {

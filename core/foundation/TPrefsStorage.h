@@ -27,8 +27,10 @@
 //
 // Rules:
 // - A file that does not decipher (wrong key, damage), is larger than
-//   kMaxPrefsFileBytes or is not a regular file is never overwritten: the ".bak" is tried; when it reads, the bad
-//   file is renamed aside ("<file>.bad", "<file>.bad2", ...) and logged. A
+//   kMaxPrefsFileBytes or is not a regular file is never overwritten: the
+//   ".bak" is tried; when it reads, the bad file is renamed aside ("<file>.bad",
+//   "<file>.bad2", ... "<file>.bad9", the oldest going once all are taken:
+//   AsideCopies.h) and logged. A
 //   missing file whose ".bak" reads is logged too. When no generation
 //   reads, or the key is empty, the storage works in memory only and refuses
 //   to commit.
@@ -37,12 +39,14 @@
 //   through a link left at its name.
 // - The lock is waited for a bounded time (platform/posix/FileLock.h): a
 //   commit that cannot take it fails with a log line; opening reads the
-//   file without it.
+//   file without it. Once a wait has run out, later commits try the lock
+//   once without waiting, until they find it free.
 // - Every length and count in a file is checked before it is used. A commit
 //   whose file would be larger than kMaxPrefsFileBytes fails with a log
 //   line: the next start would not read it.
 // - A value set to what it holds changes nothing, so a run that changes
-//   nothing writes nothing. A backup that cannot be rotated is logged once.
+//   nothing writes nothing. A backup that cannot be rotated is logged once
+//   (and told by IsBackupKept).
 // - The key text is never logged.
 // - Main thread only.
 #pragma once
@@ -120,6 +124,10 @@ class TPrefsStorage {
   bool UsedBackup() const { return mUsedBackup; }
   // False when the file did not decipher or there is no key.
   bool CanWrite() const { return mWritable; }
+  // False from a commit whose backup could not be rotated (the ".bak" then
+  // holds an older generation than the one before the file) until a
+  // rotation works again.
+  bool IsBackupKept() const { return !mRotationFailed; }
   // False, with one log line, when the file was not written (the lock not
   // taken, the file changed into one that does not read, a write or rename
   // that failed); false without one when the storage cannot write at all.
@@ -131,6 +139,9 @@ class TPrefsStorage {
   const std::string* GetGlobal(const TString& key) const;
   // Null for an index outside the players.
   const std::string* GetUser(int index, const TString& key) const;
+  // The keys of the player's values, the hidden identity row left out; none
+  // for an index outside the players.
+  std::vector<std::string> GetUserKeys(int index) const;
   void SetGlobal(const TString& key, const std::string& value);
   // An index at or beyond the number of players first appends empty players.
   void SetUser(int index, const TString& key, const std::string& value);
@@ -158,8 +169,16 @@ class TPrefsStorage {
   // when it changed into something that does not read.
   bool MergeChangedFile();
   void ApplyChanges(TPrefsData& data) const;
-  void LogLockNotTaken(const platform_posix::FileLock& lock, const char* consequence) const;
-  // Removes temporary files that processes no longer running left behind.
+  // Whether the next taking of the lock waits: not while a process that
+  // kept it for a whole wait may still hold it (see mLockKeptElsewhere).
+  bool WaitsForLock() const { return !mLockKeptElsewhere; }
+  void NoteLock(const platform_posix::FileLock& lock);
+  void LogLockNotTaken(const platform_posix::FileLock& lock, bool waited, const char* consequence) const;
+  // Under the lock: removes every temporary file of this file's names
+  // ("<file>.tmp.<pid>", "<file>.bak.tmp.<pid>"). Commits make and rename
+  // them only while they hold the lock, so with the lock taken any that is
+  // there was left by a commit that died (a kill, a crash), whatever its
+  // number: a process number is no proof, as a later process may have it.
   void RemoveStaleTemporaries() const;
   const std::string& PlayerId(int index) const;
   void Record(TChange change);
@@ -172,8 +191,13 @@ class TPrefsStorage {
   // The views differ from what the file at mPath holds.
   bool mDirty = false;
   bool mUsedBackup = false;
-  // A failed rotation of the backup was logged; not again until one works.
-  bool mRotationFailureLogged = false;
+  // A rotation of the backup failed, which was logged; not again until one
+  // works.
+  bool mRotationFailed = false;
+  // A wait for the lock ran out: another process keeps it (a hung game, a
+  // tool). Later takings try once instead of costing every save the whole
+  // wait, until the lock is taken again.
+  bool mLockKeptElsewhere = false;
   std::string mPath;
   TString mKey;
   TString mIdentity;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/app/StepRecorder.h"
+#include "core/foundation/AsideCopies.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
@@ -320,40 +321,38 @@ void TAchievementsManager::LoadAchievements(VK50::TPrefsDB* prefs) {
 
 void TAchievementsManager::KeepDamagedBlobAside(VK50::TPrefsDB& prefs) {
   // The copies, oldest first: "achievements_damaged", "achievements_damaged2"
-  // ... up to kAsideNames. A new one takes the first free name; with every
-  // name taken the oldest goes (each copy moves one name down), so that the
-  // newest damage is always kept.
-  constexpr int kAsideNames = 9;
+  // ... by the rule of AsideCopies.h, so that the newest damage is always
+  // kept.
   const auto asideName = [](int n) {
     return TString(kBlobKey) + "_damaged" + (n > 1 ? TString::Printf("%d", n) : TString());
   };
-  int n = 1;
-  while (n <= kAsideNames && HasPropertyBlobPart(prefs, asideName(n), kCurrentPlayer)) ++n;
-  const bool dropsOldest = n > kAsideNames;
   // Both halves as they are, so that nothing of the damaged blob is lost;
   // the blob itself then holds the state read, in the same commit, asked
   // for also when the state read could not be written.
+  VK50::TAsideName aside;
+  bool copied = false;
   {
     const VK50::TPrefsCommitScope step(&prefs);
-    if (dropsOldest) {
-      n = kAsideNames;
-      for (int k = 1; k < kAsideNames; ++k) CopyPropertyBlobRaw(prefs, asideName(k + 1), asideName(k), kCurrentPlayer);
-    }
-    CopyPropertyBlobRaw(prefs, kBlobKey, asideName(n), kCurrentPlayer);
+    aside = VK50::TakeAsideName([&](int n) { return HasPropertyBlobPart(prefs, asideName(n), kCurrentPlayer); },
+                                [&](int from, int to) {
+                                  return CopyPropertyBlobRaw(prefs, asideName(from), asideName(to), kCurrentPlayer);
+                                });
+    copied = aside.name > 0 && CopyPropertyBlobRaw(prefs, kBlobKey, asideName(aside.name), kCurrentPlayer);
     SaveAchievements(&prefs);
     prefs.Commit();
   }
-  // The scope's commit is made by now, or still held by an outer scope,
-  // which counts as made (as Commit answers there).
-  const TString aside = asideName(n);
-  if (prefs.IsCommitHeld() || !prefs.LastCommitFailed()) {
+  // The copy was kept when it was written and the scope's commit is made by
+  // now, or still held by an outer scope, which counts as made (as Commit
+  // answers there).
+  const TString name = asideName(aside.name > 0 ? aside.name : VK50::kAsideCopies);
+  if (copied && (prefs.IsCommitHeld() || !prefs.LastCommitFailed())) {
     Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they were kept aside as %s%s",
-                     aside, dropsOldest ? TString(", the oldest copy kept aside went") : TString()));
+                     name, aside.droppedOldest ? TString(", the oldest copy kept aside went") : TString()));
     SetPlayerNotice("notice_achievements_damaged");
   } else {
     Log(FormatString("ERROR: TAchievementsManager: the saved achievements are damaged; they could not be kept aside"
                      " as %s",
-                     aside));
+                     name));
     SetPlayerNotice("notice_achievements_damaged_unkept");
   }
 }

@@ -116,9 +116,9 @@ class TAchievementsManager {
   // damaged blob (see Load, and ReadPropertyBlob in TSettings.h) is kept
   // aside whole under the first free name "achievements_damaged",
   // "achievements_damaged2"... "achievements_damaged9" (with all nine taken,
-  // the oldest copy goes and the others move down one name) before the
-  // blob takes the state read; a saved game without the blob is reported as
-  // lost achievements. Both log and leave a player notice
+  // the oldest copy goes and the others move down one name: AsideCopies.h)
+  // before the blob takes the state read; a saved game without the blob is
+  // reported as lost achievements. Both log and leave a player notice
   // (SetPlayerNotice) that says whether the copy reached the file.
   void LoadAchievements(VK50::TPrefsDB* prefs);
   // Stores Save's blob as the current player's (not committed: the caller

@@ -95,6 +95,9 @@ void SetPlayerNotice(const TString& key) { PlayerNotice() = key; }
 TString TakePlayerNotice() {
   TString key = PlayerNotice();
   PlayerNotice() = TString();
+  // A damage found goes first; a backup not kept is told at a later take.
+  if (!key.HasText())
+    if (TSettings* settings = TSettings::Get()) key = settings->TakeBackupNotice();
   return key;
 }
 
@@ -119,6 +122,16 @@ TSettings::~TSettings() {
   mPrefsDB.reset();
   if (hooks.settingsDeleted != nullptr) hooks.settingsDeleted();
   VK50::RecordStep("~TSettings");
+}
+
+TString TSettings::TakeBackupNotice() {
+  if (mPrefsDB == nullptr || mPrefsDB->IsBackupKept()) {
+    mBackupNoticeTold = false;
+    return TString();
+  }
+  if (mBackupNoticeTold) return TString();
+  mBackupNoticeTold = true;
+  return "notice_profiles_backup_unkept";
 }
 
 void TSettings::RegisterBindings(lua_State* state) {
@@ -206,16 +219,30 @@ bool TSettings::HasCurrentUser() { return GetCurrentUser() >= 0; }
 TString TSettings::GetUserName(int index) { return mPrefsDB->GetString(index, kUserNameKey, ""); }
 TString TSettings::GetCurrentUserName() { return mPrefsDB->GetString(kCurrentUser, kUserNameKey, ""); }
 
-void WritePropertyBlob(VK50::TPrefsDB& prefs, const TString& name, const VK50::TBuffer& data, int user) {
-  const int size = data.GetPosition();
-  // The count and the bytes reach the file together, so that a count that
-  // differs from the stored bytes can only be damage.
-  prefs.SetInt(name + "_data_size", size, user, false);
-  prefs.SetBlob(name + "_data", data.GetData(), size, user, false);
-  prefs.Commit();
+namespace {
+
+// Whether the user argument names a player: the current one (-2) while there
+// is one, or a stored player's index. A property blob is a part of a
+// player's saved data: without a player it is neither read nor written, and
+// never lands in the install's globals (where the current user's other
+// values fall back).
+bool NamesPlayer(VK50::TPrefsDB& prefs, int user) {
+  if (user == kCurrentUser) return prefs.GetCurrentUser() >= 0;
+  return user >= 0 && user < prefs.GetUserCount();
 }
 
-namespace {
+// The one writer of a property blob's halves, count and bytes together;
+// false, with a log line and nothing written, without a player.
+bool StoreBlobHalves(VK50::TPrefsDB& prefs, const TString& name, const TString& count, const void* bytes, int size,
+                     int user) {
+  if (!NamesPlayer(prefs, user)) {
+    VK50::Log(VK50::FormatString("ERROR: TSettings: no player; the player's blob %s is not written", name));
+    return false;
+  }
+  prefs.SetString(user, name + "_data_size", count, false);
+  prefs.SetBlob(name + "_data", bytes, size, user, false);
+  return true;
+}
 
 // The two halves of a property blob as stored: the count (0 when absent)
 // and the number of bytes (-1 when absent).
@@ -228,10 +255,38 @@ struct TBlobHalves {
 };
 
 TBlobHalves ReadBlobHalves(VK50::TPrefsDB& prefs, const TString& name, int user) {
+  if (!NamesPlayer(prefs, user)) return {};
   return {prefs.GetInt(name + "_data_size", 0, user), prefs.GetBlob(name + "_data", nullptr, 0, user)};
 }
 
+// The names of the user's property blobs that start with the prefix, each
+// once, whatever their halves hold.
+std::vector<TString> PropertyBlobNames(VK50::TPrefsDB& prefs, const TString& prefix, int user) {
+  std::vector<TString> names;
+  if (!NamesPlayer(prefs, user)) return names;
+  for (const TString& key : prefs.GetUserKeys(user)) {
+    const std::string text(key.Data(), static_cast<std::size_t>(key.ByteLength()));
+    if (text.compare(0, static_cast<std::size_t>(prefix.ByteLength()), prefix.Data()) != 0) continue;
+    for (const std::string suffix : {"_data_size", "_data"}) {
+      if (text.size() <= suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+      const TString name(text.data(), static_cast<int>(text.size() - suffix.size()));
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      break;
+    }
+  }
+  return names;
+}
+
 }  // namespace
+
+bool WritePropertyBlob(VK50::TPrefsDB& prefs, const TString& name, const VK50::TBuffer& data, int user) {
+  const int size = data.GetPosition();
+  // The count and the bytes reach the file together, so that a count that
+  // differs from the stored bytes can only be damage.
+  if (!StoreBlobHalves(prefs, name, TString::Printf("%d", size), data.GetData(), size, user)) return false;
+  prefs.Commit();
+  return true;
+}
 
 bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer& out, int user, bool* damaged) {
   if (damaged != nullptr) *damaged = false;
@@ -254,21 +309,34 @@ bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const TString& name, VK50::TBuffer&
 }
 
 bool HasPropertyBlobPart(VK50::TPrefsDB& prefs, const TString& name, int user) {
+  if (!NamesPlayer(prefs, user)) return false;
   return prefs.GetString(user, name + "_data_size", "").HasText() || prefs.GetBlob(name + "_data", nullptr, 0, user) >= 0;
 }
 
-void CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const TString& from, const TString& to, int user) {
+bool CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const TString& from, const TString& to, int user) {
   const int stored = prefs.GetBlob(from + "_data", nullptr, 0, user);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(stored, 0)));
   if (stored > 0) prefs.GetBlob(from + "_data", bytes.data(), stored, user);
-  prefs.SetString(user, to + "_data_size", prefs.GetString(user, from + "_data_size", ""), false);
-  prefs.SetBlob(to + "_data", bytes.data(), static_cast<int>(bytes.size()), user, false);
+  return StoreBlobHalves(prefs, to, prefs.GetString(user, from + "_data_size", ""), bytes.data(),
+                         static_cast<int>(bytes.size()), user);
 }
 
 bool IsProgressSaved(VK50::TPrefsDB& prefs, bool collectorsEdition, int user) {
   // The loader's own rule: a damaged save is a saved game, which Continue
-  // refuses and Play asks before replacing.
-  return ReadBlobHalves(prefs, MakeSaveCommonName(collectorsEdition), user).Present();
+  // refuses and Play asks before replacing. A saved scene beside a common
+  // blob that is absent is such a save: a reset empties the scenes too.
+  if (ReadBlobHalves(prefs, MakeSaveCommonName(collectorsEdition), user).Present()) return true;
+  for (const TString& scene : PropertyBlobNames(prefs, MakeSavedSceneName(collectorsEdition, ""), user))
+    if (ReadBlobHalves(prefs, scene, user).Present()) return true;
+  return false;
+}
+
+bool ResetProgress(VK50::TPrefsDB& prefs, bool collectorsEdition, int user) {
+  const VK50::TPrefsCommitScope step(&prefs);
+  const VK50::TBuffer empty;
+  for (const TString& scene : PropertyBlobNames(prefs, MakeSavedSceneName(collectorsEdition, ""), user))
+    WritePropertyBlob(prefs, scene, empty, user);
+  return WritePropertyBlob(prefs, MakeSaveCommonName(collectorsEdition), empty, user);
 }
 
 void TSettings::SetPropertyBlob(const TString& name, const VK50::TBuffer& data) {

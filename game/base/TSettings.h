@@ -9,7 +9,8 @@
 // Blobs: a blob N is two properties of the current user, N + "_data_size"
 // (the byte count) and N + "_data" (the bytes), written in one commit; it is
 // present when the count is at least 1 or bytes are stored, and damaged when
-// the stored bytes are not exactly the count.
+// the stored bytes are not exactly the count. Without a current user there
+// are none: they are neither read nor written.
 //
 // The custom cursor window belongs to the window manager (an overlay); the
 // settings keep a pointer. Every write is committed at once, except inside a
@@ -56,23 +57,32 @@ inline constexpr const char* kSoundLevelKey = "soundlevel";
 inline constexpr const char* kMusicLevelKey = "musiclevel";
 
 // The property-blob form of the preferences database: the byte count as the
-// integer "<name>_data_size" and the bytes as the blob "<name>_data" of the
-// user, both in one commit. Reading answers false, with out unchanged, when
-// absent (neither a count of at least 1 nor stored bytes); stored bytes that
-// are not exactly the count (a count lost beside its bytes included) are
-// damage: false, a log line, and *damaged set when given.
-void WritePropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, const VK50::TBuffer& data, int user);
+// integer "<name>_data_size" and the bytes as the blob "<name>_data" of a
+// player, both in one commit. A property blob is a player's: every write of
+// either half goes through one writer, which refuses (false, a log line,
+// nothing written anywhere) when the user argument names no player (-2
+// without a current player, or no stored player's index); without a player
+// every blob reads as absent. Reading answers false, with out unchanged,
+// when absent (neither a count of at least 1 nor stored bytes); stored bytes
+// that are not exactly the count (a count lost beside its bytes included)
+// are damage: false, a log line, and *damaged set when given.
+bool WritePropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, const VK50::TBuffer& data, int user);
 bool ReadPropertyBlob(VK50::TPrefsDB& prefs, const VK50::TString& name, VK50::TBuffer& out, int user,
                       bool* damaged = nullptr);
 // Whether either half of the property blob is stored, whatever it holds.
 bool HasPropertyBlobPart(VK50::TPrefsDB& prefs, const VK50::TString& name, int user);
 // Copies both halves as they are stored, damage included, without
 // committing: an absent count becomes an empty text, absent bytes an empty
-// blob.
-void CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const VK50::TString& from, const VK50::TString& to, int user);
-// Whether the user has a saved game of that edition: its common blob is
-// present in ReadPropertyBlob's sense, whole or damaged.
+// blob. False when nothing was written (no player).
+bool CopyPropertyBlobRaw(VK50::TPrefsDB& prefs, const VK50::TString& from, const VK50::TString& to, int user);
+// Whether the user has a saved game of that edition, whole or damaged: its
+// common blob is present in ReadPropertyBlob's sense, or a scene blob of
+// the edition is (a scene saved without its common blob is a damaged save).
+// The loader holds a save by the same rule.
 bool IsProgressSaved(VK50::TPrefsDB& prefs, bool collectorsEdition, int user);
+// Empties the common blob and every scene blob of the edition, in one
+// commit, so that no saved game of it is left; false without a player.
+bool ResetProgress(VK50::TPrefsDB& prefs, bool collectorsEdition, int user);
 
 class TSettings {
  public:
@@ -148,6 +158,11 @@ class TSettings {
   void InitAchievements(VK50::TString file);
   bool IsGameProgressSaved(bool collectorsEdition);
 
+  // "notice_profiles_backup_unkept" once while the database cannot keep its
+  // backup (a rotation failed), told again after a rotation worked and
+  // another failed; "" otherwise.
+  VK50::TString TakeBackupNotice();
+
   int GetGameMode() const { return mGameMode; }
   TCustomCursor* GetCustomCursor() const { return mCustomCursor; }
   // The database, or null; the settings own it.
@@ -170,12 +185,14 @@ class TSettings {
   std::uint64_t mCustomCursorRevision = 0;
   bool mCustomCursorOn = false;
   int mGameMode = 0;
+  bool mBackupNoticeTold = false;
   std::unique_ptr<VK50::TPrefsDB> mPrefsDB;
 };
 
 // A line for the menu about the player's stored data, as a string-table key,
 // set where its damage is found (the last one set wins). "TakePlayerNotice"
-// answers it once, then "" until another is set.
+// answers it once, then "" until another is set; with none set, the
+// settings' backup notice (TSettings::TakeBackupNotice).
 void SetPlayerNotice(const VK50::TString& key);
 VK50::TString TakePlayerNotice();
 

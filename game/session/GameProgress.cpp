@@ -37,6 +37,9 @@ using VK50::TWindow;
 
 namespace {
 
+// The current player in the preferences database's accessors.
+constexpr int kCurrentPlayer = -2;
+
 std::int32_t BytesLeft(const TBuffer& buffer) { return buffer.GetSize() - buffer.GetPosition(); }
 
 std::unique_ptr<TBuffer> NewSaveBuffer() {
@@ -337,8 +340,7 @@ void TGame::ResetGameProgress() {
 void TGame::ResetGameProgressEx(bool collectorsEdition) {
   TSettings* settings = Settings();
   if (settings == nullptr) return;
-  const TBuffer empty;
-  settings->SetPropertyBlob(MakeSaveCommonName(collectorsEdition), empty);
+  ResetProgress(*settings->GetPrefsDB(), collectorsEdition, kCurrentPlayer);
 }
 
 bool TGame::IsSceneSaved(TString name) { return mSavedScenes.count(name) != 0; }
@@ -355,7 +357,13 @@ bool TGame::LoadProgress() {
     std::unique_ptr<TBuffer> buffer = NewSaveBuffer();
     bool damaged = false;
     if (!settings->GetPropertyBlob(MakeSaveCommonName(mIsCollectorsEdition), *buffer, &damaged)) {
-      return damaged ? Damaged("common blob", "its count and its bytes disagree") : true;
+      if (damaged) return Damaged("common blob", "its count and its bytes disagree");
+      // No common blob: a fresh start, unless scenes of a save are left
+      // (the menu's own rule, IsProgressSaved).
+      if (IsProgressSaved(*settings->GetPrefsDB(), mIsCollectorsEdition, kCurrentPlayer)) {
+        return Damaged("common blob", "it is empty or missing beside saved scenes");
+      }
+      return true;
     }
     if (!LoadProgressFrom(*buffer)) return false;
     for (const TString& scene : mSavedScenes) {

@@ -69,11 +69,11 @@ int TryRecordLock(int fd) {
 
 DWORD LockWaitLimitMs() { return gLockWaitMs.load(); }
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, bool wait) {
   const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   // The real clock, not timeGetTime: a test's fake clock stands still.
-  const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(LockWaitLimitMs()) * 1000000;
+  const std::int64_t deadline = MonotonicNs() + (wait ? static_cast<std::int64_t>(LockWaitLimitMs()) * 1000000 : 0);
   for (;;) {
     if (TryLock(fd) == 0) {
       mFd = fd;

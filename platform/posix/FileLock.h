@@ -28,8 +28,9 @@ DWORD LockWaitLimitMs();
 class FileLock {
  public:
   // Opens the lock file (created when missing; never through a link, never a
-  // FIFO or device) and waits at most LockWaitLimitMs() for the lock.
-  explicit FileLock(const std::string& path);
+  // FIFO or device) and waits at most LockWaitLimitMs() for the lock; with
+  // wait false, tries once (a lock held elsewhere then counts as TimedOut).
+  explicit FileLock(const std::string& path, bool wait = true);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -509,6 +509,36 @@ TEST_F(PrefsDB, ADamagedOrOversizedFileIsMovedAsideAndTheBackupUsed) {
   EXPECT_FALSE(db.UsedBackup());
 }
 
+// Each damaged main file is kept aside, but only the newest few: with every
+// ".bad" name taken the oldest copy goes and the others move down one name.
+TEST_F(PrefsDB, OnlyTheNewestDamagedFilesAreKeptAside) {
+  {
+    TPrefsDB db(kKey, "");
+    db.SetString(-1, "gen", "1", true);
+    db.SetString(-1, "gen", "2", true);
+  }
+  const std::string backup = mFolder.Read("user/prefsdb2.dat.bak");
+  const auto bad = [](int n) { return "user/prefsdb2.dat.bad" + (n > 1 ? std::to_string(n) : std::string()); };
+  std::vector<std::string> kept;  // oldest first
+  for (int damage = 1; damage <= 12; ++damage) {
+    SCOPED_TRACE(damage);
+    const std::string damaged = "HMPREFS1 damage number " + std::to_string(damage);
+    mFolder.Write("user/prefsdb2.dat", damaged);
+    mFolder.Write("user/prefsdb2.dat.bak", backup);
+    LogText();
+    {
+      TPrefsDB db(kKey, "");
+      EXPECT_TRUE(db.UsedBackup());
+    }
+    kept.push_back(damaged);
+    if (kept.size() > 9) kept.erase(kept.begin());
+    for (std::size_t n = 1; n <= kept.size(); ++n) EXPECT_TRUE(mFolder.Read(bad(static_cast<int>(n))) == kept[n - 1]) << n;
+    EXPECT_FALSE(mFolder.Exists(bad(10)));
+    const std::string log = LogText();
+    EXPECT_EQ(log.find("the oldest copy kept aside went") != std::string::npos, damage > 9) << log;
+  }
+}
+
 // What the game writes is what it can read again: a commit whose file would
 // pass the size cap fails and leaves the file as it was.
 TEST_F(PrefsDB, ACommitLargerThanTheCapFailsAndKeepsTheFile) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +166,96 @@ TEST_F(PrefsWriters, ALockKeptByAnotherProcessFailsTheCommitInsteadOfHangingIt) 
   platform_test::UseDefaultLockWaitLimit();
   TPrefsStorage reader(File().c_str(), kKey, "");
   EXPECT_EQ(*reader.GetGlobal("saved"), "after");
+}
+
+// A process that keeps the lock costs one wait, not one per save: after a
+// wait that ran out, commits try the lock once and fail at once, until one
+// finds it free; from then on the lock is waited for again.
+TEST_F(PrefsWriters, AfterAWaitThatRanOutCommitsDoNotWaitUntilTheLockIsFree) {
+  const auto commitLog = [](TPrefsStorage& storage, const char* value, bool& committed) {
+    storage.SetGlobal("saved", value);
+    platform_test::TakeDebugOutput();
+    committed = storage.Commit();
+    std::string log;
+    for (const std::string& line : platform_test::TakeDebugOutput()) log += line;
+    return log;
+  };
+  bool committed = false;
+  TPrefsStorage storage(File().c_str(), kKey, "");
+  platform_test::SetLockWaitLimit(20);  // the product waits seconds
+  auto holder = std::make_unique<test_child::LockHolder>(File() + ".lock", test_child::LockHolder::kFile);
+  ASSERT_TRUE(holder->Holding());
+  EXPECT_NE(commitLog(storage, "1", committed).find("kept the lock file for 20 ms"), std::string::npos);
+  EXPECT_FALSE(committed);
+  // A wait now would take a minute and log it: only a commit that waits
+  // again meets it.
+  platform_test::SetLockWaitLimit(60000);
+  for (const char* value : {"2", "3"}) {
+    const std::string log = commitLog(storage, value, committed);
+    EXPECT_FALSE(committed);
+    EXPECT_NE(log.find("another process kept the lock file past an earlier wait and still holds it"),
+              std::string::npos)
+        << log;
+  }
+  holder.reset();
+  EXPECT_EQ(commitLog(storage, "4", committed), "");
+  EXPECT_TRUE(committed);
+  platform_test::SetLockWaitLimit(20);
+  holder = std::make_unique<test_child::LockHolder>(File() + ".lock", test_child::LockHolder::kFile);
+  ASSERT_TRUE(holder->Holding());
+  EXPECT_NE(commitLog(storage, "5", committed).find("kept the lock file for 20 ms"), std::string::npos);
+  EXPECT_FALSE(committed);
+  platform_test::UseDefaultLockWaitLimit();
+}
+
+// A commit killed mid-way leaves its temporary files. The next opening
+// that takes the lock removes every one of the file's own temporaries,
+// whatever process number they carry (one of a live process too: numbers
+// are reused), and nothing else; without the lock (another process in the
+// middle of a commit) it removes none.
+TEST_F(PrefsWriters, AnOpeningUnderTheLockRemovesTheTemporariesACommitLeft) {
+  {
+    TPrefsStorage start(File().c_str(), kKey, "");
+    start.SetGlobal("saved", "before");
+    ASSERT_TRUE(start.Commit());
+  }
+  const std::vector<std::string> own = {
+      "prefsdb2.dat.tmp." + std::to_string(getpid()), "prefsdb2.dat.tmp." + std::to_string(getppid()),
+      "prefsdb2.dat.bak.tmp.1", "prefsdb2.dat.tmp.4194304999"};
+  const std::vector<std::string> others = {"prefsdb2.dat.tmp.12x", "prefsdb2.dat.tmp.", "prefsdb2.dat.tmpfile",
+                                           "other.dat.tmp.5", "prefsdb2.dat.bad"};
+  const auto plant = [&] {
+    for (const std::vector<std::string>* names : {&own, &others})
+      for (const std::string& name : *names) mFolder.Write("user/" + name, "left");
+  };
+  // The names of the list that are there.
+  const auto left = [&](const std::vector<std::string>& names) {
+    std::string found;
+    for (const std::string& name : names)
+      if (mFolder.Exists("user/" + name)) found += name + " ";
+    return found;
+  };
+  const auto all = [](const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += name + " ";
+    return joined;
+  };
+
+  plant();
+  {
+    platform_test::SetLockWaitLimit(20);  // the product waits seconds
+    test_child::LockHolder holder(File() + ".lock", test_child::LockHolder::kFile);
+    ASSERT_TRUE(holder.Holding());
+    TPrefsStorage storage(File().c_str(), kKey, "");
+    EXPECT_EQ(*storage.GetGlobal("saved"), "before");
+    platform_test::UseDefaultLockWaitLimit();
+  }
+  EXPECT_EQ(left(own), all(own)) << "removed without the lock";
+
+  TPrefsStorage storage(File().c_str(), kKey, "");
+  EXPECT_EQ(*storage.GetGlobal("saved"), "before");
+  EXPECT_EQ(left(own), "");
+  EXPECT_EQ(left(others), all(others));
 }
 
 // What is planted at the file's names: a FIFO in place of the file, or of

@@ -465,6 +465,32 @@ TEST_F(AchievementsManagerTest, KeepingADamagedBlobAsideIsLoggedAsTheCommitWent)
   EXPECT_TRUE(prefs.Commit());
 }
 
+// Without a current player the achievements are neither read, kept aside
+// nor saved: a count an older version left in the install's values is no
+// saved achievements, and no start finds damage there or writes beside it.
+TEST_F(AchievementsManagerTest, WithoutAPlayerNothingIsReadKeptAsideOrSaved) {
+  TempGameFolder folder;
+  folder.Write("assets/achievements.lua", std::string("Achievements = {") + kMixedTable + "}");
+  VK50::TPrefsDB prefs("test key for the achievements", "");
+  prefs.SetString(0, "name", "Ann", false);
+  prefs.SetInt("achievements_data_size", 186, -1, true);
+  ASSERT_EQ(prefs.GetCurrentUser(), -1);
+  const std::string file = folder.Read("user/prefsdb2.dat");
+  TakePlayerNotice();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_TRUE(mManager->InitAchievements("achievements.lua", &prefs));
+    EXPECT_EQ(std::string(TakePlayerNotice().Data()), "");
+    Play();
+    mManager->SaveAchievements(&prefs);
+    EXPECT_TRUE(prefs.Commit());
+    EXPECT_EQ(std::string(prefs.GetString(-1, "achievements_damaged_data_size", "none").Data()), "none");
+  }
+  EXPECT_EQ(prefs.GetInt("achievements_data_size", 0, -1), 186);
+  EXPECT_EQ(prefs.GetBlob("achievements_data", nullptr, 0, 0), -1);
+  EXPECT_TRUE(folder.Read("user/prefsdb2.dat") == file);
+}
+
 TEST_F(AchievementsManagerTest, SavingWithoutATableKeepsThePlayersStoredProgress) {
   TempGameFolder folder;
   VK50::TPrefsDB prefs("test key for the achievements", "");

@@ -223,6 +223,67 @@ TEST_F(SettingsTest, BlobsRoundTripAndShortOrEmptyOnesReadAsAbsent) {
   EXPECT_EQ(log.find("blob reset"), std::string::npos) << log;
 }
 
+// A property blob is a player's: without one no half of it is written
+// anywhere (the install's values included), and none is read, so the count
+// rows an older version left in the install's values are no saved game.
+TEST_F(SettingsTest, WithoutAPlayerNoHalfOfABlobIsWrittenAndNoneIsRead) {
+  Start();
+  RunLua("CreateNewUser('Ann') SetCurrentUser(-1)");
+  Prefs().SetInt("savecommon_ce_data_size", 50, -1, false);
+  Prefs().SetInt("achievements_data_size", 186, -1, true);
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  const std::string file = ReadFile(prefs);
+  EXPECT_FALSE(LuaBool("IsGameProgressSaved(true)"));
+  TBuffer out;
+  bool damaged = true;
+  EXPECT_FALSE(mSettings->GetPropertyBlob("savecommon_ce", out, &damaged));
+  EXPECT_FALSE(damaged);
+  EXPECT_FALSE(HasPropertyBlobPart(Prefs(), "achievements", -2));
+
+  TBuffer data(new TBuffer::TChunkGrowthStrategy(16));
+  data.AppendString("lantern");
+  mSettings->SetPropertyBlob("savecommon_ce", data);
+  EXPECT_FALSE(WritePropertyBlob(Prefs(), "achievements", data, -2));
+  EXPECT_FALSE(WritePropertyBlob(Prefs(), "achievements", data, 1)) << "no player 1";
+  EXPECT_FALSE(CopyPropertyBlobRaw(Prefs(), "achievements", "achievements_damaged", -2));
+  EXPECT_FALSE(ResetProgress(Prefs(), true, -2));
+  EXPECT_TRUE(Prefs().Commit());
+  EXPECT_TRUE(ReadFile(prefs) == file);
+  EXPECT_EQ(Prefs().GetInt("savecommon_ce_data_size", 0, -1), 50);
+  EXPECT_EQ(std::string(Prefs().GetString(-1, "achievements_damaged_data_size", "none").Data()), "none");
+  EXPECT_EQ(mSettings->GetUserCount(), 1);
+  EXPECT_FALSE(LuaBool("IsGameProgressSaved(true)"));
+  StopHost();
+  const std::string log = ReadFile(UserFolder() + "/logfile.txt");
+  EXPECT_NE(log.find("ERROR: TSettings: no player; the player's blob savecommon_ce is not written"), std::string::npos)
+      << log;
+}
+
+// A backup that cannot be rotated is told to the player once, after any
+// damage found, and told again only once a rotation has worked and another
+// failed.
+TEST_F(SettingsTest, ABackupThatIsNotKeptIsToldOnceUntilItIsKeptAgain) {
+  Start();
+  const std::string backup = UserFolder() + "/prefsdb2.dat.bak";
+  const auto plantFolder = [&] {
+    std::filesystem::remove(backup);
+    std::filesystem::create_directory(backup);
+  };
+  plantFolder();
+  SetPlayerNotice("notice_achievements_missing");
+  RunLua("CreateNewUser('Ann')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_achievements_missing");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_backup_unkept");
+  RunLua("CreateNewUser('Bo')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
+  std::filesystem::remove(backup);
+  RunLua("CreateNewUser('Cy')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
+  plantFolder();
+  RunLua("CreateNewUser('Di')");
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_backup_unkept");
+}
+
 // A player made or removed goes in with its values in one commit: the
 // file's previous generation (the ".bak" each commit keeps) is the file as
 // it was before the step.

@@ -313,7 +313,8 @@ TEST_F(GameProgressTest, FreshProfilesResetsAndTheTwoEditions) {
   EXPECT_TRUE(LuaBool("LoadGameProgress()"));
   EXPECT_EQ(LuaText("gLevel"), "7");
   EXPECT_EQ(LuaText("Calls()"), "");
-  // The scene's blob is still there but no longer read.
+  // The scene's blob is emptied with the common blob; a show reads none.
+  EXPECT_EQ(TSettings::Get()->GetPrefsDB()->GetInt("savedsceneceHall_data_size", -1, -2), 0);
   RunLua("ShowWindow('Hall', true)");
   EXPECT_EQ(mGame->GetSaveState(), 0);
 }
@@ -580,6 +581,35 @@ TEST_F(GameProgressTest, DamagedBlobsFailCleanlyRunNoScriptAndLogOnce) {
   }
 }
 
+// A script that opens the game with no current player: its saves, the
+// achievements' included, and its reset write nothing of a player's blobs,
+// not even their counts into the install's values, so the next start finds
+// no damaged achievements, keeps nothing aside and has no saved game.
+TEST_F(GameProgressTest, WithoutAPlayerNothingOfTheSaveIsWrittenAndTheNextStartFindsNoDamage) {
+  WriteAsset("achievements.lua", "Achievements = { { id = 'a', maxCount = 3 } }");
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  std::string file;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    Start();
+    RunLua("SetCurrentUser(-1) InitAchievements('achievements.lua')");
+    EXPECT_EQ(std::string(TakePlayerNotice().Data()), "");
+    EXPECT_FALSE(LuaBool("IsGameProgressSaved(false)"));
+    if (start == 0) file = ReadFile(prefs);
+    RunLua(kPlay);
+    RunLua("ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress() ResetGameProgress() SaveCommon()");
+    EXPECT_TRUE(ReadFile(prefs) == file);
+    TPrefsDB& db = *TSettings::Get()->GetPrefsDB();
+    for (const char* key : {"savecommon_se_data_size", "savedsceneseHall_data_size", "achievements_data_size",
+                            "achievements_damaged_data_size"})
+      EXPECT_EQ(std::string(db.GetString(-1, key, "none").Data()), "none") << key;
+    EXPECT_FALSE(LuaBool("IsGameProgressSaved(false)"));
+    StopHost();
+    ClearActions();
+    TGameTaskManager::Get().ClearTasks();
+  }
+}
+
 // One save is one commit: the file's previous generation (the ".bak" each
 // commit keeps) is the file as it was before the save, not a half-way state
 // with some of the save's blobs in it.
@@ -633,6 +663,35 @@ TEST_F(GameProgressTest, ABlobWhoseCountAndBytesDisagreeFailsTheLoad) {
   // The game that met the damage never saves over it.
   RunLua("ShowWindow('Hall', true) ShowWindow('Hall', false) SaveGameProgress()");
   EXPECT_EQ(prefs.GetInt("savecommon_se_data_size", 0, -2), size - 8);
+}
+
+// A common blob emptied (or its count lost beside no bytes) while scenes of
+// the save are stored is no fresh profile but a damaged save: the menu's
+// question and the loader hold it alike. A reset empties the scenes as well,
+// and then no saved game is left.
+TEST_F(GameProgressTest, AnEmptiedCommonBlobBesideSavedScenesIsADamagedSaveUntilAReset) {
+  Start();
+  RunLua(kPlay);
+  RunLua("ActiveGameScene = 'Hall' ShowWindow('Hall', true) SaveGameProgress()");
+  TPrefsDB& prefs = *TSettings::Get()->GetPrefsDB();
+  ASSERT_GT(prefs.GetBlob("savedsceneseHall_data", nullptr, 0, -2), 0);
+  for (const char* count : {"0", ""}) {
+    SCOPED_TRACE(count);
+    prefs.SetString(-2, "savecommon_se_data_size", count, false);
+    prefs.SetBlob("savecommon_se_data", "", 0, -2, true);
+    EXPECT_TRUE(LuaBool("IsGameProgressSaved(false)"));
+    mLog.Take();
+    EXPECT_FALSE(LuaBool("LoadGameProgress()"));
+    const std::vector<std::string> lines = mLog.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("(common blob: it is empty or missing beside saved scenes)"), std::string::npos) << lines[0];
+  }
+  StopHost();
+  Start();
+  RunLua("ResetGameProgress()");
+  EXPECT_FALSE(LuaBool("IsGameProgressSaved(false)"));
+  EXPECT_TRUE(LuaBool("LoadGameProgress()"));
+  EXPECT_EQ(TSettings::Get()->GetPrefsDB()->GetBlob("savedsceneseHall_data", nullptr, 0, -2), 0);
 }
 
 // A commit that fails (here the lock file cannot be taken, as in a folder

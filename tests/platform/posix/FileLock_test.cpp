@@ -42,6 +42,10 @@ TEST_F(Locks, ALockFileHeldByAnotherProcessIsWaitedForABoundedTime) {
     const FileLock lock(path);
     EXPECT_FALSE(lock.Held());
     EXPECT_TRUE(lock.TimedOut());
+    // Tried once, without a wait: the holder is told apart from a failure.
+    const FileLock once(path, false);
+    EXPECT_FALSE(once.Held());
+    EXPECT_TRUE(once.TimedOut());
   }
   holder.Release();
   const FileLock lock(path);
