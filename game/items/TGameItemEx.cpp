@@ -341,8 +341,7 @@ void TGameItemEx::SetFrame(int frame) {
 
 void TGameItemEx::StepFrames(float seconds) {
   // Whole milliseconds; a broken frame delta adds none.
-  const float ms = std::min(UsableDelta(seconds) * 1000.0f, 4.0e9f);
-  mFrameElapsed += static_cast<std::uint32_t>(ms);
+  mFrameElapsed += VK50::TruncateToInteger<std::uint32_t>(std::min(UsableDelta(seconds) * 1000.0f, 4.0e9f));
   const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
   // A negative frame time (an animation without "main" to take it from)
   // holds the frame, as does an animation without frames.
