@@ -1,6 +1,5 @@
 #include "game/achievements/AchievementBindings.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "core/app/StepRecorder.h"

@@ -1,7 +1,5 @@
 #include "game/base/TWindowRGBA.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/foundation/TBuffer.h"

@@ -1,6 +1,5 @@
 #include "game/fx/TFxEmitter.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/app/StepRecorder.h"

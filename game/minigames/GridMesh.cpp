@@ -1,7 +1,5 @@
 #include "game/minigames/GridMesh.h"
 
-#include <cmath>
-
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"

@@ -6,7 +6,6 @@
 // string is checked against the bytes left and every number against its
 // range, and a damaged record ends the restore with a log line and refuses
 // the field's state.
-#include <cmath>
 #include <cstdint>
 
 #include "core/foundation/FormatString.h"

@@ -1,7 +1,5 @@
 #include "game/scene3d/TGameItem3D.h"
 
-#include <cmath>
-
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"

@@ -1,7 +1,6 @@
 #include "game/scene3d/TWindow3D.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TColor.h"
