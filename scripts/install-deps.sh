@@ -22,8 +22,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # real-window checks
   xvfb xauth x11-utils x11-apps libx11-dev
-  # fuzz targets
-  clang-14 libclang-rt-14-dev
+  # fuzz targets; clang-query for the float-to-integer check (FloatCasts)
+  clang-14 libclang-rt-14-dev clang-tools-14
   # links
   xdg-utils
   # fonts for the demo data and tests

@@ -35,7 +35,15 @@ float BitsFloat(std::uint32_t bits) {
   return f;
 }
 
+thread_local TBuffer::TReadWatch* tReadWatch = nullptr;
+
 }  // namespace
+
+TBuffer::TReadWatch* TBuffer::SetReadWatch(TReadWatch* watch) {
+  TReadWatch* previous = tReadWatch;
+  tReadWatch = watch;
+  return previous;
+}
 
 std::int32_t TBuffer::TChunkGrowthStrategy::Grow(std::int32_t current, std::int32_t needed) {
   if (current >= needed) return current;
@@ -187,9 +195,23 @@ std::int32_t TBuffer::ReadInt() {
   return p ? static_cast<std::int32_t>(GetU32(p)) : 0;
 }
 
-float TBuffer::ReadFloat() {
+std::int32_t TBuffer::ReadInt(TIntRange range) {
+  const std::int32_t value = ReadInt();
+  if (range.Holds(value)) return value;
+  Fail();
+  return 0;
+}
+
+float TBuffer::ReadFloat(TFloatRange range) {
+  const std::int32_t position = mPosition;
   const std::uint8_t* p = Take(4);
-  return p ? BitsFloat(GetU32(p)) : 0.0f;
+  if (!p) return 0.0f;
+  if (tReadWatch != nullptr) tReadWatch->OnRangedRead(*this, position, range);
+  const float value = BitsFloat(GetU32(p));
+  // Not a number holds in no range.
+  if (range.Holds(value)) return value;
+  Fail();
+  return 0.0f;
 }
 
 std::uint8_t TBuffer::ReadByte() {
@@ -197,24 +219,17 @@ std::uint8_t TBuffer::ReadByte() {
   return p ? *p : 0;
 }
 
-TVec2 TBuffer::ReadVec2() {
-  const std::uint8_t* p = Take(8);
-  return p ? TVec2(BitsFloat(GetU32(p)), BitsFloat(GetU32(p + 4))) : TVec2();
+TVec2 TBuffer::ReadVec2(TFloatRange range) {
+  const float x = ReadFloat(range);
+  const float y = ReadFloat(range);
+  return mFailed ? TVec2() : TVec2(x, y);
 }
 
-TVec3 TBuffer::ReadVec3() {
-  const std::uint8_t* p = Take(12);
-  return p ? TVec3(BitsFloat(GetU32(p)), BitsFloat(GetU32(p + 4)), BitsFloat(GetU32(p + 8)))
-           : TVec3();
-}
-
-bool TBuffer::ReadInt4(void* fourWords) {
-  std::uint32_t words[4] = {0, 0, 0, 0};
-  const std::uint8_t* p = Take(16);
-  if (p)
-    for (int i = 0; i < 4; ++i) words[i] = GetU32(p + i * 4);
-  std::memcpy(fourWords, words, 16);
-  return p != nullptr;
+TVec3 TBuffer::ReadVec3(TFloatRange range) {
+  const float x = ReadFloat(range);
+  const float y = ReadFloat(range);
+  const float z = ReadFloat(range);
+  return mFailed ? TVec3() : TVec3(x, y, z);
 }
 
 TString TBuffer::ReadString() {
@@ -230,8 +245,10 @@ bool TBuffer::ReadBlob(TBuffer& target) {
   if (n == 0) return true;
   // The length is checked against what is here before target grows, so a
   // damaged length never causes a large allocation.
+  const std::int32_t position = mPosition;
   const std::uint8_t* p = Take(n);
   if (!p) return false;
+  if (tReadWatch != nullptr) tReadWatch->OnBlobRead(*this, position, target);
   target.mFailed = false;
   target.mPosition = 0;
   if (!target.Reserve(n)) return false;

@@ -11,6 +11,10 @@
 //   sets the failure flag;
 // - a growth that fails (the strategy's answer is too small, the size would
 //   pass 2 GiB, or the allocation fails) writes nothing and sets the flag.
+// - a number read outside the range the caller gives (a float not finite
+//   among them) is damage alike: zero and the flag. Floats are read only
+//   within a range, so that no saved number reaches play (a draw's integer
+//   conversion, a sum over the game clock) beyond what play can make.
 // The flag is sticky: after a failure every read gives the zero value and
 // every append writes nothing, so a reader may test Failed() once at the end
 // of a record. Nothing is ever read or written outside the block.
@@ -25,6 +29,25 @@
 #include "core/foundation/TVec.h"
 
 namespace VK50 {
+
+// The least and the most value a saved number may hold (both included).
+struct TFloatRange {
+  float least;
+  float most;
+  bool Holds(float value) const { return value >= least && value <= most; }
+  // The value held in the range; not a number is taken as 0.
+  float Hold(float value) const {
+    if (value != value) value = 0;
+    return value >= least ? (value <= most ? value : most) : least;
+  }
+};
+
+struct TIntRange {
+  std::int32_t least;
+  std::int32_t most;
+  bool Holds(std::int32_t value) const { return value >= least && value <= most; }
+  std::int32_t Hold(std::int32_t value) const { return value < least ? least : (value > most ? most : value); }
+};
 
 class TBuffer {
  public:
@@ -61,6 +84,10 @@ class TBuffer {
   bool AppendInt(std::int32_t value);
   bool AppendInt32(std::int32_t value) { return AppendInt(value); }
   bool AppendFloat(float value);
+  // The value held in the range first, so that what a record writes its
+  // reader takes back (ReadFloat with the same range).
+  bool AppendFloat(float value, TFloatRange range) { return AppendFloat(range.Hold(value)); }
+  bool AppendInt(std::int32_t value, TIntRange range) { return AppendInt(range.Hold(value)); }
   bool AppendByte(std::uint8_t value);
   bool AppendVec2(const TVec2& v);
   bool AppendVec3(const TVec3& v);
@@ -75,13 +102,16 @@ class TBuffer {
 
   // Reads mirror the appends and advance the position.
   bool ReadBytes(void* out, std::int32_t n);
+  // A tag, a count or a bit mask, which its reader checks itself.
   std::int32_t ReadInt();
   std::int32_t ReadInt32() { return ReadInt(); }
-  float ReadFloat();
+  // Saved numbers, each within its range: one outside it is damage (the
+  // zero value and the failure flag, as a read past the data).
+  std::int32_t ReadInt(TIntRange range);
+  float ReadFloat(TFloatRange range);
+  TVec2 ReadVec2(TFloatRange range);
+  TVec3 ReadVec3(TFloatRange range);
   std::uint8_t ReadByte();
-  TVec2 ReadVec2();
-  TVec3 ReadVec3();
-  bool ReadInt4(void* fourWords);
   // Length 0 gives the null text.
   TString ReadString();
   // Reads a blob into target, which is then ready to be read from its start
@@ -91,6 +121,19 @@ class TBuffer {
   bool ReadBlob(TBuffer& target);
 
   bool Failed() const { return mFailed; }
+
+  // Sees every ranged read and every blob read on this thread, so that a
+  // test can find each saved number of a record and damage it in place.
+  class TReadWatch {
+   public:
+    virtual ~TReadWatch() = default;
+    // The 4 bytes at `position` of `buffer` were read within the range.
+    virtual void OnRangedRead(const TBuffer& buffer, std::int32_t position, TFloatRange range) = 0;
+    // `target` now holds the blob whose bytes stand at `position` of `source`.
+    virtual void OnBlobRead(const TBuffer& source, std::int32_t position, const TBuffer& target) = 0;
+  };
+  // Null for none; answers the watch it replaces.
+  static TReadWatch* SetReadWatch(TReadWatch* watch);
   std::int32_t GetPosition() const { return mPosition; }
   // Moves the position within the data (0 to GetSize()); false otherwise.
   bool SetPosition(std::int32_t newPosition);

@@ -1,9 +1,9 @@
 #include "game/achievements/AchievementBindings.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "core/app/StepRecorder.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
 #include "game/achievements/TAchievementsManager.h"
@@ -72,7 +72,7 @@ void SetCompleted(TString id) { Step(id, &TAchievement::SetCompleted); }
 void SendEvent(double kind, TString argument) {
   TAchievementsManager* manager = TAchievementsManager::Get();
   if (manager == nullptr || !(kind > -1.0 && kind < static_cast<double>(kGameEventKindCount))) return;
-  manager->SendEvent(static_cast<std::uint32_t>(std::trunc(kind)), argument);
+  manager->SendEvent(VK50::TruncateToInteger<std::uint32_t>(kind), argument);
 }
 
 }  // namespace

@@ -2,8 +2,16 @@
 
 #include "core/foundation/TBuffer.h"
 #include "game/achievements/TAchievement.h"
+#include "game/base/SavedRanges.h"
 
 using VK50::TBuffer;
+
+namespace {
+
+// Seconds of a timed series on the game clock, from its start.
+constexpr VK50::TFloatRange kSeriesSeconds{0.0f, saved_range::kSeconds.most};
+
+}  // namespace
 
 void TAchievementLogic::Serialize(TBuffer& buffer) {
   buffer.AppendByte(mStarted ? 1 : 0);
@@ -65,21 +73,21 @@ void TAchievementLogic::SetPaused(bool paused) { mPaused = paused; }
 void TTimedAchievementLogic::Serialize(TBuffer& buffer) {
   if (mStarted && !mPaused) mElapsed += mTimer.GetDelta();
   TAchievementLogic::Serialize(buffer);
-  buffer.AppendFloat(mElapsed);
+  buffer.AppendFloat(mElapsed, kSeriesSeconds);
   buffer.AppendInt(static_cast<std::int32_t>(mEventTimes.size()));
-  for (float time : mEventTimes) buffer.AppendFloat(time);
+  for (float time : mEventTimes) buffer.AppendFloat(time, kSeriesSeconds);
 }
 
 bool TTimedAchievementLogic::Deserialize(TBuffer& buffer) {
   if (!ReadFlags(buffer)) return false;
-  const float elapsed = buffer.ReadFloat();
+  const float elapsed = buffer.ReadFloat(kSeriesSeconds);
   const std::uint32_t count = static_cast<std::uint32_t>(buffer.ReadInt());
   // Four bytes per time: a count the record cannot hold is refused before
   // anything is allocated.
   const std::uint32_t left = static_cast<std::uint32_t>(buffer.GetSize() - buffer.GetPosition());
   if (buffer.Failed() || count > left / 4) return false;
   std::deque<float> times;
-  for (std::uint32_t i = 0; i < count; ++i) times.push_back(buffer.ReadFloat());
+  for (std::uint32_t i = 0; i < count; ++i) times.push_back(buffer.ReadFloat(kSeriesSeconds));
   if (buffer.Failed()) return false;
   mElapsed = elapsed;
   mEventTimes.swap(times);

@@ -9,5 +9,7 @@ struct TDrawTransform;
 
 // Words 15, 21, 9, 10, 20, 0-8, 16, 18, 17, 19, 14, 11, 12, 13.
 void WriteMotionState(const VK50::TDrawTransform& record, VK50::TBuffer& buffer);
-// False, with the record unchanged, when the buffer is short.
+// False, with the record unchanged, when the buffer is short or a float word
+// is outside its range (saved_range: the position and aux in pixels, the
+// colour a unit, the rest factors).
 bool ReadMotionState(VK50::TBuffer& buffer, VK50::TDrawTransform& record);

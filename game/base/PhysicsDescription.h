@@ -32,12 +32,21 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/TBuffer.h"
+
 namespace VK50 {
 class TLuaTable;
 }
 
 inline constexpr float kMaxWorldValue = 1.0e6f;
 inline constexpr float kMaxDensity = 1.0e6f;
+
+// The ranges of a physics field's saved numbers, the same limits: world
+// values (positions, angles, velocities, gravity, offsets, restitution),
+// dampings and friction from 0, densities.
+inline constexpr VK50::TFloatRange kSavedWorldRange{-kMaxWorldValue, kMaxWorldValue};
+inline constexpr VK50::TFloatRange kSavedNonNegativeRange{0.0f, kMaxWorldValue};
+inline constexpr VK50::TFloatRange kSavedDensityRange{0.0f, kMaxDensity};
 
 // Finite and within +-kMaxWorldValue (NaN gives 0).
 float LimitWorld(float value);

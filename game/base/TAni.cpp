@@ -16,6 +16,7 @@
 #include "core/script/TScript.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/ItemSetters.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TAniFactory.h"
 #include "game/base/TGameBase.h"
 #include "game/base/TWindowRGBA.h"
@@ -116,9 +117,9 @@ bool TAni::Update(float dt) {
 
 void TAni::WriteCommon(TBuffer& buffer) const {
   buffer.AppendInt(kRecordTag);
-  buffer.AppendFloat(mElapsed);
-  buffer.AppendFloat(mDuration);
-  buffer.AppendFloat(mProgress);
+  buffer.AppendFloat(mElapsed, saved_range::kSeconds);
+  buffer.AppendFloat(mDuration, saved_range::kSeconds);
+  buffer.AppendFloat(mProgress, saved_range::kUnit);
   buffer.AppendByte(mLooped ? 1 : 0);
   buffer.AppendByte(mFinished ? 1 : 0);
   const TString name = Target() != nullptr ? Target()->GetName() : TString();
@@ -128,9 +129,9 @@ void TAni::WriteCommon(TBuffer& buffer) const {
 
 bool TAni::ReadCommon(TBuffer& buffer) {
   buffer.ReadInt();  // the tag, read past
-  const float elapsed = buffer.ReadFloat();
-  const float duration = buffer.ReadFloat();
-  const float progress = buffer.ReadFloat();
+  const float elapsed = buffer.ReadFloat(saved_range::kSeconds);
+  const float duration = buffer.ReadFloat(saved_range::kSeconds);
+  const float progress = buffer.ReadFloat(saved_range::kUnit);
   const bool looped = buffer.ReadByte() != 0;
   const bool finished = buffer.ReadByte() != 0;
   const TString name = buffer.ReadString();
@@ -175,13 +176,13 @@ void TAniTransformPos::PlaceTarget(float x, float y) {
 }
 
 void TAniTransformPos::WriteOrigin(TBuffer& buffer) const {
-  buffer.AppendInt(mOriginX);
-  buffer.AppendInt(mOriginY);
+  buffer.AppendInt(mOriginX, saved_range::kIntPixels);
+  buffer.AppendInt(mOriginY, saved_range::kIntPixels);
 }
 
 void TAniTransformPos::ReadOrigin(TBuffer& buffer, std::int32_t& x, std::int32_t& y) const {
-  x = buffer.ReadInt();
-  y = buffer.ReadInt();
+  x = buffer.ReadInt(saved_range::kIntPixels);
+  y = buffer.ReadInt(saved_range::kIntPixels);
 }
 
 // Alpha.
@@ -219,14 +220,14 @@ bool TAniAlpha::Update(float dt) {
 
 void TAniAlpha::Serialize(TBuffer& buffer) const {
   WriteCommon(buffer);
-  buffer.AppendFloat(mStartAlpha);
-  buffer.AppendFloat(mTargetAlpha);
+  buffer.AppendFloat(mStartAlpha, saved_range::kUnit);
+  buffer.AppendFloat(mTargetAlpha, saved_range::kUnit);
 }
 
 bool TAniAlpha::Deserialize(TBuffer& buffer) {
   if (!ReadCommon(buffer)) return false;
-  const float start = buffer.ReadFloat();
-  const float target = buffer.ReadFloat();
+  const float start = buffer.ReadFloat(saved_range::kUnit);
+  const float target = buffer.ReadFloat(saved_range::kUnit);
   if (buffer.Failed()) return false;
   mStartAlpha = start;
   mTargetAlpha = target;
@@ -269,17 +270,17 @@ bool TAniRotate::Update(float dt) {
 
 void TAniRotate::Serialize(TBuffer& buffer) const {
   buffer.AppendInt(kRecordTag);
-  buffer.AppendFloat(mStartAngle);
-  buffer.AppendFloat(mAngle);
-  buffer.AppendFloat(mSpeed);
+  buffer.AppendFloat(mStartAngle, saved_range::kRadians);
+  buffer.AppendFloat(mAngle, saved_range::kRadians);
+  buffer.AppendFloat(mSpeed, saved_range::kRadians);
   WriteCommon(buffer);
 }
 
 bool TAniRotate::Deserialize(TBuffer& buffer) {
   buffer.ReadInt();
-  const float start = buffer.ReadFloat();
-  const float angle = buffer.ReadFloat();
-  const float speed = buffer.ReadFloat();
+  const float start = buffer.ReadFloat(saved_range::kRadians);
+  const float angle = buffer.ReadFloat(saved_range::kRadians);
+  const float speed = buffer.ReadFloat(saved_range::kRadians);
   if (buffer.Failed() || !ReadCommon(buffer)) return false;
   mStartAngle = start;
   mAngle = angle;
@@ -327,19 +328,19 @@ bool TAniZoom::Update(float dt) {
 void TAniZoom::Serialize(TBuffer& buffer) const {
   WriteCommon(buffer);
   buffer.AppendInt(kRecordTag);
-  buffer.AppendFloat(mAcc);
-  buffer.AppendFloat(mCurrent);
-  buffer.AppendFloat(mTargetZoom);
-  buffer.AppendFloat(mSource);
+  buffer.AppendFloat(mAcc, saved_range::kFactor);
+  buffer.AppendFloat(mCurrent, saved_range::kFactor);
+  buffer.AppendFloat(mTargetZoom, saved_range::kFactor);
+  buffer.AppendFloat(mSource, saved_range::kFactor);
 }
 
 bool TAniZoom::Deserialize(TBuffer& buffer) {
   if (!ReadCommon(buffer)) return false;
   buffer.ReadInt();
-  const float acc = buffer.ReadFloat();
-  const float current = buffer.ReadFloat();
-  const float target = buffer.ReadFloat();
-  const float source = buffer.ReadFloat();
+  const float acc = buffer.ReadFloat(saved_range::kFactor);
+  const float current = buffer.ReadFloat(saved_range::kFactor);
+  const float target = buffer.ReadFloat(saved_range::kFactor);
+  const float source = buffer.ReadFloat(saved_range::kFactor);
   if (buffer.Failed()) return false;
   mAcc = acc;
   mCurrent = current;
@@ -380,16 +381,16 @@ bool TAniScale::Update(float dt) {
 void TAniScale::Serialize(TBuffer& buffer) const {
   WriteCommon(buffer);
   buffer.AppendInt(kRecordTag);
-  buffer.AppendFloat(mBase);
-  buffer.AppendFloat(mScale);
+  buffer.AppendFloat(mBase, saved_range::kFactor);
+  buffer.AppendFloat(mScale, saved_range::kFactor);
   buffer.AppendByte(mAcc ? 1 : 0);
 }
 
 bool TAniScale::Deserialize(TBuffer& buffer) {
   if (!ReadCommon(buffer)) return false;
   buffer.ReadInt();
-  const float base = buffer.ReadFloat();
-  const float scale = buffer.ReadFloat();
+  const float base = buffer.ReadFloat(saved_range::kFactor);
+  const float scale = buffer.ReadFloat(saved_range::kFactor);
   const bool acc = buffer.ReadByte() != 0;
   if (buffer.Failed()) return false;
   mBase = base;
@@ -437,8 +438,8 @@ void TAniMove::Serialize(TBuffer& buffer) const {
   WriteOrigin(buffer);
   buffer.AppendInt(kRecordTag);
   buffer.AppendByte(mAcc ? 1 : 0);
-  buffer.AppendFloat(mDeltaX);
-  buffer.AppendFloat(mDeltaY);
+  buffer.AppendFloat(mDeltaX, saved_range::kPixels);
+  buffer.AppendFloat(mDeltaY, saved_range::kPixels);
 }
 
 bool TAniMove::Deserialize(TBuffer& buffer) {
@@ -448,9 +449,9 @@ bool TAniMove::Deserialize(TBuffer& buffer) {
   ReadOrigin(buffer, x, y);
   buffer.ReadInt();
   const bool acc = buffer.ReadByte() != 0;
-  const float dx = buffer.ReadFloat();
-  const float dy = buffer.ReadFloat();
-  if (buffer.Failed() || std::isnan(dx) || std::isnan(dy)) return false;
+  const float dx = buffer.ReadFloat(saved_range::kPixels);
+  const float dy = buffer.ReadFloat(saved_range::kPixels);
+  if (buffer.Failed()) return false;
   mOriginX = x;
   mOriginY = y;
   mAcc = acc;
@@ -609,9 +610,9 @@ void TAniPathMove::Serialize(TBuffer& buffer) const {
   buffer.AppendInt(mSegment);
   buffer.AppendInt(static_cast<std::int32_t>(mPoints.size()));
   for (const TPathPoint& point : mPoints) {
-    buffer.AppendFloat(point.x);
-    buffer.AppendFloat(point.y);
-    buffer.AppendFloat(point.time);
+    buffer.AppendFloat(point.x, saved_range::kPixels);
+    buffer.AppendFloat(point.y, saved_range::kPixels);
+    buffer.AppendFloat(point.time, saved_range::kSeconds);
   }
   WriteCommon(buffer);
   WriteOrigin(buffer);
@@ -623,9 +624,9 @@ bool TAniPathMove::Deserialize(TBuffer& buffer) {
   if (buffer.Failed() || count < 0 || count > (buffer.GetSize() - buffer.GetPosition()) / 12) return false;
   std::vector<TPathPoint> points(static_cast<std::size_t>(count));
   for (TPathPoint& point : points) {
-    point.x = buffer.ReadFloat();
-    point.y = buffer.ReadFloat();
-    point.time = buffer.ReadFloat();
+    point.x = buffer.ReadFloat(saved_range::kPixels);
+    point.y = buffer.ReadFloat(saved_range::kPixels);
+    point.time = buffer.ReadFloat(saved_range::kSeconds);
   }
   if (buffer.Failed() || !ReadCommon(buffer)) return false;
   std::int32_t x = 0;

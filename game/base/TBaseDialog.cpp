@@ -12,6 +12,7 @@
 #include "core/script/LuaBinding.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/GameLuaText.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TGameBase.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/TWindowRGBA.h"
@@ -406,14 +407,14 @@ void TBaseDialog::Serialize(TBuffer& buffer) {
   TWindowRGBA::Serialize(buffer);
   if (!IsSerializable()) return;
   buffer.AppendByte(mSkipHeld ? 1 : 0);
-  buffer.AppendFloat(mSkipElapsed);
+  buffer.AppendFloat(mSkipElapsed, saved_range::kSeconds);
 }
 
 bool TBaseDialog::Deserialize(TBuffer& buffer) {
   if (!TWindowRGBA::Deserialize(buffer)) return false;
   if (!IsSerializable()) return true;
   const bool held = buffer.ReadByte() != 0;
-  const float elapsed = buffer.ReadFloat();
+  const float elapsed = buffer.ReadFloat(saved_range::kSeconds);
   if (buffer.Failed()) return false;
   mSkipHeld = held;
   mSkipElapsed = elapsed;

@@ -1,11 +1,10 @@
 #include "game/base/TWindowRGBA.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowStyle.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TAni.h"
 #include "game/base/TGameBase.h"
 
@@ -17,6 +16,9 @@ using VK50::TWindow;
 namespace {
 
 constexpr std::int32_t kFadePeriodMs = 20;
+// A colour channel or the alpha: a script may set more than 1 or less than 0,
+// which draws as the nearest end and is saved so.
+constexpr VK50::TFloatRange kChannel = saved_range::kUnit;
 
 bool sHitShapeDebug = false;
 
@@ -55,10 +57,6 @@ void WriteWindowKey(TBuffer& buffer, const TWindowKey& key) {
 void ReadWindowKey(TBuffer& buffer, TWindowKey& key) {
   buffer.ReadBytes(key.digest, sizeof key.digest);
   key.valid = buffer.ReadByte() != 0;
-}
-
-bool AreFiniteSavedValues(std::initializer_list<float> values) {
-  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 void TSerializeEntity::Serialize(TBuffer&) {}
@@ -182,15 +180,14 @@ bool TWindowRGBA::Update() {
 }
 
 void TWindowRGBA::Serialize(TBuffer& buffer) {
-  const float words[4] = {mColor.r, mColor.g, mColor.b, mColor.a};
-  buffer.AppendInt4(words);
+  for (const float channel : {mColor.r, mColor.g, mColor.b, mColor.a}) buffer.AppendFloat(channel, kChannel);
   buffer.AppendByte(mFade != nullptr ? 1 : 0);
   if (mFade != nullptr) mFade->Serialize(buffer);
 }
 
 bool TWindowRGBA::Deserialize(TBuffer& buffer) {
   float words[4] = {};
-  buffer.ReadInt4(words);
+  for (float& channel : words) channel = buffer.ReadFloat(kChannel);
   const bool fading = buffer.ReadByte() != 0;
   if (buffer.Failed()) return false;
   std::unique_ptr<TAniAlpha> fade;

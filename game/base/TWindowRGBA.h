@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 
 #include "core/foundation/TColor.h"
@@ -39,9 +38,6 @@ bool SameWindowKey(const TWindowKey& a, const TWindowKey& b);
 // The 17-byte key record: 16 digest bytes, then 1 when valid.
 void WriteWindowKey(VK50::TBuffer& buffer, const TWindowKey& key);
 void ReadWindowKey(VK50::TBuffer& buffer, TWindowKey& key);
-// Whether every float read from a saved record is finite; one that is not
-// makes the record damaged.
-bool AreFiniteSavedValues(std::initializer_list<float> values);
 
 class TSerializeEntity {
  public:

@@ -4,11 +4,16 @@
 
 #include "core/foundation/TBuffer.h"
 #include "core/sprite/LuaParticleSystem.h"
+#include "game/base/SavedRanges.h"
 
 using VK50::TParticleEvalContext;
 using VK50::TParticleRegisters;
 
 namespace {
+
+// An emitter's values from its script: positions, sizes, counts and factors
+// its particles read, held to the pixel range (the widest a draw takes).
+constexpr VK50::TFloatRange kValueRange = saved_range::kPixels;
 
 std::uint8_t FirstWidth(int argCount, const std::uint8_t* widths, int k) {
   return widths != nullptr && k < argCount ? widths[k] : 0;
@@ -50,7 +55,7 @@ bool TExternalEmitterUserData::Evaluate(TParticleRegisters&, TParticleEvalContex
 
 void TExternalEmitterUserData::Serialize(VK50::TBuffer& buffer) {
   buffer.AppendInt(static_cast<std::int32_t>(mValues.size()));
-  for (float value : mValues) buffer.AppendFloat(value);
+  for (float value : mValues) buffer.AppendFloat(value, kValueRange);
 }
 
 bool TExternalEmitterUserData::Deserialize(VK50::TBuffer& buffer) {
@@ -59,7 +64,7 @@ bool TExternalEmitterUserData::Deserialize(VK50::TBuffer& buffer) {
   if (count > (buffer.GetSize() - buffer.GetPosition()) / 4) return false;
   if (count == 0) return true;
   std::vector<float> values(static_cast<std::size_t>(count));
-  for (float& value : values) value = buffer.ReadFloat();
+  for (float& value : values) value = buffer.ReadFloat(kValueRange);
   if (buffer.Failed()) return false;
   mValues = std::move(values);
   return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
@@ -141,7 +142,7 @@ bool TFlashLight::Update() {
   if (mAmbientElapsed != mAmbientDuration) {
     const float dt = mAmbientTimer.GetDelta();
     mAmbientElapsed = std::min(mAmbientElapsed + dt, mAmbientDuration);
-    Brighten(static_cast<int>(dt * 255));
+    Brighten(VK50::TruncateToInt32(dt * 255));
   }
   if (mMove.progress < 1) {
     mMove.elapsed += mMove.timer.GetDelta();

@@ -1,11 +1,11 @@
 #include "game/fx/TFxEmitter.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/app/StepRecorder.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
@@ -75,8 +75,7 @@ void TFxEmitter::SkipLifeTime(float seconds) {
   mPendingAge += seconds;
   if (mPendingAge > 0 && mFx != nullptr) {
     // Truncated toward zero; an age no 32-bit count holds is capped.
-    const double ms = std::min(static_cast<double>(mPendingAge) * 1000.0, 4294967295.0);
-    mFx->AddSkip(static_cast<std::uint32_t>(ms));
+    mFx->AddSkip(VK50::TruncateToInteger<std::uint32_t>(static_cast<double>(mPendingAge) * 1000.0));
     mPendingAge = 0;
   }
 }

@@ -9,6 +9,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
@@ -263,7 +264,7 @@ TFxSpriteAnimTask* TFxSpriteAnimTask::Get() {
 int TFxSpriteAnimTask::StepsFor(float seconds) {
   // The delta comes from whole milliseconds; rounding to them first keeps a
   // float just under a whole step (0.036 -> 35.99 ms) from losing it.
-  const long ms = std::lround(static_cast<double>(seconds) * 1000.0);
+  const long ms = VK50::TruncateToInteger<long>(std::round(static_cast<double>(seconds) * 1000.0));
   if (ms <= 0) return 0;
   return static_cast<int>(std::min<long>(ms / TFxSprite::kStepMs, kMaxSteps));
 }

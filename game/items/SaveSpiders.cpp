@@ -7,6 +7,7 @@
 #include "core/gui/TText.h"
 #include "core/gui/TWindow.h"
 #include "game/base/GameWindowLookup.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TAni.h"
 #include "game/base/TImageWindow.h"
 #include "game/fx/TFxEmitter.h"
@@ -52,8 +53,8 @@ void TWinState::Serialize(TBuffer& buffer) {
   WriteWindowKey(buffer, key);
   buffer.AppendByte(visible);
   buffer.AppendByte(inInventory);
-  buffer.AppendInt(x);
-  buffer.AppendInt(y);
+  buffer.AppendInt(x, saved_range::kIntPixels);
+  buffer.AppendInt(y, saved_range::kIntPixels);
   buffer.AppendByte(mNested != nullptr ? 1 : 0);
   if (mNested != nullptr) buffer.AppendBlob(mNested->GetData(), mNested->GetSize());
 }
@@ -63,8 +64,8 @@ bool TWinState::Deserialize(TBuffer& buffer) {
   ReadWindowKey(buffer, key);
   visible = buffer.ReadByte();
   inInventory = buffer.ReadByte();
-  x = buffer.ReadInt();
-  y = buffer.ReadInt();
+  x = buffer.ReadInt(saved_range::kIntPixels);
+  y = buffer.ReadInt(saved_range::kIntPixels);
   const bool hasNested = buffer.ReadByte() != 0;
   mNested.reset();
   if (hasNested && !buffer.Failed() && !buffer.ReadBlob(GetNested())) return false;

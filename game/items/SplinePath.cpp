@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 
 using VK50::TVec2;
 
@@ -74,7 +75,7 @@ float SplineParameterAt(const TSpline& spline, int segment, float distance) {
   // The steps are counted, not summed: a float sum of 0.1 stops growing on
   // long distances, and a step too small to change u ends the walk.
   const double wanted = std::isfinite(distance) && distance > 0 ? std::ceil(distance / kStepPixels) : 0;
-  const std::int64_t steps = wanted < static_cast<double>(kMaxSteps) ? static_cast<std::int64_t>(wanted) : kMaxSteps;
+  const std::int64_t steps = std::min<std::int64_t>(VK50::TruncateToInteger<std::int64_t>(wanted), kMaxSteps);
 
   if (spline.walks.size() < spline.points.size() - 1) spline.walks.resize(spline.points.size() - 1);
   TSplineWalk& walk = spline.walks[static_cast<std::size_t>(segment)];

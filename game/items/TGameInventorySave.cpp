@@ -14,6 +14,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TGameBase.h"
 #include "game/items/WindowTreeState.h"
 #include "game/items/ItemScript.h"
@@ -51,7 +52,8 @@ class TReader {
     return true;
   }
 
-  bool Int(std::int32_t& value) {
+  // A saved number within its range; one outside it is damage.
+  bool Int(std::int32_t& value, VK50::TIntRange range) {
     bool negative = false;
     if (mAt < mEnd && *mAt == '-') {
       negative = true;
@@ -67,7 +69,7 @@ class TReader {
     if (negative) number = -number;
     if (number > std::numeric_limits<std::int32_t>::max()) return false;
     value = static_cast<std::int32_t>(number);
-    return true;
+    return range.Holds(value);
   }
 
   // The inverse of EscapeLuaString between double quotes.
@@ -130,10 +132,13 @@ class TReader {
   const char* mAt;
 };
 
+// An entry's place and size, in pixels.
+constexpr VK50::TIntRange kPixels = saved_range::kIntPixels;
+
 bool ReadEntry(TReader& in, TInventoryItemText& entry) {
-  return in.Literal("GameItem {name=") && in.Quoted(entry.name) && in.Literal(", x=") && in.Int(entry.x) &&
-         in.Literal(", y=") && in.Int(entry.y) && in.Literal(", w=") && in.Int(entry.w) && in.Literal(", h = ") &&
-         in.Int(entry.h) && in.Literal(", image=") && in.Quoted(entry.image) && in.Literal(", animation=") &&
+  return in.Literal("GameItem {name=") && in.Quoted(entry.name) && in.Literal(", x=") && in.Int(entry.x, kPixels) &&
+         in.Literal(", y=") && in.Int(entry.y, kPixels) && in.Literal(", w=") && in.Int(entry.w, kPixels) &&
+         in.Literal(", h = ") && in.Int(entry.h, kPixels) && in.Literal(", image=") && in.Quoted(entry.image) && in.Literal(", animation=") &&
          in.Quoted(entry.animation) && in.Literal(", start=false, OnBeginDrag=") && in.Long(entry.onBeginDrag) &&
          in.Literal(", OnEndDrag=") && in.Long(entry.onEndDrag) && in.Literal("}, ");
 }
@@ -201,7 +206,8 @@ TString WriteInventoryItemText(const std::vector<TInventoryItemText>& entries) {
     text.Append(VK50::FormatString(
         "GameItem {name=\"%s\", x=%d, y=%d, w=%d, h = %d, image=\"%s\", animation=\"%s\", start=false, "
         "OnBeginDrag=%s, OnEndDrag=%s}, ",
-        EscapeLuaString(e.name), e.x, e.y, e.w, e.h, EscapeLuaString(e.image), EscapeLuaString(e.animation),
+        EscapeLuaString(e.name), kPixels.Hold(e.x), kPixels.Hold(e.y), kPixels.Hold(e.w), kPixels.Hold(e.h),
+        EscapeLuaString(e.image), EscapeLuaString(e.animation),
         LuaLongBracket(e.onBeginDrag), LuaLongBracket(e.onEndDrag)));
   }
   return text;
@@ -241,8 +247,8 @@ void TGameInventory::SaveItems(VK50::TBuffer& buffer) {
     buffer.AppendString(slot.item->GetName());
     buffer.AppendByte(slot.lifted ? 1 : 0);
     if (slot.lifted) {
-      buffer.AppendInt32(slot.savedOffsetX);
-      buffer.AppendInt32(slot.savedOffsetY);
+      buffer.AppendInt(slot.savedOffsetX, saved_range::kIntPixels);
+      buffer.AppendInt(slot.savedOffsetY, saved_range::kIntPixels);
     }
   }
 }
@@ -275,8 +281,8 @@ bool TGameInventory::LoadItem(VK50::TBuffer& buffer) {
     const bool appended = AppendSlot(item);
     if (lifted) {
       // Read whether or not the slot was made, so later records stay aligned.
-      const std::int32_t x = buffer.ReadInt32();
-      const std::int32_t y = buffer.ReadInt32();
+      const std::int32_t x = buffer.ReadInt(saved_range::kIntPixels);
+      const std::int32_t y = buffer.ReadInt(saved_range::kIntPixels);
       if (appended) {
         TSlot& slot = mSlots.back();
         slot.lifted = true;

@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "core/foundation/TDrawTransform.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
@@ -69,7 +70,8 @@ TGameItem::TMorphFrames TGameItem::MorphFrames(float age, int morphTime, int mor
                                                bool looped) {
   TMorphFrames frames;
   if (morphTime <= 0 || frameCount <= 0) return frames;
-  long long tms = static_cast<long long>(age * 1000.0f) + morphPhase;
+  // Checked: a live age may run past what a save holds.
+  long long tms = VK50::TruncateToInteger<long long>(static_cast<double>(age) * 1000.0 + morphPhase);
   if (!looped) {
     const long long last = static_cast<long long>(frameCount) * morphTime - morphTime - 1;
     tms = std::clamp(tms, 0LL, std::max(0LL, last));

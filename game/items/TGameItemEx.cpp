@@ -8,6 +8,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TLoadingScreen.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
@@ -21,6 +22,7 @@
 #include "game/base/TGameBase.h"
 #include "game/base/TGameTimer.h"
 #include "game/base/MotionState.h"
+#include "game/base/SavedRanges.h"
 #include "game/items/ItemScript.h"
 #include "game/items/TGameItem.h"
 #include "game/items/SplineFile.h"
@@ -38,6 +40,8 @@ constexpr std::int32_t kFlipV = 0x2;
 constexpr std::int32_t kKeptFlag = 0x10;
 // The most the saved animation strings and a spline name may hold.
 constexpr std::int32_t kMaxSavedText = 4096;
+// A path's length in pixels.
+constexpr VK50::TFloatRange kSplineLength{0.0f, saved_range::kPixels.most};
 
 void SetFlagBit(VK50::TDrawTransform& transform, std::int32_t bit, bool on) {
   transform.flags = (on ? transform.flags | bit : transform.flags & ~bit) | kKeptFlag;
@@ -149,7 +153,7 @@ void TGameItemEx::PostChildrenInit(VK50::TWindowStyle& style) {
 void TGameItemEx::MakeRenderTarget() {
   const float w = mFrameSize.x;
   const float h = mFrameSize.y;
-  const int diagonal = static_cast<int>(std::sqrt(w * w + h * h));
+  const int diagonal = VK50::TruncateToInt32(std::sqrt(w * w + h * h));
   mHalfDiagonal = static_cast<float>(diagonal) * 0.5f;
   mRenderTarget = diagonal > 0 ? VK50::TTexture::CreateTexture(diagonal, diagonal, true, kRenderTargetKind) : nullptr;
   if (mRenderTarget == nullptr) {
@@ -337,8 +341,7 @@ void TGameItemEx::SetFrame(int frame) {
 
 void TGameItemEx::StepFrames(float seconds) {
   // Whole milliseconds; a broken frame delta adds none.
-  const float ms = std::min(UsableDelta(seconds) * 1000.0f, 4.0e9f);
-  mFrameElapsed += static_cast<std::uint32_t>(ms);
+  mFrameElapsed += VK50::TruncateToInteger<std::uint32_t>(std::min(UsableDelta(seconds) * 1000.0f, 4.0e9f));
   const int count = mAnimatedSprite != nullptr ? mAnimatedSprite->GetFrameCount() : 0;
   // A negative frame time (an animation without "main" to take it from)
   // holds the frame, as does an animation without frames.
@@ -510,15 +513,15 @@ void TGameItemEx::Serialize(VK50::TBuffer& buffer) {
   TWindowRGBA::Serialize(buffer);
   buffer.AppendInt32(static_cast<std::int32_t>(mState));
   WriteMotionState(mDrawTransform, buffer);
-  buffer.AppendFloat(mAngle);
+  buffer.AppendFloat(mAngle, saved_range::kRadians);
   buffer.AppendByte(mHFlip ? 1 : 0);
   buffer.AppendByte(mVFlip ? 1 : 0);
   buffer.AppendString(mSplineName);
-  buffer.AppendFloat(mSpline.length);
+  buffer.AppendFloat(mSpline.length, kSplineLength);
   buffer.AppendByte(mHasSpline ? 1 : 0);
-  buffer.AppendFloat(mSplineTime);
-  buffer.AppendFloat(mTangentAngle);
-  buffer.AppendFloat(mSpline.maxTime);
+  buffer.AppendFloat(mSplineTime, saved_range::kSeconds);
+  buffer.AppendFloat(mTangentAngle, saved_range::kRadians);
+  buffer.AppendFloat(mSpline.maxTime, saved_range::kSeconds);
   buffer.AppendByte(mSplinePlaying ? 1 : 0);
   WriteMotionState(mTargetTransform, buffer);
   buffer.AppendByte(mFrameMorph ? 1 : 0);
@@ -547,15 +550,15 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   const std::uint32_t state = static_cast<std::uint32_t>(buffer.ReadInt32());
   VK50::TDrawTransform drawTransform = mDrawTransform;
   const bool motion = ReadMotionState(buffer, drawTransform);
-  const float angle = buffer.ReadFloat();
+  const float angle = buffer.ReadFloat(saved_range::kRadians);
   const bool hFlip = buffer.ReadByte() != 0;
   const bool vFlip = buffer.ReadByte() != 0;
   const TString splineName = buffer.ReadString();
-  const float length = buffer.ReadFloat();
+  const float length = buffer.ReadFloat(kSplineLength);
   const bool hasSpline = buffer.ReadByte() != 0;
-  const float splineTime = buffer.ReadFloat();
-  const float tangentAngle = buffer.ReadFloat();
-  const float maxTime = buffer.ReadFloat();
+  const float splineTime = buffer.ReadFloat(saved_range::kSeconds);
+  const float tangentAngle = buffer.ReadFloat(saved_range::kRadians);
+  const float maxTime = buffer.ReadFloat(saved_range::kSeconds);
   const bool playing = buffer.ReadByte() != 0;
   VK50::TDrawTransform targetTransform = mTargetTransform;
   const bool targetMotion = ReadMotionState(buffer, targetTransform);
@@ -574,8 +577,7 @@ bool TGameItemEx::Deserialize(VK50::TBuffer& buffer) {
   // The whole record is read before anything changes: a short or damaged
   // record leaves the item as it was.
   if (buffer.Failed() || !motion || !targetMotion || splineName.ByteLength() > kMaxSavedText ||
-      animation.ByteLength() > kMaxSavedText || timeline.ByteLength() > kMaxSavedText ||
-      !AreFiniteSavedValues({angle, length, splineTime, tangentAngle, maxTime})) {
+      animation.ByteLength() > kMaxSavedText || timeline.ByteLength() > kMaxSavedText) {
     return false;
   }
   mState = state;

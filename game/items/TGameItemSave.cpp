@@ -14,6 +14,7 @@
 #include "core/sprite/TAnimatedTexture.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/ItemSetters.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TAni.h"
 #include "game/base/TGameBase.h"
 #include "game/base/TGameTimer.h"
@@ -31,6 +32,8 @@ constexpr const char* kPlaceholderImage = "images/common/red.png";
 constexpr std::int32_t kAnimPeriodMs = 20;
 constexpr float kFlightPixels = 768.0f;
 constexpr int kRenderTargetKind = 1;
+// An animation's age runs on the game clock from 0.
+constexpr VK50::TFloatRange kAge{0.0f, saved_range::kSeconds.most};
 
 }  // namespace
 
@@ -314,24 +317,24 @@ void TGameItem::Serialize(TBuffer& buffer) {
         mSprite != nullptr ? mSprite->GetAnimationInstance() : nullptr;
     const std::shared_ptr<VK50::TKeyFramedAnimation> timeline = instance != nullptr ? instance->GetTimeline() : nullptr;
     buffer.AppendString(timeline != nullptr ? timeline->GetName() : TString("main"));
-    buffer.AppendInt(mSprite != nullptr ? mSprite->GetFrame() : -1);
+    buffer.AppendInt(mSprite != nullptr ? mSprite->GetFrame() : -1, saved_range::kFrames);
     buffer.AppendInt(instance != nullptr ? instance->GetKeyframeIndex() : -1);
-    buffer.AppendInt(instance != nullptr ? instance->GetCurrentFrame() : 0);
+    buffer.AppendInt(instance != nullptr ? instance->GetCurrentFrame() : 0, saved_range::kFrames);
     buffer.AppendByte(instance == nullptr || !instance->IsPlaying() ? 1 : 0);
     buffer.AppendByte(mStarted ? 1 : 0);
     buffer.AppendByte(mLooped ? 1 : 0);
-    buffer.AppendInt(mMorphTime);
-    buffer.AppendFloat(mAge);
+    buffer.AppendInt(mMorphTime, saved_range::kFrames);
+    buffer.AppendFloat(mAge, kAge);
   }
-  buffer.AppendFloat(mOriginOffset.x);
-  buffer.AppendFloat(mOriginOffset.y);
-  buffer.AppendFloat(mAngle);
+  buffer.AppendFloat(mOriginOffset.x, saved_range::kPixels);
+  buffer.AppendFloat(mOriginOffset.y, saved_range::kPixels);
+  buffer.AppendFloat(mAngle, saved_range::kRadians);
   buffer.AppendByte(mHFlip ? 1 : 0);
   buffer.AppendByte(mVFlip ? 1 : 0);
   // Only a changed image is written: a load keeps the current one otherwise.
   buffer.AppendString(mImagePath == mInitialImage ? TString() : mImagePath);
-  buffer.AppendFloat(mHudImageFactor);
-  buffer.AppendFloat(mSwapFactor);
+  buffer.AppendFloat(mHudImageFactor, saved_range::kFactor);
+  buffer.AppendFloat(mSwapFactor, saved_range::kUnit);
 }
 
 bool TGameItem::Deserialize(TBuffer& buffer) {
@@ -355,15 +358,15 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
   if (animationAllowed) mAnimationPath = animationPath;
   if (animationPath.HasText()) {
     const TString name = buffer.ReadString();
-    const int frame = buffer.ReadInt();
+    const int frame = buffer.ReadInt(saved_range::kFrames);
     buffer.ReadInt();  // keyframe index: the instance restarts its timeline
-    const int instanceFrame = buffer.ReadInt();
+    const int instanceFrame = buffer.ReadInt(saved_range::kFrames);
     const bool done = buffer.ReadByte() != 0;
     const bool started = buffer.ReadByte() != 0;
     const bool looped = buffer.ReadByte() != 0;
-    const int morphTime = buffer.ReadInt();
-    const float age = buffer.ReadFloat();
-    if (buffer.Failed() || !AreFiniteSavedValues({age})) return false;
+    const int morphTime = buffer.ReadInt(saved_range::kFrames);
+    const float age = buffer.ReadFloat(kAge);
+    if (buffer.Failed()) return false;
     if (animationAllowed) {
       mStarted = started;
       SetAnimationAsset(mAnimationPath, morphTime, looped, name);
@@ -381,15 +384,15 @@ bool TGameItem::Deserialize(TBuffer& buffer) {
       }
     }
   }
-  const float originX = buffer.ReadFloat();
-  const float originY = buffer.ReadFloat();
-  const float angle = buffer.ReadFloat();
+  const float originX = buffer.ReadFloat(saved_range::kPixels);
+  const float originY = buffer.ReadFloat(saved_range::kPixels);
+  const float angle = buffer.ReadFloat(saved_range::kRadians);
   const bool hFlip = buffer.ReadByte() != 0;
   const bool vFlip = buffer.ReadByte() != 0;
   const TString image = buffer.ReadString();
-  const float hudFactor = buffer.ReadFloat();
-  const float swapFactor = buffer.ReadFloat();
-  if (buffer.Failed() || !AreFiniteSavedValues({originX, originY, angle, hudFactor, swapFactor})) return false;
+  const float hudFactor = buffer.ReadFloat(saved_range::kFactor);
+  const float swapFactor = buffer.ReadFloat(saved_range::kUnit);
+  if (buffer.Failed()) return false;
   mOriginOffset = {originX, originY};
   mAngle = angle;
   mHFlip = hFlip;

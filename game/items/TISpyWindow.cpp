@@ -730,7 +730,7 @@ bool TISpyWindow::Deserialize(TBuffer& buffer) {
   if (ok && mContours) {
     for (bool& flag : done) flag = buffer.ReadByte() != 0;
   }
-  const std::int32_t foundAgain = buffer.ReadInt();
+  const std::int32_t foundAgain = buffer.ReadInt({0, kMaxItems});
   ok = ok && !buffer.Failed();
   if (!ok) {
     VK50::Log(FormatString("ERROR: TISpyWindow: damaged saved state of %s, the scene starts again", GetName()));

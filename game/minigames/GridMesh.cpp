@@ -1,7 +1,5 @@
 #include "game/minigames/GridMesh.h"
 
-#include <cmath>
-
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
@@ -12,6 +10,7 @@
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "game/base/SavedRanges.h"
 
 using VK50::FormatString;
 using VK50::TString;
@@ -90,7 +89,7 @@ void WriteGridRecordHead(VK50::TBuffer& buffer, const TGridMesh& mesh, std::int3
   buffer.AppendInt(mesh.rows);
   buffer.AppendInt(mesh.columns);
   buffer.AppendInt(count);
-  buffer.AppendFloat(mesh.defaultAlpha);
+  buffer.AppendFloat(mesh.defaultAlpha, saved_range::kUnit);
 }
 
 void LogDamagedGridRecord(const char* className, const TString& name) {
@@ -102,11 +101,11 @@ bool ReadGridRecordHead(VK50::TBuffer& buffer, const TGridMesh& mesh, std::int32
   head.rows = buffer.ReadInt();
   head.columns = buffer.ReadInt();
   head.count = buffer.ReadInt();
-  head.defaultAlpha = buffer.ReadFloat();
+  head.defaultAlpha = buffer.ReadFloat(saved_range::kUnit);
   const std::int32_t expected = mesh.CanBuild(head.rows, head.columns) ? countFor(head.rows, head.columns) : 0;
   const std::int64_t left = std::int64_t{buffer.GetSize()} - buffer.GetPosition();
   const bool ok = !buffer.Failed() && head.rows <= TGridMesh::kMaxGridSize && head.columns <= TGridMesh::kMaxGridSize &&
-                  head.count == expected && std::isfinite(head.defaultAlpha) &&
+                  head.count == expected &&
                   std::int64_t{head.count} * recordBytes <= left;
   if (!ok) LogDamagedGridRecord(className, name);
   return ok;

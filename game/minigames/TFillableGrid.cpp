@@ -12,6 +12,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/base/SavedRanges.h"
 
 using VK50::FormatString;
 using VK50::TWindow;
@@ -74,7 +75,7 @@ void TFillableGrid::ComputeWeights() {
   mWeights.assign(static_cast<std::size_t>(NodeCountFor(rows, columns)), 0.0f);
   mFillableCount = 0;
   const auto bound = [](float at, std::int32_t limit) {
-    return static_cast<std::int32_t>(std::clamp(at, 0.0f, static_cast<float>(limit)));
+    return std::clamp(VK50::TruncateToInt32(at), 0, limit);
   };
   for (std::int32_t i = 0; i <= rows; ++i) {
     const std::int32_t y0 = bound((static_cast<float>(i) - 0.5f) * stepY, height);
@@ -164,11 +165,11 @@ void TFillableGrid::Rebuild() {
 
 void TFillableGrid::Serialize(VK50::TBuffer& buffer) {
   TNodeGrid::Serialize(buffer);
-  buffer.AppendFloat(mAlphaStep);
-  buffer.AppendFloat(mAlphaThreshold);
+  buffer.AppendFloat(mAlphaStep, saved_range::kFactor);
+  buffer.AppendFloat(mAlphaThreshold, saved_range::kFactor);
   buffer.AppendInt(mFillableCount);
   buffer.AppendInt(mFilledCount);
-  buffer.AppendFloat(mFillPercent);
+  buffer.AppendFloat(mFillPercent, saved_range::kFactor);
   buffer.AppendByte(mComplete ? 1 : 0);
 }
 
@@ -176,11 +177,11 @@ bool TFillableGrid::Deserialize(VK50::TBuffer& buffer) {
   if (!TWindowRGBA::Deserialize(buffer)) return false;
   TGridRecord record;
   if (!ReadGridRecord(buffer, record)) return false;
-  const float step = buffer.ReadFloat();
-  const float threshold = buffer.ReadFloat();
+  const float step = buffer.ReadFloat(saved_range::kFactor);
+  const float threshold = buffer.ReadFloat(saved_range::kFactor);
   const std::int32_t fillable = buffer.ReadInt();
   const std::int32_t filled = buffer.ReadInt();
-  const float percent = buffer.ReadFloat();
+  const float percent = buffer.ReadFloat(saved_range::kFactor);
   const bool complete = buffer.ReadByte() != 0;
   if (buffer.Failed()) {
     LogDamagedGridRecord("TFillableGrid", GetName());

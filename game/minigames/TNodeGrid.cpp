@@ -4,8 +4,10 @@
 
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TColor.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TDraw2d.h"
 #include "game/base/DeveloperFlags.h"
+#include "game/base/SavedRanges.h"
 
 using VK50::TWindow;
 
@@ -14,7 +16,7 @@ namespace {
 // The nearest integer, halves away from zero, kept inside the int range.
 std::int32_t RoundAway(double value) {
   if (!(value > -1e9 && value < 1e9)) return value > 0 ? 1000000000 : (value < 0 ? -1000000000 : 0);
-  return static_cast<std::int32_t>(std::round(value));
+  return VK50::TruncateToInt32(std::round(value));
 }
 
 }  // namespace
@@ -131,9 +133,9 @@ void TNodeGrid::Serialize(VK50::TBuffer& buffer) {
   for (const TNode& node : mNodes) {
     buffer.AppendInt(static_cast<std::int32_t>(node.colour));
     buffer.AppendInt(static_cast<std::int32_t>(node.initialColour));
-    buffer.AppendFloat(node.displacement.x);
-    buffer.AppendFloat(node.displacement.y);
-    buffer.AppendFloat(node.displacement.z);
+    buffer.AppendFloat(node.displacement.x, saved_range::kPixels);
+    buffer.AppendFloat(node.displacement.y, saved_range::kPixels);
+    buffer.AppendFloat(node.displacement.z, saved_range::kPixels);
   }
 }
 
@@ -143,17 +145,12 @@ bool TNodeGrid::ReadGridRecord(VK50::TBuffer& buffer, TGridRecord& record) {
     return false;
   }
   record.nodes.resize(static_cast<std::size_t>(record.head.count));
-  bool finite = true;
   for (TNodeState& node : record.nodes) {
     node.colour = static_cast<std::uint32_t>(buffer.ReadInt());
     node.initialColour = static_cast<std::uint32_t>(buffer.ReadInt());
-    node.displacement.x = buffer.ReadFloat();
-    node.displacement.y = buffer.ReadFloat();
-    node.displacement.z = buffer.ReadFloat();
-    finite = finite && std::isfinite(node.displacement.x) && std::isfinite(node.displacement.y) &&
-             std::isfinite(node.displacement.z);
+    node.displacement = buffer.ReadVec3(saved_range::kPixels);
   }
-  if (buffer.Failed() || !finite) {
+  if (buffer.Failed()) {
     LogDamagedGridRecord(GetClassName().Data(), GetName());
     return false;
   }

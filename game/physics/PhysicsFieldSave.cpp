@@ -3,9 +3,9 @@
 // onto the world the description has just rebuilt. Bodies match by name,
 // fixtures by name (named ones) or number (unnamed ones); nothing is
 // created. The record comes back from the user folder: every count and
-// string is checked against the bytes left, and a damaged record ends the
-// restore with a log line.
-#include <cmath>
+// string is checked against the bytes left and every number against its
+// range, and a damaged record ends the restore with a log line and refuses
+// the field's state.
 #include <cstdint>
 
 #include "core/foundation/FormatString.h"
@@ -31,22 +31,22 @@ std::uint16_t ReadUint16(TBuffer& buffer) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// A value that is not finite keeps the current one; others are held within
-// Box2D's working range.
-float Finite(float value, float current) { return std::isfinite(value) ? LimitWorld(value) : current; }
+constexpr VK50::TFloatRange kWorld = kSavedWorldRange;
+constexpr VK50::TFloatRange kNonNegative = kSavedNonNegativeRange;
+constexpr VK50::TFloatRange kDensity = kSavedDensityRange;
 
 void WriteFixture(TBuffer& out, const Tb2fixtureUserData& entry) {
   const b2Fixture* fixture = entry.GetFixtures()[0];
   TBuffer blob;
   blob.AppendString(entry.GetName());
   blob.AppendInt(entry.GetNumber());
-  blob.AppendFloat(fixture->GetDensity());
+  blob.AppendFloat(fixture->GetDensity(), kDensity);
   const b2Filter& filter = fixture->GetFilterData();
   AppendUint16(blob, filter.categoryBits);
   AppendUint16(blob, filter.maskBits);
   AppendUint16(blob, static_cast<std::uint16_t>(filter.groupIndex));
-  blob.AppendFloat(fixture->GetFriction());
-  blob.AppendFloat(fixture->GetRestitution());
+  blob.AppendFloat(fixture->GetFriction(), kNonNegative);
+  blob.AppendFloat(fixture->GetRestitution(), kWorld);
   blob.AppendByte(fixture->IsSensor() ? 1 : 0);
   // The kind the description made: the edges of a chain are the chain.
   const int type = entry.GetFixtures().size() > 1 ? b2Shape::e_chain : fixture->GetType();
@@ -58,15 +58,15 @@ void WriteBody(TBuffer& out, b2Body* body, const Tb2bodyUserData& data) {
   TBuffer blob;
   blob.AppendString(data.GetName());
   blob.AppendInt(data.GetNumber());
-  blob.AppendFloat(body->GetAngle());
-  blob.AppendFloat(body->GetPosition().x);
-  blob.AppendFloat(body->GetPosition().y);
+  blob.AppendFloat(body->GetAngle(), kWorld);
+  blob.AppendFloat(body->GetPosition().x, kWorld);
+  blob.AppendFloat(body->GetPosition().y, kWorld);
   blob.AppendInt(body->GetType());
-  blob.AppendFloat(body->GetAngularDamping());
-  blob.AppendFloat(body->GetAngularVelocity());
-  blob.AppendFloat(body->GetLinearDamping());
-  blob.AppendFloat(body->GetLinearVelocity().x);
-  blob.AppendFloat(body->GetLinearVelocity().y);
+  blob.AppendFloat(body->GetAngularDamping(), kNonNegative);
+  blob.AppendFloat(body->GetAngularVelocity(), kWorld);
+  blob.AppendFloat(body->GetLinearDamping(), kNonNegative);
+  blob.AppendFloat(body->GetLinearVelocity().x, kWorld);
+  blob.AppendFloat(body->GetLinearVelocity().y, kWorld);
   blob.AppendByte(body->IsEnabled() ? 1 : 0);
   blob.AppendByte(body->IsAwake() ? 1 : 0);
   blob.AppendByte(body->IsBullet() ? 1 : 0);
@@ -106,8 +106,8 @@ void LogDamaged(const TString& field) {
 
 void TPhysicsField::Serialize(TBuffer& buffer) {
   TWindowRGBA::Serialize(buffer);
-  buffer.AppendFloat(mWorld->GetGravity().x);
-  buffer.AppendFloat(mWorld->GetGravity().y);
+  buffer.AppendFloat(mWorld->GetGravity().x, kWorld);
+  buffer.AppendFloat(mWorld->GetGravity().y, kWorld);
   std::uint32_t count = 0;
   TBuffer bodies;
   for (b2Body* body = mWorld->GetBodyList(); body != nullptr; body = body->GetNext()) {
@@ -144,11 +144,11 @@ void TPhysicsField::Serialize(TBuffer& buffer) {
 }
 
 bool TPhysicsField::Deserialize(TBuffer& buffer) {
-  if (!TWindowRGBA::Deserialize(buffer)) return false;
-  const float gx = buffer.ReadFloat();
-  const float gy = buffer.ReadFloat();
+  const bool window = TWindowRGBA::Deserialize(buffer);
+  const float gx = buffer.ReadFloat(kWorld);
+  const float gy = buffer.ReadFloat(kWorld);
   const std::uint32_t count = static_cast<std::uint32_t>(buffer.ReadInt());
-  if (buffer.Failed()) {
+  if (!window || buffer.Failed()) {
     LogDamaged(GetName());
     return false;
   }
@@ -167,7 +167,7 @@ bool TPhysicsField::Deserialize(TBuffer& buffer) {
         LogDamaged(GetName());
         return false;
       }
-      RestoreBody(blob);
+      if (!RestoreBody(blob)) return false;
     }
   }
   if (!RestoreAttachments(buffer)) {
@@ -177,89 +177,90 @@ bool TPhysicsField::Deserialize(TBuffer& buffer) {
   return true;
 }
 
-void TPhysicsField::RestoreBody(TBuffer& blob) {
+bool TPhysicsField::RestoreBody(TBuffer& blob) {
   const TString name = blob.ReadString();
   blob.ReadInt();  // the body's number, always 0
-  const float angle = blob.ReadFloat();
-  const float x = blob.ReadFloat();
-  const float y = blob.ReadFloat();
+  const float angle = blob.ReadFloat(kWorld);
+  const float x = blob.ReadFloat(kWorld);
+  const float y = blob.ReadFloat(kWorld);
   const std::int32_t type = blob.ReadInt();
-  const float angularDamping = blob.ReadFloat();
-  const float angularVelocity = blob.ReadFloat();
-  const float linearDamping = blob.ReadFloat();
-  const float vx = blob.ReadFloat();
-  const float vy = blob.ReadFloat();
+  const float angularDamping = blob.ReadFloat(kNonNegative);
+  const float angularVelocity = blob.ReadFloat(kWorld);
+  const float linearDamping = blob.ReadFloat(kNonNegative);
+  const float vx = blob.ReadFloat(kWorld);
+  const float vy = blob.ReadFloat(kWorld);
   const bool enabled = blob.ReadByte() != 0;
   const bool awake = blob.ReadByte() != 0;
   const bool bullet = blob.ReadByte() != 0;
   const bool fixedRotation = blob.ReadByte() != 0;
   const std::uint32_t fixtureCount = static_cast<std::uint32_t>(blob.ReadInt());
-  b2Body* body = FindBody(name);
   if (blob.Failed()) {
     LogDamaged(GetName());
-    return;
+    return false;
   }
-  if (body == nullptr || mWorld->IsLocked()) return;
-  const b2Vec2 position(Finite(x, body->GetPosition().x), Finite(y, body->GetPosition().y));
-  body->SetTransform(position, Finite(angle, body->GetAngle()));
-  // Box2D recomputes the mass of a body turned dynamic: one it would refuse
-  // keeps its type.
-  if (type >= b2_staticBody && type <= b2_dynamicBody &&
-      (type != b2_dynamicBody || IsMassUsable(body, nullptr, 0, body->IsFixedRotation()))) {
-    body->SetType(static_cast<b2BodyType>(type));
+  b2Body* body = FindBody(name);
+  const bool apply = body != nullptr && !mWorld->IsLocked();
+  if (apply) {
+    body->SetTransform(b2Vec2(x, y), angle);
+    // Box2D recomputes the mass of a body turned dynamic: one it would
+    // refuse keeps its type.
+    if (type >= b2_staticBody && type <= b2_dynamicBody &&
+        (type != b2_dynamicBody || IsMassUsable(body, nullptr, 0, body->IsFixedRotation()))) {
+      body->SetType(static_cast<b2BodyType>(type));
+    }
+    body->SetAngularDamping(angularDamping);
+    body->SetAngularVelocity(angularVelocity);
+    body->SetLinearDamping(linearDamping);
+    body->SetLinearVelocity(b2Vec2(vx, vy));
+    body->SetEnabled(enabled);
+    body->SetAwake(awake);
+    body->SetBullet(bullet);
+    if (body->GetType() != b2_dynamicBody || IsMassUsable(body, nullptr, 0, fixedRotation)) {
+      body->SetFixedRotation(fixedRotation);
+    }
   }
-  body->SetAngularDamping(std::fmax(Finite(angularDamping, 0), 0.0f));
-  body->SetAngularVelocity(Finite(angularVelocity, 0));
-  body->SetLinearDamping(std::fmax(Finite(linearDamping, 0), 0.0f));
-  body->SetLinearVelocity(b2Vec2(Finite(vx, 0), Finite(vy, 0)));
-  body->SetEnabled(enabled);
-  body->SetAwake(awake);
-  body->SetBullet(bullet);
-  if (body->GetType() != b2_dynamicBody || IsMassUsable(body, nullptr, 0, fixedRotation)) {
-    body->SetFixedRotation(fixedRotation);
-  }
-  if (fixtureCount == 0) return;
+  if (fixtureCount == 0) return true;
   TBuffer fixtures;
   if (!blob.ReadBlob(fixtures)) {
     LogDamaged(GetName());
-    return;
+    return false;
   }
+  // The fixtures of a body that is not there are still read, so that their
+  // damage is found.
   for (std::uint32_t i = 0; i < fixtureCount; ++i) {
     TBuffer record;
-    if (!fixtures.ReadBlob(record)) {
+    if (!fixtures.ReadBlob(record) || !RestoreFixture(apply ? body : nullptr, record)) {
       LogDamaged(GetName());
-      return;
+      return false;
     }
-    RestoreFixture(body, record);
   }
+  return true;
 }
 
-void TPhysicsField::RestoreFixture(b2Body* body, TBuffer& blob) {
+bool TPhysicsField::RestoreFixture(b2Body* body, TBuffer& blob) {
   const TString name = blob.ReadString();
   const std::int32_t number = blob.ReadInt();
-  const float density = blob.ReadFloat();
+  const float density = blob.ReadFloat(kDensity);
   b2Filter filter;
   filter.categoryBits = ReadUint16(blob);
   filter.maskBits = ReadUint16(blob);
   filter.groupIndex = static_cast<int16>(ReadUint16(blob));
-  const float friction = blob.ReadFloat();
-  const float restitution = blob.ReadFloat();
+  const float friction = blob.ReadFloat(kNonNegative);
+  const float restitution = blob.ReadFloat(kWorld);
   const bool sensor = blob.ReadByte() != 0;
   blob.ReadInt();  // the shape type, informative only
-  if (blob.Failed()) {
-    LogDamaged(GetName());
-    return;
-  }
-  Tb2fixtureUserData* entry = FindSavedFixture(body, name, number);
-  if (entry == nullptr) return;
+  if (blob.Failed()) return false;
+  Tb2fixtureUserData* entry = body != nullptr ? FindSavedFixture(body, name, number) : nullptr;
+  if (entry == nullptr) return true;
   for (b2Fixture* fixture : entry->GetFixtures()) {
     // The density is stored only: the body's mass is not recomputed.
-    fixture->SetDensity(LimitDensity(Finite(density, fixture->GetDensity())));
+    fixture->SetDensity(density);
     fixture->SetFilterData(filter);
-    fixture->SetFriction(LimitFriction(Finite(friction, fixture->GetFriction())));
-    fixture->SetRestitution(Finite(restitution, fixture->GetRestitution()));
+    fixture->SetFriction(friction);
+    fixture->SetRestitution(restitution);
     fixture->SetSensor(sensor);
   }
+  return true;
 }
 
 bool TPhysicsField::RestoreAttachments(TBuffer& buffer) {
@@ -282,8 +283,7 @@ bool TPhysicsField::RestoreAttachments(TBuffer& buffer) {
         if (!entity->Deserialize(buffer)) return false;
         EntitiesOf(body).push_back(std::move(entity));
       } else {
-        buffer.ReadFloat();
-        buffer.ReadFloat();
+        buffer.ReadVec2(kWorld);
       }
       if (buffer.Failed()) return false;
     }

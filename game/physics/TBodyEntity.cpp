@@ -25,16 +25,15 @@ std::unique_ptr<TAbstractBodyEntity> TAbstractBodyEntity::Create(VK50::TWindow* 
 }
 
 void TAbstractBodyEntity::Serialize(VK50::TBuffer& buffer) {
-  buffer.AppendFloat(mOffset.x);
-  buffer.AppendFloat(mOffset.y);
+  buffer.AppendFloat(mOffset.x, kSavedWorldRange);
+  buffer.AppendFloat(mOffset.y, kSavedWorldRange);
 }
 
 bool TAbstractBodyEntity::Deserialize(VK50::TBuffer& buffer) {
-  const float x = buffer.ReadFloat();
-  const float y = buffer.ReadFloat();
+  const float x = buffer.ReadFloat(kSavedWorldRange);
+  const float y = buffer.ReadFloat(kSavedWorldRange);
   if (buffer.Failed()) return false;
-  // A damaged record must not place items at infinity.
-  mOffset = LimitWorld(b2Vec2(x, y));
+  mOffset = b2Vec2(x, y);
   return true;
 }
 

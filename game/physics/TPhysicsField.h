@@ -130,8 +130,10 @@ class TPhysicsField : public TWindowRGBA, public b2Draw {
   void ReadContactCallbacks(const VK50::TLuaTable& list, bool begin);
   TEntityList* FindEntities(b2Body* body);
   TEntityList& EntitiesOf(b2Body* body);
-  void RestoreBody(VK50::TBuffer& blob);
-  void RestoreFixture(b2Body* body, VK50::TBuffer& blob);
+  // False when the record is damaged (logged); a body or fixture that is
+  // not there (body null) is read and skipped.
+  bool RestoreBody(VK50::TBuffer& blob);
+  bool RestoreFixture(b2Body* body, VK50::TBuffer& blob);
   bool RestoreAttachments(VK50::TBuffer& buffer);
   std::uint32_t ColorOf(const b2Color& color) const;
 

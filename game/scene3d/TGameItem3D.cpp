@@ -1,7 +1,5 @@
 #include "game/scene3d/TGameItem3D.h"
 
-#include <cmath>
-
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TScalar.h"
 #include "core/gui/TWindowStyle.h"
@@ -9,6 +7,7 @@
 #include "core/render/TRenderer.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/base/SavedRanges.h"
 
 using VK50::TLuaTable;
 using VK50::TMat4;
@@ -24,23 +23,22 @@ TVec3 FieldsOf(const TLuaTable* table) {
   return v;
 }
 
+// Positions and matrix entries (rotation, view, projection) in scene
+// units, held to the pixel range; scales are factors.
+constexpr VK50::TFloatRange kSceneRange = saved_range::kPixels;
+
 void AppendMatrix(VK50::TBuffer& buffer, const TMat4& m) {
-  for (int i = 0; i < 16; ++i) buffer.AppendFloat(m[i]);
+  for (int i = 0; i < 16; ++i) buffer.AppendFloat(m[i], kSceneRange);
 }
 
 TMat4 ReadMatrix(VK50::TBuffer& buffer) {
   TMat4 m;
-  for (int i = 0; i < 16; ++i) m[i] = buffer.ReadFloat();
+  for (int i = 0; i < 16; ++i) m[i] = buffer.ReadFloat(kSceneRange);
   return m;
 }
 
-bool IsFinite(const TVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool IsFinite(const TMat4& m) {
-  for (int i = 0; i < 16; ++i) {
-    if (!std::isfinite(m[i])) return false;
-  }
-  return true;
+void AppendVec3(VK50::TBuffer& buffer, const TVec3& v, VK50::TFloatRange range) {
+  for (const float value : {v.x, v.y, v.z}) buffer.AppendFloat(value, range);
 }
 
 }  // namespace
@@ -170,8 +168,8 @@ void TGameItem3D::Draw() {
 
 void TGameItem3D::Serialize(VK50::TBuffer& buffer) {
   TWindowRGBA::Serialize(buffer);
-  buffer.AppendVec3(mPosition);
-  buffer.AppendVec3(mScale);
+  AppendVec3(buffer, mPosition, kSceneRange);
+  AppendVec3(buffer, mScale, saved_range::kFactor);
   AppendMatrix(buffer, mRotation);
   AppendMatrix(buffer, mView);
   AppendMatrix(buffer, mProjection);
@@ -179,16 +177,12 @@ void TGameItem3D::Serialize(VK50::TBuffer& buffer) {
 
 bool TGameItem3D::Deserialize(VK50::TBuffer& buffer) {
   if (!TWindowRGBA::Deserialize(buffer)) return false;
-  const TVec3 position = buffer.ReadVec3();
-  const TVec3 scale = buffer.ReadVec3();
+  const TVec3 position = buffer.ReadVec3(kSceneRange);
+  const TVec3 scale = buffer.ReadVec3(saved_range::kFactor);
   const TMat4 rotation = ReadMatrix(buffer);
   const TMat4 view = ReadMatrix(buffer);
   const TMat4 projection = ReadMatrix(buffer);
-  // Saved transforms that are not numbers are damage, as a cut record is.
-  if (buffer.Failed() || !IsFinite(position) || !IsFinite(scale) || !IsFinite(rotation) || !IsFinite(view) ||
-      !IsFinite(projection)) {
-    return false;
-  }
+  if (buffer.Failed()) return false;
   mPosition = position;
   mScale = scale;
   mRotation = rotation;

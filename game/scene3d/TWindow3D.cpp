@@ -1,7 +1,6 @@
 #include "game/scene3d/TWindow3D.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TColor.h"
@@ -13,6 +12,7 @@
 #include "core/render/TTexture.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/DeveloperFlags.h"
+#include "game/base/SavedRanges.h"
 #include "game/base/TGameBase.h"
 #include "game/base/TImageWindow.h"
 #include "game/base/GameWindowLookup.h"
@@ -341,15 +341,14 @@ void TWindow3D::RenderItemToQuad(const TString& itemName) {
 void TWindow3D::Serialize(VK50::TBuffer& buffer) {
   TWindowRGBA::Serialize(buffer);
   buffer.AppendByte(mPlaying ? 1 : 0);
-  buffer.AppendFloat(mElapsed);
+  buffer.AppendFloat(mElapsed, saved_range::kSeconds);
 }
 
 bool TWindow3D::Deserialize(VK50::TBuffer& buffer) {
   if (!TWindowRGBA::Deserialize(buffer)) return false;
   const bool playing = buffer.ReadByte() != 0;
-  const float elapsed = buffer.ReadFloat();
-  // A time that is not a number would keep the quad playing for ever.
-  if (buffer.Failed() || !std::isfinite(elapsed)) return false;
+  const float elapsed = buffer.ReadFloat(saved_range::kSeconds);
+  if (buffer.Failed()) return false;
   mPlaying = playing;
   mElapsed = elapsed;
   return true;

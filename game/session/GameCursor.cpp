@@ -168,8 +168,8 @@ VK50::TPoint PlaceTipText(const TGame& game, VK50::TWindow* text, VK50::TWindow*
   if (cursor == nullptr) return PlaceTip(box, wanted, nullptr, bounds);
   // The pointer's picture: the game's cursor drawn at the pointer plus its
   // hot spot, or the system's arrow.
-  VK50::TRect pointer{static_cast<std::int32_t>(cursor->GetX()) - origin.left,
-                      static_cast<std::int32_t>(cursor->GetY()) - origin.top, 0, 0};
+  VK50::TRect pointer{VK50::TruncateToInt32(cursor->GetX()) - origin.left,
+                      VK50::TruncateToInt32(cursor->GetY()) - origin.top, 0, 0};
   std::int32_t width = kPointerSize, height = kPointerSize;
   const std::shared_ptr<VK50::TTexture> picture =
       UsesCustomCursor() && game.GetCursorSprite() != nullptr ? game.GetCursorSprite()->GetTexture() : nullptr;

@@ -8,6 +8,7 @@
 #include "core/foundation/TColor.h"
 #include "core/foundation/TGameState.h"
 #include "core/foundation/TPrefsDB.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TLuaConsole.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
@@ -264,7 +265,8 @@ void TGame::StepOpaqueFx() {
   if (!ended) {
     const double r = NextReal53(mRandom);
     const std::size_t index =
-        std::min(static_cast<std::size_t>(r * static_cast<double>(mOpaqueFxPixels.size())), mOpaqueFxPixels.size() - 1);
+        std::min(VK50::TruncateToInteger<std::size_t>(r * static_cast<double>(mOpaqueFxPixels.size())),
+                 mOpaqueFxPixels.size() - 1);
     const VK50::TPoint pixel = mOpaqueFxPixels[index];
     mOpaqueFx.SetPosition(static_cast<float>(rect.left + pixel.x), static_cast<float>(rect.top + pixel.y), 1.0f);
     mOpaqueFxElapsed += mFrameDelta;

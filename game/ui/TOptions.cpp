@@ -3,6 +3,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/TPrefsDB.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TSlider.h"
@@ -36,7 +37,7 @@ int PlayerInt(const char* key, int fallback) {
 // Thousandths, truncated; the small allowance keeps a level that was read
 // back from the profile (700 shows as 0.7f, just below 0.7) from losing one
 // on every save.
-int ToLevel(float value) { return static_cast<int>(static_cast<double>(value) * 1000.0 + 1e-3); }
+int ToLevel(float value) { return VK50::TruncateToInt32(static_cast<double>(value) * 1000.0 + 1e-3); }
 
 void BoundApply() {
   if (TOptions* options = TOptions::GetBound()) options->ApplyUserSettings();

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/foundation/TBuffer.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TTexture.h"
+#include "game/base/SavedRanges.h"
 #include "game/ui/UiDraw.h"
 
 using VK50::TRect;
@@ -46,8 +48,8 @@ void TProgress::Draw() {
   // beyond its window.
   const float p = std::clamp(mProgress, 0.0f, 1.0f);
   if (bar == nullptr || !(p > 0)) return;
-  const int w = static_cast<int>(static_cast<float>(r.right - r.left) * p);
-  const int h = static_cast<int>(static_cast<float>(r.bottom - r.top) * p);
+  const int w = VK50::TruncateToInt32(static_cast<float>(r.right - r.left) * p);
+  const int h = VK50::TruncateToInt32(static_cast<float>(r.bottom - r.top) * p);
   TRect d = r;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   if (!mVertical && !mReversed) {
@@ -70,12 +72,12 @@ void TProgress::Draw() {
 
 void TProgress::Serialize(VK50::TBuffer& buffer) {
   TModifyWindow::Serialize(buffer);
-  buffer.AppendFloat(mProgress);
+  buffer.AppendFloat(mProgress, saved_range::kUnit);
 }
 
 bool TProgress::Deserialize(VK50::TBuffer& buffer) {
   if (!TModifyWindow::Deserialize(buffer)) return false;
-  const float progress = buffer.ReadFloat();
+  const float progress = buffer.ReadFloat(saved_range::kUnit);
   if (buffer.Failed()) return false;
   mProgress = progress;
   return true;

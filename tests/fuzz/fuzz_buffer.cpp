@@ -16,21 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < ops && !buffer.Failed(); ++i) {
     switch (data[1 + i] % 8) {
       case 0: (void)buffer.ReadInt(); break;
-      case 1: (void)buffer.ReadFloat(); break;
+      case 1: (void)buffer.ReadFloat({-1e6f, 1e6f}); break;
       case 2: (void)buffer.ReadByte(); break;
-      case 3: (void)buffer.ReadVec2(); break;
-      case 4: (void)buffer.ReadVec3(); break;
+      case 3: (void)buffer.ReadVec2({-1e6f, 1e6f}); break;
+      case 4: (void)buffer.ReadVec3({-1e6f, 1e6f}); break;
       case 5: (void)buffer.ReadString(); break;
       case 6: {
         VK50::TBuffer blob;
         (void)buffer.ReadBlob(blob);
         break;
       }
-      default: {
-        std::uint32_t words[4];
-        (void)buffer.ReadInt4(words);
-        break;
-      }
+      default: (void)buffer.ReadInt({-1000, 1000}); break;
     }
   }
   return 0;

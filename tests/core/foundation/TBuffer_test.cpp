@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <cstring>
 #include <vector>
 
@@ -18,6 +22,9 @@ void Load(TBuffer& b, const std::vector<std::uint8_t>& bytes) {
   b.AppendBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
   b.SetPosition(0);
 }
+
+// Every finite float.
+constexpr TFloatRange kAny{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
 
 // A strategy that never grows, as an allocator that is out of memory.
 struct Refuse : TBuffer::TGrowthStrategy {
@@ -90,10 +97,10 @@ TEST(TBuffer, StringsAndRoundTrip) {
   const TString abc = b.ReadString();
   EXPECT_STREQ(abc.Data(), "abc");
   EXPECT_EQ(b.GetPosition(), 11);
-  EXPECT_EQ(b.ReadVec3(), TVec3(1.5f, -2, 3));
-  EXPECT_EQ(b.ReadFloat(), -0.25f);
+  EXPECT_EQ(b.ReadVec3(kAny), TVec3(1.5f, -2, 3));
+  EXPECT_EQ(b.ReadFloat(kAny), -0.25f);
   float back[4];
-  EXPECT_TRUE(b.ReadInt4(back));
+  for (float& word : back) word = b.ReadFloat({0, 1});
   EXPECT_EQ(std::memcmp(back, color, 16), 0);
   EXPECT_FALSE(b.Failed());
 }
@@ -175,17 +182,70 @@ TEST(TBuffer, DamagedDataFailsCleanly) {
         EXPECT_FALSE(b.ReadBlob(target));
         EXPECT_EQ(target.GetCapacity(), 0);  // nothing allocated for a bad length
         break;
-      case 3: EXPECT_EQ(b.ReadVec3(), TVec3()); break;
+      case 3: EXPECT_EQ(b.ReadVec3(kAny), TVec3()); break;
       case 4:
         EXPECT_EQ(b.ReadByte(), 1);
         EXPECT_FALSE(b.Failed());
-        EXPECT_EQ(b.ReadFloat(), 0.0f);
+        EXPECT_EQ(b.ReadFloat(kAny), 0.0f);
         break;
     }
     EXPECT_TRUE(b.Failed());
     // Sticky: later reads give zero values even where bytes remain.
     EXPECT_EQ(b.ReadByte(), 0);
     EXPECT_TRUE(b.Failed());
+  }
+}
+
+// A saved number outside the range its reader gives, or not a number, is
+// damage as a short record is: zero and the sticky flag. The ranged appends
+// hold the value in the range, so what they write reads back.
+TEST(TBuffer, NumbersOutsideTheirRangeAreDamage) {
+  constexpr TFloatRange kRange{-2, 8};
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const float value : {kNaN, kInf, -kInf, 1e30f, -1e30f, std::nextafter(8.0f, 9.0f), std::nextafter(-2.0f, -3.0f)}) {
+    SCOPED_TRACE(value);
+    TBuffer b;
+    b.AppendFloat(value);
+    b.AppendByte(7);
+    b.SetPosition(0);
+    EXPECT_EQ(b.ReadFloat(kRange), 0.0f);
+    EXPECT_TRUE(b.Failed());
+    EXPECT_EQ(b.ReadByte(), 0);
+
+    TBuffer held;
+    held.AppendFloat(value, kRange);
+    held.SetPosition(0);
+    const float back = held.ReadFloat(kRange);
+    EXPECT_FALSE(held.Failed());
+    EXPECT_EQ(back, std::isnan(value) ? 0.0f : std::clamp(value, -2.0f, 8.0f));
+  }
+  for (const float value : {-2.0f, 8.0f, 0.0f}) {
+    TBuffer b;
+    b.AppendFloat(value);
+    b.AppendFloat(value);
+    b.SetPosition(0);
+    EXPECT_EQ(b.ReadVec2(kRange), TVec2(value, value));
+    EXPECT_FALSE(b.Failed());
+  }
+  TBuffer vec;
+  vec.AppendVec3(TVec3(1, kNaN, 1));
+  vec.SetPosition(0);
+  EXPECT_EQ(vec.ReadVec3(kRange), TVec3());
+  EXPECT_TRUE(vec.Failed());
+
+  constexpr TIntRange kInts{-1, 100};
+  for (const std::int32_t value : {-2, 101, std::numeric_limits<std::int32_t>::min()}) {
+    TBuffer b;
+    b.AppendInt(value);
+    b.SetPosition(0);
+    EXPECT_EQ(b.ReadInt(kInts), 0);
+    EXPECT_TRUE(b.Failed());
+    TBuffer held;
+    held.AppendInt(value, kInts);
+    held.SetPosition(0);
+    EXPECT_EQ(held.ReadInt(kInts), std::clamp(value, -1, 100));
+    EXPECT_FALSE(held.Failed());
   }
 }
 

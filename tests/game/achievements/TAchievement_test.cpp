@@ -1,5 +1,6 @@
 // Achievements read from their entry tables, the plain logic's state
-// machine, the timed logic on the game timer, and the texts.
+// machine, the timed logic on the game timer, the texts, and the saved
+// times held in their range.
 #include "game/achievements/TAchievement.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "AchievementFixture.h"
+#include "SavedNumbers.h"
+#include "core/foundation/TBuffer.h"
 #include "tests/common/LogCapture.h"
 #include "core/text/TStringTable.h"
 
@@ -271,6 +274,32 @@ TEST_F(AchievementTest, TextsAreTheLocalisedLabelsFormatted) {
   EXPECT_STREQ(a.GetAlertText().Data(), "Found 1 of 3");
   a.SetCompleted();
   EXPECT_STREQ(a.GetAlertText().Data(), "All 3!");
+}
+
+// A timed achievement's saved seconds (its series' elapsed time and event
+// times, shared and per argument): each damaged in place is refused; each
+// at its bounds loads and counts on (SavedNumbers.h).
+TEST_F(AchievementTest, EverySavedTimeIsHeldInItsRange) {
+  ASSERT_TRUE(Load("TimedAchievement{id = 't', maxCount = 5, maxEventsCount = 3, maxTime = 10,"
+                   " events = {ISpyItemFound = kGameEventActionDefault}},"
+                   "TimedAchievement{id = 'scene', maxCount = 5, maxEventsCount = 3, maxTime = 10, globalLogic = false,"
+                   " events = {ISpyItemFound = kGameEventActionDefault}}"));
+  for (double step : {0.0, 4.0}) {
+    AdvanceSeconds(step);
+    mManager->SendEvent(kGameEventISpyItemFound, "s1");
+  }
+  for (const char* id : {"t", "scene"}) {
+    const saved_numbers::TRecord record{
+        id, [&](VK50::TBuffer& buffer) { Get(id).Serialize(buffer); },
+        [&](VK50::TBuffer& buffer) { return Get(id).Deserialize(buffer); },
+        [&] {
+          AdvanceSeconds(1);
+          mManager->SendEvent(kGameEventISpyItemFound, "s1");
+        },
+        ""};
+    LogCapture log;
+    EXPECT_FALSE(saved_numbers::Check(record, log).empty());
+  }
 }
 
 }  // namespace

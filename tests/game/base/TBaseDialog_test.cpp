@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AniTestSupport.h"
+#include "SavedNumbers.h"
 #include "tests/common/TempGameFolder.h"
 #include "core/foundation/TBuffer.h"
 #include "game/session/DialogFunctions.h"
@@ -455,6 +456,23 @@ TEST_F(SkipTest, TheSkipStateIsSavedOnlyForSerializableDialogs) {
     mManager->SafeDestroyWindow(copy);
     mManager->DestroyPendingWindows();
   }
+}
+
+// The colour and the skip time of a serializable dialog: each damaged in
+// place is refused; each at its bounds loads and runs (SavedNumbers.h).
+TEST_F(SkipTest, EverySavedFloatIsHeldInItsRange) {
+  TImageWindow* scene = ShownScene();
+  scene->SetSerializable(true);
+  RunLua("skipTime = 10");
+  EnableSkipButton("scene", true);
+  mTwin->SetFlag(VK50::kWindowVisible, true);
+  Run(scene, 500);
+  TImageWindow* copy = MakeScene("", mScreen);
+  copy->SetSerializable(true);
+  const saved_numbers::TRecord record{"dialog", [&](TBuffer& buffer) { scene->Serialize(buffer); },
+                                      [&](TBuffer& buffer) { return copy->Deserialize(buffer); },
+                                      [&] { Run(copy, 100); }, ""};
+  EXPECT_FALSE(saved_numbers::Check(record, mLog).empty());
 }
 
 TEST_F(SkipTest, SkipSectionMovesTheActionToTheEndOfItsStep) {

@@ -1,10 +1,12 @@
 // The effect emitter window: its keys and placement, the lazy load, the
-// twelve Lua functions, scene-prefixed changes and the saved state.
+// twelve Lua functions, scene-prefixed changes and the saved state, each of
+// its numbers held in its range.
 #include "game/fx/TFxEmitter.h"
 
 #include <cmath>
 
 #include "FxTestSupport.h"
+#include "SavedNumbers.h"
 #include "tests/common/ImageFixtures.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TTexture.h"
@@ -236,6 +238,35 @@ TEST_F(FxEmitterTest, SavedEmittersComeBackWithAndWithoutTheirEffect) {
     cut.SetPosition(0);
     EXPECT_FALSE(Make("fx = 'count'", nullptr, "cut" + std::to_string(size))->Deserialize(cut)) << size;
   }
+}
+
+// The colour, the motion record's floats and the effect's data-source
+// values: each damaged in place is refused; each at its bounds loads and
+// draws (SavedNumbers.h).
+TEST_F(FxEmitterTest, EverySavedFloatIsHeldInItsRange) {
+  int made = 0;
+  TFxEmitter* back = nullptr;
+  const saved_numbers::TRecord record{
+      "effect emitter",
+      [&](VK50::TBuffer& buffer) {
+        TFxEmitter* saved = Make("fx = 'count', x = 1, y = 2", nullptr, "saved");
+        RunLuaText(Lua(), "EnableEmitterFx('saved') RotateEmitterFx('saved', 45) "
+                          "SetEmitterFxUserDataIndexed('saved', 'dWind', 3, 8)");
+        saved->Serialize(buffer);
+      },
+      [&](VK50::TBuffer& buffer) {
+        back = Make("fx = 'count'", nullptr, "back" + std::to_string(++made));
+        return back->Deserialize(buffer);
+      },
+      [&] {
+        for (int step = 0; step < 3; ++step) {
+          back->Update();
+          DrawFrame([&] { back->DrawTree(); });
+        }
+      },
+      ""};
+  LogCapture log;
+  EXPECT_FALSE(saved_numbers::Check(record, log).empty());
 }
 
 }  // namespace

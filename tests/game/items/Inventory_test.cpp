@@ -493,6 +493,30 @@ TEST_F(InventoryTest, TheSaveTextReadsBackExactly) {
   EXPECT_TRUE(LuaBool("gRead[1].OnBeginDrag == '\\nfirst line' and gRead[2].h == 0"));
 }
 
+// The text's places and sizes are saved numbers in the pixel range: one past
+// it is damage; a live one past it is written held at the end of the range.
+TEST_F(InventoryTest, TheSaveTextHoldsItsNumbersInThePixelRange) {
+  constexpr std::int32_t kMost = 16777216;
+  for (const std::int32_t far : {kMost + 1, -kMost - 1, 2147483647}) {
+    for (int field = 0; field < 4; ++field) {
+      SCOPED_TRACE(std::to_string(far) + " in field " + std::to_string(field));
+      std::vector<TInventoryItemText> entries = {{"key", 1, 2, 3, 4, "images/key.png", "", "", ""}};
+      std::int32_t* numbers[] = {&entries[0].x, &entries[0].y, &entries[0].w, &entries[0].h};
+      *numbers[field] = far;
+      const TString held = WriteInventoryItemText(entries);
+      std::vector<TInventoryItemText> read;
+      ASSERT_TRUE(ReadInventoryItemText(held.Data(), static_cast<std::size_t>(held.ByteLength()), read));
+      const std::int32_t back[] = {read[0].x, read[0].y, read[0].w, read[0].h};
+      EXPECT_EQ(back[field], far > 0 ? kMost : -kMost);
+      // The same number written into the text by hand is refused.
+      std::string text = held.Data();
+      const std::string heldText = std::to_string(far > 0 ? kMost : -kMost);
+      text.replace(text.find(heldText), heldText.size(), std::to_string(far));
+      EXPECT_FALSE(ReadInventoryItemText(text.data(), text.size(), read));
+    }
+  }
+}
+
 TEST_F(InventoryTest, AFullInventoryRefusesTheNextItemBeforeItFlies) {
   TGameInventory* inventory = MakeInventory();
   for (int i = 0; i < TGameInventory::kMaxSlots; ++i) ASSERT_TRUE(inventory->AppendSlot(Item(("i" + std::to_string(i)).c_str())));

@@ -770,22 +770,25 @@ TEST_F(SplineFramesTest, HostileFrameFieldsInARecord) {
     EXPECT_LT(item->GetFrame(), 3);
   }
 
-  // Cut short inside the frame fields, or with a time that is not a
-  // number: refused whole.
+  // Cut short inside the frame fields: refused whole.
   TGameItemEx* item = Make("image = 'anim/walk', morphTime = 40", "refused");
   const std::unique_ptr<TBuffer> full = record({.morphTime = 99});
   TBuffer cut;
   cut.AppendBytes(full->GetData(), full->GetSize() - 5);
   cut.SetPosition(0);
   EXPECT_FALSE(item->Deserialize(cut));
-  plain->SetSplineTime(std::nanf(""));
-  TBuffer broken;
-  plain->Serialize(broken);
-  broken.SetPosition(0);
-  EXPECT_FALSE(item->Deserialize(broken));
   EXPECT_EQ(item->GetMorphTime(), 40);
   EXPECT_EQ(item->GetSplineTime(), 0);
   EXPECT_FALSE(item->IsFrameStepping());
+  // A live time that is not a number is written held in its range (as 0),
+  // so that the record reads back.
+  plain->SetSplineTime(std::nanf(""));
+  TBuffer held;
+  plain->Serialize(held);
+  held.SetPosition(0);
+  TGameItemEx* back = Make("image = 'anim/walk', morphTime = 40", "held");
+  ASSERT_TRUE(back->Deserialize(held));
+  EXPECT_EQ(back->GetSplineTime(), 0);
 }
 
 TEST_F(SplineFramesTest, HostileKeysAndFrameTimesNeitherStallNorRace) {

@@ -1,7 +1,8 @@
 // Hostile saved records of the three grids: empty, cut short, huge or
 // negative counts, rows that disagree with the count, rows past the cap and
 // a displacement that is not a number. Each is refused with a log line and
-// leaves the grid as it was.
+// leaves the grid as it was. Every saved float of the three grids is held in
+// its range.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "SavedNumbers.h"
 #include "core/foundation/TBuffer.h"
 
 namespace {
@@ -124,6 +126,45 @@ TEST_F(GridRecordsTest, AGridWithoutAMeshRestoresItsOwnRecord) {
   buffer.SetPosition(0);
   EXPECT_TRUE(none->Deserialize(buffer));
   EXPECT_EQ(none->GetVertexCount(), 0);
+}
+
+using GridNumbersTest = GridRenderTest;
+
+// The colour, the head's default alpha, the nodes' displacements and the
+// fillable grid's step, threshold and share: each damaged in place is
+// refused; each at its bounds loads and draws (SavedNumbers.h).
+TEST_F(GridNumbersTest, EverySavedFloatIsHeldInItsRange) {
+  Image("img/white", 60, 40, [](int, int) { return 0xffffffffu; });
+  const struct {
+    const char* type;
+    const char* name;
+  } grids[] = {{"NodeGrid", "nodes"}, {"FillableGrid", "fill"}, {"CellGrid", "cells"}};
+  for (const auto& kind : grids) {
+    TSerializeEntity* grid = nullptr;
+    VK50::TWindow* window = nullptr;
+    const std::string keys = "image = 'img/white', w = 60, h = 40, rows = 2, columns = 3";
+    if (std::string(kind.type) == "NodeGrid") {
+      auto* nodes = Make<TNodeGrid>(kind.type, kind.name, keys);
+      nodes->SetNodeDisplacement(*nodes->GetNode(1, 1), VK50::TVec3(2, 3, 0));
+      grid = nodes;
+      window = nodes;
+    } else if (std::string(kind.type) == "FillableGrid") {
+      auto* fill = Make<TFillableGrid>(kind.type, kind.name, keys);
+      fill->SetNodeAlpha(*fill->GetNode(0, 1), 0.25f);
+      grid = fill;
+      window = fill;
+    } else {
+      auto* cells = Make<TCellGrid>(kind.type, kind.name, keys);
+      cells->SetCellAlpha(*cells->GetCell(1, 1), 0.5f);
+      grid = cells;
+      window = cells;
+    }
+    const saved_numbers::TRecord record{
+        kind.type, [&](VK50::TBuffer& buffer) { grid->Serialize(buffer); },
+        [&](VK50::TBuffer& buffer) { return grid->Deserialize(buffer); },
+        [&] { DrawFrame([&] { window->Draw(); }); }, ""};
+    EXPECT_FALSE(saved_numbers::Check(record, mLog).empty());
+  }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The physics field's saved state: bodies and fixtures round trip by name
 // and number, a static body comes back static, sleeping bodies stay asleep,
-// attachments are restored past missing bodies and items, and damaged
-// records end the restore cleanly.
+// attachments are restored past missing bodies and items, damaged records
+// end the restore cleanly, and every saved number is held in its range.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "PhysicsTestSupport.h"
+#include "SavedNumbers.h"
 #include "core/foundation/TBuffer.h"
 #include "game/physics/PhysicsUserData.h"
 
@@ -209,6 +210,38 @@ TEST_F(SaveTest, ADamagedRecordEndsTheRestoreWithALogLine) {
   }
   auto whole = Prefix(*record, record->GetSize());
   EXPECT_TRUE(restored->Deserialize(*whole));
+}
+
+// Gravity, every number of a body and of a fixture, and an attachment's
+// offset: each damaged in place is refused with the field's line; each at
+// its bounds loads and steps (SavedNumbers.h).
+TEST_F(SaveTest, EverySavedFloatIsHeldInItsRange) {
+  bool made = false;
+  const saved_numbers::TRecord record{
+      "physics field",
+      [&](TBuffer& buffer) {
+        TPhysicsField* saved =
+            MakeField(World("2", "rim"), "saved", "GameItem { name = 'crate', w = 10, h = 10 }, ");
+        saved->SetGravity(b2Vec2(1, 2));
+        b2Body* ball = saved->FindBody("ball");
+        ball->SetLinearVelocity(b2Vec2(3, 4));
+        ball->SetAngularVelocity(5);
+        ball->SetLinearDamping(0.25f);
+        ball->SetAngularDamping(0.75f);
+        saved->AttachEntity("ball", "crate", b2Vec2(3, 4));
+        saved->Serialize(buffer);
+      },
+      [&](TBuffer& buffer) {
+        if (made) DestroyField("restored");
+        made = true;
+        return MakeField(World("2", "rim"), "restored")->Deserialize(buffer);
+      },
+      [&] {
+        TPhysicsField* field = TPhysicsField::Cast(VK50::TWindow::FindChild(mScreen, "restored", -1));
+        for (int step = 0; step < 3; ++step) Tick(field, 20);
+      },
+      "ERROR: TPhysicsField restored: the saved state is damaged"};
+  EXPECT_FALSE(saved_numbers::Check(record, mLog).empty());
 }
 
 }  // namespace

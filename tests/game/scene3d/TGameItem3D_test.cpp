@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "SavedNumbers.h"
 #include "Scene3DFixture.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TScalar.h"
@@ -363,3 +364,22 @@ TEST_F(CubeFacesTest, EveryFaceShowsItsTextureUnmirroredFromOutside) {
     EXPECT_TRUE(unmirrored) << c.rotation << ": " << seen[0] << seen[1] << seen[2] << seen[3];
   }
 }
+
+namespace {
+
+// The colour, the position, the scale and the three matrices: each float
+// damaged in place is refused; each at its bounds loads and draws
+// (SavedNumbers.h).
+TEST_F(GameItem3DTest, EverySavedFloatIsHeldInItsRange) {
+  TGameItem3D* item = Make("model = 'models/cube.p3d<cube>', projection = { nearPlane = 1, farPlane = 50 },"
+                           " perspective = true, camera = { pos = { z = -4 }, up = { y = 1 } },"
+                           " modelPos = { x = 1, y = 2, z = 3 }, rotation = { 10, { x = 1, angle = 20 } }");
+  ASSERT_NE(item, nullptr);
+  TGameItem3D* restored = Make("model = 'models/cube.p3d<cube>'");
+  const saved_numbers::TRecord record{"3D item", [&](VK50::TBuffer& buffer) { item->Serialize(buffer); },
+                                      [&](VK50::TBuffer& buffer) { return restored->Deserialize(buffer); },
+                                      [&] { DrawFrame([&] { restored->Draw(); }); }, ""};
+  EXPECT_FALSE(saved_numbers::Check(record, mLog).empty());
+}
+
+}  // namespace

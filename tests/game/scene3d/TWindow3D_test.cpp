@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SavedNumbers.h"
 #include "Scene3DFixture.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TDraw2d.h"
@@ -313,6 +314,23 @@ TEST_F(Window3DTest, ThePlayingFlagAndTimeAreSavedAndRestored) {
   nan.SetPosition(0);
   EXPECT_FALSE(third->Deserialize(nan));
   EXPECT_FALSE(third->IsPlaying());
+}
+
+// The colour and the elapsed time: each damaged in place is refused; each
+// at its bounds loads, steps and draws (SavedNumbers.h).
+TEST_F(Window3DTest, EverySavedFloatIsHeldInItsRange) {
+  TWindow3D* quad = Make(kPath);
+  quad->StartAnimation();
+  Step(quad, 0.25f);
+  TWindow3D* other = Make(kPath, "other");
+  const saved_numbers::TRecord record{"3D quad", [&](VK50::TBuffer& buffer) { quad->Serialize(buffer); },
+                                      [&](VK50::TBuffer& buffer) { return other->Deserialize(buffer); },
+                                      [&] {
+                                        Step(other, 0.25f);
+                                        DrawFrame([&] { other->Draw(); });
+                                      },
+                                      ""};
+  EXPECT_FALSE(saved_numbers::Check(record, mLog).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SavedNumbers.h"
 #include "FxScriptFixture.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TDraw2d.h"
@@ -125,6 +126,20 @@ TEST_F(ProgressTest, TheSavedStateCarriesTheValueAndADamagedOneChangesNothing) {
   fresh->SetProgress(0.25f);
   EXPECT_FALSE(fresh->Deserialize(cut));
   EXPECT_FLOAT_EQ(fresh->GetProgress(), 0.25f);
+}
+
+// The colour and the progress: each damaged in place is refused; each at
+// its bounds loads and draws (SavedNumbers.h).
+TEST_F(ProgressTest, EverySavedFloatIsHeldInItsRange) {
+  TProgress* bar = Make("image = 'bar.png'");
+  ASSERT_NE(bar, nullptr);
+  bar->SetProgress(0.625f);
+  TProgress* fresh = Make("image = 'bar.png'");
+  const saved_numbers::TRecord record{"progress bar", [&](VK50::TBuffer& buffer) { bar->Serialize(buffer); },
+                                      [&](VK50::TBuffer& buffer) { return fresh->Deserialize(buffer); },
+                                      [&] { DrawFrame([&] { fresh->Draw(); }); }, ""};
+  LogCapture log;
+  EXPECT_FALSE(saved_numbers::Check(record, log).empty());
 }
 
 }  // namespace
