@@ -63,7 +63,10 @@ bool IsAlive(const LuaScriptScopes::TStack& stack, const LuaScriptScopes::TEntry
 // The error value on top (popped) goes to the innermost scope of the running
 // fiber whose activation still runs, which keeps the first; without one it
 // is logged.
+std::uint64_t sFailures = 0;
+
 void HandOn(lua_State* state, const char* logPrefix) {
+  ++sFailures;
   const TString message = ErrorText(state);
   lua_pop(state, 1);
   LuaScriptScopes::TStack& stack = *LuaScriptScopes::gCurrent;
@@ -143,6 +146,8 @@ void LuaProtectedSet(lua_State* state) {
   lua_insert(state, -3);
   LuaProtectedCall(state, &SetBody, 3, 0, "ERROR: a metamethod raised while assigning to a script value: ");
 }
+
+std::uint64_t LuaScriptAccessFailures() { return sFailures; }
 
 namespace LuaScriptScopes {
 

@@ -55,6 +55,11 @@ void LuaProtectedSet(lua_State* state);
 // as above, logged after logPrefix when no scope takes it.
 bool LuaProtectedCall(lua_State* state, lua_CFunction fn, int argCount, int resultCount, const char* logPrefix);
 
+// How many accesses have failed so far. Engine code that must not keep what
+// it made from a description that did not read compares it before and after
+// the reads (the error itself reaches the script as above).
+std::uint64_t LuaScriptAccessFailures();
+
 namespace LuaScriptScopes {
 
 // The scopes of one fiber, innermost last. Fixed in size, so that a fiber
