@@ -12,7 +12,7 @@
 #include <map>
 
 #include "tests/common/GameStandIns.h"
-#include "tests/platform/posix/ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -152,7 +152,7 @@ TEST_F(EngineTest, ASecondInstanceRaisesTheFirstAndExitsWithoutALogLine) {
 // other game's log and saves alone.
 TEST_F(EngineTest, ASecondGameOnTheSamePlayerDataSaysSoAndEnds) {
   WriteFile(UserFolder() + "/logfile.txt", "the other game's log\r\n");
-  test_child::LockHolder other(UserFolder(), test_child::LockHolder::kFolder);
+  child_test::LockHolder other(UserFolder(), child_test::LockHolder::kFolder);
   ASSERT_TRUE(other.Holding());
   // Should the game start after all, it closes at its first frame.
   std::map<std::string, std::string> seen;

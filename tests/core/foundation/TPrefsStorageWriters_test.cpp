@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/common/TempGameFolder.h"
-#include "tests/platform/posix/ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "core/foundation/TPrefsStorage.h"
 #include "platform/posix/test_api.h"
 
@@ -114,7 +114,7 @@ TEST_F(PrefsWriters, AProcessSavingAPlayerWritesItsWholeSaveNeverAMixOfTwo) {
     ASSERT_TRUE(start.Commit());
   }
   TPrefsStorage b(File().c_str(), kKey, "");
-  const int a = test_child::RunInChild([&] {
+  const int a = child_test::RunBodyInChild([&] {
     TPrefsStorage game(File().c_str(), kKey, "");
     game.SetUser(0, "closeup", "shelf empty");
     game.SetUser(0, "common", "inventory with the key");
@@ -147,7 +147,7 @@ TEST_F(PrefsWriters, ALockKeptByAnotherProcessFailsTheCommitInsteadOfHangingIt) 
   }
   const std::string before = mFolder.Read("user/prefsdb2.dat");
   platform_test::SetLockWaitLimit(20);  // the product waits seconds
-  test_child::LockHolder holder(File() + ".lock", test_child::LockHolder::kFile);
+  child_test::LockHolder holder(File() + ".lock", child_test::LockHolder::kFile);
   ASSERT_TRUE(holder.Holding());
   TPrefsStorage storage(File().c_str(), kKey, "");
   EXPECT_EQ(*storage.GetGlobal("saved"), "before");
@@ -186,7 +186,7 @@ TEST_F(PrefsWriters, FifosAndLinksAtTheFileNamesAreNeitherReadNorWrittenThrough)
     if (c.main != nullptr) mFolder.Write("user/prefsdb2.dat", c.main);
     const std::string fifo = mFolder.Path(c.fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 platform_test::TakeDebugOutput();
                 TPrefsStorage storage(File().c_str(), kKey, "");
                 storage.SetGlobal("a", "1");

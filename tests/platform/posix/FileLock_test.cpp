@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "TempHome.h"
 #include "platform/posix/test_api.h"
 
 using platform_posix::FileLock;
 using platform_posix::FolderLock;
-using test_child::LockHolder;
+using child_test::LockHolder;
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_F(Locks, ALinkOrFifoAtTheLockFileNameIsNotUsed) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {link, fifo}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 const FileLock lock(path);
                 return lock.Held() || lock.TimedOut() ? 1 : 0;
               }),
@@ -82,7 +82,7 @@ TEST_F(Locks, AFolderIsHeldByOneProcessAtATime) {
   }
   const FolderLock lock(folder);
   EXPECT_EQ(lock.GetState(), FolderLock::State::kHeld);
-  EXPECT_EQ(test_child::RunInChild([&] {
+  EXPECT_EQ(child_test::RunBodyInChild([&] {
               return FolderLock(folder).GetState() == FolderLock::State::kHeldElsewhere ? 0 : 1;
             }),
             0);
@@ -101,7 +101,7 @@ TEST_F(Locks, AFolderWithoutFlockIsHeldThroughItsLockFile) {
     EXPECT_EQ(lock.GetState(), FolderLock::State::kHeld);
     EXPECT_TRUE(lock.UsesLockFile());
     EXPECT_EQ(FolderLock(folder).GetState(), FolderLock::State::kHeldElsewhere);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 return FolderLock(folder).GetState() == FolderLock::State::kHeldElsewhere ? 0 : 1;
               }),
               0);
