@@ -60,11 +60,11 @@ bool IsAlive(const LuaScriptScopes::TStack& stack, const LuaScriptScopes::TEntry
   return entry.thread == state || entry.thread == stack.owner;
 }
 
+std::uint64_t sFailures = 0;
+
 // The error value on top (popped) goes to the innermost scope of the running
 // fiber whose activation still runs, which keeps the first; without one it
 // is logged.
-std::uint64_t sFailures = 0;
-
 void HandOn(lua_State* state, const char* logPrefix) {
   ++sFailures;
   const TString message = ErrorText(state);
