@@ -1,15 +1,20 @@
 // The cost of calling an engine function bound through the binding template,
 // next to a plain lua_CFunction doing the same work (reading two numbers,
 // calling the same member function, pushing its result), both called from a
-// Lua loop. Prints both per-call times and their ratio.
+// Lua loop. Prints both per-call times and their ratio from the table, then
+// the same measured with the two loops taken in turns (the medians of many
+// short rounds), which a busy machine disturbs the least.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "bench/common/MedianRecorder.h"
 #include "core/script/LuaBinding.h"
 
 using namespace VK50;
@@ -69,6 +74,33 @@ void RunLoop(benchmark::State& benchState, bool bound) {
   lua_close(state);
 }
 
+// Seconds per call of the loop on the state, over one round.
+double TimeRound(lua_State* state, int loops) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < loops; ++i) {
+    lua_getglobal(state, "loop");
+    lua_pushinteger(state, kCallsPerLoop);
+    lua_call(state, 1, 0);
+  }
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(end - start).count() / (static_cast<double>(loops) * kCallsPerLoop);
+}
+
+// Bound and plain rounds in turns; answers the medians, in ns per call.
+std::pair<double, double> InTurns(int rounds, int loops) {
+  lua_State* bound = MakeState(true);
+  lua_State* plain = MakeState(false);
+  std::vector<double> boundTimes;
+  std::vector<double> plainTimes;
+  for (int round = 0; round < rounds; ++round) {
+    boundTimes.push_back(TimeRound(bound, loops));
+    plainTimes.push_back(TimeRound(plain, loops));
+  }
+  lua_close(bound);
+  lua_close(plain);
+  return {MedianOf(boundTimes) * 1e9, MedianOf(plainTimes) * 1e9};
+}
+
 void BM_BoundCall(benchmark::State& state) { RunLoop(state, true); }
 void BM_PlainCall(benchmark::State& state) { RunLoop(state, false); }
 BENCHMARK(BM_BoundCall);
@@ -100,6 +132,9 @@ int main(int argc, char** argv) {
     std::printf("bound call %.2f ns, plain lua_CFunction %.2f ns, ratio %.2f (target at most 1.5)\n", bound, plain,
                 bound / plain);
   }
+  const auto [turnBound, turnPlain] = InTurns(201, 100);
+  std::printf("in turns (median of 201 rounds each): bound call %.2f ns, plain %.2f ns, ratio %.2f\n", turnBound,
+              turnPlain, turnBound / turnPlain);
   benchmark::Shutdown();
   return 0;
 }

@@ -154,9 +154,7 @@ void TSlider::Draw() {
   std::optional<T2dDrawScope> scope;
   if (!TRenderer::GetInstance()->IsIn2d()) scope.emplace();
   const std::shared_ptr<TTexture> previousTexture = effect->GetTexture();
-  const std::uint32_t color =
-      (ColorToPacked(TColor(1, 1, 1, 1)) & 0x00ffffffu) |
-      (static_cast<std::uint32_t>(std::clamp(mRailAlpha, 0.0f, 1.0f) * 255.0f) << 24);
+  const std::uint32_t color = ColorToPacked(TColor(1, 1, 1, mRailAlpha));
   const std::int32_t middleLength = Length() - ImageHeight(mRailImages[0]) - ImageHeight(mRailImages[2]);
   std::int32_t along = 0;
   for (int part = 0; part < 3; ++part) {

@@ -78,6 +78,8 @@ class TWindowScript : public TScript {
   void ForgetWindow(const TWindow* window) {
     for (TWindow*& entry : mWindowStack)
       if (entry == window) entry = nullptr;
+    for (TWindow*& entry : mMadeWindows)
+      if (entry == window) entry = nullptr;
   }
   // The last entry of the stack, or null.
   TWindow* GetCurrentWindow() const { return mWindowStack.empty() ? nullptr : mWindowStack.back(); }
@@ -200,8 +202,18 @@ class TWindowScript : public TScript {
   bool ImageLoaded(TString name);
   void DestroyWindow(TString name);
   // Takes the window from its parent and destroys it (safely, as the window
-  // manager does); nothing for a window without a parent.
-  void DiscardWindow(TWindow* window);
+  // manager does); nothing for a window without a parent, and nothing (but a
+  // log line naming the caller) for a window on the modal stack, which would
+  // be left holding it.
+  void DiscardWindow(TWindow* window, const char* caller);
+  // A description being made (the library's DoWindow and MakeDialog): begin
+  // answers a mark of the windows made so far; the end after a failure pops
+  // the window stack back to the size it had at the beginning and destroys
+  // every window made since the mark (each with its children), so the
+  // description leaves the stack and the window tree as it found them.
+  int BeginDescription();
+  void EndDescription(int stackSize, int mark, bool succeeded);
+  int WindowStackSize() const { return static_cast<int>(mWindowStack.size()); }
   void DoFitToChildren();
   int LuaPostCreate(lua_State* state);
   int LuaGenericCreate(lua_State* state);
@@ -235,6 +247,10 @@ class TWindowScript : public TScript {
 
   bool mStringsLoaded = false;
   std::vector<TWindow*> mWindowStack;
+  // The windows made while descriptions are being made (null once deleted),
+  // and how many descriptions are.
+  std::vector<TWindow*> mMadeWindows;
+  int mOpenDescriptions = 0;
   std::vector<TAssetLoader*> mWaitedLoaders;
   std::map<TString, std::unique_ptr<TAssetLoader>> mLoaders;
   std::map<TString, TWindowCreator> mWindowTypes;

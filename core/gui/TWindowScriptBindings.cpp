@@ -18,6 +18,7 @@
 #include "core/render/TTexture.h"
 #include "core/script/GameStateScript.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/script/TAssetLoader.h"
 #include "core/script/TScriptPlatform.h"
 #include "core/sound/TSound.h"
@@ -77,6 +78,9 @@ void TWindowScript::RegisterBindings() {
   bind("GetWindowDepth", this, &TWindowScript::GetWindowDepth);
   bind("DoPopModal", this, &TWindowScript::DoPopModal);
   bind("GenericCreate", this, &TWindowScript::LuaGenericCreate);
+  bind("_WindowStackSize", this, &TWindowScript::WindowStackSize);
+  bind("_BeginDescription", this, &TWindowScript::BeginDescription);
+  bind("_EndDescription", this, &TWindowScript::EndDescription);
   bind("CreateNamedMessage", this, &TWindowScript::LuaCreateNamedMessage);
   bind("CreateCloseMessage", this, &TWindowScript::LuaCreateCloseMessage);
   bind("PostMessage", this, &TWindowScript::LuaPostMessage);
@@ -274,28 +278,54 @@ bool TWindowScript::ImageLoaded(TString name) {
          static_cast<TImage*>(window)->GetTexture() != nullptr;
 }
 
-void TWindowScript::DiscardWindow(TWindow* window) {
+void TWindowScript::DiscardWindow(TWindow* window, const char* caller) {
   TWindowManager* manager = TWindowManager::Get();
   TWindow* parent = window->GetParent();
-  if (manager == nullptr || parent == nullptr) return;
-  parent->RemoveChild(window);
-  manager->SafeDestroyWindow(window);
-}
-
-void TWindowScript::DestroyWindow(TString name) {
-  TWindowManager* manager = TWindowManager::Get();
-  TWindow* window = FindUnderCurrent(name);
-  TWindow* parent = window != nullptr ? window->GetParent() : nullptr;
   if (manager == nullptr || parent == nullptr) return;
   // Each modal window is the parent of the one above it: deleting one of
   // them here would leave the modal stack holding it. They are popped.
   for (TWindow* modal = manager->GetTopWindow(); modal != nullptr; modal = modal->GetParent()) {
     if (modal == window) {
-      Log(FormatString("DestroyWindow: %s is on the modal stack; not destroyed", name));
+      Log(FormatString("%s: %s is on the modal stack; not destroyed", caller, TextForLog(window->GetName())));
       return;
     }
   }
-  DiscardWindow(window);
+  parent->RemoveChild(window);
+  manager->SafeDestroyWindow(window);
+}
+
+void TWindowScript::DestroyWindow(TString name) {
+  if (TWindow* window = FindUnderCurrent(name)) DiscardWindow(window, "DestroyWindow");
+}
+
+int TWindowScript::BeginDescription() {
+  ++mOpenDescriptions;
+  return static_cast<int>(mMadeWindows.size());
+}
+
+void TWindowScript::EndDescription(int stackSize, int mark, bool succeeded) {
+  if (mOpenDescriptions > 0) --mOpenDescriptions;
+  if (!succeeded) {
+    // The first entry is where creation starts (the screen): never popped.
+    if (stackSize >= 1 && stackSize < WindowStackSize()) mWindowStack.resize(static_cast<std::size_t>(stackSize));
+    if (mark >= 0 && mark < static_cast<int>(mMadeWindows.size())) {
+      std::vector<TWindow*> made(mMadeWindows.begin() + mark, mMadeWindows.end());
+      mMadeWindows.resize(static_cast<std::size_t>(mark));
+      // Outermost first: a window under one already discarded goes with it.
+      std::vector<TWindow*> discarded;
+      for (TWindow* window : made) {
+        if (window == nullptr) continue;
+        bool under = false;
+        for (TWindow* above = window->GetParent(); above != nullptr && !under; above = above->GetParent()) {
+          under = std::find(discarded.begin(), discarded.end(), above) != discarded.end();
+        }
+        if (under) continue;
+        discarded.push_back(window);
+        DiscardWindow(window, "a failed window description");
+      }
+    }
+  }
+  if (mOpenDescriptions == 0) mMadeWindows.clear();
 }
 
 void TWindowScript::DoFitToChildren() {
@@ -319,7 +349,7 @@ int TWindowScript::LuaGenericCreate(lua_State* state) {
     if (scope.Failed() && mWindowStack.size() > depth) {
       TWindow* window = mWindowStack.back();
       mWindowStack.resize(depth);
-      DiscardWindow(window);
+      if (window != nullptr) DiscardWindow(window, "a failed window description");
     }
     return 0;
   });

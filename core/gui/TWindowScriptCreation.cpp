@@ -59,6 +59,7 @@ bool TWindowScript::AddWindow(TWindow* window, lua_State* state, int tableIndex)
     window->Init(style);
   }
   mWindowStack.push_back(window);
+  if (mOpenDescriptions > 0) mMadeWindows.push_back(window);
   RunQuietly(TString::Printf("gDialogWidth = %d; gDialogHeight= %d ;", window->GetWidth(), window->GetHeight()));
   return true;
 }

@@ -26,7 +26,8 @@
 // A script's metamethod that fails while a typed target reads or writes the
 // script's values (LuaScriptAccess.h) is raised to the script once the
 // target has returned and the arguments are gone; a raw target arms its own
-// scope when it needs one.
+// scope when it needs one. A target left by a Lua error leaves nothing that
+// takes a later failure (LuaScriptAccess.h).
 //
 // Rules for callers: the target object must outlive every closure bound to
 // it. Targets may raise Lua errors only from scopes that own no C++ object.
@@ -160,26 +161,28 @@ struct TFreeBinding {
   using Target = R (*)(A...);
 
   static int Body(lua_State* state) {
-    const Target target = PayloadOf<Target>(state);
+    const Target& payload = PayloadOf<Target>(state);
+    const Target target = payload;
     if constexpr (kIsRaw<R, A...>) {
       return target(state);
     } else {
-      return LuaCallRaisingScriptErrors(state, [state, target](const TLuaScriptErrorScope&) {
+      return LuaCallRaisingScriptErrors(state, &payload, [state, target](const TLuaScriptErrorScope&) {
         return CallWith<R, Target, A...>(state, target, std::index_sequence_for<A...>{});
       });
     }
   }
 };
 
+// The closure's payload block names its scope.
 template <typename C, typename M, typename R, typename... A>
-int CallMember(lua_State* state, C* object, M member) {
+int CallMember(lua_State* state, const void* payload, C* object, M member) {
   if constexpr (kIsRaw<R, A...>) {
     return (object->*member)(state);
   } else {
     auto call = [object, member](auto&&... arguments) -> R {
       return (object->*member)(std::forward<decltype(arguments)>(arguments)...);
     };
-    return LuaCallRaisingScriptErrors(state, [state, &call](const TLuaScriptErrorScope&) {
+    return LuaCallRaisingScriptErrors(state, payload, [state, &call](const TLuaScriptErrorScope&) {
       return CallWith<R, decltype(call), A...>(state, call, std::index_sequence_for<A...>{});
     });
   }
@@ -194,7 +197,7 @@ struct TMemberBinding {
 
   static int Body(lua_State* state) {
     const Payload& payload = PayloadOf<Payload>(state);
-    return CallMember<C, M, R, A...>(state, payload.object, payload.member);
+    return CallMember<C, M, R, A...>(state, &payload, payload.object, payload.member);
   }
 };
 
@@ -209,7 +212,9 @@ struct TResolvedBinding {
 
   static int Body(lua_State* state) {
     const Payload& payload = PayloadOf<Payload>(state);
-    if (C* const object = payload.resolve()) return CallMember<C, M, R, A...>(state, object, payload.member);
+    if (C* const object = payload.resolve()) {
+      return CallMember<C, M, R, A...>(state, &payload, object, payload.member);
+    }
     std::size_t length = 0;
     const char* line = lua_tolstring(state, lua_upvalueindex(2), &length);
     Log(TString(line != nullptr ? line : "", static_cast<int>(length)));

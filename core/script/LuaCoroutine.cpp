@@ -4,6 +4,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/script/LuaScriptAccess.h"
 #include "platform/fiber.h"
 
 namespace VK50 {
@@ -139,6 +140,10 @@ int GrowForArguments(lua_State* state) {
 void FiberMain(LPVOID parameter) {
   auto* record = static_cast<TLuaFiberThread*>(parameter);
   lua_State* thread = record->mThread;
+  // The error scopes of bindings running on this fiber (LuaScriptAccess.h);
+  // every switch back to a fiber gives it its own again.
+  LuaScriptScopes::TStack scopes(thread);
+  LuaScriptScopes::gCurrent = &scopes;
   const int argCount = record->mTransfer;
   int status = 0;
   if (record->mSource != thread) {
@@ -346,7 +351,9 @@ int LuaResumeFiberThread(TLuaFiberThread* fiber, lua_State* source, int argCount
   fiber->mTransfer = argCount;
   fiber->mState = kActive;
   ++tResumeDepth;
+  LuaScriptScopes::TStack* const scopes = LuaScriptScopes::gCurrent;
   SwitchToFiber(fiber->mFiber);
+  LuaScriptScopes::gCurrent = scopes;
   --tResumeDepth;
   if (fiber->mState != kDead) return LUA_YIELD;
   ReleaseStack(fiber);
@@ -376,7 +383,9 @@ int LuaSuspend(lua_State* state, int resultCount) {
   }
   record->mTransfer = resultCount;
   record->mState = kYielded;
+  LuaScriptScopes::TStack* const scopes = LuaScriptScopes::gCurrent;
   SwitchToFiber(record->mResumer);
+  LuaScriptScopes::gCurrent = scopes;
   const int argCount = record->mTransfer;
   if (record->mSource != state) {
     luaL_checkstack(state, argCount + LUA_MINSTACK, "too many arguments to resume");

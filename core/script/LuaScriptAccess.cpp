@@ -1,39 +1,11 @@
 #include "core/script/LuaScriptAccess.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "core/foundation/Log.h"
 #include "core/script/LuaCoroutine.h"
-#include "platform/fiber.h"
 
 namespace VK50 {
 
 namespace {
-
-// The scopes alive, oldest first, each with the fiber it was made on. Kept
-// by value: a scope whose binding was left by a Lua error (which skips its
-// destructor) leaves an entry, never a dangling pointer; the next scope of
-// that fiber to end drops it.
-struct TScopeEntry {
-  LPVOID fiber;
-  std::uint64_t id;
-  bool failed;
-  TString message;
-};
-
-std::vector<TScopeEntry>& Scopes() {
-  static auto* scopes = new std::vector<TScopeEntry>;
-  return *scopes;
-}
-
-std::uint64_t sNextScopeId = 0;
-
-TScopeEntry* FindScope(std::uint64_t id) {
-  for (TScopeEntry& entry : Scopes())
-    if (entry.id == id) return &entry;
-  return nullptr;
-}
 
 TString ErrorText(lua_State* state) {
   const int type = lua_type(state, -1);
@@ -45,18 +17,70 @@ TString ErrorText(lua_State* state) {
   return TString("(error object is a ") + lua_typename(state, type) + " value)";
 }
 
+// Whether the function running at the level of the thread is the one the
+// identity names.
+bool RunsAt(lua_State* thread, int level, const void* identity) {
+  lua_Debug frame;
+  if (lua_getstack(thread, level, &frame) == 0 || !lua_checkstack(thread, 2)) return false;
+  lua_getinfo(thread, "f", &frame);
+  bool same = lua_topointer(thread, -1) == identity;
+  if (!same && lua_iscfunction(thread, -1) && lua_getupvalue(thread, -1, 1) != nullptr) {
+    same = lua_touserdata(thread, -1) == identity;
+    lua_pop(thread, 1);
+  }
+  lua_pop(thread, 1);
+  return same;
+}
+
+enum class TEntryState { kLive, kLeftover, kUnknown };
+
+// The entry at the index against its thread's call stack (alive): as many
+// activations of its function as entries of it means all of them live; none
+// means a leftover; fewer, that some of them are leftovers, which ones no
+// longer shows.
+// A scope being made passes its state as making: its own function, running
+// there, has no entry yet.
+TEntryState StateOf(const LuaScriptScopes::TStack& stack, int index, lua_State* making = nullptr) {
+  const LuaScriptScopes::TEntry& entry = stack.entries[index];
+  int running = 0;
+  lua_Debug frame;
+  for (int level = entry.thread == making ? 1 : 0; lua_getstack(entry.thread, level, &frame) != 0; ++level) {
+    if (RunsAt(entry.thread, level, entry.identity)) ++running;
+  }
+  if (running == 0) return TEntryState::kLeftover;
+  int entries = 0;
+  for (int each = 0; each < stack.depth && each < LuaScriptScopes::kCapacity; ++each) {
+    const LuaScriptScopes::TEntry& other = stack.entries[each];
+    if (other.thread == entry.thread && other.identity == entry.identity) ++entries;
+  }
+  return entries <= running ? TEntryState::kLive : TEntryState::kUnknown;
+}
+
+bool IsAlive(const LuaScriptScopes::TStack& stack, const LuaScriptScopes::TEntry& entry, lua_State* state) {
+  return entry.thread == state || entry.thread == stack.owner;
+}
+
+std::uint64_t sFailures = 0;
+
 // The error value on top (popped) goes to the innermost scope of the running
-// fiber, which keeps the first; without one it is logged.
+// fiber whose activation still runs, which keeps the first; without one it
+// is logged.
 void HandOn(lua_State* state, const char* logPrefix) {
+  ++sFailures;
   const TString message = ErrorText(state);
   lua_pop(state, 1);
-  const LPVOID fiber = GetCurrentFiber();
-  std::vector<TScopeEntry>& scopes = Scopes();
-  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-    if (it->fiber != fiber) continue;
-    if (!it->failed) {
-      it->failed = true;
-      it->message = message;
+  LuaScriptScopes::TStack& stack = *LuaScriptScopes::gCurrent;
+  // Beyond the capacity the innermost scope has no entry: none below it may
+  // take its error.
+  for (int index = stack.depth - 1; index >= 0 && stack.depth <= LuaScriptScopes::kCapacity; --index) {
+    LuaScriptScopes::TEntry& entry = stack.entries[index];
+    if (!IsAlive(stack, entry, state)) continue;
+    const TEntryState entryState = StateOf(stack, index);
+    if (entryState == TEntryState::kLeftover) continue;
+    if (entryState == TEntryState::kUnknown) break;
+    if (!entry.failed) {
+      entry.failed = true;
+      entry.message = message;
     }
     return;
   }
@@ -123,31 +147,31 @@ void LuaProtectedSet(lua_State* state) {
   LuaProtectedCall(state, &SetBody, 3, 0, "ERROR: a metamethod raised while assigning to a script value: ");
 }
 
-TLuaScriptErrorScope::TLuaScriptErrorScope() : mId(++sNextScopeId) {
-  Scopes().push_back({GetCurrentFiber(), mId, false, TString()});
+std::uint64_t LuaScriptAccessFailures() { return sFailures; }
+
+namespace LuaScriptScopes {
+
+TStack* gCurrent = [] {
+  static auto* main = new TStack(nullptr);
+  return main;
+}();
+
+void Reclaim(TStack& stack, lua_State* state) {
+  while (stack.depth > 0 && stack.depth <= kCapacity && IsAlive(stack, stack.entries[stack.depth - 1], state) &&
+         StateOf(stack, stack.depth - 1, state) == TEntryState::kLeftover) {
+    --stack.depth;
+  }
 }
 
-TLuaScriptErrorScope::~TLuaScriptErrorScope() {
-  // This scope, and the scopes of its fiber made after it: those can only be
-  // entries left behind by a Lua error.
-  std::vector<TScopeEntry>& scopes = Scopes();
-  const LPVOID fiber = GetCurrentFiber();
-  const std::uint64_t id = mId;
-  scopes.erase(std::remove_if(scopes.begin(), scopes.end(),
-                              [fiber, id](const TScopeEntry& entry) {
-                                return entry.id == id || (entry.fiber == fiber && entry.id > id);
-                              }),
-               scopes.end());
+const void* RunningFunction(lua_State* state) {
+  lua_Debug frame;
+  if (lua_getstack(state, 0, &frame) == 0 || !lua_checkstack(state, 1)) return nullptr;
+  lua_getinfo(state, "f", &frame);
+  const void* function = lua_topointer(state, -1);
+  lua_pop(state, 1);
+  return function;
 }
 
-bool TLuaScriptErrorScope::Failed() const {
-  const TScopeEntry* entry = FindScope(mId);
-  return entry != nullptr && entry->failed;
-}
-
-TString TLuaScriptErrorScope::Message() const {
-  const TScopeEntry* entry = FindScope(mId);
-  return entry != nullptr ? entry->message : TString();
-}
+}  // namespace LuaScriptScopes
 
 }  // namespace VK50

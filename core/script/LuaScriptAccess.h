@@ -7,14 +7,29 @@
 // always comes back: a failed read answers nil, a failed assignment assigns
 // nothing.
 //
-// The error of a failed access goes to the innermost TLuaScriptErrorScope of
-// the running fiber: the binding the access runs under raises it to the
-// script once its own C++ scopes have ended (LuaBinding.h does so for every
-// typed binding). An access under no scope, from an engine callback say,
-// logs the error.
+// The error of a failed access goes to the innermost live
+// TLuaScriptErrorScope of the running fiber: the binding the access runs
+// under raises it to the script once its own C++ scopes have ended
+// (LuaBinding.h does so for every typed binding). An access under no scope,
+// from an engine callback say, logs the error.
+//
+// A scope is named by the function the script called (its closure, or the
+// block of its first upvalue) and the Lua thread it runs on, and is cheap to
+// make: an access that fails does the checking. A binding left by a Lua
+// error skips its scope's destructor and its entry stays behind; before an
+// entry is handed an error, the entries of its function and thread are
+// counted against that function's activations on the thread's call stack,
+// so a leftover entry never takes a later error: an entry whose function no
+// longer runs is passed over, and when leftovers and live entries of one
+// function cannot be told apart the error is logged rather than given to
+// the wrong one. The check reads only threads known to be alive: the
+// access's own state and the coroutine whose fiber runs; an entry of any
+// other thread takes no error.
 //
 // Rules for callers: main thread only. A scope lives on the stack of the
-// binding that owns it; LuaCallRaisingScriptErrors is the way to use one.
+// binding that owns it, made by the function the script called (never from
+// engine code outside a call); LuaCallRaisingScriptErrors is the way to use
+// one.
 #pragma once
 
 #include <cstdint>
@@ -40,31 +55,89 @@ void LuaProtectedSet(lua_State* state);
 // as above, logged after logPrefix when no scope takes it.
 bool LuaProtectedCall(lua_State* state, lua_CFunction fn, int argCount, int resultCount, const char* logPrefix);
 
+// How many accesses have failed so far. Engine code that must not keep what
+// it made from a description that did not read compares it before and after
+// the reads (the error itself reaches the script as above).
+std::uint64_t LuaScriptAccessFailures();
+
+namespace LuaScriptScopes {
+
+// The scopes of one fiber, innermost last. Fixed in size, so that a fiber
+// abandoned on a stack overflow leaves nothing on the heap behind. When it
+// is full, leftover entries on top are dropped; a scope beyond the capacity
+// is counted but not recorded, and a failure then goes to the log rather
+// than to an outer scope.
+constexpr int kCapacity = 128;
+
+struct TEntry {
+  lua_State* thread;
+  const void* identity;  // the called closure, or the block of its first upvalue
+  bool failed;
+  TString message;  // the first failure's, when failed
+};
+
+struct TStack {
+  explicit TStack(lua_State* coroutine) : owner(coroutine) {}
+  TStack(const TStack&) = delete;
+  TStack& operator=(const TStack&) = delete;
+
+  lua_State* owner;  // the coroutine running on the fiber, or null
+  int depth = 0;
+  TEntry entries[kCapacity];
+};
+
+// The running fiber's scopes. The fiber coroutines (LuaCoroutine.cpp) point
+// it at their own while they run and give it back at every switch.
+extern TStack* gCurrent;
+
+// Drops the leftover entries on top of a full stack.
+void Reclaim(TStack& stack, lua_State* state);
+
+// The identity of the function running on the state: its closure.
+const void* RunningFunction(lua_State* state);
+
+}  // namespace LuaScriptScopes
+
 class TLuaScriptErrorScope {
  public:
-  TLuaScriptErrorScope();
-  ~TLuaScriptErrorScope();
+  // Made by the function running on the state, which identity names (see
+  // LuaScriptScopes::TEntry).
+  TLuaScriptErrorScope(lua_State* state, const void* identity) : mStack(LuaScriptScopes::gCurrent) {
+    LuaScriptScopes::TStack& stack = *mStack;
+    if (stack.depth >= LuaScriptScopes::kCapacity) LuaScriptScopes::Reclaim(stack, state);
+    mIndex = stack.depth++;
+    if (mIndex < LuaScriptScopes::kCapacity) {
+      LuaScriptScopes::TEntry& entry = stack.entries[mIndex];
+      entry.thread = state;
+      entry.identity = identity;
+      entry.failed = false;
+    }
+  }
+  // Also drops the entries left above it by bindings that were left by an
+  // error.
+  ~TLuaScriptErrorScope() { mStack->depth = mIndex; }
   TLuaScriptErrorScope(const TLuaScriptErrorScope&) = delete;
   TLuaScriptErrorScope& operator=(const TLuaScriptErrorScope&) = delete;
 
   // Whether an access failed inside the scope.
-  bool Failed() const;
+  bool Failed() const { return mIndex < LuaScriptScopes::kCapacity && mStack->entries[mIndex].failed; }
   // The first failure's message (empty when none).
-  TString Message() const;
+  TString Message() const { return Failed() ? mStack->entries[mIndex].message : TString(); }
 
  private:
-  std::uint64_t mId;
+  LuaScriptScopes::TStack* mStack;
+  int mIndex;
 };
 
-// Runs body(scope) under a new scope; answers its result count, or raises
-// the first failure of an access inside it on the state once the scope has
-// ended.
+// Runs body(scope) under a new scope made by the running function, named by
+// identity; answers its result count, or raises the first failure of an
+// access inside it on the state once the scope has ended.
 template <typename Body>
-int LuaCallRaisingScriptErrors(lua_State* state, const Body& body) {
+int LuaCallRaisingScriptErrors(lua_State* state, const void* identity, const Body& body) {
   int results = 0;
   bool failed = false;
   {
-    TLuaScriptErrorScope scope;
+    TLuaScriptErrorScope scope(state, identity);
     results = body(scope);
     if (scope.Failed()) {
       const TString message = scope.Message();
@@ -74,6 +147,12 @@ int LuaCallRaisingScriptErrors(lua_State* state, const Body& body) {
   }
   if (failed) return lua_error(state);
   return results;
+}
+
+// The same from a raw binding, whose running closure names the scope.
+template <typename Body>
+int LuaCallRaisingScriptErrors(lua_State* state, const Body& body) {
+  return LuaCallRaisingScriptErrors(state, LuaScriptScopes::RunningFunction(state), body);
 }
 
 }  // namespace VK50

@@ -12,6 +12,7 @@
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaCoroutine.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/script/ScriptFile.h"
 
 namespace VK50 {
@@ -250,12 +251,8 @@ bool PopBool(lua_State* state) {
     case LUA_TNUMBER:
       value = lua_tonumber(state, -1) != 0;
       break;
-    case LUA_TSTRING:
-      Log(FormatString("PopBool used on lua string %s", TopText(state)));
-      break;
     default:
-      Log(FormatString("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
-                       static_cast<std::int32_t>(lua_type(state, -1))));
+      Log(FormatString("PopBool used on %s, which is not a number, a boolean or nil", LuaValueForLog(state, -1)));
       break;
   }
   lua_pop(state, 1);

@@ -172,8 +172,9 @@ int DoLuaString(TScript* script, const char* text, int length = -1, int resultCo
 void ReportLuaChunkError(lua_State* state, const char* stage, const TString& chunk);
 
 // The value on top of the state as a boolean (popped): nil is false, a
-// boolean its value, a number true when not 0; a string logs "PopBool used
-// on lua string %s" and any other type logs its type number; both read false.
+// boolean its value, a number true when not 0; any other value logs "PopBool
+// used on <value>" (LuaValueForLog: its type and a short prefix) and reads
+// false.
 bool PopBool(lua_State* state);
 
 // With a value on top: a table's entries 1 to 4 as numbers (numeric strings

@@ -103,24 +103,54 @@ end
 
 -- Window descriptions
 
+-- Makes a description by running f( t ), then after(), if given. A
+-- description that fails leaves nothing behind: the window stack and the
+-- window tree are put back as they were, and after() runs, before its error
+-- goes on. Where a protected call would stop a description from waiting
+-- inside (a coroutine without a C stack of its own, see RunCommand), it is
+-- made plainly.
+local function Describe( f, t, after )
+  if not protectedCommandsMayWait and coroutine.running() ~= nil then
+    f( t )
+    if after then after() end
+    return
+  end
+  local stackSize = _WindowStackSize()
+  local mark = _BeginDescription()
+  local ok, message = pcall( f, t )
+  _EndDescription( stackSize, mark, ok )
+  if after then after() end
+  if not ok then
+    error( message, 0 )
+  end
+end
+
+local function CreateWindow( t )
+  GenericCreate( t )
+  MakeDialog( t )
+end
+
 function DoWindow( t )
   t.beginGroup = gBeginGroup
   gBeginGroup = 0
-  GenericCreate( t )
-  MakeDialog( t )
+  Describe( CreateWindow, t )
   PopWindow()
 end
 
-function MakeDialog( t )
-  local style = gCurrentDefaultStyle
+local function MakeElements( t )
   if type( t.name ) == "string" and t.name ~= "" then
     SetWindowName( t.name )
   end
   for _, element in ipairs( t ) do
     element()
   end
+end
+
+-- A default style an element sets holds for the rest of the description.
+function MakeDialog( t )
+  local style = gCurrentDefaultStyle
+  Describe( MakeElements, t, function() gCurrentDefaultStyle = style end )
   typename = t.typename
-  gCurrentDefaultStyle = style
   if typename ~= nil then
     PostCreate( t, typename )
   end

@@ -7,6 +7,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/script/TScript.h"
 #include "core/scripts/EmbeddedScripts.h"
 #include "core/sprite/LuaParticleSystem.h"
@@ -350,7 +351,7 @@ int TLuaParticleSystem::LuaCompileParam(lua_State* state) {
       listType == LUA_TTABLE || listType == LUA_TSTRING || listType == LUA_TUSERDATA ? lua_objlen(state, 4) : 0;
   // The executor addresses a node's arguments by a byte.
   if (count > static_cast<std::size_t>(kParticleStackEntries)) {
-    Log(FormatString("CompileParam: %s has %d parameters, at most 255 are allowed", TString(lua_tostring(state, 3)),
+    Log(FormatString("CompileParam: %s has %d parameters, at most 255 are allowed", LuaValueForLog(state, 3),
                      static_cast<std::int32_t>(count)));
     return 0;
   }

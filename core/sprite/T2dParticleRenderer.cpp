@@ -161,10 +161,10 @@ void T2dParticleRenderer::FillQuad(TVertex2d* out, const float* particle, const 
   const float py = particle[kPosition + 1] + offset.y;
   const float ux = particle[kUp];
   const float uy = particle[kUp + 1];
-  std::uint32_t color = ColorToPacked(
-      TColor(particle[kColor], particle[kColor + 1], particle[kColor + 2], particle[kColor + 3]));
-  const float scaledAlpha = std::clamp(static_cast<float>(color >> 24) * alpha, 0.0f, 255.0f);
-  color = (color & 0x00ffffffu) | (static_cast<std::uint32_t>(scaledAlpha) << 24);
+  // The particle's alpha and the system's, both from a script: NaN and any
+  // value out of range are held in the byte by ChannelToByte.
+  const std::uint32_t color =
+      ColorToPacked(TColor(particle[kColor], particle[kColor + 1], particle[kColor + 2], particle[kColor + 3] * alpha));
   TVertex2d corners[4];
   for (int c = 0; c < 4; ++c) {
     const float cx = kCornerOffsets[c][0];

@@ -11,6 +11,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
 #include "game/base/LuaDataReader.h"
@@ -275,7 +276,8 @@ void ApplySavedGlobals(lua_State* state, const std::vector<TSavedGlobal>& global
       continue;
     }
     if (!IsLuaIdentifier(global.name.Data(), static_cast<std::size_t>(global.name.ByteLength()))) {
-      VK50::Log(FormatString("[LoadVariables] skipped the saved global '%s': not a Lua name", global.name));
+      VK50::Log(FormatString("[LoadVariables] skipped the saved global '%s': not a Lua name",
+                             VK50::TextForLog(global.name)));
       continue;
     }
     TLuaAssignment assignment;
@@ -365,7 +367,7 @@ TString FormatExactNumber(double value) {
 
 bool MakeSerializedForm(lua_State* state, TSerializeForm form, const TString& name, TString& out) {
   if (!IsLuaIdentifier(name.Data(), static_cast<std::size_t>(name.ByteLength()))) {
-    VK50::Log(FormatString("[Serialize] '%s' is not a Lua name; not saved", name));
+    VK50::Log(FormatString("[Serialize] '%s' is not a Lua name; not saved", VK50::TextForLog(name)));
     return false;
   }
   const int top = lua_gettop(state);

@@ -90,8 +90,8 @@ bool TSky::BuildMesh(int columns, int rows, const VK50::TRect& rect) {
         const float dy = static_cast<float>(r) - static_cast<float>(hole.y);
         const float d = std::sqrt(dx * dx + dy * dy);
         if (d >= static_cast<float>(hole.r)) continue;
-        const auto alpha = VK50::TruncateToInteger<std::uint8_t>(d / static_cast<float>(hole.r) * 255);
-        if (alpha < (color >> 24)) color = WithAlphaByte(color, alpha);
+        const std::uint32_t alpha = VK50::ChannelToByte(d / static_cast<float>(hole.r));
+        if (alpha < (color >> 24)) color = WithAlphaByte(color, static_cast<std::uint8_t>(alpha));
       }
       mBase.push_back({rect.left + width * u, rect.top + height * v, 0, color, u, v});
     }

@@ -107,7 +107,7 @@ void StartMoveTo(const TItemRef& item, float x, float y, float time, bool accFor
 
 bool StartRotate(const TItemRef& item, float degrees, float time, bool acc) {
   TAniList* list = FreeSlotList(item.window);
-  if (list == nullptr) return false;
+  if (list == nullptr || !AreScriptNumbers(acc ? "StartAniAccRotate" : "StartAniRotate", {degrees, time})) return false;
   auto* rotate = new TAniRotate;
   rotate->Start(item.window, degrees, time);
   // A window that is not a game item does not turn: the command only waits
@@ -120,7 +120,8 @@ bool StartRotate(const TItemRef& item, float degrees, float time, bool acc) {
 
 bool StartZoom(const TItemRef& item, const float* from, float to, float time, float acc) {
   TAniList* list = FreeSlotList(item.window);
-  if (list == nullptr) return false;
+  const float source = from != nullptr ? *from : 1.0f;
+  if (list == nullptr || !AreScriptNumbers("StartAniZoom", {source, to, time, acc})) return false;
   auto* zoom = new TAniZoom;
   zoom->Start(item.window, to, time);
   if (from != nullptr) zoom->SetSource(*from);
@@ -139,6 +140,20 @@ void QueueCall(float delay, const char* function, const TString& name, std::init
   for (double number : numbers) text.Append(TString::Printf(", %f", number));
   text.Append(TString(")"));
   TAniList::AddCommand(MainSceneList(), delay, text);
+}
+
+// A quake's step queues the next one until its time is out: refused at the
+// call (logged once) unless the shake is a finite number, the rate above 0
+// and every step moves the time on (a step lost in the time's rounding would
+// queue itself every frame for ever).
+bool IsQuakeStep(const char* function, float amplitude, float rate, float t, float total) {
+  const float step = 1 / rate;
+  if (std::isfinite(amplitude) && rate > 0 && std::isfinite(step) && std::isfinite(t) && std::isfinite(total) &&
+      t + step > t) {
+    return true;
+  }
+  VK50::Log(VK50::FormatString("ERROR: %s: refused a shake, rate or time that is not a usable number", function));
+  return false;
 }
 
 }  // namespace
@@ -253,7 +268,7 @@ bool StartAniZoomFromAcc(const TItemRef& item, float from, float to, float acc, 
 
 bool StartAniShake(const TItemRef& item, float rx, float ry, float speed) {
   TAniList* list = FreeSlotList(item.window);
-  if (list == nullptr) return false;
+  if (list == nullptr || !AreScriptNumbers("StartAniShake", {rx, ry, speed})) return false;
   auto* shake = new TAniShake;
   shake->SetTarget(item.window);
   shake->Setup(rx, ry, speed);
@@ -337,6 +352,7 @@ void StartAniColor(const TItemRef& item, float time, VK50::TLuaTable* colours) {
 // first shake step after the zoom, the move back one step before the shake
 // ends, the hiding one step after it.
 bool StartAniQuake(TString name, float amplitude, float rate, float time) {
+  if (!IsQuakeStep("StartAniQuake", amplitude, rate, 0, time)) return false;
   float appearDelay = 0;
   if (!ItemApi::IsItemShownByName(name)) {
     appearDelay = time / 15;
@@ -355,6 +371,8 @@ bool StartAniQuake(TString name, float amplitude, float rate, float time) {
 }
 
 void StartAniQuakeMove(TString name, float cx, float cy, float amplitude, float rate, float t, float total) {
+  if (!AreScriptNumbers("StartAniQuakeMove", {cx, cy})) return;
+  if (!IsQuakeStep("StartAniQuakeMove", amplitude, rate, t, total)) return;
   const float step = 1 / rate;
   if (!(total - step > t)) return;
   const double angle = static_cast<double>(std::rand() % 360) * kPi / 180;

@@ -11,6 +11,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/PhysicsDescription.h"
@@ -89,6 +90,7 @@ bool TPhysicsField::IsA(VK50::TTypeIdentity identity) const {
 void TPhysicsField::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
   if (VK50::TWindowScript* script = VK50::GetGuiScript()) CreateLuaObject(script->GetState());
+  const std::uint64_t failures = VK50::LuaScriptAccessFailures();
 
   const double scale = style.GetNumber("scale", mScale);
   if (std::isfinite(scale) && scale > 0 && std::isfinite(static_cast<float>(scale))) {
@@ -112,6 +114,14 @@ void TPhysicsField::PostChildrenInit(VK50::TWindowStyle& style) {
     }
     if (std::unique_ptr<TLuaTable> list = TableOf(style.GetTable("onBeginContact"))) ReadContactCallbacks(*list, true);
     if (std::unique_ptr<TLuaTable> list = TableOf(style.GetTable("onEndContact"))) ReadContactCallbacks(*list, false);
+  }
+  if (VK50::LuaScriptAccessFailures() != failures) {
+    // The description did not read: the field is not made. It ends with the
+    // error, which takes the window away; until then no script finds it.
+    ReleaseLuaObject();
+    mLuaObject.reset();
+    mBodiesTable.reset();
+    return;
   }
 
   if (VK50::TWindowAnim* anim = GetAnim()) {

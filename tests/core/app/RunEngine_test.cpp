@@ -15,7 +15,7 @@
 #include <map>
 
 #include "tests/common/GameStandIns.h"
-#include "tests/platform/posix/ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "core/foundation/Settings.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
@@ -155,7 +155,7 @@ TEST_F(EngineTest, ASecondInstanceRaisesTheFirstAndExitsWithoutALogLine) {
 // other game's log and saves alone.
 TEST_F(EngineTest, ASecondGameOnTheSamePlayerDataSaysSoAndEnds) {
   WriteFile(UserFolder() + "/logfile.txt", "the other game's log\r\n");
-  test_child::LockHolder other(UserFolder(), test_child::LockHolder::kFolder);
+  child_test::LockHolder other(UserFolder(), child_test::LockHolder::kFolder);
   ASSERT_TRUE(other.Holding());
   // Should the game start after all, it closes at its first frame.
   std::map<std::string, std::string> seen;
@@ -212,7 +212,7 @@ TEST_F(EngineTest, AStrayObjectAtTheLockFileNameLetsNoSecondGameIn) {
     SCOPED_TRACE(what);
     for (const char* suffix : {"", ".bad"}) std::filesystem::remove_all(name + suffix);
     make();
-    test_child::LockHolder first(UserFolder(), test_child::LockHolder::kFolderLock);
+    child_test::LockHolder first(UserFolder(), child_test::LockHolder::kFolderLock);
     ASSERT_TRUE(first.Holding());
     ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
     ::testing::internal::CaptureStderr();

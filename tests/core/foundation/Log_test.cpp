@@ -1,7 +1,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TFailure.h"
 #include "platform/posix/test_api.h"
-#include "tests/platform/posix/ChildProcess.h"
+#include "tests/common/ChildTest.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_F(LogFile, ALinkAtTheLogNameIsReplacedAndAFifoIsNotOpened) {
       fs::create_hard_link(target, name);
     else
       ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 if (std::freopen("/dev/null", "w", stderr) == nullptr) return 2;
                 Open();
                 Log("line");

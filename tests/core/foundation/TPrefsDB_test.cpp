@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/common/TempGameFolder.h"
-#include "tests/platform/posix/ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/TPrefsStorage.h"
 #include "platform/posix/test_api.h"
@@ -250,7 +250,7 @@ TEST_F(PrefsDB, ACommitThatDoesNotReachTheFileAnswersFailure) {
   db.SetString(-1, "saved", "1", true);
   EXPECT_FALSE(db.LastCommitFailed());
   platform_test::SetLockWaitLimit(20);  // the product waits seconds
-  test_child::LockHolder holder(mFolder.Path("user/prefsdb2.dat.lock"), test_child::LockHolder::kFile);
+  child_test::LockHolder holder(mFolder.Path("user/prefsdb2.dat.lock"), child_test::LockHolder::kFile);
   ASSERT_TRUE(holder.Holding());
   LogText();
   db.SetString(-1, "saved", "2", true);
@@ -304,15 +304,13 @@ TEST_F(PrefsDB, ReopenKeepsCommittedValuesAndLosesUncommittedOnes) {
     EXPECT_EQ(db.GetString(-1, "music", ""), "0.5");
   }
   // A crash right after a commit: the child ends without any destructor.
-  const pid_t child = fork();
-  if (child == 0) {
-    auto* db = new TPrefsDB(kKey, "");
-    db->SetString(-1, "committed", "yes", true);
-    db->SetString(-1, "uncommitted", "yes", false);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(child_test::RunBodyInChild([] {
+              auto* db = new TPrefsDB(kKey, "");
+              db->SetString(-1, "committed", "yes", true);
+              db->SetString(-1, "uncommitted", "yes", false);
+              return 0;
+            }),
+            0);
   TPrefsDB reopened(kKey, "");
   EXPECT_EQ(reopened.GetString(-1, "committed", "no"), "yes");
   EXPECT_EQ(reopened.GetString(-1, "uncommitted", "no"), "no");

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/common/TempGameFolder.h"
-#include "tests/platform/posix/ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "core/foundation/TPrefsStorage.h"
 #include "platform/posix/test_api.h"
 
@@ -115,7 +115,7 @@ TEST_F(PrefsWriters, AProcessSavingAPlayerWritesItsWholeSaveNeverAMixOfTwo) {
     ASSERT_TRUE(start.Commit());
   }
   TPrefsStorage b(File().c_str(), kKey, "");
-  const int a = test_child::RunInChild([&] {
+  const int a = child_test::RunBodyInChild([&] {
     TPrefsStorage game(File().c_str(), kKey, "");
     game.SetUser(0, "closeup", "shelf empty");
     game.SetUser(0, "common", "inventory with the key");
@@ -148,7 +148,7 @@ TEST_F(PrefsWriters, ALockKeptByAnotherProcessFailsTheCommitInsteadOfHangingIt) 
   }
   const std::string before = mFolder.Read("user/prefsdb2.dat");
   platform_test::SetLockWaitLimit(20);  // the product waits seconds
-  test_child::LockHolder holder(File() + ".lock", test_child::LockHolder::kFile);
+  child_test::LockHolder holder(File() + ".lock", child_test::LockHolder::kFile);
   ASSERT_TRUE(holder.Holding());
   TPrefsStorage storage(File().c_str(), kKey, "");
   EXPECT_EQ(*storage.GetGlobal("saved"), "before");
@@ -183,7 +183,7 @@ TEST_F(PrefsWriters, AfterAWaitThatRanOutCommitsDoNotWaitUntilTheLockIsFree) {
   bool committed = false;
   TPrefsStorage storage(File().c_str(), kKey, "");
   platform_test::SetLockWaitLimit(20);  // the product waits seconds
-  auto holder = std::make_unique<test_child::LockHolder>(File() + ".lock", test_child::LockHolder::kFile);
+  auto holder = std::make_unique<child_test::LockHolder>(File() + ".lock", child_test::LockHolder::kFile);
   ASSERT_TRUE(holder->Holding());
   EXPECT_NE(commitLog(storage, "1", committed).find("kept the lock file for 20 ms"), std::string::npos);
   EXPECT_FALSE(committed);
@@ -201,7 +201,7 @@ TEST_F(PrefsWriters, AfterAWaitThatRanOutCommitsDoNotWaitUntilTheLockIsFree) {
   EXPECT_EQ(commitLog(storage, "4", committed), "");
   EXPECT_TRUE(committed);
   platform_test::SetLockWaitLimit(20);
-  holder = std::make_unique<test_child::LockHolder>(File() + ".lock", test_child::LockHolder::kFile);
+  holder = std::make_unique<child_test::LockHolder>(File() + ".lock", child_test::LockHolder::kFile);
   ASSERT_TRUE(holder->Holding());
   EXPECT_NE(commitLog(storage, "5", committed).find("kept the lock file for 20 ms"), std::string::npos);
   EXPECT_FALSE(committed);
@@ -244,7 +244,7 @@ TEST_F(PrefsWriters, AnOpeningUnderTheLockRemovesTheTemporariesACommitLeft) {
   plant();
   {
     platform_test::SetLockWaitLimit(20);  // the product waits seconds
-    test_child::LockHolder holder(File() + ".lock", test_child::LockHolder::kFile);
+    child_test::LockHolder holder(File() + ".lock", child_test::LockHolder::kFile);
     ASSERT_TRUE(holder.Holding());
     TPrefsStorage storage(File().c_str(), kKey, "");
     EXPECT_EQ(*storage.GetGlobal("saved"), "before");
@@ -277,7 +277,7 @@ TEST_F(PrefsWriters, FifosAndLinksAtTheFileNamesAreNeitherReadNorWrittenThrough)
     if (c.main != nullptr) mFolder.Write("user/prefsdb2.dat", c.main);
     const std::string fifo = mFolder.Path(c.fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 platform_test::TakeDebugOutput();
                 TPrefsStorage storage(File().c_str(), kKey, "");
                 storage.SetGlobal("a", "1");

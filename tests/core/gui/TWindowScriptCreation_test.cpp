@@ -251,3 +251,72 @@ TEST_F(DescriptionReadTest, AFailingMetamethodEndsMakeDialogWithALuaError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A description that fails, however deep and wherever it fails, leaves the
+// window stack and the window tree as it found them (the windows it made,
+// its earlier siblings too, are destroyed), puts the default style back,
+// and logs a huge string of the wrong type only as its start: from the main
+// state and from a coroutine of the game's flow.
+TEST_F(DescriptionReadTest, AFailedDescriptionLeavesNothingBehind) {
+  Run("boom = { __index = function() error('boom') end }\n"
+      "bad = setmetatable({ name = 'bad' }, boom)\n"
+      "huge = string.rep('x', 2^24)");
+  const struct {
+    const char* name;
+    const char* description;
+    const char* message;
+  } cases[] = {
+      {"inner window", "{ Window { name = 'outer', Window { name = 'mid', Window(bad) } } }", "boom"},
+      {"plain error", "{ Window { name = 'outer', Window { name = 'mid' }, function() error('plain') end } }",
+       "plain"},
+      {"earlier sibling", "{ Window { name = 'first' }, Window { name = 'outer', Window(bad) } }", "boom"},
+      {"button", "{ Window { name = 'outer', Button(setmetatable({ name = 'b' }, boom)) } }", "boom"},
+      {"field", "{ Window { name = 'outer', Window { name = 'mid', visible = huge, clipping = huge }, Window(bad) } }",
+       "boom"},
+      {"style",
+       "{ Window { name = 'outer', function() gCurrentDefaultStyle = setmetatable({}, boom) end,"
+       " Window { name = 'mid' } } }",
+       "boom"},
+  };
+  TScreen* screen = mManager->GetScreen();
+  for (const auto& c : cases) {
+    for (const bool inFlow : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inFlow ? " (flow)" : " (main)"));
+      const std::size_t stackSize = mScript->GetWindowStack().size();
+      const int children = screen->GetChildren().GetCount();
+      Run("style = gCurrentDefaultStyle");
+      const std::string text = std::string("local ok, e = pcall(MakeDialog, ") + c.description +
+                               ")\n"
+                               "made = tostring(ok) .. ' ' .. tostring(e)\n"
+                               "styleKept = gCurrentDefaultStyle == style\n";
+      if (inFlow) {
+        Start(("coroutine.wrap(function()\n" + text + "end)()").c_str());
+      } else {
+        Run(text.c_str());
+      }
+      const std::string made = Eval("made");
+      EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
+      EXPECT_NE(made.find(c.message), std::string::npos) << made;
+      EXPECT_EQ(Eval("styleKept"), "true");
+      EXPECT_EQ(mScript->GetWindowStack().size(), stackSize);
+      EXPECT_EQ(screen->GetChildren().GetCount(), children);
+      for (const char* name : {"first", "outer", "mid", "b", "bad"}) {
+        EXPECT_EQ(TWindow::FindChild(screen, name, -1), nullptr) << name;
+      }
+      std::size_t logged = 0;
+      for (const std::string& line : TakeLog()) logged += line.size();
+      EXPECT_LT(logged, 4096u);
+      // The next description is made where the failed one was.
+      Run("MakeDialog { Window { name = 'after' } }");
+      TWindow* after = TWindow::FindChild(screen, "after", -1);
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->GetParent(), screen);
+      screen->RemoveChild(after);
+      mManager->SafeDestroyWindow(after);
+    }
+  }
+}
+
+}  // namespace

@@ -50,10 +50,11 @@ TEST_F(WindowStyleTest, BooleansFollowThePopBoolRule) {
   EXPECT_TRUE(style.GetBool("missing", true));
   EXPECT_TRUE(TakeLog().empty());
   EXPECT_FALSE(style.GetBool("s", true));
-  EXPECT_EQ(TakeLog(), std::vector<std::string>{"PopBool used on lua string false"});
-  EXPECT_FALSE(style.GetBool("tab", true));
   EXPECT_EQ(TakeLog(), std::vector<std::string>{
-                           "PopBool used on a type that isn't a number, a boolean, or nil. (type: 5)"});
+                           "PopBool used on string \"false\", which is not a number, a boolean or nil"});
+  EXPECT_FALSE(style.GetBool("tab", true));
+  EXPECT_EQ(TakeLog(),
+            std::vector<std::string>{"PopBool used on table, which is not a number, a boolean or nil"});
 }
 
 TEST_F(WindowStyleTest, NumbersStringsAndColours) {

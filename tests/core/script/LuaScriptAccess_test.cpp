@@ -21,6 +21,30 @@ double ReadWidth(TLuaTable* description) {
   return width;
 }
 
+// A typed binding whose target raises on the calling state (the one its
+// argument, any table, lives on): the error jumps over its scope.
+void Raise(TLuaTable* any) {
+  lua_State* state = any->GetLuaState();
+  lua_pushliteral(state, "raised");
+  lua_error(state);
+}
+
+// A typed binding that calls its argument 1 protected, then reads argument
+// 2's "w": a failure of the read belongs to this binding.
+void CallThenRead(TLuaTable* function, TLuaTable*) {
+  lua_State* state = function->GetLuaState();
+  lua_pushvalue(state, 1);
+  if (lua_pcall(state, 0, 0, 0) != 0) lua_pop(state, 1);
+  LuaProtectedGetField(state, 2, "w");
+  lua_pop(state, 1);
+}
+
+// A raw binding with no scope: its failed read is logged.
+int RawRead(lua_State* state) {
+  LuaProtectedGetField(state, 1, "w");
+  return 1;
+}
+
 class ScriptAccessTest : public script_test::ScriptFixture {
  protected:
   void SetUp() override {
@@ -28,6 +52,10 @@ class ScriptAccessTest : public script_test::ScriptFixture {
     sFinished = 0;
     TLuaBinder bind(L());
     bind("ReadWidth", &ReadWidth);
+    bind("Raise", &Raise);
+    bind("CallThenRead", &CallThenRead);
+    lua_pushcfunction(L(), &RawRead);
+    lua_setglobal(L(), "RawRead");
   }
 };
 
@@ -63,6 +91,54 @@ TEST_F(ScriptAccessTest, AFailingMetamethodBecomesTheBindingsLuaError) {
   // The binding works as before for tables it can read.
   Run("assert(ReadWidth({ w = 5 }) == 5)"
       "assert(ReadWidth(setmetatable({}, { __index = function() return 7 end })) == 7)");
+}
+
+// A binding left by a Lua error leaves its scope's entry behind: a later
+// failure must still reach the binding it happens under (raised to the
+// script), or the log when it happens under none, at the same call depth or
+// inside an outer binding, on the main state and in a coroutine.
+TEST_F(ScriptAccessTest, AScopeLeftByAnErrorTakesNoLaterFailure) {
+  Run("bad = setmetatable({}, { __index = function() error('no read') end })");
+  const struct {
+    const char* script;
+    bool logged;  // else raised to the script as `message`
+  } cases[] = {
+      // A raw binding at the depth the raising one had.
+      {"pcall(Raise, {}) pcall(RawRead, bad)", true},
+      // An outer binding whose own call raised inside it.
+      {"local ok, e = pcall(CallThenRead, function() Raise({}) end, bad) assert(not ok) message = e", false},
+      // Twice, so the second runs over the first one's leftovers.
+      {"for i = 1, 2 do local ok, e = pcall(CallThenRead, function() pcall(Raise, {}) Raise({}) end, bad) "
+       "assert(not ok) message = e end",
+       false},
+      // More leftovers than a fiber keeps entries for.
+      {"for i = 1, 300 do pcall(Raise, {}) end "
+       "local ok, e = pcall(CallThenRead, function() end, bad) assert(not ok) message = e",
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const bool inCoroutine : {false, true}) {
+      SCOPED_TRACE(std::string(c.script) + (inCoroutine ? " (coroutine)" : ""));
+      Run("message = nil");
+      Run(inCoroutine ? (std::string("coroutine.wrap(function() ") + c.script + " end)()").c_str() : c.script);
+      lua_getglobal(L(), "message");
+      const std::string message = lua_tostring(L(), -1) != nullptr ? lua_tostring(L(), -1) : "";
+      lua_pop(L(), 1);
+      const auto log = TakeLog();
+      if (c.logged) {
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("no read"), std::string::npos) << log[0];
+      } else {
+        EXPECT_NE(message.find("no read"), std::string::npos) << message;
+        EXPECT_TRUE(log.empty());
+      }
+    }
+  }
+  // And a read under no binding afterwards is logged.
+  lua_getglobal(L(), "bad");
+  LuaProtectedGetField(L(), -1, "w");
+  lua_pop(L(), 2);
+  EXPECT_EQ(TakeLog().size(), 1u);
 }
 
 TEST_F(ScriptAccessTest, AReadUnderNoBindingLogsTheFailure) {

@@ -1,7 +1,9 @@
 #include "core/sprite/T2dParticleRenderer.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/common/SpriteRenderSupport.h"
@@ -173,6 +175,37 @@ TEST_F(ParticleRendererTest, UpVectorTurnsTheQuadAndAlphaFadesIt) {
   EXPECT_EQ(lit.count, 8 * 16);
   const std::uint32_t red = pixels.At(98, 48) >> 16 & 0xffu;
   EXPECT_NEAR(static_cast<int>(red), 127, 2);
+}
+
+// The particle's alpha and the system's come from scripts: any float, NaN
+// and the infinities too, is held to a byte (NaN draws nothing).
+TEST_F(ParticleRendererTest, AnyAlphaIsHeldToAByte) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float particleAlpha;
+    float systemAlpha;
+    int red;
+  } cases[] = {
+      {nan, 1, 0}, {1, nan, 0}, {inf, 1, 255}, {1, inf, 255}, {-inf, 1, 0}, {1, -1e30f, 0}, {1e30f, 1e30f, 255},
+  };
+  T2dParticleRenderer renderer;
+  renderer.SetTexture(WhiteTexture(16, 8));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.particleAlpha) + " x " + std::to_string(c.systemAlpha));
+    TParticles particles;
+    float* p = particles.Add(100, 50);
+    p[8] = c.particleAlpha;  // the colour is at 5 to 8
+    EXPECT_TRUE(mRenderer->BeginDraw());
+    EXPECT_TRUE(mRenderer->Begin2d());
+    mRenderer->FillRect(kFullScreen, TColor(0, 0, 0, 1), nullptr);
+    renderer.Draw(TVec3(0, 0, 0), c.systemAlpha, particles.List(), particles.Count());
+    mRenderer->Flush();
+    const d3d9test::Pixels pixels = BackBuffer();
+    mRenderer->End2d();
+    mRenderer->EndDraw();
+    EXPECT_NEAR(static_cast<int>(pixels.At(100, 50) >> 16 & 0xffu), c.red, 1);
+  }
 }
 
 TEST_F(ParticleRendererTest, NothingDrawnForCountZero) {

@@ -345,6 +345,35 @@ TEST_F(AniApiTest, TheQuakeQueuesItsCommandsAtItsTimes) {
   EXPECT_TRUE(mMain.IsEmpty());
 }
 
+// A starter whose numbers cannot make an animation is refused at the call
+// with one line, and leaves nothing that would refuse them every frame: a
+// quake step lost in the rounding of its time, a rate of no use, a shake of
+// no number.
+TEST_F(AniApiTest, StartersRefuseUnusableNumbersOnceAtTheCall) {
+  UseSceneLists(false, true);
+  const char* chunks[] = {
+      "StartAniQuakeMove('door', 10, 20, 10, -2147483649, 0, 1)",
+      "StartAniQuakeMove('door', 10, 20, 10, 50, -2147483649, 1)",
+      "StartAniQuakeMove('door', 0/0, 20, 10, 20, 0, 1)",
+      "StartAniQuakeMove('door', 10, 20, 1/0, 20, 0, 1)",
+      "StartAniQuake('door', 10, -2147483649, 1.5)",
+      "StartAniQuake('door', 0/0, 20, 1.5)",
+      "StartAniShake('door', 0/0, 1, 1)",
+      "StartAniRotate('door', 0/0, 1)",
+      "StartAniZoom('door', 0/0, 1)",
+  };
+  for (const char* chunk : chunks) {
+    SCOPED_TRACE(chunk);
+    mMain.DeleteAll();
+    mSceneList->DeleteAll();
+    mLog.Take();
+    RunLua(chunk);
+    EXPECT_EQ(mLog.Take().size(), 1u);
+    EXPECT_TRUE(mMain.IsEmpty());
+    EXPECT_EQ(Count(*mSceneList), 0);
+  }
+}
+
 TEST_F(AniApiTest, TheQuakeQuotesTheItemNameInItsCommands) {
   UseSceneLists(false, true);
   Build(Find("scene"), "GameItem { name = 'it\\'s \"odd\\\\', x = 1, y = 2, w = 4, h = 4 }");

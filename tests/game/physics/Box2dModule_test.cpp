@@ -226,3 +226,29 @@ TEST_F(ModuleTest, ObjectsOfADestroyedFieldAreDetached) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field whose world description fails while it is read is not made: the
+// description ends with the error, and neither the field nor its holder nor
+// its entry in box2d.world is left.
+TEST_F(ModuleTest, AFieldWhoseWorldDoesNotReadIsNotMade) {
+  RunLua("boom = { __index = function() error('boom') end }");
+  const char* worlds[] = {
+      "setmetatable({}, boom)",
+      "{ gravity = setmetatable({}, boom) }",
+      "{ bodies = { setmetatable({ name = 'ball' }, boom) } }",
+  };
+  for (const char* world : worlds) {
+    SCOPED_TRACE(world);
+    const std::string error = ErrorOf(
+        std::string("MakeDialog { Window { name = 'holder', PhysicsField { name = 'field', world = ") + world +
+        " } } }");
+    EXPECT_NE(error.find("boom"), std::string::npos) << error;
+    EXPECT_EQ(VK50::TWindow::FindChild(mScreen, "field", -1), nullptr);
+    EXPECT_EQ(VK50::TWindow::FindChild(mScreen, "holder", -1), nullptr);
+    EXPECT_TRUE(LuaBool("box2d.world.field == nil"));
+  }
+}
+
+}  // namespace

@@ -1,10 +1,13 @@
-// Every C function the game's script holds, called with the numbers scripts
-// can pass that no integer holds or that sit just past the 32-bit range (not
-// a number, the infinities, +-1e300, 2^31 and -2^31 - 1), in each numeric
-// position in turn and in all of them at once, on a small scene of the game's
-// windows, with frames run between the functions. The test build stops the
-// process at the first sanitizer report (float-cast-overflow and signed
-// overflow included), so getting to the end is the check.
+// Every C function the game's script holds (global ones, those of module
+// tables such as box2d, and the methods of the physics field's and body's
+// objects), called with the numbers scripts can pass that no integer holds or
+// that sit just past the 32-bit range (not a number, the infinities, +-1e300,
+// 2^31 and -2^31 - 1), in each numeric position in turn and in all of them at
+// once, on a small scene of the game's windows, with frames run between the
+// functions. The test build stops the process at the first sanitizer report
+// (float-cast-overflow and signed overflow included), so getting to the end
+// is the check: built without the sanitizers, the sweep proves nothing and
+// says so in a skip line.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -42,7 +45,20 @@ const char* const kScene =
     "  GameInventory { name = 'GameInventory', x = 100, y = 600, w = 520, h = 100 },"
     "  FlashLight { name = 'it_flashlight_spot', x = 0, y = 0, w = 64, h = 48 },"
     "  Sky { name = 'sky', x = 0, y = 0, w = 64, h = 64 },"
-    "  Water { name = 'water', x = 0, y = 0, w = 64, h = 64 }";
+    "  Water { name = 'water', x = 0, y = 0, w = 64, h = 64 },"
+    "  PhysicsField { name = 'field', x = 0, y = 0, w = 200, h = 200, world = { bodies = {"
+    "    { name = 'ball', type = 2, position = { x = 50, y = 50 }, shapes = { { type = 0, radius = 5 } } } } } }";
+
+// Objects whose methods are swept, with self as the first argument.
+const char* const kObjects[] = {"box2d.world.field", "box2d.world.field.bodies.ball"};
+
+// The test build turns the address and undefined-behaviour sanitizers on
+// together; the compiler announces the first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 class ScriptNumberSweepTest : public GameHostTest {
  protected:
@@ -68,11 +84,92 @@ class ScriptNumberSweepTest : public GameHostTest {
     return names;
   }
 
+  // The C functions of the global tables a bare Lua state does not have (the
+  // modules), as "table.name".
+  std::vector<std::string> ModuleFunctions() {
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    std::vector<std::string> names;
+    lua_State* state = Lua();
+    lua_pushnil(state);
+    while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+      if (lua_type(state, -2) == LUA_TSTRING && lua_istable(state, -1)) {
+        const std::string table = lua_tostring(state, -2);
+        lua_getglobal(bare, table.c_str());
+        if (lua_isnil(bare, -1)) AppendFunctions(state, table + ".", names);
+        lua_pop(bare, 1);
+      }
+      lua_pop(state, 1);
+    }
+    lua_close(bare);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The methods of the object the expression answers: its metatable's
+  // "__index" table, or the table a C "__index" holds as its first upvalue
+  // (read past a hidden metatable).
+  std::vector<std::string> Methods(const std::string& object) {
+    std::vector<std::string> names;
+    lua_State* state = Lua();
+    const int top = lua_gettop(state);
+    if (luaL_dostring(state, ("return " + object).c_str()) == 0 && lua_getmetatable(state, -1)) {
+      lua_pushliteral(state, "__index");
+      lua_rawget(state, -2);
+      if (lua_iscfunction(state, -1) && lua_getupvalue(state, -1, 1) != nullptr) lua_replace(state, -2);
+      if (lua_istable(state, -1)) AppendFunctions(state, "", names);
+    }
+    lua_settop(state, top);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The C functions of the table on top, after the prefix.
+  static void AppendFunctions(lua_State* state, const std::string& prefix, std::vector<std::string>& names) {
+    lua_pushnil(state);
+    while (lua_next(state, -2) != 0) {
+      if (lua_type(state, -2) == LUA_TSTRING && lua_iscfunction(state, -1)) {
+        names.push_back(prefix + lua_tostring(state, -2));
+      }
+      lua_pop(state, 1);
+    }
+  }
+
   // One protected call of the function with the arguments (Lua text); an
   // error raised by the function is an answer like any other.
   void Call(const std::string& function, const std::string& arguments) {
     const std::string text = "pcall(" + function + (arguments.empty() ? "" : ", " + arguments) + ")";
     ASSERT_EQ(luaL_dostring(Lua(), text.c_str()), 0) << text << ": " << lua_tostring(Lua(), -1);
+  }
+
+  // The sweep of one function: each value in each position alone, the
+  // others a name and small numbers, then in every position at once, after
+  // the name and without it; frames after each name. Before the arguments
+  // comes self, when given.
+  void Sweep(const std::string& function, const std::string& self = "") {
+    SCOPED_TRACE(function);
+    const std::string before = self.empty() ? "" : self + ", ";
+    for (const char* name : kNames) {
+      for (const char* value : kValues) {
+        for (int position = 0; position < kMaxArguments; ++position) {
+          std::vector<std::string> arguments{name};
+          for (int i = 1; i < kMaxArguments; ++i) arguments.push_back("1");
+          arguments[static_cast<std::size_t>(position)] = value;
+          Call(function, before + Arguments(arguments));
+        }
+        std::vector<std::string> arguments(kMaxArguments, value);
+        Call(function, before + Arguments(arguments));
+        arguments[0] = name;
+        Call(function, before + Arguments(arguments));
+      }
+      Frame();
+    }
+  }
+
+  static std::string Arguments(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : ", ") + value;
+    return text;
   }
 
   void Frame() {
@@ -81,38 +178,30 @@ class ScriptNumberSweepTest : public GameHostTest {
   }
 };
 
-std::string Arguments(const std::vector<std::string>& values) {
-  std::string text;
-  for (const std::string& value : values) text += (text.empty() ? "" : ", ") + value;
-  return text;
-}
-
 TEST_F(ScriptNumberSweepTest, EveryGameFunctionTakesNumbersOutOfRangeWithoutUndefinedBehaviour) {
+  if (!kSanitized) GTEST_SKIP() << "built without the sanitizers: the sweep would prove nothing";
   StartGame("function OnSetCursor(id) end", kScene);
   const std::vector<std::string> functions = GameFunctions();
   // The enumeration reaches the game controller's and the item functions.
   for (const char* name : {"MoveFlashLightTo", "SetItemColor", "ChangeCursor", "ThrowItemToInventory", "SetItemPos"}) {
     EXPECT_NE(std::find(functions.begin(), functions.end(), name), functions.end()) << name;
   }
-  for (const std::string& function : functions) {
-    SCOPED_TRACE(function);
-    for (const char* name : kNames) {
-      for (const char* value : kValues) {
-        // Each position alone, the others a name and small numbers.
-        for (int position = 0; position < kMaxArguments; ++position) {
-          std::vector<std::string> arguments{name};
-          for (int i = 1; i < kMaxArguments; ++i) arguments.push_back("1");
-          arguments[static_cast<std::size_t>(position)] = value;
-          Call(function, Arguments(arguments));
-        }
-        // Every number at once, after the name and without it.
-        std::vector<std::string> arguments(kMaxArguments, value);
-        Call(function, Arguments(arguments));
-        arguments[0] = name;
-        Call(function, Arguments(arguments));
-      }
-      Frame();
-    }
+  for (const std::string& function : functions) Sweep(function);
+}
+
+// The same for the functions of module tables and the methods of the
+// physics objects.
+TEST_F(ScriptNumberSweepTest, EveryModuleFunctionAndMethodTakesNumbersOutOfRangeWithoutUndefinedBehaviour) {
+  if (!kSanitized) GTEST_SKIP() << "built without the sanitizers: the sweep would prove nothing";
+  StartGame("function OnSetCursor(id) end", kScene);
+  const std::vector<std::string> functions = ModuleFunctions();
+  EXPECT_NE(std::find(functions.begin(), functions.end(), "box2d.createDynamicBody"), functions.end());
+  for (const std::string& function : functions) Sweep(function);
+  for (const char* object : kObjects) {
+    const std::vector<std::string> methods = Methods(object);
+    EXPECT_FALSE(methods.empty()) << object;
+    // Each call finds the object again: a method may have ended it.
+    for (const std::string& method : methods) Sweep("(" + std::string(object) + " or {})." + method, object);
   }
 }
 

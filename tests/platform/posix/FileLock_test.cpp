@@ -10,13 +10,13 @@
 #include <functional>
 #include <string>
 
-#include "ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "TempHome.h"
 #include "platform/posix/test_api.h"
 
 using platform_posix::FileLock;
 using platform_posix::FolderLock;
-using test_child::LockHolder;
+using child_test::LockHolder;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(Locks, ALinkOrFifoAtTheLockFileNameIsNotUsed) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {link, fifo}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 const FileLock lock(path);
                 return lock.Held() || lock.TimedOut() ? 1 : 0;
               }),
@@ -88,7 +88,7 @@ TEST_F(Locks, AFolderIsHeldByOneProcessAtATime) {
   }
   const FolderLock lock(folder);
   EXPECT_EQ(lock.GetState(), FolderLock::State::kHeld);
-  EXPECT_EQ(test_child::RunInChild([&] {
+  EXPECT_EQ(child_test::RunBodyInChild([&] {
               return FolderLock(folder).GetState() == FolderLock::State::kHeldElsewhere ? 0 : 1;
             }),
             0);
@@ -106,7 +106,7 @@ TEST_F(Locks, AFolderWithoutFlockIsHeldThroughItsLockFile) {
     EXPECT_EQ(lock.GetState(), FolderLock::State::kHeld);
     EXPECT_TRUE(lock.UsesLockFile());
     EXPECT_EQ(FolderLock(folder).GetState(), FolderLock::State::kHeldElsewhere);
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 return FolderLock(folder).GetState() == FolderLock::State::kHeldElsewhere ? 0 : 1;
               }),
               0);
@@ -149,7 +149,7 @@ TEST_F(Locks, AStrayObjectAtTheLockFileNameIsMovedAsideAndTheGuardHolds) {
     EXPECT_EQ(info.st_mode & S_IFMT, stray.kind);
     ASSERT_EQ(lstat(name.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 return FolderLock(folder).GetState() == FolderLock::State::kHeldElsewhere ? 0 : 1;
               }),
               0)

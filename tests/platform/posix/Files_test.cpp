@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "TempHome.h"
 #include "platform/posix/SafeFiles.h"
 #include "platform/posix/Text.h"
@@ -265,7 +265,7 @@ TEST_F(Files, FifosAndFoldersAreRefusedAtOnce) {
       SCOPED_TRACE(std::string(name) + ", " + call.what);
       const std::u16string file = W(name);
       const std::u16string target = W("/Data/copy");
-      EXPECT_EQ(test_child::RunInChild([&] { return call.refused(file, target) ? 0 : 1; }), 0)
+      EXPECT_EQ(child_test::RunBodyInChild([&] { return call.refused(file, target) ? 0 : 1; }), 0)
           << "1: opened; -1: blocked";
     }
   }
@@ -446,7 +446,7 @@ TEST_F(Files, ReadRegularFileAnswersWhatIsAtTheName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + (" cap " + std::to_string(c.cap)));
-    EXPECT_EQ(test_child::RunInChild([&] {
+    EXPECT_EQ(child_test::RunBodyInChild([&] {
                 std::string bytes = "left from before";
                 const ReadResult result = platform_posix::ReadRegularFile(mRoot + c.name, c.cap, bytes);
                 if (result != c.result) return 1;

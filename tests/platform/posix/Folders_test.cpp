@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ChildProcess.h"
+#include "tests/common/ChildTest.h"
 #include "TempHome.h"
 #include "platform/posix/Text.h"
 #include "platform/posix/test_api.h"
@@ -112,7 +112,7 @@ TEST(ShellFolders, UserDirsAreReadAsAShellSourcesThem) {
   // came); in a child process, so that a read that blocks fails here.
   ASSERT_EQ(unlink((h + "/.config/user-dirs.dirs").c_str()), 0);
   ASSERT_EQ(mkfifo((h + "/.config/user-dirs.dirs").c_str(), 0600), 0);
-  EXPECT_EQ(test_child::RunInChild([&] {
+  EXPECT_EQ(child_test::RunBodyInChild([&] {
               return FolderPath(CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_DONT_VERIFY) == h + "/Desktop" ? 0 : 1;
             }),
             0)
