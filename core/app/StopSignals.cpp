@@ -139,7 +139,10 @@ void InstallStopSignals(long stuckMs) {
     std::memset(&own, 0, sizeof own);
     own.sa_handler = OnStopSignal;
     own.sa_flags = SA_RESTART;
+    // Each request is taken whole before the next: the handler's look at the
+    // last request and its note to the stopper never interleave.
     sigemptyset(&own.sa_mask);
+    for (int signal : kSignals) sigaddset(&own.sa_mask, signal);
     for (int signal : kSignals) {
       struct sigaction previous;
       sigaction(signal, nullptr, &previous);

@@ -21,6 +21,7 @@
 #include "core/app/StepRecorder.h"
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "tests/common/WaitUntil.h"
 
 extern char** environ;
 
@@ -158,6 +159,20 @@ struct Child {
   }
 };
 
+// Whether a signal sent to the process waits to be taken: the kernel hands
+// pending signals over lowest number first, so a second signal sent before
+// the first was taken could overtake it.
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("ShdPnd:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (signal - 1)) & 1;
+  }
+  return false;
+}
+
 TEST(StopSignals, ASecondRequestWhileTheFirstWaitsEndsTheProcessAfterLogging) {
   // A bound far beyond the test: only the second request ends the child.
   Child child("spin", 600000);
@@ -165,6 +180,7 @@ TEST(StopSignals, ASecondRequestWhileTheFirstWaitsEndsTheProcessAfterLogging) {
   ASSERT_EQ(ReadNote(child.ready), 'r');
   // The first request waits for the main thread, and the process goes on.
   ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+  ASSERT_TRUE(test_wait::WaitUntil([&] { return !SignalPending(child.pid, SIGTERM); }));
   int status = 0;
   EXPECT_EQ(waitpid(child.pid, &status, WNOHANG), 0);
   // Ctrl+C after it ends the process with that signal's status.
