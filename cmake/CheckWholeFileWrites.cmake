@@ -19,10 +19,7 @@ set(allowed
     platform/posix/SafeFiles.cpp
     # The C runtime's and Win32's own open calls, kept under the rule that no
     # open for writing goes through a link (Files.WritingOpensNeverGoThroughALink).
-    platform/posix/Files.cpp
-    # The preferences database's commit: the same steps (a new file beside,
-    # synced, renamed over), with its generations and its aside names.
-    core/foundation/TPrefsStorage.cpp)
+    platform/posix/Files.cpp)
 # Folders allowed to: build-time generators writing the build's own data.
 set(allowed_folders game/scene3d/generator)
 

@@ -86,6 +86,9 @@ class TPrefsDB {
   bool CanWrite() const { return mStorage->CanWrite(); }
   // The file did not read and its backup, one save older, was used.
   bool UsedBackup() const { return mStorage->UsedBackup(); }
+  // Something other than a file stood at the file's names and was moved
+  // aside, with no generation left to read: the profiles began anew.
+  bool StartedAnew() const { return mStorage->StartedAnew(); }
   // False while commits cannot keep the previous generation as the backup
   // (a rotation failed; true again once one works).
   bool IsBackupKept() const { return mStorage->IsBackupKept(); }

@@ -17,6 +17,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/WholeFile.h"
 #include "platform/posix/FileLock.h"
 #include "platform/posix/SafeFiles.h"
 
@@ -126,20 +127,27 @@ TPrefsFileRead ReadWholeFile(const std::string& path, std::string& bytes) {
   return TPrefsFileRead::kUnreadable;
 }
 
-bool WriteAndSync(const std::string& path, const std::string& bytes) {
-  // The name is this process's own: a link planted at it is removed, never
-  // followed into its target.
-  const int fd = platform_posix::CreateNewFile(path);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += static_cast<std::size_t>(put);
+// What stands at one of the file's names in place of a file, for the log.
+const char* StrayKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// Whether the name is one of the temporaries of the file's names:
+// "<base>.tmp.<n>[.<n>]" (the new file of a commit) or "<base>.bak.tmp.<n>"
+// (the backup's second name), n a number.
+bool IsTemporaryName(const std::string& name, const std::string& base) {
+  for (const std::string& prefix : {base + ".tmp.", base + ".bak.tmp."}) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (rest.find_first_not_of("0123456789.") != std::string::npos || dot == 0) continue;
+    if (dot == std::string::npos || (dot + 1 < rest.size() && rest.find('.', dot + 1) == std::string::npos)) return true;
   }
-  const bool ok = done == bytes.size() && fsync(fd) == 0;
-  return close(fd) == 0 && ok;
+  return false;
 }
 
 using platform_posix::SyncFolderOf;
@@ -188,14 +196,6 @@ std::size_t FindPlayer(const std::vector<TPrefsView>& users, const std::string& 
     if (own != nullptr && *own == id) return i;
   }
   return users.size();
-}
-
-// This process's suffix for temporary names: another process committing the
-// same file never writes over them.
-std::string ProcessSuffix() {
-  std::string suffix(".");
-  suffix += std::to_string(static_cast<long>(getpid()));
-  return suffix;
 }
 
 }  // namespace
@@ -339,8 +339,9 @@ bool TPrefsStorage::Load() {
   const bool wait = WaitsForLock();
   const platform_posix::FileLock lock(mPath + ".lock", wait);
   NoteLock(lock);
+  TStrays strays;
   if (lock.Held())
-    RemoveStaleTemporaries();
+    strays = TidyNames();
   else
     LogLockNotTaken(lock, wait, "the file is read without it");
   TPrefsFileRead main = TPrefsFileRead::kMissing;
@@ -356,6 +357,12 @@ bool TPrefsStorage::Load() {
     Log("Preferences database: the file cannot be read; trying the backup");
   TPrefsFileRead bak = TPrefsFileRead::kMissing;
   if (ReadGeneration(mPath + ".bak", mData, bak, nullptr)) {
+    if (strays.main) {
+      // The thing at the file's name, already moved aside, was its damage.
+      Log("Preferences database: the backup is used");
+      mUsedBackup = true;
+      return true;
+    }
     if (main == TPrefsFileRead::kMissing) {
       Log("Preferences database: the file is missing; its backup is used");
       return true;
@@ -367,26 +374,37 @@ bool TPrefsStorage::Load() {
     Log("Preferences database: the unreadable file cannot be moved aside without the lock; nothing will be saved");
     return false;
   }
-  if (main == TPrefsFileRead::kMissing && bak == TPrefsFileRead::kMissing) return true;
+  if (main == TPrefsFileRead::kMissing && bak == TPrefsFileRead::kMissing) {
+    if (strays.main || strays.backup) {
+      Log("Preferences database: no generation is left to read; the profiles begin anew");
+      mStartedAnew = true;
+    }
+    return true;
+  }
   Log("Preferences database: no readable copy; the files are left untouched and nothing will be saved");
   return false;
 }
 
-// Renames the file that did not decipher aside (AsideCopies.h: ".bad",
-// ".bad2" ... ".bad9", the oldest going once all are taken), so that it
-// survives for inspection and the next commit writes a fresh file.
-bool TPrefsStorage::MoveAside() {
+std::string TPrefsStorage::SetAside(const std::string& name, bool& droppedOldest) const {
   const auto bad = [this](int n) { return mPath + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n)); };
   const TAsideName aside = TakeAsideName(
       [&](int n) {
         struct stat st;
         return lstat(bad(n).c_str(), &st) == 0;
       },
-      [&](int from, int to) { return rename(bad(from).c_str(), bad(to).c_str()) == 0; });
-  if (aside.name > 0 && rename(mPath.c_str(), bad(aside.name).c_str()) == 0) {
-    SyncFolderOf(mPath);
-    Log(TString("Preferences database: the unreadable file was moved aside to ") + TString(bad(aside.name).c_str()) +
-        (aside.droppedOldest ? "; the oldest copy kept aside went" : "") + "; the backup is used");
+      [&](int from, int to) { return platform_posix::MoveOver(bad(from), bad(to)); });
+  droppedOldest = aside.droppedOldest;
+  if (aside.name == 0 || !platform_posix::MoveOver(name, bad(aside.name))) return std::string();
+  SyncFolderOf(mPath);
+  return bad(aside.name);
+}
+
+bool TPrefsStorage::MoveAside() {
+  bool dropped = false;
+  const std::string aside = SetAside(mPath, dropped);
+  if (!aside.empty()) {
+    Log(TString("Preferences database: the unreadable file was moved aside to ") + TString(aside.c_str()) +
+        (dropped ? "; the oldest copy kept aside went" : "") + "; the backup is used");
     return true;
   }
   Log("Preferences database: the unreadable file could not be moved aside; nothing will be saved");
@@ -414,22 +432,40 @@ TString TPrefsStorage::FindIdentity(const TString& installKey) const {
   return TString(key.data(), static_cast<int>(key.size()));
 }
 
-void TPrefsStorage::RemoveStaleTemporaries() const {
+TPrefsStorage::TStrays TPrefsStorage::TidyNames() const {
   const std::size_t slash = mPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : mPath.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? "./" : mPath.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? mPath : mPath.substr(slash + 1);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    for (const std::string& prefix : {base + ".tmp.", base + ".bak.tmp."}) {
-      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-      const std::string digits = name.substr(prefix.size());
-      if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-      unlink((folder + name).c_str());
-    }
+  std::vector<std::string> names = {mPath, mPath + ".bak"};
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (IsTemporaryName(entry->d_name, base)) names.push_back(folder + entry->d_name);
+    closedir(dir);
   }
-  closedir(dir);
+  TStrays strays;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    struct stat info;
+    if (lstat(name.c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode)) {
+      // A temporary file is one a commit that died left.
+      if (i >= 2) unlink(name.c_str());
+      continue;
+    }
+    bool dropped = false;
+    const std::string aside = SetAside(name, dropped);
+    if (aside.empty()) {
+      Log(FormatString("Preferences database: %s is %s, not a file, and could not be moved aside", name.c_str(),
+                       StrayKind(info.st_mode)));
+      continue;
+    }
+    Log(FormatString("Preferences database: %s is %s, not a file; it was moved aside to %s%s", name.c_str(),
+                     StrayKind(info.st_mode), aside.c_str(),
+                     dropped ? "; the oldest copy kept aside went" : ""));
+    if (i == 0) strays.main = true;
+    if (i == 1) strays.backup = true;
+  }
+  return strays;
 }
 
 void TPrefsStorage::ApplyChanges(TPrefsData& data) const {
@@ -532,6 +568,9 @@ bool TPrefsStorage::Commit() {
     LogLockNotTaken(lock, wait, "the file is left as it is");
     return false;
   }
+  // Something put at a name since the opening would stop this commit and
+  // every later one.
+  TidyNames();
   if (!MergeChangedFile()) return false;
   const std::string bytes = SealPrefsFile(SerializePrefsData(mData), mKey);
   if (bytes.size() > kMaxPrefsFileBytes) {
@@ -541,20 +580,21 @@ bool TPrefsStorage::Commit() {
                      static_cast<int>(kMaxPrefsFileBytes)));
     return false;
   }
-  const std::string temporary = mPath + ".tmp" + ProcessSuffix();
+  // The new file must read back as written before the backup rotates: a
+  // file that does not never takes the place of one that does.
+  platform_posix::FileReplacement file(mPath, 0600);
   std::string back;
-  if (!WriteAndSync(temporary, bytes) || ReadWholeFile(temporary, back) != TPrefsFileRead::kRead || back != bytes) {
-    Log("Preferences database: the new file could not be written; the old one is kept");
-    unlink(temporary.c_str());
+  if (!file.Write(bytes.data(), bytes.size()) ||
+      ReadWholeFile(file.TemporaryPath(), back) != TPrefsFileRead::kRead || back != bytes) {
+    Log(TString("Preferences database: the new file could not be written (") +
+        (file.Error() != 0 ? WriteFailureReason(file.Error()) : TString("it did not read back as written")) +
+        "); the old one is kept");
     return false;
   }
   if (mMainIsGood) {
     // The current file becomes the backup by a second name, so there is
     // never a moment without a complete file under the main name.
-    const std::string bakTemporary = mPath + ".bak.tmp" + ProcessSuffix();
-    unlink(bakTemporary.c_str());
-    if (link(mPath.c_str(), bakTemporary.c_str()) != 0 || rename(bakTemporary.c_str(), (mPath + ".bak").c_str()) != 0) {
-      unlink(bakTemporary.c_str());
+    if (!platform_posix::LinkOver(mPath, mPath + ".bak")) {
       if (!mRotationFailed)
         Log("Preferences database: the backup could not be rotated; the older backup is kept (not logged again "
             "until a rotation works)");
@@ -563,12 +603,11 @@ bool TPrefsStorage::Commit() {
       mRotationFailed = false;
     }
   }
-  if (rename(temporary.c_str(), mPath.c_str()) != 0) {
-    Log("Preferences database: the new file could not replace the old one");
-    unlink(temporary.c_str());
+  if (!file.PutInPlace()) {
+    Log(TString("Preferences database: the new file could not replace the old one (") +
+        WriteFailureReason(file.Error()) + ")");
     return false;
   }
-  SyncFolderOf(mPath);
   mMainIsGood = true;
   mDirty = false;
   mFileDigest = Digest(bytes);

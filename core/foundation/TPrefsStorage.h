@@ -8,10 +8,12 @@
 //
 // File: "HMPREFS1", a 24-byte nonce, then the views enciphered and
 // authenticated with XChaCha20-Poly1305 under a key derived from the
-// "encryptionkey" text with BLAKE2b. A commit writes "<file>.tmp.<pid>",
-// syncs it, reads it back, keeps the previous file as "<file>.bak" (one
-// generation), renames the new file over the old one and syncs the folder, so
-// a crash at any moment leaves the old or the new content.
+// "encryptionkey" text with BLAKE2b. A commit writes the new file beside the
+// old one through the one writer of whole files
+// (platform_posix::FileReplacement: "<file>.tmp.<pid>.<n>"), reads it back,
+// keeps the previous file as "<file>.bak" (one generation, by a second
+// name), then syncs the new file, renames it over the old one and syncs the
+// folder, so a crash at any moment leaves the old or the new content.
 //
 // Other processes (a second installation, a tool) may commit the same file;
 // two games never do at once (the game locks its data folder at start). A
@@ -26,17 +28,26 @@
 // removed stays removed.
 //
 // Rules:
-// - A file that does not decipher (wrong key, damage), is larger than
-//   kMaxPrefsFileBytes or is not a regular file is never overwritten: the
+// - A file that does not decipher (wrong key, damage) or is larger than
+//   kMaxPrefsFileBytes is never overwritten: the
 //   ".bak" is tried; when it reads, the bad file is renamed aside ("<file>.bad",
 //   "<file>.bad2", ... "<file>.bad9", the oldest going once all are taken:
 //   AsideCopies.h) and logged. A
 //   missing file whose ".bak" reads is logged too. When no generation
 //   reads, or the key is empty, the storage works in memory only and refuses
 //   to commit.
-// - Only regular files are read: a FIFO or device at a file's name is
-//   refused at once. The temporary file is made afresh, never opened
-//   through a link left at its name.
+// - Only regular files are read and kept at the file's names. Under the
+//   lock (at the opening and at each commit), anything else at "<file>",
+//   "<file>.bak" or a temporary name (a folder, FIFO, socket, device or
+//   symbolic link, whatever it leads to) is moved aside as a damaged file is,
+//   with a log line naming what it is; the file it led to is left as it was.
+//   A generation found so is gone: the backup is used in place of the file
+//   (UsedBackup), and with neither left the profiles begin anew and saves go
+//   on (StartedAnew). Without the lock nothing is moved aside: a folder,
+//   FIFO or device at the file's name is refused and nothing is saved.
+// - Temporary files are made afresh, never opened through a link left at
+//   their names; one found under the lock was left by a commit that died and
+//   is removed.
 // - The lock is waited for a bounded time (platform/posix/FileLock.h): a
 //   commit that cannot take it fails with a log line; opening reads the
 //   file without it. Once a wait has run out, later commits try the lock
@@ -122,6 +133,10 @@ class TPrefsStorage {
   // The main file was there but did not read (damaged, too large, not a
   // regular file) and its backup, one save older, was read instead.
   bool UsedBackup() const { return mUsedBackup; }
+  // Something other than a file stood at the file's names and was moved
+  // aside, and no generation was left to read: the storage began empty and
+  // writes as usual.
+  bool StartedAnew() const { return mStartedAnew; }
   // False when the file did not decipher or there is no key.
   bool CanWrite() const { return mWritable; }
   // False from a commit whose backup could not be rotated (the ".bak" then
@@ -162,7 +177,14 @@ class TPrefsStorage {
   // read: whether the file was there and could be read; digest: of its
   // bytes when it could.
   bool ReadGeneration(const std::string& path, TPrefsData& data, TPrefsFileRead& read, std::string* digest) const;
+  // Moves the file that did not read aside, so that it survives for
+  // inspection and the next commit writes a fresh file.
   bool MoveAside();
+  // Moves what is at the name (any of the file's names) to the first free of
+  // "<file>.bad", "<file>.bad2" .. "<file>.bad9", the oldest going once all
+  // are taken (AsideCopies.h). The name taken, or empty; droppedOldest: the
+  // oldest went.
+  std::string SetAside(const std::string& name, bool& droppedOldest) const;
   TString FindIdentity(const TString& installKey) const;
   // Under the lock: when the file is not the one last read or written, its
   // content with this process's changes on top becomes the views. False
@@ -174,12 +196,18 @@ class TPrefsStorage {
   bool WaitsForLock() const { return !mLockKeptElsewhere; }
   void NoteLock(const platform_posix::FileLock& lock);
   void LogLockNotTaken(const platform_posix::FileLock& lock, bool waited, const char* consequence) const;
-  // Under the lock: removes every temporary file of this file's names
-  // ("<file>.tmp.<pid>", "<file>.bak.tmp.<pid>"). Commits make and rename
-  // them only while they hold the lock, so with the lock taken any that is
-  // there was left by a commit that died (a kill, a crash), whatever its
-  // number: a process number is no proof, as a later process may have it.
-  void RemoveStaleTemporaries() const;
+  // Which generations' names held something other than a file.
+  struct TStrays {
+    bool main = false;
+    bool backup = false;
+  };
+  // Under the lock: removes every temporary file of the file's names
+  // ("<file>.tmp.<pid>[.<n>]", "<file>.bak.tmp.<pid>"): commits make and
+  // rename them only while they hold the lock, so any that is there was left
+  // by a commit that died (a kill, a crash), whatever its number (a process
+  // number is no proof: a later process may have it). Moves anything that is
+  // not a regular file at the file's names aside (SetAside), logged.
+  TStrays TidyNames() const;
   const std::string& PlayerId(int index) const;
   void Record(TChange change);
 
@@ -191,6 +219,7 @@ class TPrefsStorage {
   // The views differ from what the file at mPath holds.
   bool mDirty = false;
   bool mUsedBackup = false;
+  bool mStartedAnew = false;
   // A rotation of the backup failed, which was logged; not again until one
   // works.
   bool mRotationFailed = false;

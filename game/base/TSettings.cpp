@@ -109,10 +109,12 @@ TSettingsHooks& TSettings::Hooks() {
 TSettings::TSettings() {
   if (VK50::TWindowScript* script = VK50::GetGuiScript()) RegisterBindings(script->GetState());
   mPrefsDB = std::make_unique<VK50::TPrefsDB>(VK50::GetSetting("encryptionkey", ""), VK50::GetSetting("installkey", ""));
-  // The database has logged why (no key, no readable copy): the profiles
-  // shown are not the stored ones, and nothing will be kept.
+  // The database has logged why (no key, no readable copy; a generation not
+  // read, or no generation left): the profiles shown are not the stored
+  // ones.
   if (!mPrefsDB->CanWrite()) SetPlayerNotice("notice_profiles_unreadable");
   else if (mPrefsDB->UsedBackup()) SetPlayerNotice("notice_profiles_backup_used");
+  else if (mPrefsDB->StartedAnew()) SetPlayerNotice("notice_profiles_begun_anew");
   SetCurrentUser(std::min(GetUserCount() - 1, mPrefsDB->GetCurrentUser()));
 }
 

@@ -12,10 +12,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/posix/test_api.h"
 
 namespace platform_posix {
 
 namespace {
+
+// platform_test::SetHardLinksMissing.
+std::atomic<bool> gHardLinksMissing{false};
 
 // OpenRegularFile, also answering what fstat found.
 int OpenRegular(const std::string& path, int flags, mode_t mode, struct stat& info) {
@@ -144,6 +151,35 @@ std::string MoveAside(const std::string& path, int maxNames) {
   return std::string();
 }
 
+bool MoveOver(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (lstat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // remove_all removes a link inside, never what it leads to.
+    std::error_code error;
+    std::filesystem::remove_all(to, error);
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool LinkOver(const std::string& existing, const std::string& name) {
+  if (gHardLinksMissing.load()) {
+    errno = EPERM;
+    return false;
+  }
+  const std::string temporary = name + ".tmp." + std::to_string(getpid());
+  unlink(temporary.c_str());
+  // link() gives the name to the file at existing itself, never to what a
+  // link there leads to.
+  if (link(existing.c_str(), temporary.c_str()) != 0) return false;
+  if (rename(temporary.c_str(), name.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 bool SyncFolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -249,3 +285,9 @@ int FileReplacement::ReleaseDescriptor() {
 }
 
 }  // namespace platform_posix
+
+namespace platform_test {
+
+void SetHardLinksMissing(bool missing) { platform_posix::gHardLinksMissing.store(missing); }
+
+}  // namespace platform_test

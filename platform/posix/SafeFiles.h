@@ -48,6 +48,17 @@ int CreateNewFile(const std::string& path, mode_t mode = 0600);
 // nothing at the name; EEXIST: every name taken).
 std::string MoveAside(const std::string& path, int maxNames);
 
+// Renames whatever is at from (a file, a link itself, a folder, a FIFO) to
+// to, in place of whatever is there: a folder at to goes first with all it
+// holds, its links removed, never followed. For rotating copies kept aside.
+bool MoveOver(const std::string& from, const std::string& to);
+
+// Gives the file at existing the second name name in one step: a hard link
+// beside name ("<name>.tmp.<pid>"), renamed over it, so that name always
+// holds a whole file. False with errno when the file system keeps no hard
+// links or a step failed; name then keeps what it had.
+bool LinkOver(const std::string& existing, const std::string& name);
+
 // Syncs the folder holding the path, so that a rename in it lasts.
 bool SyncFolderOf(const std::string& path);
 
@@ -82,6 +93,9 @@ class FileReplacement {
   // The errno of the first failure; 0 while there is none.
   int Error() const { return mError; }
   const std::string& Path() const { return mPath; }
+  // The new file's own name until it is put in place (empty when none was
+  // made), for a caller that reads the new file back first.
+  const std::string& TemporaryPath() const { return mTemporary; }
 
   // All the bytes, or false with Error() set (PutInPlace then refuses).
   bool Write(const void* bytes, std::size_t count);

@@ -45,6 +45,10 @@ void SetFolderFlockMissing(bool missing);
 // While set, record locks (fcntl) fail as well: no lock at all can be had.
 void SetRecordLocksMissing(bool missing);
 
+// While set, hard links fail (EPERM) as on a file system without them
+// (platform_posix::LinkOver).
+void SetHardLinksMissing(bool missing);
+
 // The registry file's path and its whole text ("" when it does not exist).
 std::string RegistryFilePath();
 std::string RegistryDump();

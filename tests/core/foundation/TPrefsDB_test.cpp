@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -552,28 +554,142 @@ TEST_F(PrefsDB, ACommitLargerThanTheCapFailsAndKeepsTheFile) {
   EXPECT_NE(LogText().find("over the 16777216 that are read"), std::string::npos);
 }
 
-// A backup that cannot be rotated (a folder at its name) leaves the older
-// one and says so once, not at every save; the saves themselves go on.
+// A backup that cannot be rotated (a file system without hard links) leaves
+// the older one and says so once, not at every save; the saves themselves go
+// on.
 TEST_F(PrefsDB, ABackupThatCannotBeRotatedIsLoggedOnce) {
   {
     TPrefsDB db(kKey, "");
     db.SetString(-1, "gen", "first", true);
   }
-  std::remove(mFolder.Path("user/prefsdb2.dat.bak").c_str());
-  mFolder.MakeFolder("user/prefsdb2.dat.bak");
+  platform_test::SetHardLinksMissing(true);
   TPrefsDB db(kKey, "");
   ASSERT_TRUE(db.CanWrite());
   LogText();
   for (int i = 0; i < 3; ++i) {
     db.SetString(-1, "gen", TString::Printf("%d", i), true);
     EXPECT_FALSE(db.LastCommitFailed());
+    EXPECT_FALSE(db.IsBackupKept());
   }
+  platform_test::SetHardLinksMissing(false);
   const std::string log = LogText();
   int lines = 0;
   for (std::size_t at = log.find("backup could not be rotated"); at != std::string::npos;
        at = log.find("backup could not be rotated", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1) << log;
+}
+
+// Anything but a file at one of the database's names (the file, its backup,
+// a commit's temporaries) is moved aside as a damaged file is, the log
+// naming what it was, and the database reads what is left and saves as
+// usual: a link's target is never touched. With every ".bad" name taken, the
+// oldest copy goes, a folder too.
+TEST_F(PrefsDB, StrayObjectsAtTheFileNamesAreMovedAsideAndSavesGoOn) {
+  const std::string user = mFolder.Path("user");
+  const std::string elsewhere = mFolder.Path("elsewhere.dat");
+  const auto fresh = [&] {
+    std::filesystem::remove_all(user);
+    std::filesystem::create_directories(user);
+  };
+  // Two generations: "1" in the backup, "2" in the file.
+  fresh();
+  {
+    TPrefsDB db(kKey, "");
+    db.SetString(-1, "gen", "1", true);
+    db.SetString(-1, "gen", "2", true);
+  }
+  const std::string file = mFolder.Read("user/prefsdb2.dat");
+  const std::string backup = mFolder.Read("user/prefsdb2.dat.bak");
+  mFolder.Write("elsewhere.dat", file);
+
+  const struct {
+    const char* what;
+    mode_t type;
+    const char* logged;
+    std::function<int(const std::string&)> plant;
+  } objects[] = {
+      {"a folder", S_IFDIR, "is a folder",
+       [](const std::string& at) {
+         // Not empty: it cannot be removed as an empty folder could.
+         return mkdir(at.c_str(), 0700) == 0 && close(open((at + "/x").c_str(), O_CREAT | O_WRONLY, 0600)) == 0 ? 0 : -1;
+       }},
+      {"a FIFO", S_IFIFO, "is a FIFO", [](const std::string& at) { return mkfifo(at.c_str(), 0600); }},
+      {"a dangling link", S_IFLNK, "is a symbolic link",
+       [&](const std::string& at) { return symlink((user + "/gone").c_str(), at.c_str()); }},
+      {"a link loop", S_IFLNK, "is a symbolic link", [](const std::string& at) { return symlink(at.c_str(), at.c_str()); }},
+      {"a link to a file elsewhere", S_IFLNK, "is a symbolic link",
+       [&](const std::string& at) { return symlink(elsewhere.c_str(), at.c_str()); }},
+  };
+  enum TTold { kNothing, kBackupUsed, kBegunAnew };
+  const struct {
+    const char* what;
+    std::string name;
+    bool withFile;
+    bool withBackup;
+    const char* read;  // "gen" once opened
+    TTold told;
+  } names[] = {
+      {"the file, its backup there", "prefsdb2.dat", false, true, "1", kBackupUsed},
+      {"the file, no backup", "prefsdb2.dat", false, false, "none", kBegunAnew},
+      {"the backup, the file missing", "prefsdb2.dat.bak", false, false, "none", kBegunAnew},
+      {"the backup, the file there", "prefsdb2.dat.bak", true, false, "2", kNothing},
+      {"a commit's new file", "prefsdb2.dat.tmp.12345.0", true, true, "2", kNothing},
+      {"the backup's second name", "prefsdb2.dat.bak.tmp." + std::to_string(getpid()), true, true, "2", kNothing},
+  };
+  for (const auto& n : names) {
+    for (const auto& o : objects) {
+      SCOPED_TRACE(std::string(o.what) + " at " + n.what);
+      fresh();
+      if (n.withFile) mFolder.Write("user/prefsdb2.dat", file);
+      if (n.withBackup) mFolder.Write("user/prefsdb2.dat.bak", backup);
+      ASSERT_EQ(o.plant(user + "/" + n.name), 0);
+      LogText();
+      {
+        TPrefsDB db(kKey, "");
+        EXPECT_TRUE(db.CanWrite());
+        EXPECT_EQ(db.UsedBackup(), n.told == kBackupUsed);
+        EXPECT_EQ(db.StartedAnew(), n.told == kBegunAnew);
+        EXPECT_EQ(db.GetString(-1, "gen", "none"), n.read);
+        db.SetString(-1, "gen", "saved", true);
+        EXPECT_FALSE(db.LastCommitFailed());
+        EXPECT_TRUE(db.IsBackupKept());
+      }
+      const std::string log = LogText();
+      EXPECT_NE(log.find(o.logged), std::string::npos) << log;
+      struct stat info {};
+      EXPECT_TRUE(lstat(mFolder.Path("user/prefsdb2.dat.bad").c_str(), &info) == 0 &&
+                  (info.st_mode & S_IFMT) == o.type)
+          << "not moved aside as it was";
+      info = {};
+      EXPECT_TRUE(lstat((user + "/" + n.name).c_str(), &info) != 0 || S_ISREG(info.st_mode)) << "left at its name";
+      EXPECT_TRUE(mFolder.Read("elsewhere.dat") == file) << "the link's target was touched";
+      TPrefsDB db(kKey, "");
+      EXPECT_FALSE(db.UsedBackup());
+      EXPECT_EQ(db.GetString(-1, "gen", "none"), "saved");
+    }
+  }
+
+  // Every ".bad" name held by a folder: the oldest goes, the others move
+  // down one name, and the newest takes the last.
+  fresh();
+  for (int i = 1; i <= 9; ++i) {
+    const std::string bad = "user/prefsdb2.dat.bad" + (i > 1 ? std::to_string(i) : std::string());
+    mFolder.MakeFolder(bad);
+    mFolder.Write(bad + "/n", std::to_string(i));
+  }
+  ASSERT_EQ(mkfifo(mFolder.Path("user/prefsdb2.dat.bak").c_str(), 0600), 0);
+  {
+    TPrefsDB db(kKey, "");
+    EXPECT_TRUE(db.StartedAnew());
+    db.SetString(-1, "gen", "saved", true);
+    EXPECT_FALSE(db.LastCommitFailed());
+  }
+  EXPECT_NE(LogText().find("the oldest copy kept aside went"), std::string::npos);
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat.bad/n"), "2");
+  EXPECT_EQ(mFolder.Read("user/prefsdb2.dat.bad8/n"), "9");
+  struct stat info {};
+  EXPECT_TRUE(lstat(mFolder.Path("user/prefsdb2.dat.bad9").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 TEST_F(PrefsDB, WithoutAUserFolderNothingIsWritten) {

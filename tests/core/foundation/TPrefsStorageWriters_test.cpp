@@ -1,7 +1,6 @@
 // Several writers of one preferences file: storages in this process taking
 // turns, child processes committing at the same time or saving one player,
-// a lock kept by another process, and FIFOs and links planted at the file's
-// names.
+// and a lock kept by another process.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -221,9 +220,9 @@ TEST_F(PrefsWriters, AnOpeningUnderTheLockRemovesTheTemporariesACommitLeft) {
   }
   const std::vector<std::string> own = {
       "prefsdb2.dat.tmp." + std::to_string(getpid()), "prefsdb2.dat.tmp." + std::to_string(getppid()),
-      "prefsdb2.dat.bak.tmp.1", "prefsdb2.dat.tmp.4194304999"};
+      "prefsdb2.dat.bak.tmp.1", "prefsdb2.dat.tmp.4194304999", "prefsdb2.dat.tmp." + std::to_string(getpid()) + ".3"};
   const std::vector<std::string> others = {"prefsdb2.dat.tmp.12x", "prefsdb2.dat.tmp.", "prefsdb2.dat.tmpfile",
-                                           "other.dat.tmp.5", "prefsdb2.dat.bad"};
+                                           "prefsdb2.dat.tmp.1.2.3", "other.dat.tmp.5", "prefsdb2.dat.bad"};
   const auto plant = [&] {
     for (const std::vector<std::string>* names : {&own, &others})
       for (const std::string& name : *names) mFolder.Write("user/" + name, "left");
@@ -256,59 +255,6 @@ TEST_F(PrefsWriters, AnOpeningUnderTheLockRemovesTheTemporariesACommitLeft) {
   EXPECT_EQ(*storage.GetGlobal("saved"), "before");
   EXPECT_EQ(left(own), "");
   EXPECT_EQ(left(others), all(others));
-}
-
-// What is planted at the file's names: a FIFO in place of the file, or of
-// its backup while the file is damaged, is refused at once (an open would
-// block until a writer came) and left in place; a link at the name of this
-// process's temporary file is removed, not written through.
-TEST_F(PrefsWriters, FifosAndLinksAtTheFileNamesAreNeitherReadNorWrittenThrough) {
-  const std::string damaged = "HMPREFS1 and then nothing that deciphers";
-  const struct {
-    const char* what;
-    const char* fifo;
-    const char* main;  // written in place of the file, unless null
-  } fifos[] = {
-      {"the file", "user/prefsdb2.dat", nullptr},
-      {"the backup of a damaged file", "user/prefsdb2.dat.bak", damaged.c_str()},
-  };
-  for (const auto& c : fifos) {
-    SCOPED_TRACE(c.what);
-    if (c.main != nullptr) mFolder.Write("user/prefsdb2.dat", c.main);
-    const std::string fifo = mFolder.Path(c.fifo);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(child_test::RunBodyInChild([&] {
-                platform_test::TakeDebugOutput();
-                TPrefsStorage storage(File().c_str(), kKey, "");
-                storage.SetGlobal("a", "1");
-                const bool refused = !storage.CanWrite() && !storage.Commit();
-                std::string log;
-                for (const std::string& line : platform_test::TakeDebugOutput()) log += line;
-                // One line says so; no second one that the file cannot be read.
-                const bool toldOnce = log.find("is not a regular file") != std::string::npos &&
-                                      log.find("cannot be read") == std::string::npos;
-                return refused && toldOnce ? 0 : 1;
-              }),
-              0)
-        << "1: used; -1: blocked";
-    struct stat info {};
-    EXPECT_TRUE(lstat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
-    unlink(fifo.c_str());
-    unlink(File().c_str());
-  }
-
-  const std::string victim = mFolder.Path("victim.txt");
-  mFolder.Write("victim.txt", "not the game's");
-  TPrefsStorage storage(File().c_str(), kKey, "");
-  storage.SetGlobal("a", "1");
-  ASSERT_EQ(symlink(victim.c_str(), (File() + ".tmp." + std::to_string(getpid())).c_str()), 0);
-  EXPECT_TRUE(storage.Commit());
-  EXPECT_EQ(mFolder.Read("victim.txt"), "not the game's");
-  struct stat info {};
-  ASSERT_EQ(lstat(File().c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  TPrefsStorage reader(File().c_str(), kKey, "");
-  EXPECT_EQ(*reader.GetGlobal("a"), "1");
 }
 
 // The writer role: in a child process started from this test binary with the

@@ -20,6 +20,7 @@
 #include "core/gui/TButton.h"
 #include "core/sound/TSoundManager.h"
 #include "game/base/TSettings.h"
+#include "platform/posix/test_api.h"
 
 using namespace VK50;
 
@@ -259,29 +260,46 @@ TEST_F(SettingsTest, WithoutAPlayerNoHalfOfABlobIsWrittenAndNoneIsRead) {
       << log;
 }
 
-// A backup that cannot be rotated is told to the player once, after any
-// damage found, and told again only once a rotation has worked and another
-// failed.
+// A backup that cannot be rotated (a file system without hard links) is
+// told to the player once, after any damage found, and told again only once
+// a rotation has worked and another failed.
 TEST_F(SettingsTest, ABackupThatIsNotKeptIsToldOnceUntilItIsKeptAgain) {
   Start();
-  const std::string backup = UserFolder() + "/prefsdb2.dat.bak";
-  const auto plantFolder = [&] {
-    std::filesystem::remove(backup);
-    std::filesystem::create_directory(backup);
-  };
-  plantFolder();
+  platform_test::SetHardLinksMissing(true);
   SetPlayerNotice("notice_achievements_missing");
   RunLua("CreateNewUser('Ann')");
   EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_achievements_missing");
   EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_backup_unkept");
   RunLua("CreateNewUser('Bo')");
   EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
-  std::filesystem::remove(backup);
+  platform_test::SetHardLinksMissing(false);
   RunLua("CreateNewUser('Cy')");
   EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
-  plantFolder();
+  platform_test::SetHardLinksMissing(true);
   RunLua("CreateNewUser('Di')");
   EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_backup_unkept");
+  platform_test::SetHardLinksMissing(false);
+}
+
+// The profiles' file missing and a folder at its backup's name: the folder
+// is moved aside, the player is told the profiles begin anew, and the new
+// ones are kept.
+TEST_F(SettingsTest, AFolderAtTheProfilesNamesIsToldAndNewProfilesAreKept) {
+  Start();
+  RunLua("CreateNewUser('Ann')");
+  StopHost();
+  const std::string prefs = UserFolder() + "/prefsdb2.dat";
+  std::filesystem::remove(prefs);
+  std::filesystem::remove(prefs + ".bak");
+  std::filesystem::create_directories(prefs + ".bak/inside");
+  Start();
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "notice_profiles_begun_anew");
+  RunLua("CreateNewUser('Bo')");
+  StopHost();
+  Start();
+  EXPECT_EQ(LuaText("TakePlayerNotice()"), "");
+  EXPECT_EQ(Users(), "Bo");
+  EXPECT_TRUE(std::filesystem::is_directory(prefs + ".bad/inside"));
 }
 
 // A player made or removed goes in with its values in one commit: the
