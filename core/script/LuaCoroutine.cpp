@@ -4,6 +4,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/script/LuaScriptAccess.h"
 #include "platform/fiber.h"
 
 namespace VK50 {
@@ -70,7 +71,7 @@ void PushRecords(lua_State* state) {
   lua_newtable(state);
   lua_newtable(state);
   lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
+  LuaRawSetField(state, -2, "__mode");
   lua_setmetatable(state, -2);
   lua_pushlightuserdata(state, &sRecordsKey);
   lua_pushvalue(state, -2);
@@ -306,7 +307,7 @@ TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
     lua_pop(state, 1);
     lua_newtable(state);
     lua_pushcfunction(state, CollectRecord);
-    lua_setfield(state, -2, "__gc");
+    LuaRawSetField(state, -2, "__gc");
     lua_pushlightuserdata(state, &sRecordMetaKey);
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);

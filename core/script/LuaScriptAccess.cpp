@@ -1,10 +1,10 @@
-#include "core/script/LuaScriptAccess.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/foundation/Log.h"
 #include "core/script/LuaCoroutine.h"
+#include "core/script/LuaScriptAccess.h"
 #include "platform/fiber.h"
 
 namespace VK50 {
@@ -148,6 +148,72 @@ bool TLuaScriptErrorScope::Failed() const {
 TString TLuaScriptErrorScope::Message() const {
   const TScopeEntry* entry = FindScope(mId);
   return entry != nullptr ? entry->message : TString();
+}
+
+}  // namespace VK50
+
+namespace VK50 {
+
+namespace {
+
+// The index as a position that stays put while values are pushed.
+int StableIndex(lua_State* state, int index) {
+  return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(state) + index + 1;
+}
+
+int NextBody(lua_State* state) { return lua_next(state, 1) != 0 ? 2 : 0; }
+
+}  // namespace
+
+void LuaRawGetField(lua_State* state, int index, const char* key) {
+  index = StableIndex(state, index);
+  lua_pushstring(state, key);
+  lua_rawget(state, index);
+}
+
+void LuaRawSetField(lua_State* state, int index, const char* key) {
+  index = StableIndex(state, index);
+  lua_pushstring(state, key);
+  lua_insert(state, -2);
+  lua_rawset(state, index);
+}
+
+void LuaRawGetGlobal(lua_State* state, const char* name) { LuaRawGetField(state, LUA_GLOBALSINDEX, name); }
+
+void LuaRawSetGlobal(lua_State* state, const char* name) { LuaRawSetField(state, LUA_GLOBALSINDEX, name); }
+
+void LuaProtectedSetField(lua_State* state, int index, const char* key) {
+  index = StableIndex(state, index);
+  lua_pushvalue(state, index);
+  lua_pushstring(state, key);
+  lua_pushvalue(state, -3);
+  LuaProtectedSet(state);
+  lua_pop(state, 2);
+}
+
+void LuaProtectedGetTable(lua_State* state, int index) {
+  index = StableIndex(state, index);
+  lua_pushvalue(state, index);
+  lua_insert(state, -2);
+  LuaProtectedGet(state);
+  lua_remove(state, -2);
+}
+
+void LuaProtectedSetTable(lua_State* state, int index) {
+  index = StableIndex(state, index);
+  lua_pushvalue(state, index);
+  lua_insert(state, -3);
+  LuaProtectedSet(state);
+  lua_pop(state, 1);
+}
+
+bool LuaProtectedNext(lua_State* state, int index) {
+  index = StableIndex(state, index);
+  const int below = lua_gettop(state) - 1;
+  lua_pushvalue(state, index);
+  lua_insert(state, -2);
+  if (!LuaProtectedCall(state, &NextBody, 2, LUA_MULTRET, "ERROR: a table could not be walked: ")) return false;
+  return lua_gettop(state) > below;
 }
 
 }  // namespace VK50

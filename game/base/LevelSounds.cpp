@@ -104,7 +104,7 @@ void TSoundContoller::CallSceneInit(const TString& scene) {
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);
   const TString name = scene + TString("_SoundsInit");
-  lua_getglobal(state, name.Data());
+  VK50::LuaRawGetGlobal(state, name.Data());
   if (lua_isfunction(state, -1)) {
     script->RunFunction(0, 0);
   }

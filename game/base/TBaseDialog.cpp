@@ -10,6 +10,7 @@
 #include "core/gui/TWindowSpider.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/GameLuaText.h"
 #include "game/base/TGameBase.h"
@@ -92,7 +93,7 @@ void TBaseDialog::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
   if (VK50::TWindowScript* script = VK50::GetGuiScript()) {
     VK50::LuaPushClosure(script->GetState(), &LoadSceneImages);
-    lua_setglobal(script->GetState(), "LoadSceneImages");
+    VK50::LuaRawSetGlobal(script->GetState(), "LoadSceneImages");
   }
   mImage = style.GetString("image", "");
   const std::int32_t w = style.GetInt("w", 1);
