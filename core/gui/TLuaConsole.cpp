@@ -89,9 +89,8 @@ TLuaConsole::~TLuaConsole() {
     lua_State* state = it->script->GetState();
     // Raw sets: a metatable on the globals must not raise in a destructor.
     for (const char* name : {"print", "p"}) {
-      lua_pushstring(state, name);
       lua_rawgeti(state, LUA_REGISTRYINDEX, it->previousPrint);
-      lua_rawset(state, LUA_GLOBALSINDEX);
+      LuaRawSetGlobal(state, name);
     }
     luaL_unref(state, LUA_REGISTRYINDEX, it->previousPrint);
   }

@@ -27,12 +27,13 @@ constexpr const char* kDefaultSounds = "scripts/base/common/default_sounds.lua";
 bool IsHiddenObjectScene(const TString& scene) { return scene.Find("ISpy") >= 0; }
 
 // Calls visit with each entry of the global array that is a table, the entry
-// on top of the stack; the stack is left as it was found. The tables are the
-// script's: their metamethods run as LuaScriptAccess.h says.
+// on top of the stack; the stack is left as it was found. The global is read
+// raw (a level may leave it out); the tables are the script's: their
+// metamethods run as LuaScriptAccess.h says.
 template <typename Visit>
 void ForEachEntry(lua_State* state, const char* table, Visit visit) {
   const int top = lua_gettop(state);
-  VK50::LuaProtectedGetField(state, LUA_GLOBALSINDEX, table);
+  VK50::LuaRawGetGlobal(state, table);
   if (lua_istable(state, -1)) {
     const int count = static_cast<int>(lua_objlen(state, -1));
     for (int i = 1; i <= count; ++i) {

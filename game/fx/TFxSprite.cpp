@@ -169,7 +169,7 @@ void TFxSprite::CreateFxFromDescription(lua_State* state, const VK50::TLuaScript
   }
   // Only this sprite's own handle is honoured: a light userdata a script
   // made could point anywhere.
-  VK50::LuaProtectedGetField(state, LUA_GLOBALSINDEX, "gParent");
+  VK50::LuaRawGetGlobal(state, "gParent");
   const bool ownParent = lua_touserdata(state, -1) == this || lua_isnil(state, -1);
   lua_pop(state, 1);
   // A description that could not be read makes no effect.

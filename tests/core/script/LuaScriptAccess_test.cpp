@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ScriptTestSupport.h"
+#include "tests/common/MetamethodCases.h"
 #include "core/foundation/Log.h"
 #include "core/script/LuaBinding.h"
 
@@ -31,27 +32,17 @@ class ScriptAccessTest : public script_test::ScriptFixture {
   }
 };
 
-// A metamethod that raises or yields while engine code reads the script's
-// table comes back to the script as a Lua error of the binding, from the main
-// state and from inside a coroutine (whose yield would otherwise suspend the
-// binding in mid-read).
+// A metamethod that raises, yields or recurses while engine code reads the
+// script's table comes back to the script as a Lua error of the binding,
+// from the main state and from inside a coroutine (whose yield would
+// otherwise suspend the binding in mid-read).
 TEST_F(ScriptAccessTest, AFailingMetamethodBecomesTheBindingsLuaError) {
-  const struct {
-    const char* metamethod;
-    const char* message;
-  } cases[] = {
-      {"function() error('boom') end", "boom"},
-      {"function() error({}) end", "(error object is a table value)"},
-      {"function() coroutine.yield(1) end", "attempt to yield across metamethod/C-call boundary"},
-  };
-  for (const auto& c : cases) {
-    for (const char* context : {"check(pcall(ReadWidth, bad))",
-                                "coroutine.wrap(function() check(pcall(ReadWidth, bad)) end)()"}) {
-      SCOPED_TRACE(std::string(c.metamethod) + " / " + context);
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    const std::string call = "check(pcall(ReadWidth, " + metamethod_cases::BadTable(c) + "))";
+    for (const std::string& context : {call, metamethod_cases::InCoroutine(call)}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + context);
       sFinished = 0;
-      const std::string text = std::string("bad = setmetatable({}, { __index = ") + c.metamethod + " }) " +
-                               "function check(ok, e) assert(not ok) message = tostring(e) end " + context;
-      Run(text.c_str());
+      Run(("function check(ok, e) assert(not ok) message = tostring(e) end " + context).c_str());
       lua_getglobal(L(), "message");
       const std::string message = lua_tostring(L(), -1) != nullptr ? lua_tostring(L(), -1) : "";
       lua_pop(L(), 1);
