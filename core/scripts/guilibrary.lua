@@ -123,7 +123,7 @@ function MakeDialog( t )
   for _, element in ipairs( t ) do
     element()
   end
-  typename = t.typename
+  local typename = t.typename
   gCurrentDefaultStyle = style
   if typename ~= nil then
     PostCreate( t, typename )

@@ -12,6 +12,7 @@
 #include "core/script/LuaBinding.h"
 #include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/base/GameInfoHooks.h"
 #include "game/base/GameLuaText.h"
 #include "game/base/TGameBase.h"
 #include "game/base/GameWindowLookup.h"
@@ -215,10 +216,10 @@ bool TBaseDialog::OnMouseDown(const VK50::TPoint&) {
     if (game->CheckItemOverlap(nullptr)) return true;
     game->ReturnCapturedItem();
   }
-  RunText("if GameInfo then GameInfo.gameItemPostClick() end");
+  RunText(kGameInfoPostClickText);
   RunText(mOnLocate);
   RunText(FormatString("Common_WindowClick(\"%s\")", EscapeLuaString(GetName())));
-  RunText("if GameInfo then GameInfo.gameItemPreClick() end");
+  RunText(kGameInfoPreClickText);
   return true;
 }
 

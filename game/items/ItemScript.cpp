@@ -11,6 +11,7 @@
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
+#include "game/base/GameInfoHooks.h"
 #include "game/base/GameSoundFunctions.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/TGameBase.h"
@@ -75,9 +76,9 @@ void CallLuaWithItemName(VK50::TScript* script, const char* function, const TStr
   lua_settop(state, top);
 }
 
-void RunPreClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPreClick() end"); }
+void RunPreClickHook() { RunItemText(kGameInfoPreClickText); }
 
-void RunPostClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPostClick() end"); }
+void RunPostClickHook() { RunItemText(kGameInfoPostClickText); }
 
 TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> constructors,
                             std::initializer_list<std::pair<const char*, TString>> texts,
