@@ -67,6 +67,28 @@ TEST_F(ScriptAccessTest, AReadUnderNoBindingLogsTheFailure) {
   EXPECT_NE(log[0].find("no read"), std::string::npos) << log[0];
 }
 
+// A walk goes on from each key it was given; a key the table does not hold
+// (removed, and the table rebuilt since) ends the walk with the failure
+// logged, where lua_next would raise through the engine's loop.
+TEST_F(ScriptAccessTest, AProtectedWalkEndsAtAKeyItCannotGoOnFrom) {
+  Run("walked = { a = 1 }");
+  lua_getglobal(L(), "walked");
+  const int table = lua_gettop(L());
+  lua_pushnil(L());
+  ASSERT_TRUE(LuaProtectedNext(L(), table));
+  EXPECT_STREQ(lua_tostring(L(), -2), "a");
+  lua_pop(L(), 1);
+  EXPECT_FALSE(LuaProtectedNext(L(), table));
+  EXPECT_EQ(lua_gettop(L()), table);
+  lua_pushstring(L(), "never there");
+  EXPECT_FALSE(LuaProtectedNext(L(), table));
+  EXPECT_EQ(lua_gettop(L()), table);
+  lua_pop(L(), 1);
+  const auto log = TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("invalid key to 'next'"), std::string::npos) << log[0];
+}
+
 // An error nothing catches ends the process through Lua's panic: the log
 // gets the message, and lines held so far are not lost.
 TEST(ScriptPanic, LogsTheMessageAndFlushesTheLogBeforeTheProcessEnds) {
