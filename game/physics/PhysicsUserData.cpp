@@ -250,12 +250,12 @@ b2Fixture* CheckFixture(lua_State* state) {
 
 // A method that reads vectors, under a scope that raises a failed read to
 // the script once the method is done.
-#define BODY_READING_METHOD(Name)                                                        \
-  int Body##Name(lua_State* state) {                                                     \
-    const Tb2bodyLuaWrapper* w = nullptr;                                                \
-    b2Body* body = CheckBody(state, &w);                                                 \
-    if (body == nullptr) return 0;                                                       \
-    return VK50::LuaCallRaisingScriptErrors(                                             \
+#define BODY_READING_METHOD(Name)                                                                         \
+  int Body##Name(lua_State* state) {                                                                      \
+    const Tb2bodyLuaWrapper* w = nullptr;                                                                 \
+    b2Body* body = CheckBody(state, &w);                                                                  \
+    if (body == nullptr) return 0;                                                                        \
+    return VK50::LuaCallRaisingScriptErrors(                                                              \
         state, [state, w, body](const TScope& scope) { return Body##Name##Of(state, *w, body, scope); }); \
   }
 

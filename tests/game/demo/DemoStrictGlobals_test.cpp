@@ -28,7 +28,8 @@ TEST_F(DemoStrictGlobalsTest, TheWalkThroughPlaysToItsEndWithStrictGlobals) {
   ASSERT_FALSE(run.badScript) << run.scriptError;
   const std::string log = ReadFile(UserFolder() + "/logfile.txt");
   EXPECT_FALSE(run.timedOut) << log;
-  for (const char* bad : {"PANIC", "undeclared global"}) EXPECT_EQ(log.find(bad), std::string::npos) << bad << ":\n" << log;
+  for (const char* bad : {"PANIC", "undeclared global"})
+    EXPECT_EQ(log.find(bad), std::string::npos) << bad << ":\n" << log;
   ExpectCleanLog();
 }
 
