@@ -244,4 +244,35 @@ TEST_F(DescriptionReadTest, AFailingMetamethodEndsMakeDialogWithALuaError) {
   }
 }
 
+// A window keeps Lua values the engine fetched while the game's flow ran
+// (a hidden-object scene its "ISpyItemFound", through the script's global
+// lookup), on the flow's coroutine. The flow may end (by an error, say) and
+// its coroutine be dropped while the window stands: the values keep the
+// coroutine for as long as they live, so releasing them later (as the
+// window manager's shutdown does) uses nothing freed.
+TScript* sFlowScript = nullptr;
+TLuaFunction* sKept = nullptr;
+
+TEST_F(DescriptionReadTest, AValueFetchedWhileAFlowRanOutlivesTheFlow) {
+  sFlowScript = mScript;
+  lua_register(mMain, "KeepFound", [](lua_State*) {
+    sKept = sFlowScript->GetGlobalFunction("Found");
+    return 0;
+  });
+  Start("gFlow = setmetatable({ coroutine.running() }, { __mode = 'v' }) "
+        "function Found() return 5 end KeepFound() error('the flow ends')");
+  ASSERT_NE(sKept, nullptr);
+  ASSERT_NE(sKept->GetLuaState(), mMain) << "fetched on the flow's coroutine";
+  EXPECT_EQ(mScript->GetChild(), nullptr) << "the flow's coroutine was let go";
+  // Lua's own library is not instrumented: a use after free inside it goes
+  // unseen by the sanitizer, so the coroutine's life is checked instead.
+  lua_gc(mMain, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Eval("type(gFlow[1])"), "thread");
+  delete sKept;
+  sKept = nullptr;
+  lua_gc(mMain, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Eval("type(gFlow[1])"), "nil");
+  TakeLog();
+}
+
 }  // namespace
