@@ -11,6 +11,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TTexture.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/sound/TSound.h"
 
@@ -29,7 +30,7 @@ void SetButtonNameFunction(lua_State* state, const TString& name) {
   TLuaStackGuard guard(state);
   lua_pushlstring(state, name.Data(), name.ByteLength());
   lua_pushcclosure(state, &LuaReturnButtonName, 1);
-  lua_setglobal(state, "GetButtonName");
+  LuaRawSetGlobal(state, "GetButtonName");
 }
 
 class TFunctionAction : public TButton::Action {

@@ -8,6 +8,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/sprite/TAnimatedTexture.h"
 
@@ -50,9 +51,9 @@ TLoadingScreen::TLoadingScreen() {
   manager->RegisterWindowType("LoadingScreenAnimation", &TLoadingScreenAnimation::Create);
   lua_State* state = script->GetState();
   lua_pushcfunction(state, &LuaShowLoadingScreen);
-  lua_setglobal(state, "ShowLoadingScreen");
+  LuaRawSetGlobal(state, "ShowLoadingScreen");
   lua_pushcfunction(state, &LuaHideLoadingScreen);
-  lua_setglobal(state, "HideLoadingScreen");
+  LuaRawSetGlobal(state, "HideLoadingScreen");
 }
 
 TLoadingScreen::~TLoadingScreen() {

@@ -12,6 +12,7 @@
 #include "core/render/TTextGraphic.h"
 #include "core/render/TVertexList.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 
 namespace VK50 {
@@ -56,11 +57,10 @@ bool StillExists(const TWindow* window, const TString& name) {
   return !listed.IsEmpty();
 }
 
-// "DumpTable" of the argument. Run protected: even the lookup of the global
-// may raise (a metatable on the globals), and the line being built must be
-// released before the error goes on.
+// "DumpTable" of the argument. Run protected: the line being built must be
+// released before an error of the dump goes on.
 int DumpTableArgument(lua_State* state) {
-  lua_getglobal(state, "DumpTable");
+  LuaRawGetGlobal(state, "DumpTable");
   lua_insert(state, 1);
   lua_call(state, lua_gettop(state) - 1, 0);
   return 0;
@@ -89,9 +89,8 @@ TLuaConsole::~TLuaConsole() {
     lua_State* state = it->script->GetState();
     // Raw sets: a metatable on the globals must not raise in a destructor.
     for (const char* name : {"print", "p"}) {
-      lua_pushstring(state, name);
       lua_rawgeti(state, LUA_REGISTRYINDEX, it->previousPrint);
-      lua_rawset(state, LUA_GLOBALSINDEX);
+      LuaRawSetGlobal(state, name);
     }
     luaL_unref(state, LUA_REGISTRYINDEX, it->previousPrint);
   }
@@ -107,7 +106,7 @@ void TLuaConsole::Install(TScript* script, const TString& name) {
   mRecord->script = script;
   if (script == nullptr) return;
   lua_State* state = script->GetState();
-  lua_getglobal(state, "print");
+  LuaRawGetGlobal(state, "print");
   mInstalls.push_back({script, script->GetAliveFlag(), luaL_ref(state, LUA_REGISTRYINDEX)});
   TLuaBinder bind(state);
   bind("print", this, &TLuaConsole::Print);

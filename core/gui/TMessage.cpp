@@ -1,5 +1,6 @@
 #include "core/gui/TMessage.h"
 
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 #include <lua.hpp>
@@ -66,10 +67,10 @@ TMessage* TLuaMessage::Get(lua_State* state, int index) {
 void TLuaMessage::RegisterMetatable(lua_State* state) {
   lua_newtable(state);
   lua_pushcfunction(state, &MessageCollect);
-  lua_setfield(state, -2, "__gc");
+  LuaRawSetField(state, -2, "__gc");
   lua_pushcfunction(state, &MessageIndex);
-  lua_setfield(state, -2, "__index");
-  lua_setfield(state, LUA_REGISTRYINDEX, kMetatableName);
+  LuaRawSetField(state, -2, "__index");
+  LuaRawSetField(state, LUA_REGISTRYINDEX, kMetatableName);
 }
 
 const std::set<TMessage*>& TLuaMessage::GetHeld() { return HeldMessages(); }

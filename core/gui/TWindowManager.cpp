@@ -11,6 +11,7 @@
 #include "core/gui/TWindowSpider.h"
 #include "core/gui/TXSellWindow.h"
 #include "core/render/TRenderer.h"
+#include "core/script/LuaScriptAccess.h"
 
 namespace VK50 {
 
@@ -58,7 +59,7 @@ void TWindowManager::RegisterBindings(TWindowScript* script) {
   if (TWindow* top = GetTopWindow()) script->SetWindowStack(top);
   lua_State* state = script->GetState();
   lua_pushcfunction(state, &LuaSetTopModalOnly);
-  lua_setglobal(state, "SetTopModalOnly");
+  LuaRawSetGlobal(state, "SetTopModalOnly");
   // The platform's task list runs the script every frame; the manager keeps
   // owning it and takes it back before deleting it.
   if (mPlatformTasks != nullptr) {

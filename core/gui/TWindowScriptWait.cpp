@@ -8,6 +8,7 @@
 #include "core/gui/TPoint.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaCoroutine.h"
+#include "core/script/LuaScriptAccess.h"
 
 namespace VK50 {
 
@@ -31,13 +32,14 @@ std::int32_t CallDepth(lua_State* state) {
 }  // namespace
 
 void TWindowScript::RegisterWaitFunctions() {
-  lua_register(mState, "HandleGetMessage", &TWindowScript::HandleGetMessage);
+  lua_pushcfunction(mState, &TWindowScript::HandleGetMessage);
+  LuaRawSetGlobal(mState, "HandleGetMessage");
 }
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
   const bool timed = lua_gettop(state) == 1;
   const std::int32_t delay = timed ? TruncateToInt32(LuaNumberAt(state, 1)) : 0;
-  lua_getglobal(state, "_SCRIPT");
+  LuaRawGetGlobal(state, "_SCRIPT");
   if (auto* script = dynamic_cast<TWindowScript*>(TScript::FromTop(state))) {
     if (timed) {
       script->SetPeriod(delay);
@@ -47,7 +49,7 @@ int TWindowScript::HandleGetMessage(lua_State* state) {
     script->mWaitState = kWaitForMessage;
     script->mYieldDepth = CallDepth(state);
   }
-  lua_getglobal(state, "gYieldResult");
+  LuaRawGetGlobal(state, "gYieldResult");
   // No C++ object lives in this scope: a state that cannot yield raises
   // through it.
   return LuaYield(state, 1);
@@ -62,7 +64,7 @@ int TWindowScript::Resume(int argCount) {
     if (status != LUA_YIELD) return status;
 
     lua_State* main = mState;
-    lua_getglobal(main, "gDeferredCommand");
+    LuaRawGetGlobal(main, "gDeferredCommand");
     if (!lua_isfunction(main, -1)) {
       lua_pop(main, 1);
       // Suspended outside the message wait (a plain Yield, a binding that
@@ -73,12 +75,12 @@ int TWindowScript::Resume(int argCount) {
       return status;
     }
     lua_pushnil(main);
-    lua_setglobal(main, "gDeferredCommand");
+    LuaRawSetGlobal(main, "gDeferredCommand");
     // Outside the coroutine, protected: the command's one result (nil after
     // an error, which "_ALERT" reports) becomes the result of its Yield. A
     // loop rather than a nested Resume, so a script that defers call after
     // call does not deepen the C stack.
-    lua_getglobal(main, "_ALERT");
+    LuaRawGetGlobal(main, "_ALERT");
     lua_insert(main, -2);
     const int handler = lua_gettop(main) - 1;
     lua_pcall(main, 0, 1, handler);
@@ -100,7 +102,7 @@ void TWindowScript::PushMessage(lua_State* state, TMessage* message) {
 
 void TWindowScript::QueueTop(const char* temporary, const char* text, const char* chunkName) {
   lua_State* main = mState;
-  lua_setglobal(main, temporary);
+  LuaRawSetGlobal(main, temporary);
   const int top = lua_gettop(main);
   if (luaL_loadbuffer(main, text, std::strlen(text), chunkName) == 0) lua_pcall(main, 0, 0, 0);
   lua_settop(main, top);

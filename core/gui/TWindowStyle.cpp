@@ -19,20 +19,25 @@ namespace {
 // With a table on top of the stack: pushes the key's value from it, else
 // from "gCurrentDefaultStyle" and its "parent" chain, and answers true; or
 // leaves the stack as it was and answers false. A value on top that is not
-// a table has the key looked up in the globals instead. The tables are the
-// script's: their metamethods run as LuaScriptAccess.h says (this state may
-// be one no protected call runs on).
+// a table has the key looked up in the globals instead, raw as the engine's
+// other global lookups. The tables are the script's: their metamethods run
+// as LuaScriptAccess.h says (this state may be one no protected call runs
+// on).
 bool Find(lua_State* state, const char* key) {
   bool pushedStyle = false;
   for (;;) {
-    LuaProtectedGetField(state, lua_istable(state, -1) ? -1 : LUA_GLOBALSINDEX, key);
+    if (lua_istable(state, -1)) {
+      LuaProtectedGetField(state, -1, key);
+    } else {
+      LuaRawGetGlobal(state, key);
+    }
     if (!lua_isnil(state, -1)) {
       if (pushedStyle) lua_replace(state, -2);
       return true;
     }
     lua_pop(state, 1);
     if (!pushedStyle) {
-      LuaProtectedGetField(state, LUA_GLOBALSINDEX, "gCurrentDefaultStyle");
+      LuaRawGetGlobal(state, "gCurrentDefaultStyle");
       pushedStyle = true;
     } else {
       LuaProtectedGetField(state, -1, "parent");

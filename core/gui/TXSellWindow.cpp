@@ -10,6 +10,7 @@
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScriptPlatform.h"
 
@@ -69,9 +70,9 @@ TXSellWindow::TXSellWindow() {
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   lua_pushcfunction(state, &LuaSetupXSell);
-  lua_setglobal(state, "SetupXSell");
+  LuaRawSetGlobal(state, "SetupXSell");
   lua_pushcfunction(state, &LuaLaunchGameLink);
-  lua_setglobal(state, "LaunchGameLink");
+  LuaRawSetGlobal(state, "LaunchGameLink");
 }
 
 TXSellWindow::~TXSellWindow() {

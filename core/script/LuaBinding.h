@@ -6,7 +6,7 @@
 // pushes its result:
 //
 //   LuaPushClosure(state, &platform, &TPlatform::RandRange);
-//   lua_setglobal(state, "RandRange");
+//   LuaRawSetGlobal(state, "RandRange");
 //
 // Conversions (no argument count or type is ever checked, nothing raises):
 // - TString: LuaUtils::ToString (a number becomes its text in its slot;
@@ -299,7 +299,7 @@ class TLuaBinder {
   template <typename... Target>
   void operator()(const char* name, Target... target) const {
     LuaPushClosure(mState, target...);
-    lua_setglobal(mState, name);
+    LuaRawSetGlobal(mState, name);
   }
 
  private:
@@ -321,7 +321,7 @@ class TLuaResolvedBinder {
   template <typename Member>
   void operator()(const char* name, Member member) const {
     LuaPushResolvedClosure(mState, name, mWhat, mResolve, member);
-    lua_setglobal(mState, name);
+    LuaRawSetGlobal(mState, name);
   }
 
  private:

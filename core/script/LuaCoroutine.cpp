@@ -71,7 +71,7 @@ void PushRecords(lua_State* state) {
   lua_newtable(state);
   lua_newtable(state);
   lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
+  LuaRawSetField(state, -2, "__mode");
   lua_setmetatable(state, -2);
   lua_pushlightuserdata(state, &sRecordsKey);
   lua_pushvalue(state, -2);
@@ -311,7 +311,7 @@ TLuaFiberThread* LuaNewFiberThread(lua_State* state, std::size_t stackSize) {
     lua_pop(state, 1);
     lua_newtable(state);
     lua_pushcfunction(state, CollectRecord);
-    lua_setfield(state, -2, "__gc");
+    LuaRawSetField(state, -2, "__gc");
     lua_pushlightuserdata(state, &sRecordMetaKey);
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);

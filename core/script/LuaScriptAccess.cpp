@@ -42,6 +42,8 @@ enum class TEntryState { kLive, kLeftover, kUnknown };
 // there, has no entry yet.
 TEntryState StateOf(const LuaScriptScopes::TStack& stack, int index, lua_State* making = nullptr) {
   const LuaScriptScopes::TEntry& entry = stack.entries[index];
+  // An engine scope raises nothing while it lives, so its destructor runs.
+  if (entry.identity == nullptr) return TEntryState::kLive;
   int running = 0;
   lua_Debug frame;
   for (int level = entry.thread == making ? 1 : 0; lua_getstack(entry.thread, level, &frame) != 0; ++level) {
@@ -173,5 +175,71 @@ const void* RunningFunction(lua_State* state) {
 }
 
 }  // namespace LuaScriptScopes
+
+}  // namespace VK50
+
+namespace VK50 {
+
+namespace {
+
+// The index as a position that stays put while values are pushed.
+int StableIndex(lua_State* state, int index) {
+  return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(state) + index + 1;
+}
+
+int NextBody(lua_State* state) { return lua_next(state, 1) != 0 ? 2 : 0; }
+
+}  // namespace
+
+void LuaRawGetField(lua_State* state, int index, const char* key) {
+  index = StableIndex(state, index);
+  lua_pushstring(state, key);
+  lua_rawget(state, index);
+}
+
+void LuaRawSetField(lua_State* state, int index, const char* key) {
+  index = StableIndex(state, index);
+  lua_pushstring(state, key);
+  lua_insert(state, -2);
+  lua_rawset(state, index);
+}
+
+void LuaRawGetGlobal(lua_State* state, const char* name) { LuaRawGetField(state, LUA_GLOBALSINDEX, name); }
+
+void LuaRawSetGlobal(lua_State* state, const char* name) { LuaRawSetField(state, LUA_GLOBALSINDEX, name); }
+
+void LuaProtectedSetField(lua_State* state, int index, const char* key) {
+  index = StableIndex(state, index);
+  lua_pushvalue(state, index);
+  lua_pushstring(state, key);
+  lua_pushvalue(state, -3);
+  LuaProtectedSet(state);
+  lua_pop(state, 2);
+}
+
+void LuaProtectedGetTable(lua_State* state, int index) {
+  index = StableIndex(state, index);
+  lua_pushvalue(state, index);
+  lua_insert(state, -2);
+  LuaProtectedGet(state);
+  lua_remove(state, -2);
+}
+
+void LuaProtectedSetTable(lua_State* state, int index) {
+  index = StableIndex(state, index);
+  lua_pushvalue(state, index);
+  lua_insert(state, -3);
+  LuaProtectedSet(state);
+  lua_pop(state, 1);
+}
+
+bool LuaProtectedNext(lua_State* state, int index) {
+  index = StableIndex(state, index);
+  const int below = lua_gettop(state) - 1;
+  lua_pushvalue(state, index);
+  lua_insert(state, -2);
+  if (!LuaProtectedCall(state, &NextBody, 2, LUA_MULTRET, "ERROR: a table could not be walked: ")) return false;
+  return lua_gettop(state) > below;
+}
 
 }  // namespace VK50

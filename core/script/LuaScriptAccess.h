@@ -71,7 +71,7 @@ constexpr int kCapacity = 128;
 
 struct TEntry {
   lua_State* thread;
-  const void* identity;  // the called closure, or the block of its first upvalue
+  const void* identity;  // the called closure, the block of its first upvalue, or null for an engine scope
   bool failed;
   TString message;  // the first failure's, when failed
 };
@@ -113,6 +113,9 @@ class TLuaScriptErrorScope {
       entry.failed = false;
     }
   }
+  // Made by engine code outside any binding, which raises no Lua error while
+  // the scope lives (so its end always runs): its entry is live until then.
+  explicit TLuaScriptErrorScope(lua_State* state) : TLuaScriptErrorScope(state, nullptr) {}
   // Also drops the entries left above it by bindings that were left by an
   // error.
   ~TLuaScriptErrorScope() { mStack->depth = mIndex; }
@@ -154,5 +157,44 @@ template <typename Body>
 int LuaCallRaisingScriptErrors(lua_State* state, const Body& body) {
   return LuaCallRaisingScriptErrors(state, LuaScriptScopes::RunningFunction(state), body);
 }
+
+}  // namespace VK50
+
+namespace VK50 {
+
+// The engine's own globals: names the engine, its Lua library or the game's
+// scripts define as plain globals, and which a script may leave out (a hook
+// it does not use, an optional setting) or the engine sets for the scripts
+// (its functions, "thisItem"). Read and written raw on the globals table,
+// so that a metatable on the globals (strict globals, which raise on a name
+// never assigned) takes no part: a name left out reads as nil, and the
+// engine's own assignment always lands.
+//
+// Pushes globals[name], raw.
+void LuaRawGetGlobal(lua_State* state, const char* name);
+// [new] -> []: globals[name] = new, raw.
+void LuaRawSetGlobal(lua_State* state, const char* name);
+
+// The engine's own tables: metatables it builds, tables it has just made and
+// not yet handed to a script, the registry. No script's metamethod is on
+// them, so these go raw. Pushes table[key] of the table at the index.
+void LuaRawGetField(lua_State* state, int index, const char* key);
+// [new] -> []: table[key] = new for the table at the index, raw.
+void LuaRawSetField(lua_State* state, int index, const char* key);
+
+// [new] -> []: value[key] = new for the value at the index (a pseudo-index
+// too), as LuaProtectedSet does.
+void LuaProtectedSetField(lua_State* state, int index, const char* key);
+// [key] -> [result]: result = value[key] for the value at the index, as
+// LuaProtectedGet does (lua_gettable's shape).
+void LuaProtectedGetTable(lua_State* state, int index);
+// [key new] -> []: value[key] = new for the value at the index, as
+// LuaProtectedSet does (lua_settable's shape).
+void LuaProtectedSetTable(lua_State* state, int index);
+// lua_next on the table at the index, which runs no metamethod but raises
+// when it cannot go on from the key (one the loop removed and the table
+// then dropped, or changed on the stack): [key] -> [key value] and true, or
+// [] and false at the end and after such a failure (handed on as above).
+bool LuaProtectedNext(lua_State* state, int index);
 
 }  // namespace VK50

@@ -1,4 +1,5 @@
 #include "core/script/LuaStack.h"
+#include "core/script/LuaScriptAccess.h"
 
 namespace VK50 {
 
@@ -9,16 +10,16 @@ namespace {
 constexpr const char* kEngineMetatables = "LuaUtils:EngineMetatables";
 
 void PushEngineMetatableSet(lua_State* state) {
-  lua_getfield(state, LUA_REGISTRYINDEX, kEngineMetatables);
+  LuaRawGetField(state, LUA_REGISTRYINDEX, kEngineMetatables);
   if (lua_istable(state, -1)) return;
   lua_pop(state, 1);
   lua_newtable(state);
   lua_newtable(state);
   lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
+  LuaRawSetField(state, -2, "__mode");
   lua_setmetatable(state, -2);
   lua_pushvalue(state, -1);
-  lua_setfield(state, LUA_REGISTRYINDEX, kEngineMetatables);
+  LuaRawSetField(state, LUA_REGISTRYINDEX, kEngineMetatables);
 }
 
 constexpr const char* kArgumentText = "must be userdata or a table with a userdata member called __object";
@@ -148,9 +149,9 @@ void MarkEngineMetatable(lua_State* state) {
 void LuaPushVec2(lua_State* state, std::int32_t x, std::int32_t y) {
   lua_newtable(state);
   lua_pushnumber(state, x);
-  lua_setfield(state, -2, "x");
+  LuaRawSetField(state, -2, "x");
   lua_pushnumber(state, y);
-  lua_setfield(state, -2, "y");
+  LuaRawSetField(state, -2, "y");
 }
 
 }  // namespace VK50

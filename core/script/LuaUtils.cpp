@@ -1,5 +1,6 @@
 #include "core/script/LuaUtils.h"
 
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 
@@ -40,7 +41,7 @@ int WriteConstant(lua_State* state) {
   lua_pop(state, 1);
   lua_pushvalue(state, 2);
   lua_pushvalue(state, 3);
-  lua_settable(state, -3);
+  lua_rawset(state, -3);
   return 0;
 }
 
@@ -48,11 +49,11 @@ int WriteConstant(lua_State* state) {
 void RegisterObjectMeta(lua_State* state, const char* name, lua_CFunction newIndex) {
   luaL_newmetatable(state, name);
   lua_pushcfunction(state, ReadObjectTable);
-  lua_setfield(state, -2, "__index");
+  LuaRawSetField(state, -2, "__index");
   lua_pushcfunction(state, newIndex);
-  lua_setfield(state, -2, "__newindex");
+  LuaRawSetField(state, -2, "__newindex");
   lua_pushvalue(state, -1);
-  lua_setfield(state, -2, "__metatable");
+  LuaRawSetField(state, -2, "__metatable");
   lua_pop(state, 1);
 }
 
@@ -71,7 +72,7 @@ void RegisterWeakValuesMeta(lua_State* state) {
   RegisterConstantsMeta(state);
   luaL_newmetatable(state, kWeakValuesMeta);
   lua_pushliteral(state, "v");
-  lua_setfield(state, -2, "__mode");
+  LuaRawSetField(state, -2, "__mode");
   lua_pop(state, 1);
 }
 
@@ -112,7 +113,12 @@ void GetObjectField(lua_State* state) {
 void SetObjectField(lua_State* state) {
   PushObjectTable(state, -3);
   lua_insert(state, -3);
-  lua_settable(state, -3);
+  // The object's own table, whose metatable has no metamethod that writes.
+  if (lua_istable(state, -3)) {
+    lua_rawset(state, -3);
+  } else {
+    lua_pop(state, 2);
+  }
 }
 
 void NewUserData(lua_State* state, void* pointer, TString metatableName, TTypeIdentity type) {
@@ -120,7 +126,7 @@ void NewUserData(lua_State* state, void* pointer, TString metatableName, TTypeId
   box->object = pointer;
   box->type = type;
   if (metatableName.HasText()) {
-    lua_getfield(state, LUA_REGISTRYINDEX, metatableName.Data());
+    luaL_getmetatable(state, metatableName.Data());
   } else {
     luaL_newmetatable(state, kPlainBoxMeta);
   }

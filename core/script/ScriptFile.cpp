@@ -3,6 +3,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "core/script/LuaScriptAccess.h"
 
 namespace VK50 {
 
@@ -87,10 +88,10 @@ int DoFileFunction(lua_State* state) {
 // name ("." becoming "/") in place of each "?".
 int PackageFileLoader(lua_State* state) {
   const char* module = luaL_checkstring(state, 1);
-  lua_getfield(state, LUA_ENVIRONINDEX, "path");
+  LuaProtectedGetField(state, LUA_ENVIRONINDEX, "path");
   if (!lua_isstring(state, -1)) {
-    lua_getglobal(state, "package");
-    lua_getfield(state, -1, "path");
+    LuaRawGetGlobal(state, "package");
+    LuaProtectedGetField(state, -1, "path");
     lua_replace(state, -3);
     lua_pop(state, 1);
   }
@@ -135,25 +136,25 @@ int PackageFileLoader(lua_State* state) {
 }  // namespace
 
 void ApplyPackagePath(lua_State* state, const TString& path) {
-  lua_getglobal(state, "package");
+  LuaRawGetGlobal(state, "package");
   if (lua_istable(state, -1)) {
     lua_pushstring(state, path.Data());
-    lua_setfield(state, -2, "path");
+    LuaProtectedSetField(state, -2, "path");
   }
   lua_pop(state, 1);
 }
 
 void RegisterScriptFileFunctions(lua_State* state) {
   lua_pushcfunction(state, LoadFileFunction);
-  lua_setglobal(state, "loadfile");
+  LuaRawSetGlobal(state, "loadfile");
   lua_pushcfunction(state, DoFileFunction);
-  lua_setglobal(state, "dofile");
-  lua_getglobal(state, "package");
+  LuaRawSetGlobal(state, "dofile");
+  LuaRawGetGlobal(state, "package");
   if (!lua_istable(state, -1)) {
     lua_pop(state, 1);
     return;
   }
-  lua_getfield(state, -1, "loaders");
+  LuaProtectedGetField(state, -1, "loaders");
   if (lua_istable(state, -1)) {
     // The loader reads package.path through its environment, the package
     // table, as Lua's own loaders do.

@@ -10,6 +10,7 @@
 #include "core/render/TAssetManager.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "core/scripts/EmbeddedScripts.h"
 #include "platform/win32.h"
@@ -88,10 +89,10 @@ bool TAssetLoader::RegisterLua(const TString& fileName, const TString& tableName
 
   bool result = script.RunFile(fileName);
   if (result && tableName.HasText()) {
-    lua_getglobal(state, "_ALERT");
+    LuaRawGetGlobal(state, "_ALERT");
     const int handler = lua_gettop(state);
-    lua_getglobal(state, "Load");
-    lua_getglobal(state, tableName.Data());
+    LuaRawGetGlobal(state, "Load");
+    LuaRawGetGlobal(state, tableName.Data());
     if (!lua_istable(state, -1)) {
       result = false;
     } else {

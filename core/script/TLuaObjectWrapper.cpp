@@ -42,16 +42,38 @@ bool Indexable(lua_State* state, int index, const char* event) {
 
 TLuaObjectWrapper::TLuaObjectWrapper(lua_State* state) : mState(state) {
   StoreTop();
+  AnchorState();
 }
 
 TLuaObjectWrapper::TLuaObjectWrapper(const TLuaObjectWrapper& other) : mState(other.mState) {
   other.Push();
   StoreTop();
+  AnchorState();
 }
 
 TLuaObjectWrapper::~TLuaObjectWrapper() {
   lua_pushnil(mState);
   StoreTop();
+  if (mAnchored) {
+    // The state goes on living until the next collection; nothing uses it
+    // after this.
+    lua_pushlightuserdata(mState, reinterpret_cast<char*>(this) + 1);
+    lua_pushnil(mState);
+    lua_rawset(mState, LUA_REGISTRYINDEX);
+  }
+}
+
+void TLuaObjectWrapper::AnchorState() {
+  // The main thread lives as long as the registry: only a coroutine needs
+  // the anchor, under a key of its own beside the value's.
+  if (lua_pushthread(mState) == 1) {
+    lua_pop(mState, 1);
+    return;
+  }
+  lua_pushlightuserdata(mState, reinterpret_cast<char*>(this) + 1);
+  lua_insert(mState, -2);
+  lua_rawset(mState, LUA_REGISTRYINDEX);
+  mAnchored = true;
 }
 
 void TLuaObjectWrapper::StoreTop() {
@@ -138,7 +160,7 @@ TLuaTable* TLuaObjectWrapper::GetTable(const TString& name) const {
 
 void TLuaObjectWrapper::AttachToScript() {
   TLuaStackGuard guard(mState);
-  lua_getglobal(mState, "_SCRIPT");
+  LuaRawGetGlobal(mState, "_SCRIPT");
   // A light userdata normally; the block of a full userdata is accepted too.
   TScript* script = TScript::FromTop(mState);
   if (script != nullptr) script->AddWrapper(this);
@@ -299,7 +321,7 @@ TLuaObjectWrapper* TLuaTable::Next(TLuaObjectWrapper*& key) const {
   }
   key = nullptr;
   // Lua's traversal reads any value as a table: only tables are walked.
-  if (!lua_istable(mState, -2) || lua_next(mState, -2) == 0) return nullptr;
+  if (!lua_istable(mState, -2) || !LuaProtectedNext(mState, -2)) return nullptr;
   auto* value = new (std::nothrow) TLuaObjectWrapper(mState);
   if (value == nullptr) return nullptr;
   key = new (std::nothrow) TLuaObjectWrapper(mState);

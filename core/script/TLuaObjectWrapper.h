@@ -7,7 +7,8 @@
 // - Main thread only (all Lua runs there).
 // - A wrapper is never moved or copied bytewise: its address is its key. A
 //   copy is a new wrapper with its own entry holding the same value.
-// - Destroy every wrapper before its Lua state is closed. A wrapper handed to
+// - Destroy every wrapper before its Lua state is closed (a coroutine it
+//   was made on is kept for it). A wrapper handed to
 //   a script (AttachToScript, TLuaTable::CreateFromStack) belongs to it and
 //   lives only until the script next runs.
 // - Every accessor restores the stack depth it found, whether it succeeds or
@@ -83,6 +84,14 @@ class TLuaObjectWrapper {
   bool PushForAssignment() const;
 
   lua_State* mState;
+
+ private:
+  // A wrapper made on a coroutine keeps that coroutine alive in the
+  // registry as long as it lives: the coroutine may end (by an error too)
+  // and be dropped by the script while a window made there still holds its
+  // values, and every use of the wrapper goes through its state.
+  void AnchorState();
+  bool mAnchored = false;
 };
 
 class TLuaTable : public TLuaObjectWrapper {

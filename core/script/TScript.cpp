@@ -133,7 +133,7 @@ TScript::TScript(const TNewThread& thread)
     mState = luaL_newstate();
     lua_atpanic(mState, &Panic);
     lua_pushlightuserdata(mState, this);
-    lua_setglobal(mState, "_SCRIPT");
+    LuaRawSetGlobal(mState, "_SCRIPT");
     IsNoJitSet();
   }
   RegisterBaseFunctions();
@@ -170,11 +170,11 @@ void TScript::RegisterBaseFunctions() {
   RegisterScriptFileFunctions(state);
 
   lua_pushcfunction(state, Alert);
-  lua_setglobal(state, "_ALERT");
+  LuaRawSetGlobal(state, "_ALERT");
   LuaPushClosure(state, &DebugOutText);
-  lua_setglobal(state, "DebugOut");
+  LuaRawSetGlobal(state, "DebugOut");
   LuaPushClosure(state, &ToParams);
-  lua_setglobal(state, "toparams");
+  LuaRawSetGlobal(state, "toparams");
 
   RunBuiltInText(state, kDumpTableText, sizeof(kDumpTableText) - 1, "DumpTable");
   RunBuiltInText(state, kGetClosureText, sizeof(kGetClosureText) - 1, "GetClosure");
@@ -219,7 +219,7 @@ TScript* TScript::FromTop(lua_State* state) {
 
 void TScript::ReleaseWrappers() {
   lua_State* state = GetState();
-  lua_getglobal(state, "_SCRIPT");
+  LuaRawGetGlobal(state, "_SCRIPT");
   TScript* root = FromTop(state);
   if (root != nullptr) root->DeleteWrappers();
 }
@@ -282,21 +282,21 @@ void GetFloat4Args(lua_State* state, float& a, float& b, float& c, float& d) {
 double TScript::GetGlobalNumber(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
+  LuaRawGetGlobal(state, name);
   return LuaNumberAt(state, -1);
 }
 
 TString TScript::GetGlobalString(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
+  LuaRawGetGlobal(state, name);
   return TopText(state);
 }
 
 TLuaTable* TScript::GetGlobalTable(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
+  LuaRawGetGlobal(state, name);
   if (!lua_istable(state, -1)) return nullptr;
   return new (std::nothrow) TLuaTable(state);
 }
@@ -304,7 +304,7 @@ TLuaTable* TScript::GetGlobalTable(const char* name) {
 TLuaFunction* TScript::GetGlobalFunction(const char* name) {
   lua_State* state = GetState();
   TLuaStackGuard guard(state);
-  LuaProtectedGetField(state, LUA_GLOBALSINDEX, name);
+  LuaRawGetGlobal(state, name);
   if (!lua_isfunction(state, -1)) return nullptr;
   return new (std::nothrow) TLuaFunction(state);
 }
@@ -312,13 +312,13 @@ TLuaFunction* TScript::GetGlobalFunction(const char* name) {
 void TScript::SetGlobalNumber(const char* name, double value) {
   lua_State* state = GetState();
   lua_pushnumber(state, value);
-  lua_setglobal(state, name);
+  LuaRawSetGlobal(state, name);
 }
 
 void TScript::SetGlobalString(const char* name, const TString& value) {
   lua_State* state = GetState();
   lua_pushstring(state, value.Data());
-  lua_setglobal(state, name);
+  LuaRawSetGlobal(state, name);
 }
 
 bool TScript::InjectFunction() {
@@ -332,9 +332,9 @@ int TScript::RunFunction(int argCount, int resultCount) {
   if (IsSuspended() && resultCount <= 1) {
     // A suspended coroutine cannot run the function in place: wrap the call
     // in a closure without parameters and offer that.
-    lua_getglobal(state, "_ALERT");
+    LuaRawGetGlobal(state, "_ALERT");
     lua_insert(state, 1);
-    lua_getglobal(state, "GetClosure");
+    LuaRawGetGlobal(state, "GetClosure");
     lua_insert(state, -(argCount + 2));
     lua_pcall(state, argCount + 1, 1, 1);
     lua_remove(state, 1);
@@ -349,7 +349,7 @@ int TScript::RunFunction(int argCount, int resultCount) {
     argCount = 0;
   }
 
-  lua_getglobal(state, "_ALERT");
+  LuaRawGetGlobal(state, "_ALERT");
   lua_insert(state, 1);
   const int status = lua_pcall(state, argCount, resultCount, 1);
   lua_remove(state, 1);
@@ -454,10 +454,10 @@ void TLuaFunction::Call(int resultCount, int argCount) {
     return;
   }
   lua_insert(own, -(argCount + 1));
-  lua_getglobal(own, "_SCRIPT");
+  LuaRawGetGlobal(own, "_SCRIPT");
   TScript* script = TScript::FromTop(own);
   if (script == nullptr) {
-    lua_getglobal(own, "_ALERT");
+    LuaRawGetGlobal(own, "_ALERT");
     lua_insert(own, 1);
     lua_pcall(own, argCount, resultCount, 1);
     lua_remove(own, 1);
@@ -504,7 +504,7 @@ void ReportLuaChunkError(lua_State* state, const char* stage, const TString& chu
   const int top = lua_gettop(state);
   const TString message = FormatString("Lua Error: %s\n\twhen %s", TopText(state), stage);
   Log(FormatString("DoLuaString %s %s", message, chunk));
-  lua_getglobal(state, "LuaErrorMessage");
+  LuaRawGetGlobal(state, "LuaErrorMessage");
   if (!lua_isnil(state, -1)) {
     lua_pushstring(state, message.Data());
     // Protected: an error inside the hook must not end the process.

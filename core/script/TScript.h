@@ -78,8 +78,9 @@ class TScript : public TAnimTask {
   bool PopBool();
   // The value on top as by the free GetFloat4Args.
   void GetFloat4Args(float& a, float& b, float& c, float& d);
-  // Globals of the current state; a metatable of the globals takes part as
-  // LuaScriptAccess.h says.
+  // Globals of the current state, by the names the engine looks up (its
+  // hooks and the settings the game's scripts define), read and written raw
+  // as LuaRawGetGlobal does: a metatable of the globals takes no part.
   double GetGlobalNumber(const char* name);
   TString GetGlobalString(const char* name);
   // New wrappers (the caller deletes them) or null for another type.

@@ -6,6 +6,7 @@
 #include "core/render/AssetKinds.h"
 #include "core/render/TAssetManager.h"
 #include "core/script/LuaChunk.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/ScriptFile.h"
 #include "core/script/TScript.h"
 
@@ -73,7 +74,7 @@ bool TScript::RunFile(const TString& name) {
   if (status != 0) {
     lua_settop(state, top);
     // Protected: an error inside the handler must not end the process.
-    lua_getglobal(state, "_ALERT");
+    LuaRawGetGlobal(state, "_ALERT");
     lua_pushstring(state, error.Data());
     lua_pcall(state, 1, 0, 0);
     lua_settop(state, top);

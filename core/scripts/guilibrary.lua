@@ -6,6 +6,10 @@
 --
 -- The engine passes one argument: true when the GUI coroutine has a C stack
 -- of its own, so that a command run protected may still wait inside.
+--
+-- Globals that may be unset when read (the engine's gDialogWidth and
+-- gDialogHeight, a dialog's gReturnValue) are read with rawget, so that a
+-- script's metatable on the globals (strict globals) takes no part.
 local protectedCommandsMayWait = ...
 
 -- Alignment
@@ -150,7 +154,7 @@ end
 function MakeDialog( t )
   local style = gCurrentDefaultStyle
   Describe( MakeElements, t, function() gCurrentDefaultStyle = style end )
-  typename = t.typename
+  local typename = t.typename
   if typename ~= nil then
     PostCreate( t, typename )
   end
@@ -196,10 +200,10 @@ function Pop()
 end
 
 function DistributeX( n )
-  divisor = n + 1
-  d = {}
+  local divisor = n + 1
+  local d = {}
   for i = 1, n do
-    d[i] = ( i / divisor ) * gDialogWidth
+    d[i] = ( i / divisor ) * rawget( _G, "gDialogWidth" )
   end
   return d
 end
@@ -208,7 +212,7 @@ function DistributeY( n )
   local divisor = n + 1
   local d = {}
   for i = 1, n do
-    d[i] = ( i / divisor ) * gDialogHeight
+    d[i] = ( i / divisor ) * rawget( _G, "gDialogHeight" )
   end
   return d
 end
@@ -368,7 +372,7 @@ function WaitForCloseMessage( id )
 end
 
 local function TakeReturnValue()
-  local value = gReturnValue
+  local value = rawget( _G, "gReturnValue" )
   gReturnValue = nil
   return value
 end

@@ -7,6 +7,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/ScriptValueLog.h"
 #include "core/script/TScript.h"
 #include "core/scripts/EmbeddedScripts.h"
@@ -36,24 +37,11 @@ const TPackedMember* ToMember(lua_State* state, int index) {
   return static_cast<const TPackedMember*>(lua_touserdata(state, index));
 }
 
-// Global access without metamethods: a script's metatable on the globals
-// must not raise errors through engine code.
-void GetRawGlobal(lua_State* state, const char* name) {
-  lua_pushstring(state, name);
-  lua_rawget(state, LUA_GLOBALSINDEX);
-}
-
-void SetRawGlobal(lua_State* state, const char* name) {
-  lua_pushstring(state, name);
-  lua_insert(state, -2);
-  lua_rawset(state, LUA_GLOBALSINDEX);
-}
-
 void PushMember(lua_State* state, std::int32_t base, std::int32_t size) {
   auto* member = static_cast<TPackedMember*>(lua_newuserdata(state, sizeof(TPackedMember)));
   member->base = static_cast<std::int16_t>(base);
   member->size = static_cast<std::int16_t>(size);
-  GetRawGlobal(state, "ParticleMemberMT");
+  LuaRawGetGlobal(state, "ParticleMemberMT");
   if (lua_istable(state, -1)) {
     lua_setmetatable(state, -2);
   } else {
@@ -67,7 +55,7 @@ float LuaRandomFloat() { return ParticleUnitDraw(); }
 template <typename M>
 void BindGlobal(lua_State* state, const char* name, TLuaParticleSystem* system, M member) {
   LuaPushClosure(state, system, member);
-  SetRawGlobal(state, name);
+  LuaRawSetGlobal(state, name);
 }
 
 constexpr TParticleNodeType kOperators[] = {
@@ -138,11 +126,11 @@ void TLuaParticleSystem::RegisterBindings() {
     lua_pushstring(state, LUA_MATHLIBNAME);
     lua_call(state, 1, 0);
     lua_newtable(state);
-    SetRawGlobal(state, "ParticleMemberMT");
+    LuaRawSetGlobal(state, "ParticleMemberMT");
     LuaPushClosure(state, &LuaRandomRange);
-    SetRawGlobal(state, "RandomRange");
+    LuaRawSetGlobal(state, "RandomRange");
     LuaPushClosure(state, &LuaRandomFloat);
-    SetRawGlobal(state, "RandomFloat");
+    LuaRawSetGlobal(state, "RandomFloat");
     if (shared) {
       sSharedScript = mScript;
       sSharedUsers = 1;
@@ -216,7 +204,7 @@ std::int32_t TLuaParticleSystem::RegisterDataSource(const TString& name, TPartic
   const std::int32_t base = -static_cast<std::int32_t>(mDataSources.size());
   lua_State* state = mScript->GetState();
   PushMember(state, base, source->GetResultWidth(0, nullptr));
-  SetRawGlobal(state, name.Data());
+  LuaRawSetGlobal(state, name.Data());
   source->SetName(name);
   return base;
 }
@@ -232,7 +220,7 @@ std::shared_ptr<TParticleFunction> TLuaParticleSystem::CreateFunction(const TStr
   // The name goes to the alert handler as an argument, never into Lua text.
   const TString message = FormatString("Type not found: %s", name);
   lua_State* state = mScript->GetState();
-  GetRawGlobal(state, "_ALERT");
+  LuaRawGetGlobal(state, "_ALERT");
   if (lua_isfunction(state, -1)) {
     lua_pushstring(state, message.Data());
     if (lua_pcall(state, 1, 0, 0) != 0) lua_pop(state, 1);
@@ -355,7 +343,7 @@ int TLuaParticleSystem::LuaCompileParam(lua_State* state) {
                      static_cast<std::int32_t>(count)));
     return 0;
   }
-  GetRawGlobal(state, "CompileParameters");
+  LuaRawGetGlobal(state, "CompileParameters");
   lua_pushvalue(state, 4);
   lua_call(state, 1, 1);  // 5: the widths
   return FinishCommand(state, 3, static_cast<int>(count));

@@ -11,6 +11,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TMersenneTwister.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "core/script/TScriptCode.h"
 #include "core/sprite/TParticleRenderer.h"
@@ -108,7 +109,7 @@ void TLuaParticleSystem::CallUpdate(float seconds) {
     std::snprintf(name, sizeof name, "Update");
   lua_State* state = mScript->GetState();
   const int base = lua_gettop(state);
-  lua_getglobal(state, name);
+  LuaRawGetGlobal(state, name);
   if (!lua_isfunction(state, -1) || mScript->IsSuspended()) {
     lua_settop(state, base);
     DoLuaString(mScript, FormatString("%s(%f);", TString(name), seconds).Data());

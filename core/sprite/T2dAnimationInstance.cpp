@@ -32,39 +32,41 @@ const T2dKeyFrame kOutsideKeyframe = [] {
 
 constexpr double kUnset = -100.0;
 
-// The functions below run inside lua_pcall and own no C++ object, so a Lua
-// error (from a metamethod of the scripts' tables) unwinds nothing of ours.
+// The functions below run inside a protected call and own no C++ object, so
+// a Lua error unwinds nothing of ours. "gAnimData" and "thisAnim" are the
+// engine's globals; the tables in them are the scripts' to change, so their
+// fields go through the protected access too.
 
 // (key, defaultframetime, makeEntry, label, kf): makes gAnimData[key] when
 // asked, then thisAnim = gAnimData[key] and thisAnim.current = {a, kf}.
 int SetUpThisAnimLua(lua_State* state) {
-  lua_getglobal(state, "gAnimData");
+  LuaRawGetGlobal(state, "gAnimData");
   if (!lua_istable(state, -1)) {
     lua_pop(state, 1);
     lua_newtable(state);
     lua_pushvalue(state, -1);
-    lua_setglobal(state, "gAnimData");
+    LuaRawSetGlobal(state, "gAnimData");
   }
   const int data = lua_gettop(state);
   if (lua_toboolean(state, 3)) {
     lua_pushvalue(state, 1);
     lua_newtable(state);
     lua_pushvalue(state, 2);
-    lua_setfield(state, -2, "defaultframetime");
+    LuaRawSetField(state, -2, "defaultframetime");
     lua_newtable(state);
-    lua_setfield(state, -2, "stack");
-    lua_settable(state, data);
+    LuaRawSetField(state, -2, "stack");
+    LuaProtectedSetTable(state, data);
   }
   lua_pushvalue(state, 1);
-  lua_gettable(state, data);
+  LuaProtectedGetTable(state, data);
   lua_pushvalue(state, -1);
-  lua_setglobal(state, "thisAnim");
+  LuaRawSetGlobal(state, "thisAnim");
   lua_newtable(state);
   lua_pushvalue(state, 4);
-  lua_setfield(state, -2, "a");
+  LuaRawSetField(state, -2, "a");
   lua_pushvalue(state, 5);
-  lua_setfield(state, -2, "kf");
-  lua_setfield(state, -2, "current");
+  LuaRawSetField(state, -2, "kf");
+  LuaProtectedSetField(state, -2, "current");
   return 0;
 }
 
@@ -75,24 +77,24 @@ constexpr int kSteeringKeyCount = 5;
 // present one then cleared.
 int TakeThisAnimKeysLua(lua_State* state) {
   lua_settop(state, 0);
-  lua_getglobal(state, "thisAnim");
+  LuaRawGetGlobal(state, "thisAnim");
   if (!lua_istable(state, 1)) return 0;
-  for (const char* key : kSteeringKeys) lua_getfield(state, 1, key);
+  for (const char* key : kSteeringKeys) LuaProtectedGetField(state, 1, key);
   for (int i = 0; i < kSteeringKeyCount; ++i) {
     if (lua_isnil(state, 2 + i)) continue;
     lua_pushnil(state);
-    lua_setfield(state, 1, kSteeringKeys[i]);
+    LuaProtectedSetField(state, 1, kSteeringKeys[i]);
   }
   return kSteeringKeyCount;
 }
 
 // (key): gAnimData[key] = nil.
 int ClearEntryLua(lua_State* state) {
-  lua_getglobal(state, "gAnimData");
+  LuaRawGetGlobal(state, "gAnimData");
   if (!lua_istable(state, -1)) return 0;
   lua_pushvalue(state, 1);
   lua_pushnil(state);
-  lua_settable(state, -3);
+  LuaProtectedSetTable(state, -3);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TPrefsDB.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
@@ -33,43 +34,41 @@ const char* const kEntryKeys[] = {
     "maxTime", "maxEventsCount",
 };
 
-// Run protected (lua_pcall): with the achievements table and an index, pushes
-// a plain copy of the entry at that index, or nil when it is not a table.
-// Indexing a script's table may run its metamethods, and those may raise
-// errors; doing every such read here, where no C++ object lives, keeps the
-// errors inside the protected call. The copy has no metatable, so reading
-// it later runs no Lua at all. "events" is copied with raw traversal.
-int CopyEntry(lua_State* state) {
-  lua_gettable(state, 1);  // the entry, in place of the index
-  if (!lua_istable(state, 2)) {
+// Pushes a plain copy of the entry at the index of the achievements table
+// at tableIndex, or nil when it is not a table. Indexing a script's table
+// may run its metamethods: every read goes through the protected access, and
+// a failure goes to the caller's scope. The copy has no metatable, so
+// reading it later runs no Lua at all. "events" is copied with raw
+// traversal.
+void PushEntryCopy(lua_State* state, int tableIndex, std::int32_t index) {
+  lua_pushinteger(state, index);
+  VK50::LuaProtectedGetTable(state, tableIndex);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
     lua_pushnil(state);
-    return 1;
+    return;
   }
-  lua_newtable(state);  // 3: the copy
+  const int entry = lua_gettop(state);
+  lua_newtable(state);
+  const int copy = entry + 1;
   for (const char* key : kEntryKeys) {
-    lua_getfield(state, 2, key);
-    lua_setfield(state, 3, key);
+    VK50::LuaProtectedGetField(state, entry, key);
+    VK50::LuaRawSetField(state, copy, key);
   }
-  lua_getfield(state, 2, "events");  // 4
-  if (lua_istable(state, 4)) {
-    lua_newtable(state);  // 5
+  VK50::LuaProtectedGetField(state, entry, "events");
+  if (lua_istable(state, -1)) {
+    const int events = lua_gettop(state);
+    lua_newtable(state);
     lua_pushnil(state);
-    while (lua_next(state, 4) != 0) {
+    while (VK50::LuaProtectedNext(state, events)) {
       lua_pushvalue(state, -2);
       lua_insert(state, -2);
-      lua_rawset(state, 5);
+      lua_rawset(state, events + 1);
     }
-    lua_replace(state, 4);
+    lua_replace(state, events);
   }
-  lua_setfield(state, 3, "events");
-  return 1;
-}
-
-// Run protected: pushes the global "Achievements" (the globals' metatable
-// may take part).
-int GetAchievementsGlobal(lua_State* state) {
-  lua_getfield(state, LUA_GLOBALSINDEX, "Achievements");
-  return 1;
+  VK50::LuaRawSetField(state, copy, "events");
+  lua_remove(state, entry);
 }
 
 }  // namespace
@@ -150,9 +149,9 @@ bool TAchievementsManager::LoadGlobalTable() {
   if (mAnchor == nullptr) return LoadTable(nullptr);
   lua_State* state = mAnchor;
   const int top = lua_gettop(state);
-  lua_pushcfunction(state, &GetAchievementsGlobal);
+  VK50::LuaRawGetGlobal(state, "Achievements");
   VK50::TLuaTable* table = nullptr;
-  if (lua_pcall(state, 0, 1, 0) == 0 && lua_istable(state, -1)) table = new VK50::TLuaTable(state);
+  if (lua_istable(state, -1)) table = new VK50::TLuaTable(state);
   lua_settop(state, top);
   return LoadTable(table);
 }
@@ -194,13 +193,13 @@ bool TAchievementsManager::LoadTable(VK50::TLuaTable* table) {
 VK50::TLuaTable* TAchievementsManager::CopyEntryAt(const VK50::TLuaTable& table, std::int32_t index) {
   lua_State* state = table.GetLuaState();
   const int top = lua_gettop(state);
-  lua_pushcfunction(state, &CopyEntry);
+  // The reads' failures come here: an entry that does not read is skipped.
+  VK50::TLuaScriptErrorScope scope(state);
   table.Push();
-  lua_pushinteger(state, index);
+  PushEntryCopy(state, lua_gettop(state), index);
   VK50::TLuaTable* entry = nullptr;
-  if (lua_pcall(state, 2, 1, 0) != 0) {
-    const TString error = VK50::LuaUtils::ToString(state, -1);
-    Log(FormatString("ERROR: TAchievementsManager: entry %d could not be read: %s", index, error));
+  if (scope.Failed()) {
+    Log(FormatString("ERROR: TAchievementsManager: entry %d could not be read: %s", index, scope.Message()));
   } else if (lua_istable(state, -1)) {
     entry = new VK50::TLuaTable(state);
   }

@@ -6,6 +6,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TScalar.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/TWindowRGBA.h"
 
@@ -58,11 +59,11 @@ void Bind(lua_State* state, const char* name, const TWindowRGBA::TLiveHandle& ha
   new (block) TWindowRGBA::TLiveHandle(handle);
   if (luaL_newmetatable(state, kHandleMeta) != 0) {
     lua_pushcfunction(state, &CollectHandle);
-    lua_setfield(state, -2, "__gc");
+    VK50::LuaRawSetField(state, -2, "__gc");
   }
   lua_setmetatable(state, -2);
   lua_pushcclosure(state, function, 1);
-  lua_setglobal(state, name);
+  VK50::LuaRawSetGlobal(state, name);
 }
 
 }  // namespace

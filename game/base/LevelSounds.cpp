@@ -27,12 +27,13 @@ constexpr const char* kDefaultSounds = "scripts/base/common/default_sounds.lua";
 bool IsHiddenObjectScene(const TString& scene) { return scene.Find("ISpy") >= 0; }
 
 // Calls visit with each entry of the global array that is a table, the entry
-// on top of the stack; the stack is left as it was found. The tables are the
-// script's: their metamethods run as LuaScriptAccess.h says.
+// on top of the stack; the stack is left as it was found. The global is read
+// raw (a level may leave it out); the tables are the script's: their
+// metamethods run as LuaScriptAccess.h says.
 template <typename Visit>
 void ForEachEntry(lua_State* state, const char* table, Visit visit) {
   const int top = lua_gettop(state);
-  VK50::LuaProtectedGetField(state, LUA_GLOBALSINDEX, table);
+  VK50::LuaRawGetGlobal(state, table);
   if (lua_istable(state, -1)) {
     const int count = static_cast<int>(lua_objlen(state, -1));
     for (int i = 1; i <= count; ++i) {
@@ -104,7 +105,7 @@ void TSoundContoller::CallSceneInit(const TString& scene) {
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);
   const TString name = scene + TString("_SoundsInit");
-  lua_getglobal(state, name.Data());
+  VK50::LuaRawGetGlobal(state, name.Data());
   if (lua_isfunction(state, -1)) {
     script->RunFunction(0, 0);
   }

@@ -9,6 +9,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/script/LuaScriptAccess.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ TProtected ProtectedKind(lua_State* state) {
   lua_rawget(state, LUA_REGISTRYINDEX);
   if (lua_istable(state, -1)) {
     lua_pushnil(state);
-    while (lua_next(state, -2) != 0) {
+    while (VK50::LuaProtectedNext(state, -2)) {
       if (lua_rawequal(state, -1, -4)) kind = kLibrary;
       lua_pop(state, 1);
     }
@@ -322,8 +323,9 @@ int ApplyAll(lua_State* state) {
     (*job->skipped)[i] = ProtectedKind(state);
     lua_pop(state, 1);
     if ((*job->skipped)[i] != kNotProtected) continue;
+    // Raw: the saved value lands as it was saved, running no script.
     PushDatum(state, assignment.value);
-    lua_setfield(state, LUA_GLOBALSINDEX, assignment.name.c_str());
+    VK50::LuaRawSetGlobal(state, assignment.name.c_str());
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/ScriptValueLog.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
@@ -125,7 +126,7 @@ TString BoolTable(lua_State* state, int index) {
   double position = 1;
   bool first = true;
   lua_pushnil(state);
-  while (lua_next(state, index) != 0) {
+  while (VK50::LuaProtectedNext(state, index)) {
     TString entry;
     if (AppendKey(state, -2, position, true, entry)) {
       entry.Append(lua_toboolean(state, -1) ? "true" : "false");
@@ -158,7 +159,7 @@ void VectorTable(lua_State* state, int index, int depth, std::vector<const void*
   bool first = true;
   double unused = 0;
   lua_pushnil(state);
-  while (lua_next(state, index) != 0) {
+  while (VK50::LuaProtectedNext(state, index)) {
     TString entry;
     if (AppendKey(state, -2, unused, false, entry)) {
       switch (lua_type(state, -1)) {
@@ -224,7 +225,7 @@ bool IsExcludedVariable(const TString& name) { return Exclusions().count(name) !
 void FillExclusionVariablesFrom(lua_State* state) {
   if (state == nullptr || !Exclusions().empty()) return;
   lua_pushnil(state);
-  while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+  while (VK50::LuaProtectedNext(state, LUA_GLOBALSINDEX)) {
     if (lua_type(state, -2) == LUA_TSTRING && IsSavedType(lua_type(state, -1))) Exclusions().insert(KeyText(state, -2));
     lua_pop(state, 1);
   }
@@ -243,7 +244,7 @@ std::vector<TSavedGlobal> CollectLuaGlobals(lua_State* state) {
   std::vector<TSavedGlobal> globals;
   if (state == nullptr) return globals;
   lua_pushnil(state);
-  while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+  while (VK50::LuaProtectedNext(state, LUA_GLOBALSINDEX)) {
     const int type = lua_type(state, -1);
     if (lua_type(state, -2) == LUA_TSTRING && IsSavedType(type)) {
       TSavedGlobal global;
@@ -418,7 +419,7 @@ void DumpVars(lua_State* state) {
   if (state != nullptr) {
     std::int32_t counter = 0;
     lua_pushnil(state);
-    while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+    while (VK50::LuaProtectedNext(state, LUA_GLOBALSINDEX)) {
       const TString name = lua_type(state, -2) == LUA_TSTRING ? KeyText(state, -2) : TString();
       switch (lua_type(state, -1)) {
         case LUA_TBOOLEAN:

@@ -5,6 +5,7 @@
 
 #include "core/foundation/TScalar.h"
 #include "core/foundation/TruncateToInt32.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 using VK50::TLuaTable;
@@ -304,10 +305,10 @@ bool ReadVec2At(const TLuaTable& table, int index, b2Vec2& vector) {
 b2Vec2 ReadVec2(lua_State* state, int index) {
   b2Vec2 vector(0, 0);
   if (!lua_istable(state, index)) return vector;
-  lua_getfield(state, index, "x");
+  VK50::LuaProtectedGetField(state, index, "x");
   vector.x = Finite(VK50::LuaNumberAt(state, -1));
   lua_pop(state, 1);
-  lua_getfield(state, index, "y");
+  VK50::LuaProtectedGetField(state, index, "y");
   vector.y = Finite(VK50::LuaNumberAt(state, -1));
   lua_pop(state, 1);
   return vector;

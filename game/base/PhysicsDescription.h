@@ -85,8 +85,10 @@ b2Vec2 ReadVec2Table(const VK50::TLuaTable& table);
 bool ReadVec2Key(const VK50::TLuaTable& table, const char* key, b2Vec2& vector);
 bool ReadVec2At(const VK50::TLuaTable& table, int index, b2Vec2& vector);
 // The Lua argument at the index as a vector, each component default 0 (0
-// also for a value that is not a table). Raises nothing unless a metatable
-// of the argument does: call it from a scope that owns no C++ object.
+// also for a value that is not a table). Read through the protected access
+// (core/script/LuaScriptAccess.h): a metamethod of the argument that raises
+// or tries to yield fails the read (0) and hands its error to the caller's
+// TLuaScriptErrorScope, which should then leave its work undone.
 b2Vec2 ReadVec2(lua_State* state, int index);
 
 b2BodyDef ReadBodyDef(const VK50::TLuaTable& table, float inverseScale);

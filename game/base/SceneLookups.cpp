@@ -11,6 +11,7 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
+#include "core/script/LuaScriptAccess.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/TImageWindow.h"
 
@@ -43,7 +44,7 @@ class TNamedByGlobal {
     // The global's text as TScript::GetGlobalString reads it: a string or a
     // number, up to its first zero byte.
     lua_State* state = script->GetState();
-    lua_getglobal(state, mGlobal);
+    VK50::LuaRawGetGlobal(state, mGlobal);
     const int type = lua_type(state, -1);
     const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(state, -1) : "";
     const bool same = mValid && screen == mScreen && TWindow::GetTreeRevision() == mRevision &&

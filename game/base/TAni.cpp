@@ -12,6 +12,7 @@
 #include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
 #include "game/base/GameWindowLookup.h"
@@ -669,7 +670,7 @@ bool TAniFunc::Update(float dt) {
     game->SetLuaString("thisItem", Target()->GetName());
   } else {
     lua_pushstring(state, Target()->GetName().Data());
-    lua_setglobal(state, "thisItem");
+    VK50::LuaRawSetGlobal(state, "thisItem");
   }
   BindItemSetters(state, Target());
   const int top = lua_gettop(state);

@@ -10,7 +10,9 @@
 #include "core/gui/TWindowSpider.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
+#include "game/base/GameInfoHooks.h"
 #include "game/base/GameLuaText.h"
 #include "game/base/SavedRanges.h"
 #include "game/base/TGameBase.h"
@@ -93,7 +95,7 @@ void TBaseDialog::PostChildrenInit(VK50::TWindowStyle& style) {
   TWindowRGBA::PostChildrenInit(style);
   if (VK50::TWindowScript* script = VK50::GetGuiScript()) {
     VK50::LuaPushClosure(script->GetState(), &LoadSceneImages);
-    lua_setglobal(script->GetState(), "LoadSceneImages");
+    VK50::LuaRawSetGlobal(script->GetState(), "LoadSceneImages");
   }
   mImage = style.GetString("image", "");
   const std::int32_t w = style.GetInt("w", 1);
@@ -215,10 +217,10 @@ bool TBaseDialog::OnMouseDown(const VK50::TPoint&) {
     if (game->CheckItemOverlap(nullptr)) return true;
     game->ReturnCapturedItem();
   }
-  RunText("if GameInfo then GameInfo.gameItemPostClick() end");
+  RunText(kGameInfoPostClickText);
   RunText(mOnLocate);
   RunText(FormatString("Common_WindowClick(\"%s\")", EscapeLuaString(GetName())));
-  RunText("if GameInfo then GameInfo.gameItemPreClick() end");
+  RunText(kGameInfoPreClickText);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "core/sound/TSoundManager.h"
 #include "game/base/SaveNames.h"
@@ -166,11 +167,11 @@ void TSettings::RegisterBindings(lua_State* state) {
   bind(kLuaNames[23], &TSettings::DeleteUser);
   bind(kLuaNames[24], &TSettings::IsNameInUse);
   VK50::LuaPushClosure(state, &QuitToMainMenu);
-  lua_setglobal(state, kLuaNames[25]);
+  VK50::LuaRawSetGlobal(state, kLuaNames[25]);
   bind(kLuaNames[26], &TSettings::InitAchievements);
   bind(kLuaNames[27], &TSettings::IsGameProgressSaved);
   VK50::LuaPushClosure(state, &TakePlayerNotice);
-  lua_setglobal(state, kLuaNames[28]);
+  VK50::LuaRawSetGlobal(state, kLuaNames[28]);
   bind(kLuaNames[29], &TSettings::HasCurrentUser);
 }
 
@@ -206,7 +207,7 @@ void TSettings::OnDisplayModeChanged() {
   VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr) return;
   lua_State* state = script->GetState();
-  lua_getglobal(state, "OnFullScreenToggle");
+  VK50::LuaRawGetGlobal(state, "OnFullScreenToggle");
   if (lua_isfunction(state, -1)) {
     script->RunFunction(0, 0);
   } else {

@@ -52,9 +52,9 @@ void TFxSprite::SetPosition(float x, float y) {
 void TFxSprite::BindCreateFx() {
   lua_State* state = mParticles.GetScript()->GetState();
   VK50::LuaPushClosure(state, this, &TFxSprite::LuaCreateFx);
-  lua_setglobal(state, "CreateFx");
+  VK50::LuaRawSetGlobal(state, "CreateFx");
   lua_pushlightuserdata(state, this);
-  lua_setglobal(state, "gParent");
+  VK50::LuaRawSetGlobal(state, "gParent");
 }
 
 bool TFxSprite::Load(const TString& path, TFxSpriteAnimTask* task) {
@@ -65,7 +65,7 @@ bool TFxSprite::Load(const TString& path, TFxSpriteAnimTask* task) {
   RegisterGameParticleFunctions(mParticles);
   lua_State* state = mParticles.GetScript()->GetState();
   VK50::LuaPushClosure(state, this, &TFxSprite::RegisterDataSource);
-  lua_setglobal(state, "RegisterDataSource");
+  VK50::LuaRawSetGlobal(state, "RegisterDataSource");
   if (!mParticles.Load(path)) return false;
   mScriptPath = path;
   const std::shared_ptr<TFxSprite> self = std::static_pointer_cast<TFxSprite>(weak_from_this().lock());
@@ -114,7 +114,7 @@ void TFxSprite::DoLuaString(const TString& code) {
 
 bool TFxSprite::IsActive() const {
   lua_State* state = const_cast<VK50::TLuaParticleSystem&>(mParticles).GetScript()->GetState();
-  lua_getglobal(state, "gActive");
+  VK50::LuaRawGetGlobal(state, "gActive");
   const bool active = lua_toboolean(state, -1) != 0;
   lua_pop(state, 1);
   return active;
@@ -170,7 +170,7 @@ void TFxSprite::CreateFxFromDescription(lua_State* state, const VK50::TLuaScript
   }
   // Only this sprite's own handle is honoured: a light userdata a script
   // made could point anywhere.
-  VK50::LuaProtectedGetField(state, LUA_GLOBALSINDEX, "gParent");
+  VK50::LuaRawGetGlobal(state, "gParent");
   const bool ownParent = lua_touserdata(state, -1) == this || lua_isnil(state, -1);
   lua_pop(state, 1);
   // A description that could not be read makes no effect.

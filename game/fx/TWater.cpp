@@ -14,6 +14,7 @@
 #include "core/render/TEffect.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
+#include "core/script/LuaScriptAccess.h"
 #include "game/base/TGameBase.h"
 #include "game/fx/GridMesh.h"
 
@@ -46,7 +47,7 @@ int WaterAddWave(lua_State* state) {
 
 void RegisterWaterFunctions(lua_State* state) {
   lua_pushcfunction(state, &WaterAddWave);
-  lua_setglobal(state, "WaterAddWave");
+  VK50::LuaRawSetGlobal(state, "WaterAddWave");
 }
 
 TWater::TWater() = default;

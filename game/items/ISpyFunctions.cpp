@@ -2,6 +2,7 @@
 
 #include "core/app/StepRecorder.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/items/ItemLookups.h"
 #include "game/items/ItemPropertyFunctions.h"
@@ -75,6 +76,6 @@ void RegisterISpyFunctions(lua_State* state) {
   bind("GetFoundISpyItemsCount", &GetFoundISpyItemsCount);
   bind("SkipISpy", &SkipISpy);
   lua_pushinteger(state, TISpyWindow::kMaxItems);
-  lua_setglobal(state, "MaxISpyItemsCount");
+  VK50::LuaRawSetGlobal(state, "MaxISpyItemsCount");
   VK50::RecordStep("RegisterISpyFunctions");
 }

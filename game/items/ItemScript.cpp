@@ -5,11 +5,13 @@
 #include "core/foundation/Log.h"
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/text/TStringTable.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
 #include "core/script/TScript.h"
+#include "game/base/GameInfoHooks.h"
 #include "game/base/GameSoundFunctions.h"
 #include "game/base/GameWindowLookup.h"
 #include "game/base/TGameBase.h"
@@ -53,7 +55,7 @@ bool CallLogged(lua_State* state, int argCount, int resultCount) {
 // pushed, when none is.
 bool PushFirstFunction(lua_State* state, std::initializer_list<const char*> names) {
   for (const char* name : names) {
-    lua_getglobal(state, name);
+    VK50::LuaRawGetGlobal(state, name);
     if (lua_type(state, -1) == LUA_TFUNCTION) return true;
     lua_pop(state, 1);
   }
@@ -74,9 +76,9 @@ void CallLuaWithItemName(VK50::TScript* script, const char* function, const TStr
   lua_settop(state, top);
 }
 
-void RunPreClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPreClick() end"); }
+void RunPreClickHook() { RunItemText(kGameInfoPreClickText); }
 
-void RunPostClickHook() { RunItemText("if GameInfo then GameInfo.gameItemPostClick() end"); }
+void RunPostClickHook() { RunItemText(kGameInfoPostClickText); }
 
 TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> constructors,
                             std::initializer_list<std::pair<const char*, TString>> texts,
@@ -89,17 +91,17 @@ TWindow* MakeItemFromScript(TGameItem* item, std::initializer_list<const char*> 
   // while the script waits under another call would be queued as a command
   // for later.
   TString name;
-  lua_getglobal(state, "MakeDialog");
+  VK50::LuaRawGetGlobal(state, "MakeDialog");
   if (lua_type(state, -1) == LUA_TFUNCTION && PushFirstFunction(state, constructors)) {
     lua_newtable(state);
     for (const auto& [key, value] : texts) {
       if (TString(key) == TString("name")) name = value;
       lua_pushlstring(state, value.Data(), static_cast<size_t>(value.ByteLength()));
-      lua_setfield(state, -2, key);
+      VK50::LuaRawSetField(state, -2, key);
     }
     for (const auto& [key, value] : numbers) {
       lua_pushnumber(state, value);
-      lua_setfield(state, -2, key);
+      VK50::LuaRawSetField(state, -2, key);
     }
     // constructor(description) answers the window's maker; MakeDialog takes
     // it in a list and makes the window below the current one.
@@ -120,7 +122,7 @@ void RegisterUpdateItemCenter() {
   VK50::TScript* script = VK50::GetGuiScript();
   if (script == nullptr || script->GetState() == nullptr) return;
   VK50::LuaPushClosure(script->GetState(), &UpdateItemCenter);
-  lua_setglobal(script->GetState(), "UpdateItemCenter");
+  VK50::LuaRawSetGlobal(script->GetState(), "UpdateItemCenter");
 }
 
 void PlayItemSound(const char* path) { SoundApi::PlaySound(path, false); }

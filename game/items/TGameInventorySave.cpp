@@ -12,6 +12,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
 #include "game/base/SavedRanges.h"
@@ -145,12 +146,12 @@ bool ReadEntry(TReader& in, TInventoryItemText& entry) {
 
 void SetField(lua_State* state, const char* key, const TString& value) {
   lua_pushlstring(state, value.Data(), static_cast<std::size_t>(value.ByteLength()));
-  lua_setfield(state, -2, key);
+  VK50::LuaRawSetField(state, -2, key);
 }
 
 void SetField(lua_State* state, const char* key, std::int32_t value) {
   lua_pushnumber(state, value);
-  lua_setfield(state, -2, key);
+  VK50::LuaRawSetField(state, -2, key);
 }
 
 // Makes the described items as children of the inventory: the descriptions
@@ -172,17 +173,17 @@ void MakeItems(TGameInventory& inventory, const std::vector<TInventoryItemText>&
     SetField(state, "image", entry.image);
     SetField(state, "animation", entry.animation);
     lua_pushboolean(state, 0);
-    lua_setfield(state, -2, "start");
+    VK50::LuaRawSetField(state, -2, "start");
     SetField(state, "OnBeginDrag", entry.onBeginDrag);
     SetField(state, "OnEndDrag", entry.onEndDrag);
     lua_rawseti(state, -2, ++index);
   }
-  lua_setglobal(state, "gInventoryItems");
+  VK50::LuaRawSetGlobal(state, "gInventoryItems");
   manager->RunLuaWithWindow(&inventory,
                             "local items = {} for i, d in ipairs(gInventoryItems) do items[i] = GameItem(d) end "
                             "MakeDialog(items)");
   lua_pushnil(state);
-  lua_setglobal(state, "gInventoryItems");
+  VK50::LuaRawSetGlobal(state, "gInventoryItems");
 }
 
 }  // namespace

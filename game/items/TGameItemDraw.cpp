@@ -12,6 +12,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/render/TTexture.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/sprite/TAnimatedSprite.h"
 #include "core/script/TScript.h"
 #include "game/items/ItemScript.h"
@@ -259,7 +260,7 @@ void TGameItem::UpdateSparkles() {
   if (!mSparkleRequested) return;
   if (VK50::TScript* script = VK50::GetGuiScript()) {
     lua_State* state = script->GetState();
-    lua_getglobal(state, "areSparklesNeeded");
+    VK50::LuaRawGetGlobal(state, "areSparklesNeeded");
     const bool off = lua_isnumber(state, -1) != 0 && lua_tonumber(state, -1) == 0;
     lua_pop(state, 1);
     if (off) mSparkleRequested = false;

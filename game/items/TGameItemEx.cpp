@@ -465,14 +465,14 @@ bool TGameItemEx::OnMouseDown(const VK50::TPoint& point) {
                                                            static_cast<float>(point.y) - mPosition.y)) {
     return false;
   }
-  RunItemText("if GameInfo then GameInfo.gameItemPostClick() end");
+  RunPostClickHook();
   if (mOnLocate.HasText()) {
     SetItemLuaString("thisItem", GetName());
     TGameItem* held = GetHeldItem();
     SetItemLuaString("capturedItem", held != nullptr ? held->GetName() : TString());
     RunItemText(mOnLocate);
   }
-  RunItemText("if GameInfo then GameInfo.gameItemPreClick() end");
+  RunPreClickHook();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "game/physics/Box2dModule.h"
 
 #include "core/app/StepRecorder.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -25,9 +26,11 @@ constexpr const char* kWorldTable = "box2d.world";
 // gets the type and is answered.
 int TagTable(lua_State* state, int type) {
   luaL_checktype(state, 1, LUA_TTABLE);
-  lua_pushnumber(state, type);
-  lua_setfield(state, -2, "type");
-  return 1;
+  return VK50::LuaCallRaisingScriptErrors(state, [state, type](const VK50::TLuaScriptErrorScope&) {
+    lua_pushnumber(state, type);
+    VK50::LuaProtectedSetField(state, -2, "type");
+    return 1;
+  });
 }
 
 int CreateStaticBody(lua_State* state) { return TagTable(state, b2_staticBody); }
@@ -68,12 +71,17 @@ int FieldDetachEntity(lua_State* state) {
   return 0;
 }
 
+// The vector is read first; a read that failed leaves the field as it was
+// and is raised to the script once the method is done.
 int FieldAttachEntity(lua_State* state) {
   TPhysicsField* field = CheckField(state);
   if (field == nullptr) return 0;
-  const b2Vec2 offset = ReadVec2(state, 4);
-  field->AttachEntity(VK50::LuaUtils::ToString(state, 2), VK50::LuaUtils::ToString(state, 3), offset);
-  return 0;
+  return VK50::LuaCallRaisingScriptErrors(state, [state, field](const VK50::TLuaScriptErrorScope& scope) {
+    const b2Vec2 offset = ReadVec2(state, 4);
+    if (!scope.Failed())
+      field->AttachEntity(VK50::LuaUtils::ToString(state, 2), VK50::LuaUtils::ToString(state, 3), offset);
+    return 0;
+  });
 }
 
 int FieldGetGravity(lua_State* state) {
@@ -85,8 +93,12 @@ int FieldGetGravity(lua_State* state) {
 
 int FieldSetGravity(lua_State* state) {
   TPhysicsField* field = CheckField(state);
-  if (field != nullptr) field->SetGravity(ReadVec2(state, 2));
-  return 0;
+  if (field == nullptr) return 0;
+  return VK50::LuaCallRaisingScriptErrors(state, [state, field](const VK50::TLuaScriptErrorScope& scope) {
+    const b2Vec2 gravity = ReadVec2(state, 2);
+    if (!scope.Failed()) field->SetGravity(gravity);
+    return 0;
+  });
 }
 
 int FieldGetAllowSleeping(lua_State* state) {
@@ -145,13 +157,13 @@ void RegisterBox2dModule(lua_State* state) {
   SetFunctions(state, kModuleFunctions);
   VK50::LuaUtils::MakeReadOnly(state);
   lua_pushvalue(state, -1);
-  lua_setglobal(state, kModuleName);
+  VK50::LuaRawSetGlobal(state, kModuleName);
   // box2d.world: read-only, in the module's shadow table.
   lua_pushliteral(state, "world");
   lua_newtable(state);
   VK50::LuaUtils::MakeReadOnly(state);
   lua_pushvalue(state, -1);
-  lua_setfield(state, LUA_REGISTRYINDEX, kWorldTable);
+  VK50::LuaRawSetField(state, LUA_REGISTRYINDEX, kWorldTable);
   VK50::LuaUtils::SetObjectField(state);
   RegisterMethodsMetatable(state, kFieldMeta, kFieldMethods, kFieldMethodTable, false);
   b2Lua::RegisterBodyMetatable(state);
@@ -170,7 +182,7 @@ void TPhysicsField::CreateLuaObject(lua_State* state) {
     mLuaObject->Push();
     lua_createtable(state, 0, 1);
     mBodiesTable->Push();
-    lua_setfield(state, -2, "bodies");
+    VK50::LuaRawSetField(state, -2, "bodies");
     lua_rawset(state, -3);
     lua_pop(state, 1);
   }

@@ -13,6 +13,7 @@
 using VK50::TLuaObjectWrapper;
 using VK50::TLuaStackGuard;
 using VK50::TLuaTable;
+using TScope = VK50::TLuaScriptErrorScope;
 using VK50::TString;
 
 namespace {
@@ -163,7 +164,7 @@ Tb2bodyLuaWrapper::Tb2bodyLuaWrapper(lua_State* state, b2Body* body, float scale
   Push();
   lua_createtable(state, 0, 1);
   mFixtures->Push();
-  lua_setfield(state, -2, "fixtures");
+  VK50::LuaRawSetField(state, -2, "fixtures");
   lua_rawset(state, -3);
 }
 
@@ -247,10 +248,25 @@ b2Fixture* CheckFixture(lua_State* state) {
     return Body##Name##Of(state, *w, body);       \
   }
 
+// A method that reads vectors, under a scope that raises a failed read to
+// the script once the method is done.
+#define BODY_READING_METHOD(Name)                                                                         \
+  int Body##Name(lua_State* state) {                                                                      \
+    const Tb2bodyLuaWrapper* w = nullptr;                                                                 \
+    b2Body* body = CheckBody(state, &w);                                                                  \
+    if (body == nullptr) return 0;                                                                        \
+    return VK50::LuaCallRaisingScriptErrors(                                                              \
+        state, [state, w, body](const TScope& scope) { return Body##Name##Of(state, *w, body, scope); }); \
+  }
+
 int BodyGetNameOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body*) { return PushText(state, w.GetName()); }
-int BodySetTransformOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  if (body->GetWorld()->IsLocked()) return 0;
-  body->SetTransform(WorldArg(state, 2, w.GetInverseScale()), NumberArg(state, 3) * kDegrees);
+// The methods that read vectors read them first and act only when every read
+// succeeded: a metamethod of a vector can neither suspend them half-way nor
+// have them act on what it left.
+int BodySetTransformOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body, const TScope& scope) {
+  const b2Vec2 position = WorldArg(state, 2, w.GetInverseScale());
+  if (scope.Failed() || body->GetWorld()->IsLocked()) return 0;
+  body->SetTransform(position, NumberArg(state, 3) * kDegrees);
   return 0;
 }
 int BodyGetPositionOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
@@ -281,8 +297,9 @@ int BodySetActiveOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
   return 0;
 }
 int BodyIsActiveOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) { return PushBool(state, body->IsEnabled()); }
-int BodySetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  body->SetLinearVelocity(WorldArg(state, 2, w.GetInverseScale()));
+int BodySetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body, const TScope& scope) {
+  const b2Vec2 velocity = WorldArg(state, 2, w.GetInverseScale());
+  if (!scope.Failed()) body->SetLinearVelocity(velocity);
   return 0;
 }
 int BodyGetLinearVelocityOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
@@ -310,22 +327,27 @@ int BodySetAngularDampingOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* 
 int BodyGetAngularDampingOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
   return PushNumber(state, body->GetAngularDamping());
 }
-int BodyApplyForceOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
+int BodyApplyForceOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body, const TScope& scope) {
   const float s = w.GetInverseScale();
-  body->ApplyForce(WorldArg(state, 2, s), WorldArg(state, 3, s), BoolArg(state, 4));
+  const b2Vec2 force = WorldArg(state, 2, s);
+  const b2Vec2 point = WorldArg(state, 3, s);
+  if (!scope.Failed()) body->ApplyForce(force, point, BoolArg(state, 4));
   return 0;
 }
-int BodyApplyForceToCenterOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
-  body->ApplyForceToCenter(WorldArg(state, 2, w.GetInverseScale()), BoolArg(state, 3));
+int BodyApplyForceToCenterOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body, const TScope& scope) {
+  const b2Vec2 force = WorldArg(state, 2, w.GetInverseScale());
+  if (!scope.Failed()) body->ApplyForceToCenter(force, BoolArg(state, 3));
   return 0;
 }
 int BodyApplyTorqueOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
   body->ApplyTorque(NumberArg(state, 2), BoolArg(state, 3));
   return 0;
 }
-int BodyApplyLinearImpulseOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body) {
+int BodyApplyLinearImpulseOf(lua_State* state, const Tb2bodyLuaWrapper& w, b2Body* body, const TScope& scope) {
   const float s = w.GetInverseScale();
-  body->ApplyLinearImpulse(WorldArg(state, 2, s), WorldArg(state, 3, s), BoolArg(state, 4));
+  const b2Vec2 impulse = WorldArg(state, 2, s);
+  const b2Vec2 point = WorldArg(state, 3, s);
+  if (!scope.Failed()) body->ApplyLinearImpulse(impulse, point, BoolArg(state, 4));
   return 0;
 }
 int BodyApplyAngularImpulseOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body* body) {
@@ -334,7 +356,7 @@ int BodyApplyAngularImpulseOf(lua_State* state, const Tb2bodyLuaWrapper&, b2Body
 }
 
 BODY_METHOD(GetName)
-BODY_METHOD(SetTransform)
+BODY_READING_METHOD(SetTransform)
 BODY_METHOD(GetPosition)
 BODY_METHOD(GetAngle)
 BODY_METHOD(SetFixedRotation)
@@ -343,7 +365,7 @@ BODY_METHOD(SetAwake)
 BODY_METHOD(IsAwake)
 BODY_METHOD(SetActive)
 BODY_METHOD(IsActive)
-BODY_METHOD(SetLinearVelocity)
+BODY_READING_METHOD(SetLinearVelocity)
 BODY_METHOD(GetLinearVelocity)
 BODY_METHOD(SetAngularVelocity)
 BODY_METHOD(GetAngularVelocity)
@@ -351,12 +373,13 @@ BODY_METHOD(SetLinearDamping)
 BODY_METHOD(GetLinearDamping)
 BODY_METHOD(SetAngularDamping)
 BODY_METHOD(GetAngularDamping)
-BODY_METHOD(ApplyForce)
-BODY_METHOD(ApplyForceToCenter)
+BODY_READING_METHOD(ApplyForce)
+BODY_READING_METHOD(ApplyForceToCenter)
 BODY_METHOD(ApplyTorque)
-BODY_METHOD(ApplyLinearImpulse)
+BODY_READING_METHOD(ApplyLinearImpulse)
 BODY_METHOD(ApplyAngularImpulse)
 #undef BODY_METHOD
+#undef BODY_READING_METHOD
 
 const luaL_Reg kBodyMethodTable[] = {
     {"GetName", BodyGetName},
@@ -464,11 +487,11 @@ int FixtureGetFilterData(lua_State* state) {
   const b2Filter& filter = fixture->GetFilterData();
   lua_createtable(state, 0, 3);
   lua_pushnumber(state, filter.categoryBits);
-  lua_setfield(state, -2, "categoryBits");
+  VK50::LuaRawSetField(state, -2, "categoryBits");
   lua_pushnumber(state, filter.maskBits);
-  lua_setfield(state, -2, "maskBits");
+  VK50::LuaRawSetField(state, -2, "maskBits");
   lua_pushnumber(state, filter.groupIndex);
-  lua_setfield(state, -2, "groupIndex");
+  VK50::LuaRawSetField(state, -2, "groupIndex");
   return 1;
 }
 
@@ -520,11 +543,11 @@ void RegisterFixtureMetatable(lua_State* state) {
   luaL_newmetatable(state, kFixtureMeta);
   SetFunctions(state, kFixtureMethodTable);
   lua_pushvalue(state, -1);
-  lua_setfield(state, -2, "__index");
+  VK50::LuaRawSetField(state, -2, "__index");
   lua_pushcfunction(state, IgnoreAssignment);
-  lua_setfield(state, -2, "__newindex");
+  VK50::LuaRawSetField(state, -2, "__newindex");
   lua_pushvalue(state, -1);
-  lua_setfield(state, -2, "__metatable");
+  VK50::LuaRawSetField(state, -2, "__metatable");
 }
 
 }  // namespace b2Lua

@@ -1,6 +1,7 @@
 #include "game/scene3d/Scene3DFunctions.h"
 
 #include "core/gui/TWindow.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaUtils.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "game/base/GameWindowLookup.h"
@@ -29,11 +30,11 @@ TGameItem3D* ItemArg(lua_State* state) {
 int PushVector(lua_State* state, const TVec3& v) {
   lua_createtable(state, 0, 3);
   lua_pushnumber(state, v.x);
-  lua_setfield(state, -2, "x");
+  VK50::LuaRawSetField(state, -2, "x");
   lua_pushnumber(state, v.y);
-  lua_setfield(state, -2, "y");
+  VK50::LuaRawSetField(state, -2, "y");
   lua_pushnumber(state, v.z);
-  lua_setfield(state, -2, "z");
+  VK50::LuaRawSetField(state, -2, "z");
   return 1;
 }
 

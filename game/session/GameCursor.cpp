@@ -1,4 +1,5 @@
 // The game controller's cursor and tip (TGame members declared in TGame.h).
+#include "core/script/LuaScriptAccess.h"
 #include "game/session/GameCursor.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ void TGame::ApplyCursor(bool force) {
   if (mGameScript == nullptr) return;
   lua_State* state = mGameScript->GetState();
   // A missing function is reported by the script's error handler.
-  lua_getglobal(state, "OnSetCursor");
+  VK50::LuaRawGetGlobal(state, "OnSetCursor");
   lua_pushnumber(state, mCursorId);
   mGameScript->RunFunction(1, 0);
 }

@@ -1,6 +1,7 @@
 // The controller's side of the held item: its use on items and windows, its
 // return, the drop on overlapping items, the use tables, the flights into
 // the inventory and the close-up hint.
+#include "core/script/LuaScriptAccess.h"
 #include "game/base/TGameBase.h"
 
 #include <algorithm>
@@ -41,9 +42,9 @@ bool CallGlobal(VK50::TScript* script, const char* name, std::initializer_list<T
   if (script == nullptr || script->GetState() == nullptr) return false;
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);
-  lua_getglobal(state, "_ALERT");
+  VK50::LuaRawGetGlobal(state, "_ALERT");
   const int handler = lua_isfunction(state, -1) ? lua_gettop(state) : 0;
-  lua_getglobal(state, name);
+  VK50::LuaRawGetGlobal(state, name);
   bool answer = false;
   if (lua_isfunction(state, -1)) {
     for (const TString& arg : args) lua_pushlstring(state, arg.Data(), static_cast<std::size_t>(arg.ByteLength()));
@@ -65,7 +66,7 @@ TWindow* SceneOf(TWindow* window) {
 // The strings of a global array (entries 1..#t; entries of another kind as
 // ""), or false when the global is not a table.
 bool ReadStringArray(lua_State* state, const char* name, std::vector<TString>& out, bool firstOfEntry) {
-  lua_getglobal(state, name);
+  VK50::LuaRawGetGlobal(state, name);
   if (!lua_istable(state, -1)) {
     lua_pop(state, 1);
     return false;

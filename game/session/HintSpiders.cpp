@@ -3,6 +3,7 @@
 
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaStack.h"
 #include "game/base/GameLuaText.h"
 #include "game/items/GameSpiders.h"
@@ -73,7 +74,7 @@ GetItemsToHintInEnlargeSpider::GetItemsToHintInEnlargeSpider(std::list<TString>&
   if (script == nullptr) return;
   lua_State* state = script->GetState();
   const int top = lua_gettop(state);
-  lua_getglobal(state, "UseTable");
+  VK50::LuaRawGetGlobal(state, "UseTable");
   if (lua_istable(state, -1)) {
     const int count = static_cast<int>(lua_objlen(state, -1));
     for (int i = 1; i <= count; ++i) {

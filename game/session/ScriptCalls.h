@@ -4,12 +4,13 @@
 
 #include <lua.hpp>
 
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 
 // Pushes the global function of the name and answers true, or leaves the
 // stack as it was and answers false when there is none.
 inline bool PushGlobalFunction(lua_State* state, const char* name) {
-  lua_getglobal(state, name);
+  VK50::LuaRawGetGlobal(state, name);
   if (lua_isfunction(state, -1)) return true;
   lua_pop(state, 1);
   return false;

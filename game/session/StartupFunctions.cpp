@@ -10,6 +10,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/text/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
@@ -147,12 +148,12 @@ void RegisterStartupFunctions(lua_State* state) {
   for (const TStartupFunction& function : kFunctions) {
     if (function.push == nullptr) continue;
     function.push(state);
-    lua_setglobal(state, function.name);
+    VK50::LuaRawSetGlobal(state, function.name);
   }
   InstallPlatformFunctions(state);
   for (const TStartupFunction& function : AddedFunctions()) {
     function.push(state);
-    lua_setglobal(state, function.name);
+    VK50::LuaRawSetGlobal(state, function.name);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/foundation/TFile.h"
 #include "core/foundation/XmlDocument.h"
 #include "core/gui/TWindowManager.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
 #include "game/session/TGame.h"
@@ -215,7 +216,7 @@ bool FillGuideTable(lua_State* state, int index, const char* data, std::size_t s
   if (toc == nullptr) return false;
   const auto setText = [state](const char* key, const TString& value) {
     lua_pushstring(state, value.Data());
-    lua_setfield(state, -2, key);
+    VK50::LuaRawSetField(state, -2, key);
   };
 
   lua_newtable(state);
@@ -226,7 +227,7 @@ bool FillGuideTable(lua_State* state, int index, const char* data, std::size_t s
     lua_pushstring(state, TextOf(e).Data());
     lua_rawseti(state, -2, ++n);
   });
-  lua_setfield(state, -2, "chapters");
+  VK50::LuaRawSetField(state, -2, "chapters");
   // The target's own metamethods are not run: only raw fields are set.
   lua_pushstring(state, "toc");
   lua_insert(state, -2);
@@ -251,14 +252,14 @@ bool FillGuideTable(lua_State* state, int index, const char* data, std::size_t s
         setText("position", Attribute(img, "position"));
         lua_rawseti(state, -2, ++i);
       }
-      lua_setfield(state, -2, "images");
+      VK50::LuaRawSetField(state, -2, "images");
       std::string text;
       WalkFrom(Child(page, "ul"), "li", [&](const TiXmlElement* li) { text += std::string(TextOf(li).Data()) + "\n"; });
       lua_pushlstring(state, text.data(), text.size());
-      lua_setfield(state, -2, "text");
+      VK50::LuaRawSetField(state, -2, "text");
       lua_rawseti(state, -2, ++j);
     });
-    lua_setfield(state, -2, "pages");
+    VK50::LuaRawSetField(state, -2, "pages");
     lua_rawseti(state, -2, ++k);
   });
   lua_pushstring(state, "chapters");

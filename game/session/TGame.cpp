@@ -15,6 +15,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TTexture.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/base/DeveloperFlags.h"
 #include "game/base/GameFrameHooks.h"
@@ -149,7 +150,7 @@ void TGame::PostChildrenInit(VK50::TWindowStyle& style) {
   CreateInventoryFx();
   if (mGameScript != nullptr) {
     lua_State* state = mGameScript->GetState();
-    lua_getglobal(state, "BeginGame");
+    VK50::LuaRawGetGlobal(state, "BeginGame");
     mGameScript->RunFunction(0, 0);
   }
   SetWelcomeName();
@@ -380,7 +381,7 @@ void TGame::Process(float delta) {
   if (mGameScript == nullptr) return;
   lua_State* state = mGameScript->GetState();
   // A missing function is reported by the script's error handler.
-  lua_getglobal(state, "Common_GameProcess");
+  VK50::LuaRawGetGlobal(state, "Common_GameProcess");
   lua_pushnumber(state, delta);
   mGameScript->RunFunction(1, 0);
 }
@@ -388,7 +389,7 @@ void TGame::Process(float delta) {
 bool TGame::NotifyMiniGameDone(const TString& name) {
   if (mGameScript == nullptr) return true;
   lua_State* state = mGameScript->GetState();
-  lua_getglobal(state, "MiniGameDone");
+  VK50::LuaRawGetGlobal(state, "MiniGameDone");
   lua_pushstring(state, name.Data());
   mGameScript->RunFunction(1, 0);
   return true;
@@ -466,9 +467,9 @@ bool TGame::CallItemInUseTable(VK50::TWindow* item) {
   if (mGameScript == nullptr || item == nullptr) return false;
   lua_State* state = mGameScript->GetState();
   const int top = lua_gettop(state);
-  lua_getglobal(state, "_ALERT");
+  VK50::LuaRawGetGlobal(state, "_ALERT");
   const int handler = lua_gettop(state);
-  lua_getglobal(state, "Common_ItemInUseTable");
+  VK50::LuaRawGetGlobal(state, "Common_ItemInUseTable");
   bool answer = false;
   if (lua_isfunction(state, -1)) {
     lua_pushstring(state, item->GetName().Data());

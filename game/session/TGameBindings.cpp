@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/LuaUtils.h"
 #include "game/session/DialogFunctions.h"
 #include "game/session/GameFileFunctions.h"
@@ -55,7 +56,7 @@ int NeutralBody(lua_State* state) {
       lua_createtable(state, 0, 3);
       for (const char* axis : {"x", "y", "z"}) {
         lua_pushnumber(state, 0);
-        lua_setfield(state, -2, axis);
+        VK50::LuaRawSetField(state, -2, axis);
       }
       return 1;
   }
@@ -89,17 +90,20 @@ void Member(lua_State* state, const char* name) {
 }
 
 // "GetCursorPosPoint" (table): its "x" and "y" become the custom cursor's
-// position, 0 and 0 without one.
+// position, 0 and 0 without one. The table is the script's: a failed
+// assignment is raised to it once both are done.
 int GetCursorPosPoint(lua_State* state) {
   if (!lua_istable(state, 1)) return 0;
   TGame* game = TGame::Get();
   const float x = game != nullptr ? game->GetCursorPos(0.0f) : 0.0f;
   const float y = game != nullptr ? game->GetCursorPos(1.0f) : 0.0f;
-  lua_pushnumber(state, x);
-  lua_setfield(state, 1, "x");
-  lua_pushnumber(state, y);
-  lua_setfield(state, 1, "y");
-  return 0;
+  return VK50::LuaCallRaisingScriptErrors(state, [state, x, y](const VK50::TLuaScriptErrorScope&) {
+    lua_pushnumber(state, x);
+    VK50::LuaProtectedSetField(state, 1, "x");
+    lua_pushnumber(state, y);
+    VK50::LuaProtectedSetField(state, 1, "y");
+    return 0;
+  });
 }
 
 struct TGameFunction {
@@ -400,7 +404,7 @@ const TGameFunction kFunctions[] = {
 void TGame::RegisterBindings(lua_State* state) {
   for (const TGameFunction& function : kFunctions) {
     function.push(state, function.name);
-    lua_setglobal(state, function.name);
+    VK50::LuaRawSetGlobal(state, function.name);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowScript.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "game/base/TSettings.h"
 
 using VK50::TString;
@@ -65,7 +66,7 @@ void TChoosePlayer::SetPlayerChoices() {
   const int count = settings != nullptr ? settings->GetUserCount() : 0;
   const int current = settings != nullptr ? settings->GetCurrentUser() : -1;
   lua_State* state = script->GetState();
-  lua_getglobal(state, "UpdatePlayerChoices");
+  VK50::LuaRawGetGlobal(state, "UpdatePlayerChoices");
   lua_pushinteger(state, current);
   lua_pushinteger(state, count);
   lua_createtable(state, std::min(count, kMaxChoices), 0);

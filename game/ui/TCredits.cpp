@@ -6,6 +6,7 @@
 #include "core/gui/TWindowStyle.h"
 #include "core/render/TRenderer.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TLuaObjectWrapper.h"
 
 using VK50::TLuaTable;
@@ -130,6 +131,6 @@ void RegisterCreditsBindings(lua_State* state) {
   VK50::RecordStep("RegisterCreditsBindings");
   if (state == nullptr) return;
   VK50::LuaPushClosure(state, &SetCreditsPaused);
-  lua_setglobal(state, "Credits_SetPaused");
+  VK50::LuaRawSetGlobal(state, "Credits_SetPaused");
   if (luaL_loadstring(state, kTableConstructors) != 0 || lua_pcall(state, 0, 0, 0) != 0) lua_pop(state, 1);
 }

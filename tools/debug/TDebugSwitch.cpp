@@ -7,6 +7,7 @@
 #include "core/gui/TSlider.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/session/TGame.h"
 #include "game/items/TGameItem.h"
@@ -44,7 +45,7 @@ void TDebugSwitch::PostChildrenInit(VK50::TWindowStyle& style) {
   lua_State* state = script->GetState();
   sLuaSwitch = this;
   VK50::LuaPushClosure(state, &::EnableLevelButton);
-  lua_setglobal(state, "EnableLevelButton");
+  VK50::LuaRawSetGlobal(state, "EnableLevelButton");
 }
 
 void TDebugSwitch::EnableLevelButton(const TString& name) {

@@ -8,6 +8,7 @@
 #include "core/render/TRenderer.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/LuaBinding.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/base/DeveloperFlags.h"
 #include "game/session/TGame.h"
@@ -91,7 +92,7 @@ void TDebugWindow::Init(VK50::TWindowStyle& style) {
   lua_State* state = script->GetState();
   sLuaWindow = this;
   VK50::LuaPushClosure(state, &DebugInGameOut);
-  lua_setglobal(state, "DebugInGameOut");
+  VK50::LuaRawSetGlobal(state, "DebugInGameOut");
 }
 
 void TDebugWindow::PostChildrenInit(VK50::TWindowStyle& style) {

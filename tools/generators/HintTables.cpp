@@ -6,6 +6,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/script/TScript.h"
 #include "game/items/ItemNames.h"
 #include "tools/generators/GeneratorFiles.h"
@@ -37,7 +38,7 @@ int RunAndPushTable(VK50::TScript& script, const TString& fileName, const char* 
     return 0;
   }
   lua_State* state = script.GetState();
-  lua_getglobal(state, table);
+  VK50::LuaRawGetGlobal(state, table);
   if (!lua_istable(state, -1)) {
     VK50::Log(tableFailed);
     return 0;
@@ -88,7 +89,7 @@ bool THintTableGenerator::GetScenesHierarchy(const TString& fileName, ScenesHier
                                     "[GetScenesHierarchy] Unable to get ScenesHierarchy table!");
   if (table == 0) return false;
   lua_pushnil(state);
-  while (lua_next(state, table) != 0) {
+  while (VK50::LuaProtectedNext(state, table)) {
     // Key at -2, value at -1.
     const TString scene = LuaValueText(state, -2);
     if (lua_istable(state, -1)) {

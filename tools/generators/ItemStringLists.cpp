@@ -8,6 +8,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/foundation/FormatString.h"
+#include "core/script/LuaScriptAccess.h"
 #include "core/text/TStringTable.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
@@ -214,7 +215,7 @@ bool TItemStringLists::CollectUseTableItems() {
   script.RunFile(name);
   lua_State* state = script.GetState();
   const VK50::TLuaStackGuard guard(state);
-  lua_getglobal(state, "UseTable");
+  VK50::LuaRawGetGlobal(state, "UseTable");
   if (!lua_istable(state, -1)) return true;
   const int useTable = lua_gettop(state);
   const int entries = static_cast<int>(lua_objlen(state, useTable));

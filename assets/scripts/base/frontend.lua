@@ -134,21 +134,24 @@ local function DeletePlayer()
   SetLabel("deletequestion", question)
 end
 
+-- The player choice's modal id while it is open.
+local playerChoice = nil
+
 local function ClosePlayerChoice()
   local chosen = GetCurrentSelectedUser()
   if chosen >= 0 then
     SetCurrentUser(chosen)
   end
-  DoPopModal(gPlayerChoice)
-  gPlayerChoice = nil
+  DoPopModal(playerChoice)
+  playerChoice = nil
   RefreshGreeting()
 end
 
 function OpenPlayerChoice()
-  if gPlayerChoice ~= nil then
+  if playerChoice ~= nil then
     return
   end
-  gPlayerChoice = PushModal("playerchoice")
+  playerChoice = PushModal("playerchoice")
   local entries = {
     name = "chooseplayer", x = 0, y = 0, w = kMax, h = kMax,
     Veil("players"),

@@ -64,7 +64,9 @@ end
 
 -- Called every game frame, and when the game pauses or resumes.
 function Common_GameProcess()
-  if gDemoWon == nil and not wonPending and DemoWon() then
+  -- gDemoWon is saved progress, unset until the demo is won: read raw, so
+  -- that strict globals hold.
+  if rawget(_G, "gDemoWon") == nil and not wonPending and DemoWon() then
     wonPending = true
     DelayedCommand(kWonSeconds, "Game_ShowWon()")
   end

@@ -179,9 +179,10 @@ TEST_F(LuaConsoleTest, AnErrorInsideDumpTableReachesPrintsCaller) {
     const char* message;
   } cases[] = {
       {"DumpTable = function() error('no dump') end", "no dump"},
-      // Even looking the function up may raise, while the line is half built.
+      // No function while the line is half built; the engine looks it up raw,
+      // so a metatable on the globals takes no part.
       {"rawset(_G, 'DumpTable', nil); setmetatable(_G, { __index = function(_, k) error('no global ' .. k) end })",
-       "no global DumpTable"},
+       "attempt to call a nil value"},
   };
   for (const auto& c : cases) {
     Run(c.setUp);

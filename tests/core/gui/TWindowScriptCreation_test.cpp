@@ -13,6 +13,7 @@
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 #include "core/script/TScript.h"
+#include "tests/common/MetamethodCases.h"
 
 using namespace VK50;
 
@@ -209,24 +210,17 @@ TEST_F(WindowCreationTest, WhatAnEndedCoroutineLeftBehindStaysUsable) {
 
 class DescriptionReadTest : public gui_test::WindowScriptFixture {};
 
-// A description whose metamethod raises or yields while the engine reads it
-// makes no window, and MakeDialog ends with that Lua error: from the main
-// state, from the game's flow and from a coroutine inside it. The current
-// window is the screen again afterwards.
+// A description whose metamethod raises, yields or recurses while the engine
+// reads it makes no window, and MakeDialog ends with that Lua error: from the
+// main state, from the game's flow and from a coroutine inside it. The
+// current window is the screen again afterwards.
 TEST_F(DescriptionReadTest, AFailingMetamethodEndsMakeDialogWithALuaError) {
-  const struct {
-    const char* metamethod;
-    const char* message;
-  } cases[] = {
-      {"function() error('boom') end", "boom"},
-      {"function() coroutine.yield() end", "attempt to yield across metamethod/C-call boundary"},
-  };
   TScreen* screen = mManager->GetScreen();
-  for (const auto& c : cases) {
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
     for (const char* context : {"main", "flow", "coroutine"}) {
-      SCOPED_TRACE(std::string(c.metamethod) + " / " + context);
+      SCOPED_TRACE(std::string(c.name) + " / " + context);
       const std::string text =
-          std::string("local bad = setmetatable({ name = 'bad' }, { __index = ") + c.metamethod + " })\n" +
+          "local bad = " + metamethod_cases::BadTable(c, "name = 'bad'") + "\n" +
           "local ok, e = pcall(MakeDialog, { Window(bad) })\n"
           "made = tostring(ok) .. ' ' .. tostring(e)\n"
           "MakeDialog { Window { name = 'after' } }\n";
@@ -235,7 +229,7 @@ TEST_F(DescriptionReadTest, AFailingMetamethodEndsMakeDialogWithALuaError) {
       } else if (std::string(context) == "flow") {
         Start(text.c_str());
       } else {
-        Start(("coroutine.wrap(function()\n" + text + "end)()").c_str());
+        Start(metamethod_cases::InCoroutine(text).c_str());
       }
       const std::string made = Eval("made");
       EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
@@ -248,6 +242,37 @@ TEST_F(DescriptionReadTest, AFailingMetamethodEndsMakeDialogWithALuaError) {
       mManager->SafeDestroyWindow(after);
     }
   }
+}
+
+// A window keeps Lua values the engine fetched while the game's flow ran
+// (a hidden-object scene its "ISpyItemFound", through the script's global
+// lookup), on the flow's coroutine. The flow may end (by an error, say) and
+// its coroutine be dropped while the window stands: the values keep the
+// coroutine for as long as they live, so releasing them later (as the
+// window manager's shutdown does) uses nothing freed.
+TScript* sFlowScript = nullptr;
+TLuaFunction* sKept = nullptr;
+
+TEST_F(DescriptionReadTest, AValueFetchedWhileAFlowRanOutlivesTheFlow) {
+  sFlowScript = mScript;
+  lua_register(mMain, "KeepFound", [](lua_State*) {
+    sKept = sFlowScript->GetGlobalFunction("Found");
+    return 0;
+  });
+  Start("gFlow = setmetatable({ coroutine.running() }, { __mode = 'v' }) "
+        "function Found() return 5 end KeepFound() error('the flow ends')");
+  ASSERT_NE(sKept, nullptr);
+  ASSERT_NE(sKept->GetLuaState(), mMain) << "fetched on the flow's coroutine";
+  EXPECT_EQ(mScript->GetChild(), nullptr) << "the flow's coroutine was let go";
+  // Lua's own library is not instrumented: a use after free inside it goes
+  // unseen by the sanitizer, so the coroutine's life is checked instead.
+  lua_gc(mMain, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Eval("type(gFlow[1])"), "thread");
+  delete sKept;
+  sKept = nullptr;
+  lua_gc(mMain, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(Eval("type(gFlow[1])"), "nil");
+  TakeLog();
 }
 
 }  // namespace

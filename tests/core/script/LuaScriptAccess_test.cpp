@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ScriptTestSupport.h"
+#include "tests/common/MetamethodCases.h"
 #include "core/foundation/Log.h"
 #include "core/script/LuaBinding.h"
 
@@ -59,27 +60,17 @@ class ScriptAccessTest : public script_test::ScriptFixture {
   }
 };
 
-// A metamethod that raises or yields while engine code reads the script's
-// table comes back to the script as a Lua error of the binding, from the main
-// state and from inside a coroutine (whose yield would otherwise suspend the
-// binding in mid-read).
+// A metamethod that raises, yields or recurses while engine code reads the
+// script's table comes back to the script as a Lua error of the binding,
+// from the main state and from inside a coroutine (whose yield would
+// otherwise suspend the binding in mid-read).
 TEST_F(ScriptAccessTest, AFailingMetamethodBecomesTheBindingsLuaError) {
-  const struct {
-    const char* metamethod;
-    const char* message;
-  } cases[] = {
-      {"function() error('boom') end", "boom"},
-      {"function() error({}) end", "(error object is a table value)"},
-      {"function() coroutine.yield(1) end", "attempt to yield across metamethod/C-call boundary"},
-  };
-  for (const auto& c : cases) {
-    for (const char* context : {"check(pcall(ReadWidth, bad))",
-                                "coroutine.wrap(function() check(pcall(ReadWidth, bad)) end)()"}) {
-      SCOPED_TRACE(std::string(c.metamethod) + " / " + context);
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    const std::string call = "check(pcall(ReadWidth, " + metamethod_cases::BadTable(c) + "))";
+    for (const std::string& context : {call, metamethod_cases::InCoroutine(call)}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + context);
       sFinished = 0;
-      const std::string text = std::string("bad = setmetatable({}, { __index = ") + c.metamethod + " }) " +
-                               "function check(ok, e) assert(not ok) message = tostring(e) end " + context;
-      Run(text.c_str());
+      Run(("function check(ok, e) assert(not ok) message = tostring(e) end " + context).c_str());
       lua_getglobal(L(), "message");
       const std::string message = lua_tostring(L(), -1) != nullptr ? lua_tostring(L(), -1) : "";
       lua_pop(L(), 1);
@@ -150,6 +141,28 @@ TEST_F(ScriptAccessTest, AReadUnderNoBindingLogsTheFailure) {
   const auto log = TakeLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("no read"), std::string::npos) << log[0];
+}
+
+// A walk goes on from each key it was given; a key the table does not hold
+// (removed, and the table rebuilt since) ends the walk with the failure
+// logged, where lua_next would raise through the engine's loop.
+TEST_F(ScriptAccessTest, AProtectedWalkEndsAtAKeyItCannotGoOnFrom) {
+  Run("walked = { a = 1 }");
+  lua_getglobal(L(), "walked");
+  const int table = lua_gettop(L());
+  lua_pushnil(L());
+  ASSERT_TRUE(LuaProtectedNext(L(), table));
+  EXPECT_STREQ(lua_tostring(L(), -2), "a");
+  lua_pop(L(), 1);
+  EXPECT_FALSE(LuaProtectedNext(L(), table));
+  EXPECT_EQ(lua_gettop(L()), table);
+  lua_pushstring(L(), "never there");
+  EXPECT_FALSE(LuaProtectedNext(L(), table));
+  EXPECT_EQ(lua_gettop(L()), table);
+  lua_pop(L(), 1);
+  const auto log = TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("invalid key to 'next'"), std::string::npos) << log[0];
 }
 
 // An error nothing catches ends the process through Lua's panic: the log

@@ -114,6 +114,28 @@ TEST_F(WrapperTest, CopiesHoldTheValueAndDestructionReleasesIt) {
   Run("collectgarbage() assert(weak[1] == nil)");
 }
 
+// A wrapper made on a coroutine (a window made by the script's flow) may
+// outlive the coroutine's end and the script's hold on it: the coroutine
+// stays alive for the wrapper, which reads and goes as before (under
+// AddressSanitizer a freed coroutine would be a use after free).
+TEST_F(WrapperTest, AWrapperOutlivesTheCoroutineItWasMadeOn) {
+  lua_State* coroutine = lua_newthread(L());
+  Run("weak = setmetatable({}, { __mode = 'v' })");
+  lua_getglobal(L(), "weak");
+  lua_pushvalue(L(), -2);
+  lua_rawseti(L(), -2, 1);
+  lua_pop(L(), 1);
+  lua_newtable(coroutine);
+  lua_pushnumber(coroutine, 7);
+  lua_setfield(coroutine, -2, "x");
+  auto table = std::make_unique<TLuaTable>(coroutine);
+  lua_pop(L(), 1);  // the script lets the coroutine go
+  Run("collectgarbage() assert(weak[1] ~= nil)");
+  EXPECT_EQ(table->GetNumber("x", 0), 7);
+  table.reset();
+  Run("collectgarbage() assert(weak[1] == nil)");
+}
+
 TEST_F(WrapperTest, SettersAssignThroughNewIndex) {
   auto t = Table("setmetatable({}, { __newindex = function(t, k, v) rawset(t, k, 'via ' .. tostring(v)) end })");
   t->SetNumber("n", 2);

@@ -8,6 +8,7 @@
 
 #include "ScriptTestSupport.h"
 #include "core/script/LuaCoroutine.h"
+#include "tests/common/MetamethodCases.h"
 
 using namespace VK50;
 
@@ -89,6 +90,28 @@ TEST_F(ScriptTest, AnErrorInsideTheHookIsLoggedNotFatal) {
   const Lines log = TakeLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1], "Lua error: hook failed");
+}
+
+// A metatable on the globals (strict globals, or one whose "__index" yields
+// or recurses) takes no part in the engine's lookups of its own names: a
+// chunk's errors are reported without "LuaErrorMessage", a run's through
+// "_ALERT", and a global read by name that is not there is nil, all without
+// a panic and without a line of the metamethod's failure.
+TEST_F(ScriptTest, AMetatableOnTheGlobalsTakesNoPartInTheEnginesLookups) {
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    Run((std::string("setmetatable(_G, { __index = ") + c.index + " })").c_str());
+    EXPECT_NE(DoLuaString(mScript, "x = = 1"), 0);
+    EXPECT_NE(DoLuaString(mScript, "error('late', 0)"), 0);
+    EXPECT_EQ(mScript->GetGlobalString("notThere"), TString());
+    EXPECT_EQ(mScript->GetGlobalNumber("notThere"), 0);
+    const Lines log = TakeLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("DoLuaString Lua Error:", 0), 0u) << log[0];
+    EXPECT_EQ(log[1], "Lua error: late");
+    Run("setmetatable(_G, nil)");
+    EXPECT_EQ(lua_gettop(L()), 0);
+  }
 }
 
 TEST_F(ScriptTest, ResultsStayWhenAskedFor) {

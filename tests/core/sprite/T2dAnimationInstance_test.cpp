@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/common/MetamethodCases.h"
 #include "tests/common/SpriteTestSupport.h"
 #include "core/script/TScript.h"
 #include "core/sprite/AnimationFile.h"
@@ -178,6 +179,24 @@ TEST_F(Playback, LuaDefaultTimeAndItsEntry) {
 
   mInstance.reset();
   EXPECT_EQ(Global(entry.c_str()), "nil");
+}
+
+// The steering keys are the script's: a metatable on "thisAnim" whose
+// "__index" raises, yields or recurses while the playback reads them fails
+// only that read (logged), and the timeline goes on.
+TEST_F(Playback, AFailingMetamethodOnThisAnimFailsTheReadAndPlayingGoesOn) {
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DoLuaString(sScript, ("gBad = " + metamethod_cases::BadTable(c)).c_str()), 0);
+    Play(R"x(<timeline><keyframe frame="1" time="100"/>
+            <keyframe lua="setmetatable(thisAnim, getmetatable(gBad))"/><keyframe frame="3" time="100"/></timeline>)x");
+    EXPECT_EQ(FrameAt(0), 0);
+    EXPECT_EQ(FrameAt(100), 2);
+    bool logged = false;
+    for (const std::string& line : mLog.Take()) logged = logged || line.find(c.message) != std::string::npos;
+    EXPECT_TRUE(logged) << c.message;
+    mInstance.reset();
+  }
 }
 
 TEST_F(Playback, ALuaKeyframeMayDropTheLastReference) {

@@ -18,6 +18,7 @@
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TPrefsDB.h"
 #include "game/base/TSettings.h"
+#include "tests/common/MetamethodCases.h"
 
 using VK50::TBuffer;
 
@@ -128,23 +129,33 @@ TEST_F(AchievementsManagerTest, LoadFileBuildsFromTheFilesTableAndFailsCleanly) 
   EXPECT_TRUE(LoadBlob({1, 2, 3}));
 }
 
-TEST_F(AchievementsManagerTest, EntriesWhoseMetamethodsRaiseAreSkippedAndInheritedKeysAreRead) {
-  LogCapture log;
-  ASSERT_TRUE(Load("setmetatable({id = 'bad'}, {__index = function() error('no such key') end}),"
-                   "setmetatable({id = 'kid'}, {__index = {maxCount = 7, events = {ISpyFinished = 3}}}),"
-                   "{id = 'plain'}"));
-  EXPECT_EQ(mManager->GetCount(), 2);
-  EXPECT_EQ(mManager->Find("bad"), nullptr);
-  EXPECT_EQ(Get("kid").GetMaxCount(), 7u);
-  EXPECT_EQ(Get("kid").GetEvents().size(), 1u);
-  bool logged = false;
-  for (const std::string& line : log.Take()) {
-    logged = logged || line.find("ERROR: TAchievementsManager: entry 1 could not be read:") == 0;
+// An entry whose metamethod raises, yields or recurses while it is read is
+// skipped and logged; inherited keys are read; the engine's lookup of
+// "Achievements" takes no metatable of the globals.
+TEST_F(AchievementsManagerTest, EntriesWhoseMetamethodsFailAreSkippedAndInheritedKeysAreRead) {
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    ASSERT_TRUE(Load(metamethod_cases::BadTable(c, "id = 'bad'") + ","
+                     "setmetatable({id = 'kid'}, {__index = {maxCount = 7, events = {ISpyFinished = 3}}}),"
+                     "{id = 'plain'}"));
+    EXPECT_EQ(mManager->GetCount(), 2);
+    EXPECT_EQ(mManager->Find("bad"), nullptr);
+    EXPECT_EQ(Get("kid").GetMaxCount(), 7u);
+    EXPECT_EQ(Get("kid").GetEvents().size(), 1u);
+    bool logged = false;
+    for (const std::string& line : log.Take()) {
+      logged = logged || (line.find("ERROR: TAchievementsManager: entry 1 could not be read:") == 0 &&
+                          line.find(c.message) != std::string::npos);
+    }
+    EXPECT_TRUE(logged);
   }
-  EXPECT_TRUE(logged);
-  // A globals table whose lookup raises gives no table, not a crash.
+  // Strict globals: a table left out is no table, one there is read.
   RunLuaText(Lua(), "Achievements = nil setmetatable(_G, {__index = function() error('strict') end})");
   EXPECT_FALSE(mManager->LoadGlobalTable());
+  RunLuaText(Lua(), "rawset(_G, 'Achievements', { { id = 'strict' } })");
+  EXPECT_TRUE(mManager->LoadGlobalTable());
+  EXPECT_NE(mManager->Find("strict"), nullptr);
   RunLuaText(Lua(), "setmetatable(_G, nil)");
 }
 

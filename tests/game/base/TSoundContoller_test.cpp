@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "platform/posix/test_clock.h"
 #include "game/session/GameStartup.h"
 #include "tools/DeveloperTools.h"
+#include "tests/common/MetamethodCases.h"
 
 using namespace VK50;
 
@@ -436,6 +439,26 @@ TEST_F(LevelSoundsTest, AnotherLevelRunsItsLevelScriptForAnyScene) {
   ASSERT_TRUE(LuaBool("SoundsFadeIn('ISpyAnywhere', 0)"));
   EXPECT_TRUE(Controller()->GetAmbients().empty());
   EXPECT_TRUE(Controller()->GetMusicNames().empty());
+}
+
+// An entry whose metamethod fails while the level's tables are read fails
+// only that read: the scene's sounds are all read, and the call ends with
+// the error.
+TEST_F(LevelSoundsTest, AnEntryWhoseMetamethodFailsEndsTheCallAfterTheOtherEntries) {
+  Start();
+  RunLua("LevelName = 'level2'");
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    WriteAsset("scripts/levels/level2/sounds.lua",
+               "Ambients = { " + metamethod_cases::BadTable(c, "sound = 'wind'") + ", { sound = 'drip' } }");
+    RunLua("gOk, gErr = pcall(SoundsFadeIn, 'anywhere', 0)");
+    EXPECT_FALSE(LuaBool("gOk"));
+    EXPECT_TRUE(LuaBool("string.find(tostring(gErr), '" + std::string(c.message) + "', 1, true) ~= nil"))
+        << LuaTextOf(Lua(), "tostring(gErr)");
+    const std::vector<std::string> names = AmbientNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "drip"), names.end());
+    RunLua("SoundsFadeOut(0)");
+  }
 }
 
 TEST_F(LevelSoundsTest, LevelOneWithoutASceneLoadsNothing) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "FxTestSupport.h"
+#include "tests/common/MetamethodCases.h"
 #include "core/foundation/TBuffer.h"
 #include "core/render/TRenderer.h"
 
@@ -158,6 +159,39 @@ TEST_F(FxSpriteTest, CreateFxLoadsFromTheScriptsFolderAndDrawsBehindItsParent) {
   EXPECT_EQ(px.At(205, 198) & 0xffffff, 0xff0000u) << "the parent over the child";
   EXPECT_EQ(px.At(216, 188) & 0xffffff, 0x00ff00u) << "the child alone, up and right";
   EXPECT_EQ(px.At(190, 214) & 0xffffff, 0u);
+}
+
+// A description whose metamethod fails while CreateFx reads it makes no
+// effect and ends the call with that Lua error. The same metamethod as the
+// "__index" of the effect's globals takes no part in the engine's lookups of
+// its names ("Update", "gActive", "gParent"): the effect steps on.
+TEST_F(FxSpriteTest, AFailingMetamethodMakesNoEffectAndNoneOnTheGlobalsStopsTheSteps) {
+  WriteFx("fx/count.lua", CountingEffect());
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFx("fx/parent.lua", CountingEffect() + "emit = false\n" +
+                                 "local ok, e = pcall(CreateFx, " +
+                                 metamethod_cases::BadTable(c, "spec = 'count.lua'") + ")\n" +
+                                 "made = tostring(ok) .. ' ' .. tostring(e)\n" +
+                                 "setmetatable(_G, { __index = " + c.index + " })\n");
+    std::shared_ptr<TFxSprite> fx = CreateFxSprite(0, "fx/parent.lua");
+    EXPECT_TRUE(fx->GetChildren().empty());
+    DrawAt(*fx, 0, 0);
+    RunTask(0);
+    FxRun(*fx, "steps = 0");
+    RunTask(24);
+    EXPECT_FALSE(fx->IsActive()) << "a \"gActive\" left out reads as nil";
+    FxRun(*fx, "setmetatable(_G, nil)");
+    EXPECT_EQ(FxNumber(*fx, "steps"), 2);
+    lua_State* state = fx->GetParticles().GetScript()->GetState();
+    lua_getglobal(state, "made");
+    const std::string made = lua_tostring(state, -1) != nullptr ? lua_tostring(state, -1) : "";
+    lua_pop(state, 1);
+    EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
+    EXPECT_NE(made.find(c.message), std::string::npos) << made;
+    fx.reset();
+    RunTask(0);
+  }
 }
 
 TEST_F(FxSpriteTest, RegisterDataSourceOnceByNameWithWidthsOneToFour) {

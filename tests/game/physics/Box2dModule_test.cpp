@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PhysicsTestSupport.h"
+#include "tests/common/MetamethodCases.h"
 #include "core/foundation/TScalar.h"
 
 namespace {
@@ -151,32 +152,57 @@ TEST_F(ModuleTest, UnnamedFixturesAreNumberedInOrderAndNamedOnesFoundByName) {
   EXPECT_TRUE(LuaBool("gFixtures[1]:GetBody() == box2d.world.field.bodies.ball"));
 }
 
-// A filter description whose metamethod raises or yields while it is read
-// leaves the filter as it was and ends the call with that Lua error, from the
-// main state and from inside a coroutine.
-TEST_F(ModuleTest, AFilterDescriptionWhoseMetamethodFailsEndsTheCallWithItsError) {
+// A description or vector whose metamethod fails while a physics method
+// reads it (or while a create function tags it) leaves the world as it was
+// and ends the call with that Lua error, from the main state and from inside
+// a coroutine, which a yield can no longer suspend half-way.
+TEST_F(ModuleTest, AValueWhoseMetamethodFailsLeavesTheWorldAsItWasAndEndsTheCall) {
   MakeField(kBodies);
-  RunLua("gChain = box2d.world.field.bodies.ball.fixtures[3]"
-         "function Check(ok, e) gMade = tostring(ok) .. ' ' .. tostring(e) end");
-  const struct {
-    const char* metamethod;
-    const char* message;
-  } cases[] = {
-      {"function() error('boom') end", "boom"},
-      {"function() coroutine.yield() end", "attempt to yield across metamethod/C-call boundary"},
+  RunLua("gField = box2d.world.field; gBall = gField.bodies.ball; gChain = gBall.fixtures[3]; "
+         "gZero = { x = 0, y = 0 } "
+         "function Check(ok, e) gMade = tostring(ok) .. ' ' .. tostring(e) end "
+         "function State() local p, v, g = gBall:GetPosition(), gBall:GetLinearVelocity(), gField:GetGravity() "
+         "  return table.concat({ p.x, p.y, v.x, v.y, gBall:GetAngularVelocity(), g.x, g.y, "
+         "                        gChain:GetFilterData().categoryBits }, ' ') end");
+  const std::string before = LuaText("State()");
+  const char* const calls[] = {
+      "gBall.SetTransform, gBall, gBad, 0",     "gBall.SetLinearVelocity, gBall, gBad",
+      "gBall.ApplyForce, gBall, gBad, gZero, true",  "gBall.ApplyForce, gBall, gZero, gBad, true",
+      "gBall.ApplyForceToCenter, gBall, gBad, true", "gBall.ApplyLinearImpulse, gBall, gBad, gZero, true",
+      "gField.SetGravity, gField, gBad",        "gField.AttachEntity, gField, 'ball', 'item', gBad",
+      "gChain.SetFilterData, gChain, gBad",     "box2d.createDynamicBody, gBad",
   };
-  for (const auto& c : cases) {
-    for (const char* call : {"Check(pcall(gChain.SetFilterData, gChain, gBad))",
-                             "coroutine.wrap(function() Check(pcall(gChain.SetFilterData, gChain, gBad)) end)()"}) {
-      SCOPED_TRACE(std::string(c.metamethod) + " / " + call);
-      RunLua((std::string("gBad = setmetatable({ categoryBits = 8 }, { __index = ") + c.metamethod + " }) " + call)
-                 .c_str());
-      const std::string made = LuaText("gMade");
-      EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
-      EXPECT_NE(made.find(c.message), std::string::npos) << made;
-      EXPECT_EQ(LuaText("gChain:GetFilterData().categoryBits"), "1");
+  for (const metamethod_cases::TCase& c : metamethod_cases::kCases) {
+    for (const char* call : calls) {
+      const std::string checked = std::string("Check(pcall(") + call + "))";
+      for (const std::string& context : {checked, metamethod_cases::InCoroutine(checked)}) {
+        SCOPED_TRACE(std::string(c.name) + " / " + context);
+        RunLua("gBad = " + metamethod_cases::BadTable(c, "categoryBits = 8", true) + " " + context);
+        const std::string made = LuaText("gMade");
+        EXPECT_EQ(made.rfind("false ", 0), 0u) << made;
+        EXPECT_NE(made.find(c.message), std::string::npos) << made;
+        EXPECT_EQ(LuaText("State()"), before);
+        RunLua("gMade = nil");
+      }
     }
   }
+}
+
+// A vector whose "__index" yields once suspended ApplyForce with its body
+// held; the field destroyed before the resume left it writing into a freed
+// body. The yield is refused now: the coroutine ends with the error and has
+// nothing left to resume.
+TEST_F(ModuleTest, AYieldInAVectorCannotSuspendAMethodPastItsField) {
+  MakeField(kBodies);
+  RunLua("gBall = box2d.world.field.bodies.ball "
+         "gVector = setmetatable({}, { __index = function() coroutine.yield() return 1 end }) "
+         "gCo = coroutine.create(function() gBall:ApplyForce(gVector, { x = 0, y = 0 }, true) end) "
+         "gOk, gErr = coroutine.resume(gCo)");
+  EXPECT_FALSE(LuaBool("gOk"));
+  EXPECT_EQ(LuaText("coroutine.status(gCo)"), "dead");
+  DestroyField();
+  RunLua("gOk, gErr = coroutine.resume(gCo)");
+  EXPECT_NE(LuaText("gErr").find("cannot resume dead coroutine"), std::string::npos);
 }
 
 TEST_F(ModuleTest, FixtureMethodsChangeEveryEdgeOfAChain) {
