@@ -62,19 +62,20 @@ constexpr bool kSanitized = false;
 
 class ScriptNumberSweepTest : public GameHostTest {
  protected:
-  // The global C functions of the game's script that a bare Lua state with
-  // the standard libraries does not have: the game's and the engine's own.
-  std::vector<std::string> GameFunctions() {
+  // The names the game's script adds to the globals of a bare Lua state
+  // with the standard libraries: add(name) runs with the value on top.
+  template <typename Add>
+  std::vector<std::string> GameGlobals(const Add& add) {
     lua_State* bare = luaL_newstate();
     luaL_openlibs(bare);
     std::vector<std::string> names;
     lua_State* state = Lua();
     lua_pushnil(state);
     while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
-      if (lua_type(state, -2) == LUA_TSTRING && lua_iscfunction(state, -1)) {
+      if (lua_type(state, -2) == LUA_TSTRING) {
         const std::string name = lua_tostring(state, -2);
         lua_getglobal(bare, name.c_str());
-        if (lua_isnil(bare, -1) && kLeftOut.count(name) == 0) names.push_back(name);
+        if (lua_isnil(bare, -1)) add(name, names);
         lua_pop(bare, 1);
       }
       lua_pop(state, 1);
@@ -84,26 +85,20 @@ class ScriptNumberSweepTest : public GameHostTest {
     return names;
   }
 
-  // The C functions of the global tables a bare Lua state does not have (the
-  // modules), as "table.name".
+  // The global C functions of the game's script: the game's and the engine's
+  // own.
+  std::vector<std::string> GameFunctions() {
+    return GameGlobals([&](const std::string& name, std::vector<std::string>& names) {
+      if (lua_iscfunction(Lua(), -1) && kLeftOut.count(name) == 0) names.push_back(name);
+    });
+  }
+
+  // The C functions of the game's global tables (the modules), as
+  // "table.name".
   std::vector<std::string> ModuleFunctions() {
-    lua_State* bare = luaL_newstate();
-    luaL_openlibs(bare);
-    std::vector<std::string> names;
-    lua_State* state = Lua();
-    lua_pushnil(state);
-    while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
-      if (lua_type(state, -2) == LUA_TSTRING && lua_istable(state, -1)) {
-        const std::string table = lua_tostring(state, -2);
-        lua_getglobal(bare, table.c_str());
-        if (lua_isnil(bare, -1)) AppendFunctions(state, table + ".", names);
-        lua_pop(bare, 1);
-      }
-      lua_pop(state, 1);
-    }
-    lua_close(bare);
-    std::sort(names.begin(), names.end());
-    return names;
+    return GameGlobals([&](const std::string& name, std::vector<std::string>& names) {
+      if (lua_istable(Lua(), -1)) AppendFunctions(Lua(), name + ".", names);
+    });
   }
 
   // The methods of the object the expression answers: its metatable's
