@@ -218,6 +218,8 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
     // any sensible stride is refused rather than stretched over.
     if (offset < 0 || offset > 255)
       return damaged(semantic + " input offset " + std::to_string(offset) + " is outside 0 to 255");
+    if (set < 0 || set > 255)
+      return damaged(semantic + " input set " + std::to_string(set) + " is outside 0 to 255");
     largestOffset = std::max(largestOffset, offset);
     const bool laterSet = set > 0;
     const TInput read{DaeFindFloatSource(input, context), offset, true, semantic, DaeReference(input, "source")};
@@ -225,7 +227,6 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
       primitive.positionOffset = offset;
       hasVertex = true;
     } else if (semantic == "TEXCOORD") {
-      if (set < 0 || set > 255) continue;
       if (static_cast<int>(primitive.texSets.size()) < set + 1) primitive.texSets.resize(static_cast<std::size_t>(set) + 1);
       primitive.texSets[static_cast<std::size_t>(set)] = read;
     } else if (semantic == "NORMAL" && !laterSet) {

@@ -75,34 +75,38 @@ std::shared_ptr<TTexture> TextureOf(TDaeReadContext& context, const std::string&
   return found != context.textures.end() ? found->second : nullptr;
 }
 
-// The colour of a shading parameter; values the text lacks read 0. False
-// (bad = the value) when a value is not a number.
-bool ReadColor(const TiXmlElement* element, TColor& colour, std::string& bad) {
+// The colour of a shading parameter: 0 when it has no color element; else
+// the element holds red, green, blue and alpha, or the first three with
+// alpha 0. False (why as DaeParseNumbers tells it) otherwise.
+bool ReadColor(const TiXmlElement* element, TColor& colour, std::string& why) {
   float values[4] = {0, 0, 0, 0};
-  if (!DaeParseFloats(DaeText(DaeChild(element, "color")), values, 4, bad)) return false;
+  const TiXmlElement* text = DaeChild(element, "color");
+  if (text != nullptr && !DaeParseNumbers(DaeText(text), values, 3, 4, why)) return false;
   colour = TColor(values[0], values[1], values[2], values[3]);
   return true;
 }
 
-bool ReadFloatParam(const TiXmlElement* element, float& value, std::string& bad) {
+// 0 when the parameter has no float element; else its one number.
+bool ReadFloatParam(const TiXmlElement* element, float& value, std::string& why) {
   value = 0;
-  return DaeParseFloats(DaeText(DaeChild(element, "float")), &value, 1, bad);
+  const TiXmlElement* text = DaeChild(element, "float");
+  return text == nullptr || DaeParseNumbers(DaeText(text), &value, 1, why);
 }
 
-// False (bad names the parameter and its value) when a colour or float is
-// not a number.
-bool ReadShading(TDaeReadContext& context, const TiXmlElement* shading, T3dEffect& effect, std::string& bad) {
+// False (why names the parameter and what its text holds) when a colour or
+// float is damaged.
+bool ReadShading(TDaeReadContext& context, const TiXmlElement* shading, T3dEffect& effect, std::string& why) {
   TMaterial material;
   const std::pair<const char*, TColor*> colours[] = {
       {"emission", &material.emissive}, {"ambient", &material.ambient}, {"specular", &material.specular}};
   for (const auto& [name, colour] : colours) {
-    if (!ReadColor(DaeChild(shading, name), *colour, bad)) {
-      bad = std::string(name) + " color holds " + DaeQuote(bad);
+    if (!ReadColor(DaeChild(shading, name), *colour, why)) {
+      why = std::string(name) + " color " + why;
       return false;
     }
   }
-  if (!ReadFloatParam(DaeChild(shading, "shininess"), material.power, bad)) {
-    bad = "shininess float holds " + DaeQuote(bad);
+  if (!ReadFloatParam(DaeChild(shading, "shininess"), material.power, why)) {
+    why = "shininess float " + why;
     return false;
   }
   const TiXmlElement* diffuse = DaeChild(shading, "diffuse");
@@ -112,8 +116,8 @@ bool ReadShading(TDaeReadContext& context, const TiXmlElement* shading, T3dEffec
     effect.SetTexture(sampler.texture);
     effect.SetFilter(sampler.filter);
     effect.SetAddressModes(sampler.wrapS, sampler.wrapT);
-  } else if (!ReadColor(diffuse, material.diffuse, bad)) {
-    bad = "diffuse color holds " + DaeQuote(bad);
+  } else if (!ReadColor(diffuse, material.diffuse, why)) {
+    why = "diffuse color " + why;
     return false;
   }
   if (effect.GetMaterial() != material) effect.GetMaterial() = material;
@@ -152,11 +156,11 @@ void ReadEffect(TDaeReadContext& context, const TiXmlElement* element) {
   if (shading == nullptr) return;
   std::shared_ptr<T3dEffect> effect = T3dEffect::Create();
   effect->SetShading(mode);
-  std::string bad;
+  std::string why;
   const std::string id = DaeAttribute(element, "id");
-  if (!ReadShading(context, shading, *effect, bad)) {
+  if (!ReadShading(context, shading, *effect, why)) {
     // A damaged effect is not made: its meshes draw without it.
-    DaeLogError(context, "effect '" + id + "': " + bad + ", which is not a number; the effect is not read");
+    DaeLogError(context, "effect '" + id + "': " + why + "; the effect is not read");
     context.success = false;
     return;
   }

@@ -32,9 +32,10 @@
 //   value the count asks for; an index names an element of its source (a
 //   skin's joint index may be -1, the bind shape); a matrix holds 16
 //   numbers, a translate and a scale 3, a rotate 4, a matrix source 16
-//   components; a channel has one matrix per time. Otherwise the source,
-//   the primitive, the skin, the node's transform or the channel is
-//   refused.
+//   components, a material colour 4 (or 3, alpha then 0) and a float
+//   parameter 1; a channel has one matrix per time; an input's set lies in
+//   0..255. Otherwise the source, the primitive, the skin, the node's
+//   transform, the effect or the channel is refused.
 //   Nothing is built on zeros in the place of what was refused: a mesh
 //   whose positions or indices cannot be read is not built; one whose
 //   normals, colours or texture coordinates cannot be read is built without
@@ -217,13 +218,13 @@ std::optional<int> DaeParseInt(std::string_view token);
 // All integers of a text; false (bad = the first value that is not an
 // integer) when one is not.
 bool DaeParseIntList(const char* text, std::vector<int>& values, std::string& bad);
-// Up to count numbers of a text into values (the rest keep theirs); every
-// value of the text must be a number, also those beyond count.
-bool DaeParseFloats(const char* text, float* values, int count, std::string& bad);
 // Exactly count numbers of a text; false otherwise, why telling the log what
 // the text holds instead ("holds 'x', which is not a number", "holds 15
 // values where it needs 16").
 bool DaeParseNumbers(const char* text, float* values, int count, std::string& why);
+// Between fewest and most numbers (most at most fewest + 1), read the same
+// way.
+bool DaeParseNumbers(const char* text, float* values, int fewest, int most, std::string& why);
 // A damaged text as a log line shows it: quoted, cut to a few dozen bytes,
 // control bytes shown as '?'.
 std::string DaeQuote(std::string_view text);

@@ -172,21 +172,11 @@ bool DaeParseIntList(const char* text, std::vector<int>& values, std::string& ba
   return true;
 }
 
-bool DaeParseFloats(const char* text, float* values, int count, std::string& bad) {
-  DaeTokens tokens(text);
-  std::string_view token;
-  for (int i = 0; tokens.Next(token); ++i) {
-    const std::optional<float> value = DaeParseFloat(token);
-    if (!value) {
-      bad = std::string(token);
-      return false;
-    }
-    if (i < count) values[i] = *value;
-  }
-  return true;
+bool DaeParseNumbers(const char* text, float* values, int count, std::string& why) {
+  return DaeParseNumbers(text, values, count, count, why);
 }
 
-bool DaeParseNumbers(const char* text, float* values, int count, std::string& why) {
+bool DaeParseNumbers(const char* text, float* values, int fewest, int most, std::string& why) {
   DaeTokens tokens(text);
   std::string_view token;
   int found = 0;
@@ -196,11 +186,11 @@ bool DaeParseNumbers(const char* text, float* values, int count, std::string& wh
       why = "holds " + DaeQuote(token) + ", which is not a number";
       return false;
     }
-    if (found < count) values[found] = *value;
+    if (found < most) values[found] = *value;
   }
-  if (found == count) return true;
+  if (found >= fewest && found <= most) return true;
   why = "holds " + std::to_string(found) + (found == 1 ? " value" : " values") + " where it needs " +
-        std::to_string(count);
+        std::to_string(fewest) + (most == fewest ? "" : " or " + std::to_string(most));
   return false;
 }
 

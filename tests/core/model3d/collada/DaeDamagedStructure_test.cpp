@@ -68,6 +68,9 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
   const auto primitive = [](const std::string& why) {
     return "ERROR: geometry 'two': " + why + "; the primitive is not read";
   };
+  const auto effect = [](const std::string& why) {
+    return "ERROR: effect 'look': " + why + "; the effect is not read";
+  };
   const auto node = [](const std::string& why) {
     return "ERROR: node 'N1': " + why + "; the bone rests at the identity";
   };
@@ -162,8 +165,28 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
        "</triangles>",
        {primitive("triangles has no VERTEX input")}, false, {1, 0, 0, 0}},
       {"damaged_primitive.dae", "offset=\"-1\"", "offset=\"0\"", {}, true, {2, 0, 0, 0}},
+      // An input's set lies in 0 to 255 as its offset does.
+      {"damaged_texcoord_set.dae", "", "", {primitive("triangles TEXCOORD input set 256 is outside 0 to 255")},
+       false, {1, 0, 0, 0}},
+      {"damaged_texcoord_set.dae", "set=\"256\"", "set=\"-1\"",
+       {primitive("triangles TEXCOORD input set -1 is outside 0 to 255")}, false, {1, 0, 0, 0}},
+      {"damaged_texcoord_set.dae", "set=\"256\"", "set=\"255\"", {}, true, {2, 0, 0, 0}},
 
-      // 5. Samplers: fewer times than matrices, or more, refuse the channel
+      // 5. Material colours hold 4 numbers, or 3 (alpha 0), and a float
+      // parameter 1: the effect is refused, its mesh loads without it.
+      {"damaged_color.dae", "", "", {effect("diffuse color holds 2 values where it needs 3 or 4")}, false,
+       {1, 0, 0, 0}},
+      {"damaged_color.dae", "<color>1 0.5</color>", "<color>1 0.5 0 1 1</color>",
+       {effect("diffuse color holds 5 values where it needs 3 or 4")}, false, {1, 0, 0, 0}},
+      {"damaged_color.dae", "<diffuse><color>1 0.5</color></diffuse>", "<ambient><color/></ambient>",
+       {effect("ambient color holds 0 values where it needs 3 or 4")}, false, {1, 0, 0, 0}},
+      {"damaged_color.dae", "<diffuse><color>1 0.5</color></diffuse>",
+       "<shininess><float>20 30</float></shininess>",
+       {effect("shininess float holds 2 values where it needs 1")}, false, {1, 0, 0, 0}},
+      {"damaged_color.dae", "<color>1 0.5</color>", "<color>1 0.5 0</color>", {}, true, {1, 0, 0, 0}},
+      {"damaged_color.dae", "<color>1 0.5</color>", "<color>1 0.5 0 1</color>", {}, true, {1, 0, 0, 0}},
+
+      // 6. Samplers: fewer times than matrices, or more, refuse the channel
       // and fail the load; the sound channel stays.
       {"damaged_sampler.dae", "", "",
        {"ERROR: channel 'N1/transform' has 3 times and 2 matrices; the channel is not read"}, false, {0, 0, 1, 0}},
@@ -173,7 +196,7 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
       {"damaged_sampler.dae", "<accessor source=\"#bend-t-array\" count=\"3\">",
        "<accessor source=\"#bend-t-array\" count=\"2\">", {}, true, {0, 0, 2, 0}},
 
-      // 6. A skin over a geometry that built nothing says why: its refused
+      // 7. A skin over a geometry that built nothing says why: its refused
       // primitive, its refused positions, its kinds not read, or none.
       {"damaged_skin_reason.dae", "", "",
        {"ERROR: geometry 'tri': triangles count 0 is not above 0; the primitive is not read",
