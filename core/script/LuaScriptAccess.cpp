@@ -2,6 +2,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/script/LuaCoroutine.h"
+#include "core/script/ScriptValueLog.h"
 
 namespace VK50 {
 
@@ -86,7 +87,7 @@ void HandOn(lua_State* state, const char* logPrefix) {
     }
     return;
   }
-  Log(TString(logPrefix) + message);
+  Log(TString(logPrefix) + MessageForLog(message));
 }
 
 int GetBody(lua_State* state) {

@@ -6,11 +6,14 @@ namespace VK50 {
 
 namespace {
 
-TString CutText(const char* bytes, std::size_t length) {
-  if (length <= static_cast<std::size_t>(kLoggedTextBytes)) return TString(bytes, static_cast<int>(length));
-  int cut = kLoggedTextBytes;
+// The bytes up to limit (cut back to a character boundary), then the
+// suffix, which gets the count: of all bytes, or of the bytes cut.
+TString CutText(const char* bytes, std::size_t length, int limit = kLoggedTextBytes, bool countCut = false) {
+  if (length <= static_cast<std::size_t>(limit)) return TString(bytes, static_cast<int>(length));
+  int cut = limit;
   // Back to the start of a UTF-8 character.
   while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  if (countCut) return TString(bytes, cut) + FormatString("... (%.0f bytes cut)", static_cast<double>(length - cut));
   return TString(bytes, cut) + FormatString("... (%.0f bytes)", static_cast<double>(length));
 }
 
@@ -18,6 +21,22 @@ TString CutText(const char* bytes, std::size_t length) {
 
 TString TextForLog(const TString& text) {
   return CutText(text.Data(), static_cast<std::size_t>(text.ByteLength()));
+}
+
+TString MessageForLog(const TString& message) {
+  return CutText(message.Data(), static_cast<std::size_t>(message.ByteLength()), kLoggedMessageBytes, true);
+}
+
+TString LuaMessageForLog(lua_State* state, int index) {
+  const int type = lua_type(state, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
+  // A number converts in a copy, never in the caller's slot.
+  lua_pushvalue(state, index);
+  std::size_t length = 0;
+  const char* text = lua_tolstring(state, -1, &length);
+  TString shown = CutText(text, length, kLoggedMessageBytes, true);
+  lua_pop(state, 1);
+  return shown;
 }
 
 TString LuaValueForLog(lua_State* state, int index) {

@@ -68,13 +68,13 @@ TString TopText(lua_State* state) {
 // Lua calls this for an error no protected call catches, then ends the
 // process: the log gets the message and is flushed first.
 int Panic(lua_State* state) {
-  Log(FormatString("PANIC: unprotected error in call to Lua API (%s)", TopText(state)));
+  Log(FormatString("PANIC: unprotected error in call to Lua API (%s)", LuaMessageForLog(state, -1)));
   FlushLog();
   return 0;
 }
 
 int Alert(lua_State* state) {
-  Log(FormatString("Lua error: %s", TopText(state)));
+  Log(FormatString("Lua error: %s", LuaMessageForLog(state, -1)));
   return 0;
 }
 
@@ -398,9 +398,8 @@ int TScript::Resume(int argCount) {
   const int status = mFiber != nullptr ? LuaResumeFiberThread(mFiber, mState, argCount)
                                        : lua_resume(mState, argCount);
   if (status != 0 && status != LUA_YIELD) {
-    TString message = TopText(mState);
-    if (!message.HasText()) message = TString(luaL_typename(mState, -1));
-    Log(FormatString("Lua error: %s", message));
+    const bool text = lua_type(mState, -1) == LUA_TSTRING || lua_type(mState, -1) == LUA_TNUMBER;
+    Log(FormatString("Lua error: %s", text ? LuaMessageForLog(mState, -1) : TString(luaL_typename(mState, -1))));
     lua_pop(mState, 1);
   }
   return status;
@@ -502,13 +501,16 @@ void ReportLuaChunkError(lua_State* state, const char* stage, const TString& chu
   const int type = lua_type(state, -1);
   if (type != LUA_TSTRING && type != LUA_TNUMBER) return;
   const int top = lua_gettop(state);
+  // The hook gets the whole message; the log a bounded one, and the chunk's
+  // name (its text) as a name.
   const TString message = FormatString("Lua Error: %s\n\twhen %s", TopText(state), stage);
-  Log(FormatString("DoLuaString %s %s", message, chunk));
+  Log(FormatString("DoLuaString Lua Error: %s\n\twhen %s %s", LuaMessageForLog(state, -1), stage,
+                   TextForLog(chunk)));
   LuaRawGetGlobal(state, "LuaErrorMessage");
   if (!lua_isnil(state, -1)) {
     lua_pushstring(state, message.Data());
     // Protected: an error inside the hook must not end the process.
-    if (lua_pcall(state, 1, 0, 0) != 0) Log(FormatString("Lua error: %s", TopText(state)));
+    if (lua_pcall(state, 1, 0, 0) != 0) Log(FormatString("Lua error: %s", LuaMessageForLog(state, -1)));
   }
   lua_settop(state, top);
 }

@@ -155,8 +155,8 @@ void TLuaParticleSystem::RunChunk(const char* text, std::size_t size, const char
   lua_State* state = mScript->GetState();
   const int top = lua_gettop(state);
   if (luaL_loadbuffer(state, text, size, chunkName) != 0 || lua_pcall(state, 0, 0, 0) != 0) {
-    const char* message = lua_tostring(state, -1);
-    Log(FormatString("%s: %s", chunkName, message != nullptr ? message : "error"));
+    const TString message = LuaMessageForLog(state, -1);
+    Log(FormatString("%s: %s", chunkName, message.HasText() ? message : TString("error")));
   }
   lua_settop(state, top);
 }
@@ -226,7 +226,7 @@ std::shared_ptr<TParticleFunction> TLuaParticleSystem::CreateFunction(const TStr
     if (lua_pcall(state, 1, 0, 0) != 0) lua_pop(state, 1);
   } else {
     lua_pop(state, 1);
-    Log(FormatString("Lua error: %s", message));
+    Log(FormatString("Lua error: %s", MessageForLog(message)));
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TMersenneTwister.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/script/TScript.h"
 #include "core/script/TScriptCode.h"
 #include "core/sprite/TParticleRenderer.h"
@@ -76,7 +77,7 @@ bool TLuaParticleSystem::Load(const TString& name) {
     TString error;
     std::shared_ptr<TScriptCode> code = TScript::LoadScriptCode(file, folder + TString("?;fx/?"), &error);
     if (code == nullptr) {
-      Log(FormatString("TLuaParticleSystem::Load: %s cannot be loaded: %s", file, error));
+      Log(FormatString("TLuaParticleSystem::Load: %s cannot be loaded: %s", file, MessageForLog(error)));
       return false;
     }
     mFolder = folder;

@@ -10,6 +10,7 @@
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TPrefsDB.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/script/LuaStack.h"
 #include "core/script/TLuaObjectWrapper.h"
 #include "core/script/TScript.h"
@@ -199,7 +200,8 @@ VK50::TLuaTable* TAchievementsManager::CopyEntryAt(const VK50::TLuaTable& table,
   PushEntryCopy(state, lua_gettop(state), index);
   VK50::TLuaTable* entry = nullptr;
   if (scope.Failed()) {
-    Log(FormatString("ERROR: TAchievementsManager: entry %d could not be read: %s", index, scope.Message()));
+    Log(FormatString("ERROR: TAchievementsManager: entry %d could not be read: %s", index,
+                     VK50::MessageForLog(scope.Message())));
   } else if (lua_istable(state, -1)) {
     entry = new VK50::TLuaTable(state);
   }

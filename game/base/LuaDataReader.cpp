@@ -10,6 +10,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/ScriptValueLog.h"
 
 namespace {
 
@@ -363,9 +364,9 @@ bool ApplyLuaData(lua_State* state, const std::vector<TLuaAssignment>& assignmen
                                  assignments[i].name.c_str(), ProtectedText(skipped[i])));
   }
   if (status != 0) {
-    const char* message = lua_tostring(state, -1);
+    const VK50::TString message = VK50::LuaMessageForLog(state, -1);
     VK50::Log(VK50::FormatString("ERROR: [LoadVariables] the saved variables were not all set: %s",
-                                 message != nullptr ? message : "?"));
+                                 message.HasText() ? message : VK50::TString("?")));
   }
   lua_settop(state, top);
   return status == 0;

@@ -6,6 +6,7 @@
 #include "core/app/TApplication.h"
 #include "core/app/TPlatform.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/text/TStringTable.h"
 #include "core/gui/TWindow.h"
 #include "core/gui/TWindowScript.h"
@@ -46,8 +47,8 @@ namespace {
 // and leaves its message on the stack.
 bool CallLogged(lua_State* state, int argCount, int resultCount) {
   if (lua_pcall(state, argCount, resultCount, 0) == 0) return true;
-  const char* message = lua_tostring(state, -1);
-  VK50::Log(TString::Printf("Lua error: %s", message != nullptr ? message : "(no message)"));
+  VK50::Log(TString("Lua error: ") +
+            (lua_isstring(state, -1) != 0 ? VK50::LuaMessageForLog(state, -1) : TString("(no message)")));
   return false;
 }
 

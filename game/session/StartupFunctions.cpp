@@ -11,6 +11,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/ScriptValueLog.h"
 #include "core/text/TStringTable.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
@@ -85,9 +86,11 @@ int Trace(lua_State* state) {
     }
     const TString message = VK50::LuaUtils::ToString(state, 1);
     if (message.HasText()) {
-      VK50::Log(VK50::FormatString("TRACEPOINT: \"%s[line: %d]\" - %s", source, line, message));
+      VK50::Log(VK50::FormatString("TRACEPOINT: \"%s[line: %d]\" - %s", VK50::MessageForLog(source), line,
+                                   VK50::MessageForLog(message)));
     } else {
-      VK50::Log(VK50::FormatString("TRACEPOINT: \"%s[line: %d]\"", source, line));
+      // A chunk run from a text has that text as its source.
+      VK50::Log(VK50::FormatString("TRACEPOINT: \"%s[line: %d]\"", VK50::MessageForLog(source), line));
     }
   }
   return 0;
