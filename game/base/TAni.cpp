@@ -18,6 +18,7 @@
 #include "game/base/GameWindowLookup.h"
 #include "game/base/ItemSetters.h"
 #include "game/base/SavedRanges.h"
+#include "game/base/ScriptCalls.h"
 #include "game/base/TAniFactory.h"
 #include "game/base/TGameBase.h"
 #include "game/base/TWindowRGBA.h"
@@ -699,6 +700,12 @@ void TAniCommand::Start(float seconds, const TString& command) {
   mDuration = seconds < 0 ? 0.0f : seconds;
   AssignTarget(nullptr);
   mCommand = command;
+  mHook = false;
+}
+
+void TAniCommand::StartHookCall(float seconds, const TString& hook) {
+  Start(seconds, hook);
+  mHook = true;
 }
 
 bool TAniCommand::Load(VK50::TLuaTable& table) {
@@ -713,23 +720,29 @@ bool TAniCommand::Update(float dt) {
   TAni::Update(dt);
   // Once: a finished command updated again (outside a list) stays quiet.
   if (!wasFinished && mFinished && mCommand.HasText()) {
-    if (VK50::TScript* script = VK50::GetGuiScript()) VK50::DoLuaString(script, mCommand.Data());
+    VK50::TScript* script = VK50::GetGuiScript();
+    if (mHook) {
+      RunIfDefined(script, mCommand.Data());
+    } else if (script != nullptr) {
+      VK50::DoLuaString(script, mCommand.Data());
+    }
   }
   return true;
 }
 
 void TAniCommand::Serialize(TBuffer& buffer) const {
   WriteCommon(buffer);
-  buffer.AppendInt(kRecordTag);
+  buffer.AppendInt(mHook ? kHookTag : kRecordTag);
   buffer.AppendString(mCommand);
 }
 
 bool TAniCommand::Deserialize(TBuffer& buffer) {
   if (!ReadCommon(buffer)) return false;
-  buffer.ReadInt();
+  const bool hook = buffer.ReadInt() == kHookTag;
   TString command = buffer.ReadString();
   if (buffer.Failed()) return false;
   mCommand = command;
+  mHook = hook;
   return true;
 }
 

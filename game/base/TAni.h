@@ -298,7 +298,8 @@ class TAniFunc : public TAni {
   VK50::TLuaFunction* mFunction = nullptr;
 };
 
-// Runs a Lua text once its delay of game time has passed.
+// Runs a Lua text once its delay of game time has passed, or a hook the
+// game may leave out, by name (RunIfDefined).
 class TAniCommand : public TAni {
  public:
   const char* GetClassName() const override { return "TAniCommand"; }
@@ -309,10 +310,16 @@ class TAniCommand : public TAni {
   bool Deserialize(VK50::TBuffer& buffer) override;
   // A negative delay counts as 0; no target.
   void Start(float seconds, const VK50::TString& command);
+  // The same, calling the global function hook when the game defines it.
+  void StartHookCall(float seconds, const VK50::TString& hook);
   const VK50::TString& GetCommand() const { return mCommand; }
 
  private:
+  // A hook call's record is tagged apart from a text's.
+  static constexpr std::int32_t kHookTag = kRecordTag + 1;
+
   VK50::TString mCommand;
+  bool mHook = false;
 };
 
 // Steps through a global Lua table of timed callbacks: each entry has "time"

@@ -159,6 +159,14 @@ void TAniList::AddCommand(TAniList* list, float delay, const TString& command) {
   list->Add(ani);
 }
 
+void TAniList::AddHookCall(TAniList* list, float delay, const TString& hook) {
+  if (list == nullptr) return;
+  auto* ani = new TAniCommand;
+  ani->StartHookCall(delay, hook);
+  ani->Resume();
+  list->Add(ani);
+}
+
 bool TAniList::StartAction(const TString& tableName, TAniList& list) {
   TAni** slot = FindActionSlot(list, tableName, false);
   if (slot != nullptr && !(*slot)->IsFinished()) return false;

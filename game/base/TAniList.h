@@ -80,6 +80,8 @@ class TAniList {
   // Appends a resumed delayed command (a negative delay counts as 0);
   // nothing without a list.
   static void AddCommand(TAniList* list, float delay, const VK50::TString& command);
+  // The same for a hook the game may leave out: called by name when defined.
+  static void AddHookCall(TAniList* list, float delay, const VK50::TString& hook);
   // Starts the action of the global Lua table of that name unless it runs: a
   // finished one is replaced in its slot. False when it still runs or the
   // table does not exist.

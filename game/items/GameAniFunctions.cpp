@@ -384,6 +384,8 @@ void StartAniQuakeMove(TString name, float cx, float cy, float amplitude, float 
 
 void DelayedCommand(float time, TString command) { TAniList::AddCommand(MainSceneList(), time, command); }
 
+void DelayedHookCall(float time, const char* hook) { TAniList::AddHookCall(MainSceneList(), time, hook); }
+
 bool RemoveDelayedCommand(TString command) { return RemoveCommands(MainSceneList(), command); }
 
 void SceneDelayedCommand(float time, TString command) { TAniList::AddCommand(ActiveSceneList(), time, command); }

@@ -88,6 +88,9 @@ bool StartAniQuake(VK50::TString name, float amplitude, float rate, float time);
 void StartAniQuakeMove(VK50::TString name, float cx, float cy, float amplitude, float rate, float t, float total);
 
 void DelayedCommand(float time, VK50::TString command);
+// Calls the game's hook of that name after the time, when the game defines
+// it (not a script binding).
+void DelayedHookCall(float time, const char* hook);
 bool RemoveDelayedCommand(VK50::TString command);
 void SceneDelayedCommand(float time, VK50::TString command);
 bool RemoveSceneDelayedCommand(VK50::TString command);

@@ -22,6 +22,7 @@
 #include "game/base/DebugLines.h"
 #include "game/items/GameAniFunctions.h"
 #include "game/base/GameLuaText.h"
+#include "game/base/ScriptCalls.h"
 #include "game/items/GameSpiders.h"
 #include "game/items/ItemNameFunctions.h"
 #include "game/items/ItemStateFunctions.h"
@@ -114,6 +115,9 @@ class SetItemsNeighboursSpider : public VK50::TWindowSpider {
  private:
   TWindow* mPrevious;
 };
+
+// The game's hook that redraws a contour HUD; a game may leave it out.
+constexpr const char* kHudHook = "UpdateISpyHudImages";
 
 int RandomBelow(std::size_t n) { return static_cast<int>(static_cast<std::size_t>(crt_rand()) % n); }
 
@@ -471,7 +475,7 @@ void TISpyWindow::SetItemImages() {
       contour->SetImagePath(ContourImage(mList[i], mList[i]->HasState(itHidden)));
     }
   }
-  RunItemText("UpdateISpyHudImages()");
+  RunIfDefined(VK50::GetGuiScript(), kHudHook);
 }
 
 TGameItem* TISpyWindow::GetHudSlot(TGameItem* item) const {
@@ -543,7 +547,7 @@ void TISpyWindow::OnItemFound(TGameItem* item) {
         AniApi::DelayedCommand(kHudStepSeconds,
                                FormatString("SetItemImageFullPath(\"%s\", \"%s\")", EscapeLuaString(slotName),
                                             EscapeLuaString(item->GetImageName())));
-        AniApi::DelayedCommand(kHudStepSeconds, "UpdateISpyHudImages()");
+        AniApi::DelayedHookCall(kHudStepSeconds, kHudHook);
       }
       mSlotDone[slot] = true;
     } else {

@@ -20,7 +20,7 @@
 #include "game/base/LuaVariables.h"
 #include "game/items/SaveSpiders.h"
 #include "game/session/SceneChanges.h"
-#include "game/session/ScriptCalls.h"
+#include "game/base/ScriptCalls.h"
 #include "game/base/TAniList.h"
 #include "game/session/TGame.h"
 #include "game/base/TImageWindow.h"
@@ -294,7 +294,7 @@ void TGame::WriteCommon(TBuffer& buffer, TGameInventory& inventory) {
   buffer.AppendInt(static_cast<std::int32_t>(mSavedScenes.size()));
   for (const TString& name : mSavedScenes) buffer.AppendString(name);
 
-  if (mGameScript != nullptr) VK50::DoLuaString(mGameScript, "Common_Serialize();");
+  RunIfDefined(mGameScript, "Common_Serialize");
 
   WriteSavedGlobals(buffer, mSavedGlobals);
   buffer.AppendString(GetLuaVariablesString());
@@ -405,7 +405,7 @@ bool TGame::ReadCommon(TBuffer& buffer, TGameInventory& inventory) {
   inventory.Clear();
   TGameTaskManager::Get().ClearTasks();
 
-  if (mGameScript != nullptr) VK50::DoLuaString(mGameScript, "Common_Deserialize();");
+  RunIfDefined(mGameScript, "Common_Deserialize");
   // The window-tree reader drops the current buffer after its own log line.
   if (GetCurrentSaveBuffer() != &buffer) return false;
   if (mSaveState != 2 || buffer.Failed()) return Damaged("the script's window states");

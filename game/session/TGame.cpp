@@ -22,7 +22,7 @@
 #include "game/base/GameLuaText.h"
 #include "game/base/ItemSetters.h"
 #include "game/session/GameStartup.h"
-#include "game/session/ScriptCalls.h"
+#include "game/base/ScriptCalls.h"
 #include "game/base/TGameThread.h"
 #include "game/base/TSettings.h"
 #include "game/base/TSoundContoller.h"

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "ISpyTestSupport.h"
+#include "tests/common/LogCapture.h"
+#include "game/base/GameFrameHooks.h"
+#include "game/base/TAniList.h"
 #include "core/gui/TText.h"
 #include "core/render/TTextGraphic.h"
 #include "core/script/TLuaObjectWrapper.h"
@@ -61,30 +64,57 @@ TEST_F(ISpySceneTest, TheTextHudShowsLabelsInWaitingHiddenAndFoundColours) {
   EXPECT_EQ(SlotColour(l0), kWaiting);
 }
 
+// The contour HUD calls the game's "UpdateISpyHudImages" when it draws and
+// once a found item's picture has followed its fade; a game that leaves the
+// hook out gets the same HUD and no error line.
 TEST_F(ISpySceneTest, TheContourHudShowsContoursAndAFoundItemsPictureAfterTheFade) {
-  RunLua("gHudUpdates = 0 function UpdateISpyHudImages() gHudUpdates = gHudUpdates + 1 end");
-  MakeScene(Trigger("t1", 90) + Linked(1, "t1") + Plain(2) + Slots(true), "isContours = true");
-  Show();
-  ASSERT_TRUE(mScene->IsContours());
-  EXPECT_TRUE(LuaBool("gHudUpdates == 1"));
-  for (int k = 0; k < mScene->GetListCount(); ++k) {
-    const TGameItem* item = mScene->GetListItem(k);
-    const TGameItem* slot = Child("ITEM" + std::to_string(k));
-    const std::string file = std::string(item->GetName().Data()) + ".png";
-    EXPECT_STREQ(slot->GetImageName().Data(),
-                 ("scene/items/contours/" + std::string(item->HasState(itHidden) ? "hidden/" : "") + file).c_str());
-  }
+  // The delayed calls go to the main scene's list, run here by hand.
+  TAniList mainScene;
+  struct TRestore {
+    decltype(GetGameFrameHooks().mainSceneAniList) saved = GetGameFrameHooks().mainSceneAniList;
+    ~TRestore() { GetGameFrameHooks().mainSceneAniList = saved; }
+  } restore;
+  GetGameFrameHooks().mainSceneAniList = [&mainScene] { return &mainScene; };
+  // The game's binding, which this fixture does not register.
+  RunLua("function SetItemImageFullPath(name, path) gPicture = path end");
+  for (const bool hook : {true, false}) {
+    LogCapture log;
+    RunLua(hook ? "gHudUpdates = 0 function UpdateISpyHudImages() gHudUpdates = gHudUpdates + 1 end"
+                : "gHudUpdates = 0 UpdateISpyHudImages = nil");
+    MakeScene(Trigger("t1", 90) + Linked(1, "t1") + Plain(2) + Slots(true), "isContours = true");
+    Show();
+    ASSERT_TRUE(mScene->IsContours());
+    EXPECT_TRUE(LuaBool(hook ? "gHudUpdates == 1" : "gHudUpdates == 0")) << hook;
+    for (int k = 0; k < mScene->GetListCount(); ++k) {
+      const TGameItem* item = mScene->GetListItem(k);
+      const TGameItem* slot = Child("ITEM" + std::to_string(k));
+      const std::string file = std::string(item->GetName().Data()) + ".png";
+      EXPECT_STREQ(slot->GetImageName().Data(),
+                   ("scene/items/contours/" + std::string(item->HasState(itHidden) ? "hidden/" : "") + file).c_str());
+    }
 
-  const int p1 = PositionOf("p1");
-  ASSERT_TRUE(Find(Child("p1")));
-  EXPECT_TRUE(mScene->IsSlotDone(mScene->GetSlotOf(p1)));
-  // The slot fades out; its picture follows as a delayed command.
-  TGameItem* slot = Child("ITEM" + std::to_string(mScene->GetSlotOf(p1)));
-  EXPECT_NE(slot->GetFade(), nullptr);
-  EXPECT_TRUE(LuaBool("gHudUpdates == 1"));
-  // A redraw hides the done slot.
-  mScene->UpdateHud();
-  EXPECT_TRUE(slot->HasState(itHidden));
+    const int p1 = PositionOf("p1");
+    ASSERT_TRUE(Find(Child("p1")));
+    EXPECT_TRUE(mScene->IsSlotDone(mScene->GetSlotOf(p1)));
+    // The slot fades out; its picture and the hook follow as delayed calls.
+    TGameItem* slot = Child("ITEM" + std::to_string(mScene->GetSlotOf(p1)));
+    EXPECT_NE(slot->GetFade(), nullptr);
+    EXPECT_TRUE(LuaBool(hook ? "gHudUpdates == 1" : "gHudUpdates == 0")) << hook;
+    for (int ms = 0; ms <= 1000 * TISpyWindow::kHudStepSeconds; ms += 20) {
+      TAniList::Process(mainScene, kNonPausablePass, 0.02f);
+      TAniList::Process(mainScene, kPausablePass, 0.02f);
+    }
+    EXPECT_TRUE(LuaBool(hook ? "gHudUpdates == 2" : "gHudUpdates == 0")) << hook;
+    EXPECT_EQ(LuaTextOf(Lua(), "gPicture"), "scene/items/p1.png");
+    // A redraw hides the done slot.
+    mScene->UpdateHud();
+    EXPECT_TRUE(slot->HasState(itHidden));
+    for (const std::string& line : log.Take()) EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+    Hide();
+    mScene->GetParent()->RemoveChild(mScene);
+    mManager->SafeDestroyWindow(mScene);
+    mainScene.DeleteAll();
+  }
 }
 
 TEST_F(ISpySceneTest, FindingEveryItemReportsEachThenFinishesWithOnDone) {

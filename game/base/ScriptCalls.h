@@ -1,5 +1,7 @@
-// Calls the session makes into the scripts' global functions that a game's
-// scripts may leave out.
+// Calls the engine makes into the scripts' global functions (hooks) that a
+// game's scripts may leave out: every such call goes through RunIfDefined,
+// or PushGlobalFunction where it passes arguments, never through a text
+// that names the hook (which logs a call error when the game has none).
 #pragma once
 
 #include <lua.hpp>
