@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/LogCapture.h"
 #include "AniTestSupport.h"
 #include "core/foundation/TBuffer.h"
 #include "core/foundation/TScalar.h"
@@ -314,6 +315,25 @@ TEST_F(AniKindTest, ADelayedCommandRunsItsTextOnce) {
   command->Update(0);
   command->Update(1);
   EXPECT_TRUE(LuaBool("gRuns == 1"));
+}
+
+// A hook a game may leave out is called by name: only when defined, and
+// without an error line when not; a save keeps it a hook call.
+TEST_F(AniKindTest, ADelayedHookCallRunsTheHookOnlyWhenTheGameDefinesIt) {
+  for (const bool defined : {true, false}) {
+    RunLua(defined ? "gHookRuns = 0 function GameHook() gHookRuns = gHookRuns + 1 end" : "gHookRuns = 0 GameHook = nil");
+    TAniCommand saved;
+    saved.StartHookCall(0.5f, "GameHook");
+    saved.Resume();
+    auto command = RoundTrip(saved);
+    LogCapture log;
+    command->Update(0);
+    EXPECT_TRUE(LuaBool("gHookRuns == 0")) << defined;
+    command->Update(1);
+    command->Update(1);
+    EXPECT_TRUE(LuaBool(defined ? "gHookRuns == 1" : "gHookRuns == 0")) << defined;
+    EXPECT_EQ(log.Take(), std::vector<std::string>()) << defined;
+  }
 }
 
 TEST_F(AniKindTest, AnActionBeginsRunsAndEndsItsStepsInOneUpdate) {
