@@ -56,11 +56,15 @@ bool ReadAnimation(TDaeReadContext& context, const TiXmlElement* animation,
     if (sampler == nullptr) continue;
     const TDaeAccessor* times = nullptr;
     const TDaeAccessor* values = nullptr;
+    std::string timesSource;
     std::string valuesSource;
     for (const TiXmlElement* input = DaeChild(sampler, "input"); input != nullptr;
          input = input->NextSiblingElement("input")) {
       const std::string semantic = DaeAttribute(input, "semantic");
-      if (semantic == "INPUT") times = DaeFindFloatSource(input, context);
+      if (semantic == "INPUT") {
+        times = DaeFindFloatSource(input, context);
+        timesSource = DaeReference(input, "source");
+      }
       if (semantic == "OUTPUT") {
         values = DaeFindFloatSource(input, context);
         valuesSource = DaeReference(input, "source");
@@ -75,6 +79,10 @@ bool ReadAnimation(TDaeReadContext& context, const TiXmlElement* animation,
     const int keys = times->count;
     std::vector<TMat4> matrices;
     std::string why;
+    if (const std::string few = DaeTooFewComponents(*times, 1, "time"); !few.empty()) {
+      refuse("INPUT source " + DaeQuote(timesSource) + " " + few);
+      continue;
+    }
     if (!DaeReadMatrixSource(*values, context.unitScale, matrices, why)) {
       refuse("OUTPUT source " + DaeQuote(valuesSource) + " " + why);
       continue;

@@ -292,6 +292,20 @@ bool ReadPrimitives(TDaeReadContext& context, const std::string& geometryId, con
   leaveOutUnread(primitive.normal);
   leaveOutUnread(primitive.colour);
   for (TInput& set : primitive.texSets) leaveOutUnread(set);
+  // A source with fewer components than its input reads is refused the
+  // same way, with an error: its missing values would read 0.
+  const auto leaveOutNarrow = [&](TInput& input, int fewest, const char* what) {
+    if (!input.present || !input.accessor) return;
+    const std::string few = DaeTooFewComponents(*input.accessor, fewest, what);
+    if (few.empty()) return;
+    DaeLogError(context, where + " " + input.semantic + " source " + DaeQuote(input.source) + " " + few +
+                             "; the mesh is built without it");
+    context.success = false;
+    input.present = false;
+  };
+  leaveOutNarrow(primitive.normal, 3, "normal");
+  leaveOutNarrow(primitive.colour, 3, "colour");
+  for (TInput& set : primitive.texSets) leaveOutNarrow(set, 1, "texture coordinate");
   const std::string outside =
       FirstIndexOutside(primitive, {&positions, primitive.positionOffset, true, "VERTEX", positionSource});
   if (!outside.empty()) return damaged(outside);
@@ -351,6 +365,12 @@ bool ReadMesh(TDaeReadContext& context, const std::string& geometryId, const TiX
     if (context.refusedSources.count(positionSource) == 0)
       DaeLogError(context, "geometry '" + geometryId + "': POSITION source " + DaeQuote(positionSource) +
                                " is not among the sources read; no mesh is built");
+    return false;
+  }
+  if (const std::string few = DaeTooFewComponents(*positions, 3, "position"); !few.empty() && hasPrimitives) {
+    report.unreadPositions.push_back(positionSource);
+    DaeLogError(context, "geometry '" + geometryId + "': POSITION source " + DaeQuote(positionSource) + " " + few +
+                             "; no mesh is built");
     return false;
   }
   for (const auto& [name, kind] : kPrimitives) {

@@ -32,10 +32,11 @@
 //   value the count asks for; an index names an element of its source (a
 //   skin's joint index may be -1, the bind shape); a matrix holds 16
 //   numbers, a translate and a scale 3, a rotate 4, a matrix source 16
-//   components, a material colour 4 (or 3, alpha then 0) and a float
-//   parameter 1; a channel has one matrix per time; an input's set lies in
-//   0..255. Otherwise the source, the primitive, the skin, the node's
-//   transform, the effect or the channel is refused.
+//   components, a position, normal or colour source 3, a texture
+//   coordinate, weight or time source 1, a material colour 4 (or 3, alpha
+//   then 0) and a float parameter 1; a channel has one matrix per time; an
+//   input's set lies in 0..255. Otherwise the source, the primitive, the
+//   skin, the node's transform, the effect or the channel is refused.
 //   Nothing is built on zeros in the place of what was refused: a mesh
 //   whose positions or indices cannot be read is not built; one whose
 //   normals, colours or texture coordinates cannot be read is built without
@@ -233,6 +234,10 @@ void DaeLogError(const TDaeReadContext& context, const std::string& message);
 void DaeLogWarning(const TDaeReadContext& context, const std::string& message);
 
 int DaeComponentCount(const std::string& type);
+// Empty when the accessor has at least fewest components (named params'
+// values) or no elements; else, for the log, "has 2 components where a <what> needs 3". A
+// source read with fewer would pad the values it lacks with 0.
+std::string DaeTooFewComponents(const TDaeAccessor& accessor, int fewest, const char* what);
 bool DaeReadSource(TDaeReadContext& context, const TiXmlElement* source);
 const TDaeAccessor* DaeFindFloatSource(const TiXmlElement* element, const TDaeReadContext& context);
 const TDaeAccessor* DaeFindNameSource(const TiXmlElement* element, const TDaeReadContext& context);

@@ -129,6 +129,7 @@ bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, con
   TWeights& weights = data.weights;
   const TiXmlElement* vertexWeights = DaeChild(skin, "vertex_weights");
   int largestOffset = -1;
+  std::string weightSource;
   for (const TiXmlElement* input = DaeChild(vertexWeights, "input"); input != nullptr;
        input = input->NextSiblingElement("input")) {
     const std::string semantic = DaeAttribute(input, "semantic");
@@ -143,12 +144,15 @@ bool ReadSkinData(TDaeReadContext& context, const std::string& controllerId, con
     } else if (semantic == "WEIGHT") {
       weights.weightOffset = offset;
       weights.weights = DaeFindFloatSource(input, context);
+      weightSource = DaeReference(input, "source");
     }
   }
   weights.stride = largestOffset + 1;
   const TiXmlElement* vcount = DaeChild(vertexWeights, "vcount");
   const TiXmlElement* v = DaeChild(vertexWeights, "v");
   if (vcount == nullptr || v == nullptr || weights.jointOffset < 0 || !weights.weights) return ok;
+  if (const std::string few = DaeTooFewComponents(*weights.weights, 1, "weight"); !few.empty())
+    return damaged("vertex_weights WEIGHT source " + DaeQuote(weightSource) + " " + few);
   int count = 0;
   if (!DaeIntAttribute(vertexWeights, "count", count, bad))
     return damaged("vertex_weights count " + DaeQuote(bad) + " is not an integer");

@@ -231,6 +231,14 @@ int DaeComponentCount(const std::string& type) {
   return found != kCounts.end() ? found->second : 1;
 }
 
+std::string DaeTooFewComponents(const TDaeAccessor& accessor, int fewest, const char* what) {
+  const int have = accessor.ComponentCount();
+  // An empty source reads nothing.
+  if (accessor.count == 0 || have >= fewest) return std::string();
+  return "has " + std::to_string(have) + (have == 1 ? " component" : " components") + " where a " + what +
+         " needs " + std::to_string(fewest);
+}
+
 std::int64_t TDaeAccessor::IndexOf(int element, int component, std::size_t size) const {
   if (component < 0 || component >= static_cast<int>(positions.size()) || element < 0) return -1;
   const std::int64_t index = static_cast<std::int64_t>(stride) * element + offset + positions[component];

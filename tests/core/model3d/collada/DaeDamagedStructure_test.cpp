@@ -172,7 +172,38 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
        {primitive("triangles TEXCOORD input set -1 is outside 0 to 255")}, false, {1, 0, 0, 0}},
       {"damaged_texcoord_set.dae", "set=\"256\"", "set=\"255\"", {}, true, {2, 0, 0, 0}},
 
-      // 5. Material colours hold 4 numbers, or 3 (alpha 0), and a float
+      // 5. A source holds the components its input reads: positions and
+      // normals 3, texture coordinates, weights and times 1. Positions
+      // refused build no mesh; normals or texture coordinates refused, one
+      // without them.
+      {"damaged_components.dae", "", "",
+       {"ERROR: geometry 'tri': triangles NORMAL source 'tri-normals' has 2 components where a normal needs 3; the "
+        "mesh is built without it"},
+       false, {1, 0, 0, 0}},
+      {"damaged_components.dae", "<param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/>",
+       "<param type=\"float2\"/>",
+       {"ERROR: geometry 'tri': triangles NORMAL source 'tri-normals' has 2 components where a normal needs 3; the "
+        "mesh is built without it",
+        "ERROR: geometry 'tri': triangles TEXCOORD source 'tri-uv' has 0 components where a texture coordinate needs "
+        "1; the mesh is built without it"},
+       false, {1, 0, 0, 0}},
+      {"damaged_components.dae", "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param type",
+       "<param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type", {}, true,
+       {1, 0, 0, 0}},
+      {"damaged_components.dae", "<param name=\"Z\" type=\"float\"/>", "<param type=\"float\"/>",
+       {"ERROR: geometry 'tri': POSITION source 'tri-positions' has 2 components where a position needs 3; no mesh "
+        "is built",
+        emptyDocument},
+       false, {0, 0, 0, 0}},
+      {"damaged_skin_indices.dae", "<param name=\"WEIGHT\" type=\"float\"/>", "<param type=\"float\"/>",
+       {skin("vertex_weights WEIGHT source 'skin-weights' has 0 components where a weight needs 1")}, false,
+       {1, 0, 0, 0}},
+      {"damaged_sampler.dae", "count=\"3\"><param name=\"TIME\"", "count=\"3\"><param",
+       {"ERROR: channel 'N1/transform' INPUT source 'bend-t' has 0 components where a time needs 1; the channel is "
+        "not read"},
+       false, {0, 0, 1, 0}},
+
+      // 6. Material colours hold 4 numbers, or 3 (alpha 0), and a float
       // parameter 1: the effect is refused, its mesh loads without it.
       {"damaged_color.dae", "", "", {effect("diffuse color holds 2 values where it needs 3 or 4")}, false,
        {1, 0, 0, 0}},
@@ -186,7 +217,7 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
       {"damaged_color.dae", "<color>1 0.5</color>", "<color>1 0.5 0</color>", {}, true, {1, 0, 0, 0}},
       {"damaged_color.dae", "<color>1 0.5</color>", "<color>1 0.5 0 1</color>", {}, true, {1, 0, 0, 0}},
 
-      // 6. Samplers: fewer times than matrices, or more, refuse the channel
+      // 7. Samplers: fewer times than matrices, or more, refuse the channel
       // and fail the load; the sound channel stays.
       {"damaged_sampler.dae", "", "",
        {"ERROR: channel 'N1/transform' has 3 times and 2 matrices; the channel is not read"}, false, {0, 0, 1, 0}},
@@ -196,7 +227,7 @@ TEST_F(DaeTest, DamagedStructureIsRefusedWithOneLineNamingTheElementAndTheValue)
       {"damaged_sampler.dae", "<accessor source=\"#bend-t-array\" count=\"3\">",
        "<accessor source=\"#bend-t-array\" count=\"2\">", {}, true, {0, 0, 2, 0}},
 
-      // 7. A skin over a geometry that built nothing says why: its refused
+      // 8. A skin over a geometry that built nothing says why: its refused
       // primitive, its refused positions, its kinds not read, or none.
       {"damaged_skin_reason.dae", "", "",
        {"ERROR: geometry 'tri': triangles count 0 is not above 0; the primitive is not read",
