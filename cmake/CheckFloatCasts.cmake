@@ -1,8 +1,9 @@
 # Fails when a source of the folder converts a float to an integer other
 # than through the checked truncation (TruncateToInteger in
-# core/foundation/TruncateToInt32.h): a cast or an implicit conversion of a
-# float (float, double) to an integer type is undefined when the value is
-# out of the type's range, as a saved or live number can be.
+# platform/posix/TruncateToInteger.h, which every layer may include): a cast,
+# an implicit conversion or a compound assignment (an int *= a float) of a
+# float (float, double) to an integer type is undefined when the value is out
+# of the type's range, as a saved or live number can be.
 #
 #   cmake -DROOT=<dir> -DFOLDER=<folder> [-DBUILD=<build dir>] -P CheckFloatCasts.cmake
 #
@@ -11,9 +12,10 @@
 # by type with clang-query, on their compile commands in
 # BUILD/compile_commands.json (without BUILD, as C++20 with ROOT on the
 # include path). The conversion inside TruncateToInteger itself is the one
-# that is checked, and so not named. Prints each conversion as "file:line: ..." and "clang-query
-# not found" (the test is skipped) where the tool is missing. A source the
-# tool cannot read fails the check, so that nothing passes unread.
+# that is checked, and so not named. Prints each conversion as
+# "file:line: ..." and "clang-query not found" (the test is skipped) where
+# the tool is missing. A source the tool cannot read fails the check, so that
+# nothing passes unread.
 
 if(NOT ROOT OR NOT FOLDER)
   message(FATAL_ERROR "usage: cmake -DROOT=<dir> -DFOLDER=<folder> [-DBUILD=<dir>] -P CheckFloatCasts.cmake")
@@ -39,8 +41,8 @@ string(REGEX REPLACE "([.+*?^$()|])" "[\\1]" folder_pattern "${ROOT}/${FOLDER}/"
 set(in_folder "isExpansionInFileMatching(\"^${folder_pattern}\")")
 set(floating "hasType(realFloatingPointType())")
 set(unchecked "unless(hasAncestor(functionDecl(hasName(\"::platform_posix::TruncateToInteger\"))))")
-# A compound assignment (an int *= a float) converts its float result back
-# to the integer without a cast node of its own, so it is matched apart.
+# A compound assignment converts its float result back to the integer
+# without a cast node of its own, so it is matched apart.
 set(matchers
     "match implicitCastExpr(${in_folder}, ${unchecked}, hasImplicitDestinationType(isInteger()), unless(hasImplicitDestinationType(booleanType())), hasSourceExpression(${floating}))"
     "match explicitCastExpr(${in_folder}, ${unchecked}, hasDestinationType(isInteger()), unless(hasDestinationType(booleanType())), hasSourceExpression(ignoringParenImpCasts(${floating})))"
