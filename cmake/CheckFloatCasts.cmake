@@ -1,16 +1,21 @@
 # Fails when a source of the folder converts a float to an integer other
 # than through the checked truncation (TruncateToInteger in
-# core/foundation/TruncateToInt32.h): a cast or an implicit conversion of a
-# float (float, double) to an integer type is undefined when the value is
-# out of the type's range, as a saved or live number can be.
+# platform/posix/TruncateToInteger.h, which every layer may include): a cast,
+# an implicit conversion or a compound assignment (an int *= a float) of a
+# float (float, double) to an integer type is undefined when the value is out
+# of the type's range, as a saved or live number can be.
 #
 #   cmake -DROOT=<dir> -DFOLDER=<folder> [-DBUILD=<build dir>] -P CheckFloatCasts.cmake
 #
-# The sources are read by type with clang-query, on their compile commands
-# in BUILD/compile_commands.json (without BUILD, as C++20 with ROOT on the
-# include path). Prints each conversion as "file:line: ..." and "clang-query
-# not found" (the test is skipped) where the tool is missing. A source the
-# tool cannot read fails the check, so that nothing passes unread.
+# The sources are the folder's .cpp and .c files, its subfolders' included
+# (a library may compile them, as core/model3d does collada/). They are read
+# by type with clang-query, on their compile commands in
+# BUILD/compile_commands.json (without BUILD, as C++20 with ROOT on the
+# include path). The conversion inside TruncateToInteger itself is the one
+# that is checked, and so not named. Prints each conversion as
+# "file:line: ..." and "clang-query not found" (the test is skipped) where
+# the tool is missing. A source the tool cannot read fails the check, so that
+# nothing passes unread.
 
 if(NOT ROOT OR NOT FOLDER)
   message(FATAL_ERROR "usage: cmake -DROOT=<dir> -DFOLDER=<folder> [-DBUILD=<dir>] -P CheckFloatCasts.cmake")
@@ -22,7 +27,7 @@ if(NOT query)
   return()
 endif()
 
-file(GLOB sources ${ROOT}/${FOLDER}/*.cpp)
+file(GLOB_RECURSE sources ${ROOT}/${FOLDER}/*.cpp ${ROOT}/${FOLDER}/*.c)
 list(SORT sources)
 if(NOT sources)
   message(FATAL_ERROR "${FOLDER} has no sources")
@@ -35,9 +40,13 @@ endif()
 string(REGEX REPLACE "([.+*?^$()|])" "[\\1]" folder_pattern "${ROOT}/${FOLDER}/")
 set(in_folder "isExpansionInFileMatching(\"^${folder_pattern}\")")
 set(floating "hasType(realFloatingPointType())")
+set(unchecked "unless(hasAncestor(functionDecl(hasName(\"::platform_posix::TruncateToInteger\"))))")
+# A compound assignment converts its float result back to the integer
+# without a cast node of its own, so it is matched apart.
 set(matchers
-    "match implicitCastExpr(${in_folder}, hasImplicitDestinationType(isInteger()), unless(hasImplicitDestinationType(booleanType())), hasSourceExpression(${floating}))"
-    "match explicitCastExpr(${in_folder}, hasDestinationType(isInteger()), unless(hasDestinationType(booleanType())), hasSourceExpression(ignoringParenImpCasts(${floating})))")
+    "match implicitCastExpr(${in_folder}, ${unchecked}, hasImplicitDestinationType(isInteger()), unless(hasImplicitDestinationType(booleanType())), hasSourceExpression(${floating}))"
+    "match explicitCastExpr(${in_folder}, ${unchecked}, hasDestinationType(isInteger()), unless(hasDestinationType(booleanType())), hasSourceExpression(ignoringParenImpCasts(${floating})))"
+    "match binaryOperator(${in_folder}, hasAnyOperatorName(\"+=\", \"-=\", \"*=\", \"/=\"), hasLHS(hasType(isInteger())), unless(hasLHS(hasType(booleanType()))), hasRHS(ignoringParenImpCasts(${floating})))")
 string(MD5 tag "${FOLDER}")
 set(commands "$ENV{TMPDIR}")
 if(NOT commands)
@@ -70,6 +79,7 @@ foreach(line IN LISTS all_lines)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES found)
+list(SORT found)
 foreach(place IN LISTS found)
   string(REPLACE "${ROOT}/" "" place "${place}")
   message("${place}: a float converted to an integer unchecked (use TruncateToInteger)")

@@ -14,6 +14,7 @@
 #include "core/foundation/PlatformTime.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/TGameState.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TLoader.h"
 #include "core/render/TRenderer.h"
@@ -201,11 +202,11 @@ void TPlatform::UpdateViewGeometry() {
   const float bufferAspect = static_cast<float>(w) / static_cast<float>(h);
   const float deviceAspect = static_cast<float>(mDeviceWidth) / static_cast<float>(mDeviceHeight);
   if (deviceAspect < bufferAspect) {
-    mViewWidth = static_cast<int>(bufferAspect * static_cast<float>(mDeviceHeight));
+    mViewWidth = TruncateToInt32(bufferAspect * static_cast<float>(mDeviceHeight));
     mViewHeight = mDeviceHeight;
   } else {
     mViewWidth = mDeviceWidth;
-    mViewHeight = static_cast<int>(static_cast<float>(mDeviceWidth) / bufferAspect);
+    mViewHeight = TruncateToInt32(static_cast<float>(mDeviceWidth) / bufferAspect);
   }
   mLetterboxX = (mViewWidth - mDeviceWidth) / 2;
   mLetterboxY = (mViewHeight - mDeviceHeight) / 2;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TruncateToInt32.h"
+
 namespace VK50 {
 
 namespace {
@@ -88,7 +90,7 @@ int RandomRange(TMersenneTwister& generator, int lo, int hi) {
   if (hi < lo) return lo;
   // 64-bit and double arithmetic: the span of the full int range fits.
   const double span = static_cast<double>(static_cast<std::int64_t>(hi) - lo + 1);
-  return static_cast<int>(lo + static_cast<std::int64_t>(r * span));
+  return static_cast<int>(lo + TruncateToInteger<std::int64_t>(r * span));
 }
 
 float RandomFloat(TMersenneTwister& generator) {

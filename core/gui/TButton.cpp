@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/foundation/FormatString.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TImage.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TModalWindow.h"
@@ -213,10 +214,10 @@ bool TButton::HitTest(const TPoint& point) {
   const std::int32_t width = GetWidth(), height = GetHeight();
   bool hit = point.x >= 0 && point.x < width && point.y >= 0 && point.y < height;
   if (hit && mMaskWidth > 0 && mMaskHeight > 0) {
-    const auto mx = static_cast<std::int64_t>(static_cast<float>(point.x) /
-                                              (static_cast<float>(width) / static_cast<float>(mMaskWidth)));
-    const auto my = static_cast<std::int64_t>(static_cast<float>(point.y) /
-                                              (static_cast<float>(height) / static_cast<float>(mMaskHeight)));
+    const auto mx = TruncateToInteger<std::int64_t>(static_cast<float>(point.x) /
+                                                   (static_cast<float>(width) / static_cast<float>(mMaskWidth)));
+    const auto my = TruncateToInteger<std::int64_t>(static_cast<float>(point.y) /
+                                                   (static_cast<float>(height) / static_cast<float>(mMaskHeight)));
     if (mx < 0 || my < 0 || mx >= mMaskWidth || my >= mMaskHeight) {
       hit = false;
     } else {

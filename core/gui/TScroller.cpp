@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/foundation/PlatformTime.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
 
@@ -139,8 +140,8 @@ void TScroller::Scroll(float vertical, float horizontal) {
   } else {
     horizontal = 0;
   }
-  const auto left = static_cast<std::int32_t>(static_cast<float>(mContentWidth - GetWidth()) * horizontal);
-  const auto top = static_cast<std::int32_t>(static_cast<float>(mContentHeight - GetHeight()) * vertical);
+  const auto left = TruncateToInt32(static_cast<float>(mContentWidth - GetWidth()) * horizontal);
+  const auto top = TruncateToInt32(static_cast<float>(mContentHeight - GetHeight()) * vertical);
   mContent->SetPosition(-left, -top);
   if (TWindowManager* manager = TWindowManager::Get()) manager->SetLayoutChanged();
 }

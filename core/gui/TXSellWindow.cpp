@@ -6,6 +6,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/foundation/XmlDocument.h"
 #include "core/gui/TText.h"
 #include "core/gui/TWindowManager.h"
@@ -35,7 +36,7 @@ int LuaLaunchGameLink(lua_State* state) {
   const double number = LuaNumberAt(state, 1);
   // Anything outside the page's entries (NaN included) opens nothing.
   if (sBoundPage != nullptr && number > -1.0 && number < TXSellWindow::kMaxGames + 1.0)
-    sBoundPage->LaunchGameLink(static_cast<int>(number));
+    sBoundPage->LaunchGameLink(TruncateToInt32(number));
   return 0;
 }
 

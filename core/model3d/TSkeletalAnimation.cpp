@@ -4,6 +4,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/model3d/ContainerNames.h"
 #include "core/schema/ProtoConvert.h"
 #include "core/schema/skeletalanimation.pb.h"
@@ -108,8 +109,10 @@ bool TSkeletalAnimation::Sample(const TString& node, float t, TQuat& rotation, T
     scale = channel.scales[0];
     return true;
   }
-  const float f = GetFrameRate() * t;
-  const int i0 = std::min(static_cast<int>(f), n - 1);
+  // A length near 0 gives an infinite frame rate, which times 0 is NaN: the
+  // start is key 0 at any rate.
+  const float f = t > 0 ? GetFrameRate() * t : 0.0f;
+  const int i0 = std::min(TruncateToInt32(f), n - 1);
   const int i1 = std::min(i0 + 1, n - 1);
   if (i0 == i1) {
     rotation = channel.rotations[i0];

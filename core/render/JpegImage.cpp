@@ -14,6 +14,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/ImageFiles.h"
 
 namespace VK50 {
@@ -228,7 +229,7 @@ int JpegQualityScale(float quality) {
   const double percent = static_cast<double>(quality) * 100.0;
   if (!(percent >= 1.0)) return 5000;  // also NaN
   if (percent >= 101.0) return 0;
-  const int q = static_cast<int>(percent);
+  const int q = TruncateToInt32(percent);
   if (q > 100) return 0;
   if (q < 50) return 5000 / q;
   return 200 - 2 * q;

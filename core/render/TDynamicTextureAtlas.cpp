@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TSurfaceTexture.h"
 #include "core/render/TTextureData.h"
@@ -16,14 +17,14 @@ TDynamicTextureAtlas::TDynamicTextureAtlas(int width, int height) : mWidth(width
 TDynamicTextureAtlas::~TDynamicTextureAtlas() = default;
 
 int TDynamicTextureAtlas::Fit(std::size_t i, int w, int h) const {
-  const int x = static_cast<int>(mSkyline[i].x);
+  const int x = TruncateToInt32(mSkyline[i].x);
   if (x + w > mWidth - 1) return -1;
-  int y = static_cast<int>(mSkyline[i].y);
+  int y = TruncateToInt32(mSkyline[i].y);
   int remaining = w;
   for (std::size_t j = i; j < mSkyline.size(); ++j) {
-    y = std::max(y, static_cast<int>(mSkyline[j].y));
+    y = std::max(y, TruncateToInt32(mSkyline[j].y));
     if (y + h > mHeight - 1) return -1;
-    remaining -= static_cast<int>(mSkyline[j].width);
+    remaining -= TruncateToInt32(mSkyline[j].width);
     if (remaining < 1) return y;
   }
   // The segments reach the right border, which x + w stays within.
@@ -40,12 +41,12 @@ bool TDynamicTextureAtlas::Allocate(int w, int h, TRect& rect) {
     const int y = Fit(i, w, h);
     if (y < 0) continue;
     const int bottom = y + h;
-    const int width = static_cast<int>(mSkyline[i].width);
+    const int width = TruncateToInt32(mSkyline[i].width);
     if (best == mSkyline.size() || bottom < bestBottom || (bottom == bestBottom && width < bestWidth)) {
       best = i;
       bestBottom = bottom;
       bestWidth = width;
-      rect = TRect(static_cast<int>(mSkyline[i].x), y, static_cast<int>(mSkyline[i].x) + w, y + h);
+      rect = TRect(TruncateToInt32(mSkyline[i].x), y, TruncateToInt32(mSkyline[i].x) + w, y + h);
     }
   }
   if (best == mSkyline.size()) return false;

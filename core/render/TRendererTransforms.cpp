@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/foundation/Log.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TDx9DisplayHandler.h"
 #include "core/render/TRenderer.h"
@@ -197,7 +198,7 @@ void TRenderer::FillRect(const TRect& rect, const TColor& color, const std::shar
     const TRect vp = handler->GetViewport();
     TRect r(rect.left + vp.left, rect.top + vp.top, rect.right + vp.left, rect.bottom + vp.top);
     r = TRect::Intersect(r, vp);
-    const int dx = static_cast<int>(mState->mProjectionOffset.x), dy = static_cast<int>(mState->mProjectionOffset.y);
+    const int dx = TruncateToInt32(mState->mProjectionOffset.x), dy = TruncateToInt32(mState->mProjectionOffset.y);
     r = TRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
     r = TRect::Intersect(r, vp);
     if (ClampToArea(r, vp.right - vp.left, vp.bottom - vp.top))

@@ -7,6 +7,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/ThreadNumber.h"
 #include "core/foundation/TThreadRegistry.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TDrawCache.h"
 #include "core/render/TRenderView.h"
@@ -151,8 +152,8 @@ void TSurfaceTexture::UpdateTexCoordTransform() {
   // A scale variant ("~x2", "~x05") fills its surface and is drawn whole over
   // its logical size; only an image smaller than its surface is a sub-surface.
   const float scale = d.GetScale();
-  if (d.GetWidth() == static_cast<int>(d.GetSurfaceWidth() / scale) &&
-      d.GetHeight() == static_cast<int>(d.GetSurfaceHeight() / scale)) {
+  if (d.GetWidth() == TruncateToInt32(d.GetSurfaceWidth() / scale) &&
+      d.GetHeight() == TruncateToInt32(d.GetSurfaceHeight() / scale)) {
     d.SetFlag(TTextureData::kSubSurface, false);
     return;
   }

@@ -9,6 +9,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/TMutex.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/ImageFiles.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TRenderer.h"
@@ -194,7 +195,7 @@ bool TSurfaceTexture::LoadImageFile(TTextureData* data, const TString& requested
     return false;
   }
   const float scale = data->GetScale();
-  data->SetSize(static_cast<int>(pixels.width / scale), static_cast<int>(pixels.height / scale));
+  data->SetSize(TruncateToInt32(pixels.width / scale), TruncateToInt32(pixels.height / scale));
   if (data->HasFlag(TTextureData::kKeepPixels)) data->SetKeptPixels(pixels.Release());
   return true;
 }

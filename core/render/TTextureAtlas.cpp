@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/foundation/Log.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TLoader.h"
 #include "core/render/TProxyTexture.h"
@@ -271,7 +272,7 @@ int TTextureAtlasData::FitPage(std::vector<TImageInfo*>& images, int& width, int
     area += static_cast<long long>(Width(*image)) * Height(*image);
     longest = std::max({longest, Width(*image), Height(*image)});
   }
-  long long side = std::max<long long>(longest, static_cast<long long>(std::sqrt(static_cast<double>(area)) + 0.5));
+  long long side = std::max<long long>(longest, TruncateToInteger<long long>(std::sqrt(static_cast<double>(area)) + 0.5));
   if (side < 1) side = 1;
   long long w = side, h = area / side;
   if ((side & (side - 1)) != 0) {
@@ -286,7 +287,7 @@ int TTextureAtlasData::FitPage(std::vector<TImageInfo*>& images, int& width, int
     const int placed = PackPage(TRect(0, 0, width, height), images);
     if (placed == static_cast<int>(images.size()) || height >= kMaxPageSide) return placed;
     int& grow = width <= height ? width : height;
-    grow = std::min(static_cast<int>(grow * kGrowth + 0.5), kMaxPageSide);
+    grow = std::min(TruncateToInt32(grow * kGrowth + 0.5), kMaxPageSide);
     for (TImageInfo* image : images) TurnBack(*image);
   }
 }

@@ -7,6 +7,7 @@
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TTextureAtlas.h"
 #include "core/script/LuaBinding.h"
@@ -227,7 +228,7 @@ float TAssetLoader::GetProgress() {
     const TTextureAtlas& atlas = *s.atlases[i];
     // A finished build counts whole, also when it failed or placed nothing.
     const float progress = atlas.GetLoadState() != TAsset::kNotLoaded ? 1.0f : atlas.GetProgress();
-    done += static_cast<std::int32_t>(progress * static_cast<float>(s.atlasWeights[i]));
+    done += TruncateToInt32(progress * static_cast<float>(s.atlasWeights[i]));
   }
   if (done < s.totalWeight) {
     const int delay = GetSetting("assetloaderdelay", "25").ToInt();

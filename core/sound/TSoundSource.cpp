@@ -5,6 +5,7 @@
 
 #include "core/foundation/TScalar.h"
 #include "core/foundation/TThreadRegistry.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/sound/TSound.h"
 #include "core/sound/TSoundManager.h"
 
@@ -351,7 +352,7 @@ void TSoundSource::NotifyEnd() {
   TSoundEvent event;
   event.instance = instance;
   event.listener = listener;
-  event.dueTime = mOwner ? static_cast<int>(mOwner->GetLength() * 1000) : 0;
+  event.dueTime = mOwner ? TruncateToInt32(mOwner->GetLength() * 1000) : 0;
   manager->QueueEvent(event);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TruncateToInt32.h"
+
 namespace VK50 {
 
 TAnimationInstance::TAnimationInstance(std::shared_ptr<TAnimation> animation, std::shared_ptr<TClock> clock)
@@ -56,7 +58,7 @@ void TAnimationInstance::SetTime(float seconds) {
   if (!(seconds > 0.0f)) seconds = 0.0f;
   const double ms = std::min(std::trunc(static_cast<double>(seconds) * 1000.0), 2147483647.0);
   const std::int32_t now = ClockTime();
-  mStartTime = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(ms));
+  mStartTime = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - TruncateToInteger<std::uint32_t>(ms));
   if (mPaused) mPauseTime = now;
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "core/foundation/TString.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/foundation/TypeIdentity.h"
 
 namespace VK50 {
@@ -214,7 +215,7 @@ int ParticleRandomRange(int low, int high);
 // holds it.
 inline bool ParticleFloatToInt(float value, std::int32_t& result) {
   if (!(value > -2147483648.0f && value < 2147483648.0f)) return false;
-  result = static_cast<std::int32_t>(value);
+  result = TruncateToInt32(value);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/foundation/TruncateToInt32.h"
+
 namespace VK50 {
 
 namespace {
@@ -14,7 +16,7 @@ void TNullParticleRenderer::SetTexture(const std::shared_ptr<TTexture>& texture)
 
 void TNullParticleRenderer::SetOption(const TString& name, const float* values, std::int32_t count) {
   if (count < 1 || !(name == TString("blendmode"))) return;
-  if (std::fabs(values[0]) < 2147483648.0f) mBlendMode = static_cast<std::int32_t>(values[0]);
+  if (std::fabs(values[0]) < 2147483648.0f) mBlendMode = TruncateToInt32(values[0]);
 }
 
 TString TNullParticleRenderer::GetRegisterScript() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TRenderer.h"
 
 namespace VK50 {
@@ -112,8 +113,8 @@ TRect TSprite::CornerBounds(const float* c) {
     minY = std::min(minY, c[2 * i + 1]);
     maxY = std::max(maxY, c[2 * i + 1]);
   }
-  return TRect(static_cast<std::int32_t>(minX), static_cast<std::int32_t>(minY), static_cast<std::int32_t>(maxX),
-               static_cast<std::int32_t>(maxY));
+  return TRect(TruncateToInt32(minX), TruncateToInt32(minY), TruncateToInt32(maxX),
+               TruncateToInt32(maxY));
 }
 
 void TSprite::AddChildBounds(const TDrawTransform& composed, int depth, TRect& r) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/foundation/TScalar.h"
+#include "core/foundation/TruncateToInt32.h"
 
 namespace VK50 {
 
@@ -72,7 +73,7 @@ void TTextSprite::Draw(const TDrawTransform& parent, int depth) {
     const TMat3& m = composed.transform;
     const float scale = ColumnScale(m);
     const float angle = static_cast<float>(std::atan2(m[1], m[0]) * 360.0 / (2 * kPiDouble));
-    mText->SetRotation(static_cast<int>(mOriginX), static_cast<int>(mOriginY), angle);
+    mText->SetRotation(TruncateToInt32(mOriginX), TruncateToInt32(mOriginY), angle);
     mText->Draw(m[6] - mOriginX, m[7] - mOriginY, static_cast<int>(mHeight), scale, composed.factor, false);
   }
   DrawChildren(composed, depth, false);

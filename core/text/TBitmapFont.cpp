@@ -1,5 +1,6 @@
 #include "core/text/TBitmapFont.h"
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TRenderer.h"
 #include "core/render/TTexture.h"
 
@@ -12,7 +13,7 @@ TBitmapFont::TBitmapFont(const TString& name, const char* text, std::size_t size
   mLineHeight = mDescription.GetLineHeight();
   mBase = mDescription.GetBase();
   SetName(name);
-  SetSize(static_cast<int>(mLineHeight));
+  SetSize(TruncateToInt32(mLineHeight));
   for (const TString& pageName : mDescription.GetPageNames()) {
     mPages.push_back(pageName.ByteLength() == 0 ? nullptr : TTexture::GetTexture(pageName));
   }

@@ -12,6 +12,7 @@
 
 #include "core/foundation/FileSystem.h"
 #include "core/foundation/TFile.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/foundation/XmlDocument.h"
 
 namespace VK50 {
@@ -162,8 +163,8 @@ bool TFreeTypeFont::Load(const TString& path, int size) {
   const double units = std::clamp(pixels * 64.0, 0.0, static_cast<double>(INT_MAX));
   FT_Size_RequestRec request{};
   request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
-  request.width = static_cast<FT_Long>(units);
-  request.height = static_cast<FT_Long>(units);
+  request.width = TruncateToInteger<FT_Long>(units);
+  request.height = TruncateToInteger<FT_Long>(units);
   request.horiResolution = 72;
   request.vertResolution = 72;
   if (FT_Request_Size(mFace, &request) == 0) mLineHeight = static_cast<float>(pixels);
@@ -268,7 +269,7 @@ int TFreeTypeFont::GetMissingGlyphIndex() {
 
 const TFreeTypeGlyph* TFreeTypeFont::GetOutlineGlyph(std::uint32_t codePoint, float thickness) {
   const float held = std::max(std::min(thickness, mLineHeight), 1.0f);
-  const int rounded = static_cast<int>(held + 0.5f);
+  const int rounded = TruncateToInt32(held + 0.5f);
   if (const auto set = mOutlineSets.find(codePoint); set != mOutlineSets.end())
     if (const auto it = set->second.find(rounded); it != set->second.end()) return it->second.get();
   if (mFace == nullptr || KnownGlyphIndex(codePoint) == kNoGlyph) return nullptr;

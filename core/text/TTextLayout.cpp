@@ -388,7 +388,7 @@ std::size_t TTextLayout::FirstLineIndex() const {
   // Also keeps a scroll position beyond any int (or not a number) defined.
   if (!(mFirstLine > 0)) return 0;
   if (mFirstLine >= static_cast<float>(mLines.size())) return mLines.size();
-  return static_cast<std::size_t>(mFirstLine);
+  return TruncateToInteger<std::size_t>(mFirstLine);
 }
 
 int TTextLayout::PaddedHeight() const {

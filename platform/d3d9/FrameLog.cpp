@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/posix/TruncateToInteger.h"
+
 namespace d3d9 {
 
 namespace {
@@ -346,8 +348,8 @@ FrameLog::Rows FrameLog::SpanRows(const Span& span, const std::vector<std::uint8
     }
     // Two rows either side for the rasterizer's rounding of edges and lines.
     if (known) {
-      rows.top = std::max(rows.top, static_cast<int>(std::floor(low)) - 2);
-      rows.bottom = std::min(rows.bottom, static_cast<int>(std::ceil(high)) + 3);
+      rows.top = std::max(rows.top, platform_posix::TruncateToInt32(std::floor(low)) - 2);
+      rows.bottom = std::min(rows.bottom, platform_posix::TruncateToInt32(std::ceil(high)) + 3);
     }
   }
   if (rows.bottom < rows.top) rows.bottom = rows.top;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/posix/TruncateToInteger.h"
 #include "platform/swr/Raster.h"
 
 namespace swr::detail {
@@ -51,9 +52,9 @@ void DrawLine(DrawContext& c, const ScreenVertex& v0, const ScreenVertex& v1) {
   const float len = s1 - s0;
   if (len == 0.0f) return;
   const int from = std::max(xMajor ? c.clipLeft : c.clipTop,
-                            static_cast<int>(std::ceil(SafeCoord(std::min(s0, s1)))));
+                            platform_posix::TruncateToInt32(std::ceil(SafeCoord(std::min(s0, s1)))));
   const int to = std::min(xMajor ? c.clipRight : c.clipBottom,
-                          static_cast<int>(std::ceil(SafeCoord(std::max(s0, s1)))));
+                          platform_posix::TruncateToInt32(std::ceil(SafeCoord(std::max(s0, s1)))));
   // Attributes divided by w interpolate linearly on screen.
   const float q0 = v0.rhw, q1 = v1.rhw;
   for (int p = from; p < to; ++p) {

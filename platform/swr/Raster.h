@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/posix/TruncateToInteger.h"
 #include "platform/swr/swr.h"
 
 namespace swr::detail {
@@ -225,7 +226,7 @@ inline float SafeCoord(float t) {
 }
 
 inline int FloorInt(float f) {
-  int i = static_cast<int>(f);
+  int i = platform_posix::TruncateToInt32(f);
   return i - (f < static_cast<float>(i));
 }
 
@@ -241,7 +242,7 @@ inline uint32_t SamplePoint(const DrawContext& c, float tu, float tv) {
 inline void LinearSplit(float t, int& i0, uint32_t& w) {
   float f = SafeCoord(t) - 0.5f;
   i0 = FloorInt(f);
-  w = static_cast<uint32_t>((f - static_cast<float>(i0)) * 256.0f + 0.5f);
+  w = platform_posix::TruncateToInteger<uint32_t>((f - static_cast<float>(i0)) * 256.0f + 0.5f);
   if (w >= 256) {
     ++i0;
     w = 0;
@@ -332,7 +333,7 @@ inline bool Drawable(const ScreenVertex& v) {
 inline uint32_t ToChannel(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 255.0f) return 255;
-  return static_cast<uint32_t>(v + 0.5f);
+  return platform_posix::TruncateToInteger<uint32_t>(v + 0.5f);
 }
 
 // Blends n source pixels onto dst. live (may be null: all live) marks pixels

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/posix/TruncateToInteger.h"
+
 namespace swr::detail {
 namespace {
 
@@ -86,8 +88,8 @@ void RunCaught(Task&& task) {
 // Rows a primitive spanning window y in [lo, hi] may touch, with a row of
 // margin each side for the snapping to sub-pixels.
 void RowRange(float lo, float hi, int& top, int& bottom) {
-  top = static_cast<int>(std::floor(lo)) - 1;
-  bottom = static_cast<int>(std::floor(hi)) + 2;
+  top = platform_posix::TruncateToInt32(std::floor(lo)) - 1;
+  bottom = platform_posix::TruncateToInt32(std::floor(hi)) + 2;
 }
 
 // Pixels of [left, right) x [top, bottom) inside the colour target.

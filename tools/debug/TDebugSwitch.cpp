@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TButton.h"
 #include "core/gui/TMessage.h"
 #include "core/gui/TSlider.h"
@@ -67,7 +68,7 @@ bool TDebugSwitch::OnMessage(VK50::TMessage* message) {
 void TDebugSwitch::ScrollButtons(float value) {
   TGameItem* strip = TGameItem::Cast(TWindow::FindChild(this, kButtonsName, -1));
   if (strip == nullptr) return;
-  const int y = -static_cast<int>(value * static_cast<float>(strip->GetHeight() - GetHeight()));
+  const int y = -VK50::TruncateToInt32(value * static_cast<float>(strip->GetHeight() - GetHeight()));
   strip->SetItemPosition(static_cast<float>(strip->GetRect().left), static_cast<float>(y));
 }
 

@@ -10,6 +10,7 @@
 #include "core/foundation/FormatString.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/TClock.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/gui/TModalWindow.h"
 #include "core/gui/TWindowManager.h"
 #include "core/gui/TWindowStyle.h"
@@ -297,7 +298,7 @@ TSplinePoint TSplineEditor::NewPoint() const {
   point.type = 3;
   point.acceleration = 0;
   point.nextFrame = -1;
-  point.morphTime = static_cast<std::int32_t>(mDefaultMorphTime * 1000.0f);
+  point.morphTime = VK50::TruncateToInt32(mDefaultMorphTime * 1000.0f);
   point.angleFactor = 1.0f;
   point.angleMorphTime = 0;
   return point;
@@ -355,8 +356,8 @@ void TSplineEditor::SetAnchorAt(int x, int y) {
   // Into the picture's frame: turned back by the item's angle.
   const float angle = -item->GetTangentAngle();
   const float c = std::cos(angle), s = std::sin(angle);
-  mSpline.anchorX += static_cast<std::int32_t>(dx * c - dy * s);
-  mSpline.anchorY += static_cast<std::int32_t>(dx * s + dy * c);
+  mSpline.anchorX += VK50::TruncateToInt32(dx * c - dy * s);
+  mSpline.anchorY += VK50::TruncateToInt32(dx * s + dy * c);
   SendToItem();
   Refresh();
 }
@@ -553,7 +554,7 @@ bool TSplineEditor::HitButton(int button, int x, int y) const {
 bool TSplineEditor::PressToolbar(int x, int y) {
   if (mSliderRect.Contains(x, y)) {
     mCurrentTime = SliderTime(x);
-    mClock->SetTime(static_cast<std::int32_t>(mCurrentTime * 1000.0f));
+    mClock->SetTime(VK50::TruncateToInt32(mCurrentTime * 1000.0f));
     SendToItem();
     Refresh();
     mDraggingSlider = true;
@@ -643,7 +644,7 @@ bool TSplineEditor::OnMouseMove(const TPoint& point) {
   mMouse = point;
   if (mDraggingSlider) {
     mCurrentTime = SliderTime(point.x);
-    mClock->SetTime(static_cast<std::int32_t>(mCurrentTime * 1000.0f));
+    mClock->SetTime(VK50::TruncateToInt32(mCurrentTime * 1000.0f));
     SendToItem();
     Refresh();
   } else if (mDraggingToolbar) {

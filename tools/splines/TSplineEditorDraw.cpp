@@ -6,6 +6,7 @@
 
 #include "core/foundation/FormatString.h"
 #include "core/foundation/TDrawTransform.h"
+#include "core/foundation/TruncateToInt32.h"
 #include "core/render/TAssetManager.h"
 #include "core/render/TDraw2d.h"
 #include "core/render/TRenderer.h"
@@ -44,9 +45,9 @@ float F(std::int32_t value) { return static_cast<float>(value); }
 
 void Image(const std::shared_ptr<VK50::TTexture>& texture, float x, float y, float scale) {
   if (texture == nullptr) return;
-  const int left = static_cast<int>(x), top = static_cast<int>(y);
-  const VK50::TRect rect(left, top, left + static_cast<int>(static_cast<float>(texture->GetWidth()) * scale),
-                         top + static_cast<int>(static_cast<float>(texture->GetHeight()) * scale));
+  const int left = VK50::TruncateToInt32(x), top = VK50::TruncateToInt32(y);
+  const VK50::TRect rect(left, top, left + VK50::TruncateToInt32(static_cast<float>(texture->GetWidth()) * scale),
+                         top + VK50::TruncateToInt32(static_cast<float>(texture->GetHeight()) * scale));
   Draw2d().DrawImage(rect, texture, VK50::TColor(1, 1, 1, 1));
 }
 

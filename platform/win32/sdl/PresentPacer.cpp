@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/posix/TruncateToInteger.h"
+
 namespace win32sdl {
 
 void PresentPacer::SetRefreshRate(int hz, double share) {
   if (hz <= 0) hz = 60;
   if (!(share > 0.0 && share <= 1.0)) share = 1.0;
-  const auto nanoseconds = static_cast<long long>(1e9 * share / hz);
+  const auto nanoseconds = platform_posix::TruncateToInteger<long long>(1e9 * share / hz);
   mPeriod = std::chrono::nanoseconds(std::max(nanoseconds, 1LL));
 }
 

@@ -1,6 +1,7 @@
 #include "core/model3d/TSkeletalAnimation.h"
 
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,26 @@ TEST(SkeletalAnimation, SamplesEvenlySpacedKeysAndHoldsTheEnds) {
     EXPECT_NEAR(t.x, c.translation, 1e-5) << c.t;
     EXPECT_NEAR(2 * std::atan2(q.z, q.w), c.angle, 1e-4) << c.t;
     EXPECT_EQ(s, TVec3(1, 1, 1)) << c.t;
+  }
+}
+
+// A file's length just above 0 passes the reader but makes the frame rate
+// infinite: the frame index is then out of every integer's range.
+TEST(SkeletalAnimation, ALengthNearZeroSamplesItsFirstAndLastKeys) {
+  VkProtoBuf::SkeletalAnimation message;
+  message.set_name("blink");
+  message.set_length(1e-40f);
+  AddCountingChannel(message, "hip", 4);
+  const auto blink = TSkeletalAnimation::CreateFromProto(message, "models/man");
+  ASSERT_TRUE(blink);
+  EXPECT_TRUE(std::isinf(blink->GetFrameRate()));
+  for (const auto& [time, key] : {std::pair{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.5f, 3.0f}}) {
+    TQuat q;
+    TVec3 t;
+    TVec3 s;
+    ASSERT_TRUE(blink->Sample("hip", time, q, t, s)) << time;
+    EXPECT_EQ(t.x, key) << time;
+    EXPECT_NEAR(2 * std::atan2(q.z, q.w), 0.4f * key, 1e-4) << time;
   }
 }
 
