@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/SourceFiles.h"
+
 namespace {
 
 // The files that may call them bare, each with its reason.
@@ -112,18 +114,11 @@ TEST(ScriptAccessScan, NoSourceFileIndexesAScriptValueAroundTheAccessLayer) {
   const std::filesystem::path root(HM_SOURCE_ROOT);
   int files = 0;
   std::vector<std::string> offences;
-  for (const char* folder : {"core", "game", "tools"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-      const std::string extension = entry.path().extension().string();
-      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h" && extension != ".c")) continue;
-      const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
-      ++files;
-      if (kAllowed.count(name) != 0) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      for (const std::string& call : BareCalls(text.str())) offences.push_back(name + ":" + call);
-    }
+  for (const source_files::TSourceFile& file :
+       source_files::Read(root, {"core", "game", "tools"}, {".cpp", ".h", ".c"})) {
+    ++files;
+    if (kAllowed.count(file.name) != 0) continue;
+    for (const std::string& call : BareCalls(file.text)) offences.push_back(file.name + ":" + call);
   }
   EXPECT_GT(files, 100) << "the sources were not found under " << root;
   std::string list;

@@ -12,6 +12,7 @@
 
 #include "ScriptTestSupport.h"
 #include "core/script/LuaScriptAccess.h"
+#include "tests/common/SourceFiles.h"
 
 using namespace VK50;
 
@@ -51,26 +52,19 @@ TEST(ScriptValueLog, NoLogLineQuotesAScriptValueWhole) {
                                     "Lua Error", "unprotected error", "TRACEPOINT"};
   std::string faults;
   const std::filesystem::path root(HM_SOURCE_ROOT);
-  for (const char* folder : {"core", "game", "tools"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".cpp" && extension != ".h") continue;
-      std::ifstream file(entry.path());
-      std::stringstream text;
-      text << file.rdbuf();
-      const std::string source = text.str();
-      // Each Log( call, to the end of its statement.
-      for (std::size_t at = source.find("Log("); at != std::string::npos; at = source.find("Log(", at + 4)) {
-        if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_')) continue;
-        const std::string statement = source.substr(at, source.find(';', at) - at);
-        const auto holds = [&statement](const char* text) { return statement.find(text) != std::string::npos; };
-        const bool raw = std::any_of(std::begin(rawValues), std::end(rawValues), holds);
-        const bool unbounded =
-            std::any_of(std::begin(errorTexts), std::end(errorTexts), holds) && !holds("MessageForLog(");
-        if (!raw && !unbounded) continue;
-        const auto line = std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
-        faults += entry.path().lexically_relative(root).string() + ":" + std::to_string(line) + "\n";
-      }
+  for (const source_files::TSourceFile& file : source_files::Read(root, {"core", "game", "tools"})) {
+    const std::string& source = file.text;
+    // Each Log( call, to the end of its statement.
+    for (std::size_t at = source.find("Log("); at != std::string::npos; at = source.find("Log(", at + 4)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_')) continue;
+      const std::string statement = source.substr(at, source.find(';', at) - at);
+      const auto holds = [&statement](const char* text) { return statement.find(text) != std::string::npos; };
+      const bool raw = std::any_of(std::begin(rawValues), std::end(rawValues), holds);
+      const bool unbounded =
+          std::any_of(std::begin(errorTexts), std::end(errorTexts), holds) && !holds("MessageForLog(");
+      if (!raw && !unbounded) continue;
+      const auto line = std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+      faults += file.name + ":" + std::to_string(line) + "\n";
     }
   }
   EXPECT_EQ(faults, "") << "log a script's value through LuaValueForLog or TextForLog, its error through "

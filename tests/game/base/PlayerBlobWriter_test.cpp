@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/SourceFiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,20 +29,14 @@ bool IsComment(const std::string& line) {
 // names a blob's count.
 std::vector<std::string> BlobHalfWriters(const fs::path& root) {
   std::vector<std::string> found;
-  for (const char* folder : {"core", "game", "tools", "assets/scripts"}) {
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".lua")) continue;
-      const std::string name = entry.path().lexically_relative(root).generic_string();
-      if (name.rfind("core/foundation/TPrefs", 0) == 0) continue;
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        if (IsComment(line)) continue;
-        if (line.find("SetBlob(") != std::string::npos || line.find("_data_size\"") != std::string::npos)
-          found.push_back(name + ":" + std::to_string(number));
-      }
-    }
+  for (const source_files::TSourceFile& file :
+       source_files::Read(root, {"core", "game", "tools", "assets/scripts"}, {".cpp", ".h", ".lua"})) {
+    if (file.name.rfind("core/foundation/TPrefs", 0) == 0) continue;
+    source_files::ForEachLine(file, [&](const std::string& line, int number) {
+      if (IsComment(line)) return;
+      if (line.find("SetBlob(") != std::string::npos || line.find("_data_size\"") != std::string::npos)
+        found.push_back(file.name + ":" + std::to_string(number));
+    });
   }
   return found;
 }

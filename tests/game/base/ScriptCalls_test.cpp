@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/SourceFiles.h"
+
 namespace {
 
 bool IsNameCharacter(char c, bool first) {
@@ -39,17 +41,10 @@ TEST(ScriptCalls, NoEngineCodeCallsAHookByText) {
   EXPECT_FALSE(HoldsACallText("DoLuaString(script, \"DoModal('x.lua')\");"));
   std::string faults;
   const std::filesystem::path root(HM_SOURCE_ROOT);
-  for (const char* folder : {"core", "game", "tools"}) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".cpp" && extension != ".h") continue;
-      std::ifstream file(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(file, line); ++number) {
-        if (HoldsACallText(line))
-          faults += entry.path().lexically_relative(root).string() + ":" + std::to_string(number) + "\n";
-      }
-    }
+  for (const source_files::TSourceFile& file : source_files::Read(root, {"core", "game", "tools"})) {
+    source_files::ForEachLine(file, [&](const std::string& line, int number) {
+      if (HoldsACallText(line)) faults += file.name + ":" + std::to_string(number) + "\n";
+    });
   }
   EXPECT_EQ(faults, "") << "call a hook the game may leave out through RunIfDefined (game/base/ScriptCalls.h)";
 }
