@@ -47,7 +47,9 @@ set(matchers
     "match implicitCastExpr(${in_folder}, ${unchecked}, hasImplicitDestinationType(isInteger()), unless(hasImplicitDestinationType(booleanType())), hasSourceExpression(${floating}))"
     "match explicitCastExpr(${in_folder}, ${unchecked}, hasDestinationType(isInteger()), unless(hasDestinationType(booleanType())), hasSourceExpression(ignoringParenImpCasts(${floating})))"
     "match binaryOperator(${in_folder}, hasAnyOperatorName(\"+=\", \"-=\", \"*=\", \"/=\"), hasLHS(hasType(isInteger())), unless(hasLHS(hasType(booleanType()))), hasRHS(ignoringParenImpCasts(${floating})))")
-string(MD5 tag "${FOLDER}")
+# The query file's name is the checkout's, the build's and the folder's own:
+# checks of one folder in two checkouts may run at once.
+string(MD5 tag "${ROOT}|${BUILD}|${FOLDER}")
 set(commands "$ENV{TMPDIR}")
 if(NOT commands)
   set(commands "/tmp")
