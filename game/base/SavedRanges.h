@@ -10,6 +10,7 @@
 // a live value that went further.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/foundation/TBuffer.h"
@@ -34,6 +35,13 @@ inline constexpr VK50::TFloatRange kPixels{-16777216.0f, 16777216.0f};
 // Angles in radians and turn speeds in radians a second: at 2^16 a float
 // still resolves a hundredth of a radian.
 inline constexpr VK50::TFloatRange kRadians{-65536.0f, 65536.0f};
+
+// An item's angle as saved: one that an endless turn carried past the range
+// (about three hours at a turn a second) is reduced into one turn, which
+// draws the same, rather than held at the bound.
+inline float SavedAngle(float radians) {
+  return kRadians.Holds(radians) ? radians : std::remainder(radians, 6.28318530718f);
+}
 
 // Scales, zooms and other factors: an image of 1024 pixels at 65536 times
 // is 2^26 pixels wide, inside a 32-bit size with room for sums.

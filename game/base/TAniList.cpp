@@ -151,21 +151,28 @@ bool TAniList::RemoveCommands(const TString& command, TAniList* list) {
   return RemoveMatching(*list, predicate);
 }
 
-void TAniList::AddCommand(TAniList* list, float delay, const TString& command) {
+namespace {
+
+// A command that runs after the delay: its text, or the hook of that name.
+void AddDelayed(TAniList* list, float delay, const TString& text, bool hook) {
   if (list == nullptr) return;
   auto* ani = new TAniCommand;
-  ani->Start(delay, command);
+  if (hook) {
+    ani->StartHookCall(delay, text);
+  } else {
+    ani->Start(delay, text);
+  }
   ani->Resume();
   list->Add(ani);
 }
 
-void TAniList::AddHookCall(TAniList* list, float delay, const TString& hook) {
-  if (list == nullptr) return;
-  auto* ani = new TAniCommand;
-  ani->StartHookCall(delay, hook);
-  ani->Resume();
-  list->Add(ani);
+}  // namespace
+
+void TAniList::AddCommand(TAniList* list, float delay, const TString& command) {
+  AddDelayed(list, delay, command, false);
 }
+
+void TAniList::AddHookCall(TAniList* list, float delay, const TString& hook) { AddDelayed(list, delay, hook, true); }
 
 bool TAniList::StartAction(const TString& tableName, TAniList& list) {
   TAni** slot = FindActionSlot(list, tableName, false);

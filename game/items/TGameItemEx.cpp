@@ -513,14 +513,14 @@ void TGameItemEx::Serialize(VK50::TBuffer& buffer) {
   TWindowRGBA::Serialize(buffer);
   buffer.AppendInt32(static_cast<std::int32_t>(mState));
   WriteMotionState(mDrawTransform, buffer);
-  buffer.AppendFloat(mAngle, saved_range::kRadians);
+  buffer.AppendFloat(saved_range::SavedAngle(mAngle), saved_range::kRadians);
   buffer.AppendByte(mHFlip ? 1 : 0);
   buffer.AppendByte(mVFlip ? 1 : 0);
   buffer.AppendString(mSplineName);
   buffer.AppendFloat(mSpline.length, kSplineLength);
   buffer.AppendByte(mHasSpline ? 1 : 0);
   buffer.AppendFloat(mSplineTime, saved_range::kSeconds);
-  buffer.AppendFloat(mTangentAngle, saved_range::kRadians);
+  buffer.AppendFloat(saved_range::SavedAngle(mTangentAngle), saved_range::kRadians);
   buffer.AppendFloat(mSpline.maxTime, saved_range::kSeconds);
   buffer.AppendByte(mSplinePlaying ? 1 : 0);
   WriteMotionState(mTargetTransform, buffer);

@@ -328,7 +328,7 @@ void TGameItem::Serialize(TBuffer& buffer) {
   }
   buffer.AppendFloat(mOriginOffset.x, saved_range::kPixels);
   buffer.AppendFloat(mOriginOffset.y, saved_range::kPixels);
-  buffer.AppendFloat(mAngle, saved_range::kRadians);
+  buffer.AppendFloat(saved_range::SavedAngle(mAngle), saved_range::kRadians);
   buffer.AppendByte(mHFlip ? 1 : 0);
   buffer.AppendByte(mVFlip ? 1 : 0);
   // Only a changed image is written: a load keeps the current one otherwise.

@@ -87,9 +87,11 @@ void RunCaught(Task&& task) {
 
 // Rows a primitive spanning window y in [lo, hi] may touch, with a row of
 // margin each side for the snapping to sub-pixels.
+// Far values are held to 2^30 first, so the margin cannot overflow.
 void RowRange(float lo, float hi, int& top, int& bottom) {
-  top = platform_posix::TruncateToInt32(std::floor(lo)) - 1;
-  bottom = platform_posix::TruncateToInt32(std::floor(hi)) + 2;
+  constexpr float kLimit = 1073741824.0f;
+  top = platform_posix::TruncateToInt32(std::floor(std::fmax(-kLimit, std::fmin(lo, kLimit)))) - 1;
+  bottom = platform_posix::TruncateToInt32(std::floor(std::fmax(-kLimit, std::fmin(hi, kLimit)))) + 2;
 }
 
 // Pixels of [left, right) x [top, bottom) inside the colour target.

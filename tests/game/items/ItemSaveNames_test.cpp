@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,21 @@ TEST_F(ItemSaveTest, APlainItemComesBackIntoAFreshItem) {
   cut.AppendBytes(saved.GetData(), saved.GetSize() - 3);
   cut.SetPosition(0);
   EXPECT_FALSE(Make("w = 1, h = 1, morphPhase = 0")->Deserialize(cut));
+}
+
+// An angle an endless turn carried past the saved range comes back reduced
+// into one turn, facing the same way, instead of held at the bound.
+TEST_F(ItemSaveTest, AnAngleBeyondTheSavedRangeComesBackFacingTheSameWay) {
+  TGameItem* item = Make("w = 20, h = 20, image = 'images/a.png', morphPhase = 0");
+  const float turned = 70000.25f;
+  item->SetAngle(turned);
+  TBuffer saved;
+  item->Serialize(saved);
+  TGameItem* fresh = Make("w = 20, h = 20, image = 'images/a.png', morphPhase = 0");
+  saved.SetPosition(0);
+  ASSERT_TRUE(fresh->Deserialize(saved));
+  EXPECT_NEAR(std::sin(fresh->GetAngle()), std::sin(turned), 1e-2);
+  EXPECT_NEAR(std::cos(fresh->GetAngle()), std::cos(turned), 1e-2);
 }
 
 // A saved float that is not finite makes the record damaged, as a cut one:
