@@ -87,14 +87,19 @@ void OpenLogFile(const char* folder) {
   if (whole.IsOpen() && whole.PutInPlace()) {
     const int fd = whole.ReleaseDescriptor();
     state.file = fdopen(fd, "wb");
-    if (state.file == nullptr) close(fd);
+    if (state.file == nullptr) {
+      const int error = errno;
+      close(fd);
+      state.file = stderr;
+      Log(FormatString("ERROR: the log: %s cannot be written: %s", path.c_str(), std::strerror(error)));
+    }
   }
   if (state.file == nullptr) {
     // The lines still reach a place a player or a bug report can find,
     // after the writer's line that says why.
     state.file = stderr;
-    Log("The log goes to stderr.");
   }
+  if (state.file == stderr) Log("The log goes to stderr.");
 }
 
 void CloseLogFile() {

@@ -201,18 +201,20 @@ end
 
 function DistributeX( n )
   local divisor = n + 1
+  local size = rawget( _G, "gDialogWidth" )
   local d = {}
   for i = 1, n do
-    d[i] = ( i / divisor ) * rawget( _G, "gDialogWidth" )
+    d[i] = ( i / divisor ) * size
   end
   return d
 end
 
 function DistributeY( n )
   local divisor = n + 1
+  local size = rawget( _G, "gDialogHeight" )
   local d = {}
   for i = 1, n do
-    d[i] = ( i / divisor ) * rawget( _G, "gDialogHeight" )
+    d[i] = ( i / divisor ) * size
   end
   return d
 end

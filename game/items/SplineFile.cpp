@@ -200,5 +200,11 @@ bool SaveSplineFile(const TString& path, const TSpline& spline) {
   const std::string text = WriteSplineXml(spline);
   VK50::TFile file;
   if (!file.OpenOutside(path, 1)) return false;
-  return file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size();
+  // The file is in place only once Close has synced and renamed it; one
+  // written short never replaces the old.
+  if (file.Write(text.data(), static_cast<unsigned>(text.size())) != text.size()) {
+    file.Discard();
+    return false;
+  }
+  return file.Close();
 }

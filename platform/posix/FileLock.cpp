@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,24 +124,32 @@ FolderLock::FolderLock(const std::string& folder) {
   // Something else at the name (a link, dangling or not, a folder, a FIFO,
   // a device, a socket) would leave the folder unguarded: it is moved aside
   // and the lock file made in its place. Another game doing the same at the
-  // same moment opens the same new file, and its record lock decides.
-  int file = -1;
-  for (int tries = 0; file < 0 && tries < kLockFileTries; ++tries) {
-    file = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
-    if (file >= 0) break;
-    if (errno != ELOOP && errno != EISDIR && errno != ENXIO) return;
-    const std::string aside = MoveAside(path, kMaxLockFileAsides);
-    if (aside.empty() && errno != ENOENT) return;
-    if (!aside.empty()) mMovedAside = aside;
+  // same moment may move the file this one just made and locked, so a lock
+  // holds only on the file that is still at the name.
+  for (int tries = 0; tries < kLockFileTries; ++tries) {
+    const int file = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (file < 0) {
+      if (errno != ELOOP && errno != EISDIR && errno != ENXIO) return;
+      const std::string aside = MoveAside(path, kMaxLockFileAsides);
+      if (aside.empty() && errno != ENOENT) return;
+      if (!aside.empty()) mMovedAside = aside;
+      continue;
+    }
+    if (TryRecordLock(file) != 0) {
+      mState = errno == EAGAIN || errno == EACCES ? State::kHeldElsewhere : State::kUnavailable;
+      close(file);
+      return;
+    }
+    struct stat held;
+    struct stat named;
+    if (fstat(file, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      mFd = file;
+      mState = State::kHeld;
+      return;
+    }
+    close(file);
   }
-  if (file < 0) return;
-  if (TryRecordLock(file) == 0) {
-    mFd = file;
-    mState = State::kHeld;
-    return;
-  }
-  mState = errno == EAGAIN || errno == EACCES ? State::kHeldElsewhere : State::kUnavailable;
-  close(file);
 }
 
 FolderLock::~FolderLock() {
