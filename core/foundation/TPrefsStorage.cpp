@@ -582,7 +582,8 @@ bool TPrefsStorage::Commit() {
   }
   // The new file must read back as written before the backup rotates: a
   // file that does not never takes the place of one that does.
-  platform_posix::FileReplacement file(mPath, 0600);
+  // TidyNames above removed every temporary of the file's own names.
+  platform_posix::FileReplacement file(mPath, 0600, false);
   std::string back;
   if (!file.Write(bytes.data(), bytes.size()) ||
       ReadWholeFile(file.TemporaryPath(), back) != TPrefsFileRead::kRead || back != bytes) {

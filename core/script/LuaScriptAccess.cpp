@@ -2,6 +2,7 @@
 
 #include "core/foundation/Log.h"
 #include "core/script/LuaCoroutine.h"
+#include "core/script/LuaStack.h"
 #include "core/script/ScriptValueLog.h"
 
 namespace VK50 {
@@ -10,11 +11,7 @@ namespace {
 
 TString ErrorText(lua_State* state) {
   const int type = lua_type(state, -1);
-  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-    std::size_t length = 0;
-    const char* text = lua_tolstring(state, -1, &length);
-    return TString(text, static_cast<int>(length));
-  }
+  if (type == LUA_TSTRING || type == LUA_TNUMBER) return LuaTextAt(state, -1);
   return TString("(error object is a ") + lua_typename(state, type) + " value)";
 }
 
@@ -183,23 +180,19 @@ namespace VK50 {
 
 namespace {
 
-// The index as a position that stays put while values are pushed.
-int StableIndex(lua_State* state, int index) {
-  return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(state) + index + 1;
-}
 
 int NextBody(lua_State* state) { return lua_next(state, 1) != 0 ? 2 : 0; }
 
 }  // namespace
 
 void LuaRawGetField(lua_State* state, int index, const char* key) {
-  index = StableIndex(state, index);
+  index = LuaAbsIndex(state, index);
   lua_pushstring(state, key);
   lua_rawget(state, index);
 }
 
 void LuaRawSetField(lua_State* state, int index, const char* key) {
-  index = StableIndex(state, index);
+  index = LuaAbsIndex(state, index);
   lua_pushstring(state, key);
   lua_insert(state, -2);
   lua_rawset(state, index);
@@ -210,7 +203,7 @@ void LuaRawGetGlobal(lua_State* state, const char* name) { LuaRawGetField(state,
 void LuaRawSetGlobal(lua_State* state, const char* name) { LuaRawSetField(state, LUA_GLOBALSINDEX, name); }
 
 void LuaProtectedSetField(lua_State* state, int index, const char* key) {
-  index = StableIndex(state, index);
+  index = LuaAbsIndex(state, index);
   lua_pushvalue(state, index);
   lua_pushstring(state, key);
   lua_pushvalue(state, -3);
@@ -219,7 +212,7 @@ void LuaProtectedSetField(lua_State* state, int index, const char* key) {
 }
 
 void LuaProtectedGetTable(lua_State* state, int index) {
-  index = StableIndex(state, index);
+  index = LuaAbsIndex(state, index);
   lua_pushvalue(state, index);
   lua_insert(state, -2);
   LuaProtectedGet(state);
@@ -227,7 +220,7 @@ void LuaProtectedGetTable(lua_State* state, int index) {
 }
 
 void LuaProtectedSetTable(lua_State* state, int index) {
-  index = StableIndex(state, index);
+  index = LuaAbsIndex(state, index);
   lua_pushvalue(state, index);
   lua_insert(state, -3);
   LuaProtectedSet(state);
@@ -235,7 +228,7 @@ void LuaProtectedSetTable(lua_State* state, int index) {
 }
 
 bool LuaProtectedNext(lua_State* state, int index) {
-  index = StableIndex(state, index);
+  index = LuaAbsIndex(state, index);
   const int below = lua_gettop(state) - 1;
   lua_pushvalue(state, index);
   lua_insert(state, -2);

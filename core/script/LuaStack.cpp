@@ -146,6 +146,21 @@ void MarkEngineMetatable(lua_State* state) {
 
 }  // namespace LuaUtils
 
+int LuaAbsIndex(lua_State* state, int index) {
+  return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(state) + index + 1;
+}
+
+TString LuaTextAt(lua_State* state, int index) {
+  const int type = lua_type(state, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
+  lua_pushvalue(state, index);
+  std::size_t length = 0;
+  const char* bytes = lua_tolstring(state, -1, &length);
+  TString text(bytes, static_cast<int>(length));
+  lua_pop(state, 1);
+  return text;
+}
+
 void LuaPushVec2(lua_State* state, std::int32_t x, std::int32_t y) {
   lua_newtable(state);
   lua_pushnumber(state, x);

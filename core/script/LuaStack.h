@@ -54,6 +54,13 @@ void MarkEngineMetatable(lua_State* state);
 
 }  // namespace LuaUtils
 
+// The index as a position that stays put while values are pushed; a
+// pseudo-index (the registry, the globals) as it is.
+int LuaAbsIndex(lua_State* state, int index);
+// The text of a string, or of a number (converted in a copy, its slot left
+// as it is), at the index; anything else the empty text.
+TString LuaTextAt(lua_State* state, int index);
+
 // Pushes a new table {x = x, y = y} (assigned in that order).
 void LuaPushVec2(lua_State* state, std::int32_t x, std::int32_t y);
 

@@ -1,6 +1,7 @@
 #include "core/script/ScriptValueLog.h"
 
 #include "core/foundation/FormatString.h"
+#include "core/script/LuaStack.h"
 
 namespace VK50 {
 
@@ -27,17 +28,7 @@ TString MessageForLog(const TString& message) {
   return CutText(message.Data(), static_cast<std::size_t>(message.ByteLength()), kLoggedMessageBytes, true);
 }
 
-TString LuaMessageForLog(lua_State* state, int index) {
-  const int type = lua_type(state, index);
-  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
-  // A number converts in a copy, never in the caller's slot.
-  lua_pushvalue(state, index);
-  std::size_t length = 0;
-  const char* text = lua_tolstring(state, -1, &length);
-  TString shown = CutText(text, length, kLoggedMessageBytes, true);
-  lua_pop(state, 1);
-  return shown;
-}
+TString LuaMessageForLog(lua_State* state, int index) { return MessageForLog(LuaTextAt(state, index)); }
 
 TString LuaValueForLog(lua_State* state, int index) {
   switch (lua_type(state, index)) {

@@ -16,17 +16,6 @@ double LuaNumberAt(lua_State* state, int index) {
 
 namespace {
 
-TString TextAt(lua_State* state, int index) {
-  const int type = lua_type(state, index);
-  if (type != LUA_TSTRING && type != LUA_TNUMBER) return TString();
-  // A copy, so a number is converted without touching the original slot.
-  lua_pushvalue(state, index);
-  std::size_t length = 0;
-  const char* bytes = lua_tolstring(state, -1, &length);
-  TString text(bytes, static_cast<int>(length));
-  lua_pop(state, 1);
-  return text;
-}
 
 // Whether the value at the index can be indexed for the event ("__index" or
 // "__newindex") without Lua's indexing error: a table, or a value whose
@@ -117,7 +106,7 @@ bool TLuaObjectWrapper::PushForAssignment() const {
 TString TLuaObjectWrapper::ToString() const {
   TLuaStackGuard guard(mState);
   Push();
-  return TextAt(mState, -1);
+  return LuaTextAt(mState, -1);
 }
 
 double TLuaObjectWrapper::ToNumber() const {
@@ -221,13 +210,13 @@ double TLuaTable::GetNumberAt(double index, double defaultValue) const {
 TString TLuaTable::GetString(const char* name, const TString& defaultValue) const {
   TLuaStackGuard guard(mState);
   if (!PushField(name)) return defaultValue;
-  return TextAt(mState, -1);
+  return LuaTextAt(mState, -1);
 }
 
 TString TLuaTable::GetStringAt(double index, const TString& defaultValue) const {
   TLuaStackGuard guard(mState);
   if (!PushIndex(index)) return defaultValue;
-  return TextAt(mState, -1);
+  return LuaTextAt(mState, -1);
 }
 
 bool TLuaTable::GetBool(const char* name, bool defaultValue) const {

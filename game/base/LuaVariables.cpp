@@ -12,6 +12,7 @@
 #include "core/foundation/TBuffer.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/LuaStack.h"
 #include "core/script/ScriptValueLog.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
@@ -71,8 +72,6 @@ void PushGlobal(lua_State* state, const TString& name) {
   lua_pushlstring(state, name.Data(), static_cast<std::size_t>(name.ByteLength()));
   lua_rawget(state, LUA_GLOBALSINDEX);
 }
-
-int AbsIndex(lua_State* state, int index) { return index > 0 ? index : lua_gettop(state) + index + 1; }
 
 // t[1] .. t[n] (n the border), each made by the element function from the
 // value on the top of the stack.
@@ -374,7 +373,7 @@ bool MakeSerializedForm(lua_State* state, TSerializeForm form, const TString& na
   const int top = lua_gettop(state);
   if (!lua_checkstack(state, 8)) return false;
   PushGlobal(state, name);
-  const int index = AbsIndex(state, -1);
+  const int index = VK50::LuaAbsIndex(state, -1);
   out = name;
   out.Append("=", 1);
   switch (form) {

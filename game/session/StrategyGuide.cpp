@@ -10,6 +10,7 @@
 #include "core/foundation/XmlDocument.h"
 #include "core/gui/TWindowManager.h"
 #include "core/script/LuaScriptAccess.h"
+#include "core/script/LuaStack.h"
 #include "core/script/TScript.h"
 #include "game/base/GameLuaText.h"
 #include "game/session/TGame.h"
@@ -209,7 +210,7 @@ bool BuildGuidePage(const char* data, std::size_t size, const TString& textTable
 }
 
 bool FillGuideTable(lua_State* state, int index, const char* data, std::size_t size) {
-  if (index < 0) index = lua_gettop(state) + index + 1;
+  index = VK50::LuaAbsIndex(state, index);
   std::unique_ptr<TiXmlDocument> document = Parse(data, size);
   const TiXmlElement* root = document != nullptr ? Child(document.get(), "xml") : nullptr;
   const TiXmlElement* toc = Child(root, "toc");

@@ -190,13 +190,13 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
-FileReplacement::FileReplacement(const std::string& path, mode_t mode) : mPath(path) {
+FileReplacement::FileReplacement(const std::string& path, mode_t mode, bool sweepStale) : mPath(path) {
   const int refused = CheckReplaceable(path, mode);
   if (refused != 0) {
     Fail(refused);
     return;
   }
-  RemoveStaleReplacements(path);
+  if (sweepStale) RemoveStaleReplacements(path);
   // Unique within the process (several threads may write at once); the
   // process id keeps other processes' names apart.
   static std::atomic<unsigned> counter{0};

@@ -81,7 +81,9 @@ enum class ReplacedName { kNothing, kFile, kSymbolicLink, kHardLinkedFile };
 class FileReplacement {
  public:
   // path: a native path; mode: the permissions of a file new at the name.
-  explicit FileReplacement(const std::string& path, mode_t mode = 0644);
+  // Without sweepStale, the new files that ended processes left are not
+  // looked for: for a caller that has just cleared them itself.
+  explicit FileReplacement(const std::string& path, mode_t mode = 0644, bool sweepStale = true);
   // Removes the new file unless it was put in place.
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
