@@ -60,13 +60,11 @@ bool IsAlive(const LuaScriptScopes::TStack& stack, const LuaScriptScopes::TEntry
   return entry.thread == state || entry.thread == stack.owner;
 }
 
-std::uint64_t sFailures = 0;
-
 // The error value on top (popped) goes to the innermost scope of the running
 // fiber whose activation still runs, which keeps the first; without one it
 // is logged.
 void HandOn(lua_State* state, const char* logPrefix) {
-  ++sFailures;
+  ++LuaScriptScopes::gFailures;
   const TString message = ErrorText(state);
   lua_pop(state, 1);
   LuaScriptScopes::TStack& stack = *LuaScriptScopes::gCurrent;
@@ -147,9 +145,11 @@ void LuaProtectedSet(lua_State* state) {
   LuaProtectedCall(state, &SetBody, 3, 0, "ERROR: a metamethod raised while assigning to a script value: ");
 }
 
-std::uint64_t LuaScriptAccessFailures() { return sFailures; }
+std::uint64_t LuaScriptAccessFailures() { return LuaScriptScopes::gFailures; }
 
 namespace LuaScriptScopes {
+
+std::uint64_t gFailures = 0;
 
 TStack* gCurrent = [] {
   static auto* main = new TStack(nullptr);

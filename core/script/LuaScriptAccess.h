@@ -90,6 +90,9 @@ struct TStack {
 // it at their own while they run and give it back at every switch.
 extern TStack* gCurrent;
 
+// Every failed access so far, in any scope or none.
+extern std::uint64_t gFailures;
+
 // Drops the leftover entries on top of a full stack.
 void Reclaim(TStack& stack, lua_State* state);
 
@@ -102,7 +105,8 @@ class TLuaScriptErrorScope {
  public:
   // Made by the function running on the state, which identity names (see
   // LuaScriptScopes::TEntry).
-  TLuaScriptErrorScope(lua_State* state, const void* identity) : mStack(LuaScriptScopes::gCurrent) {
+  TLuaScriptErrorScope(lua_State* state, const void* identity)
+      : mStack(LuaScriptScopes::gCurrent), mFailuresAtStart(LuaScriptScopes::gFailures) {
     LuaScriptScopes::TStack& stack = *mStack;
     if (stack.depth >= LuaScriptScopes::kCapacity) LuaScriptScopes::Reclaim(stack, state);
     mIndex = stack.depth++;
@@ -122,13 +126,23 @@ class TLuaScriptErrorScope {
   TLuaScriptErrorScope(const TLuaScriptErrorScope&) = delete;
   TLuaScriptErrorScope& operator=(const TLuaScriptErrorScope&) = delete;
 
-  // Whether an access failed inside the scope.
-  bool Failed() const { return mIndex < LuaScriptScopes::kCapacity && mStack->entries[mIndex].failed; }
+  // Whether an access failed inside the scope. A scope beyond the capacity
+  // has no entry to take its failure (which is logged): any failure since it
+  // began counts, so that its binding never goes on with a value not read.
+  bool Failed() const {
+    return mIndex < LuaScriptScopes::kCapacity ? mStack->entries[mIndex].failed
+                                               : LuaScriptScopes::gFailures != mFailuresAtStart;
+  }
   // The first failure's message (empty when none).
-  TString Message() const { return Failed() ? mStack->entries[mIndex].message : TString(); }
+  TString Message() const {
+    if (!Failed()) return TString();
+    return mIndex < LuaScriptScopes::kCapacity ? mStack->entries[mIndex].message
+                                               : TString("a script value could not be read (its error is in the log)");
+  }
 
  private:
   LuaScriptScopes::TStack* mStack;
+  std::uint64_t mFailuresAtStart;
   int mIndex;
 };
 

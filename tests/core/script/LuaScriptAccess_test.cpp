@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ScriptTestSupport.h"
 #include "tests/common/MetamethodCases.h"
@@ -88,6 +90,23 @@ TEST_F(ScriptAccessTest, AFailingMetamethodBecomesTheBindingsLuaError) {
 // failure must still reach the binding it happens under (raised to the
 // script), or the log when it happens under none, at the same call depth or
 // inside an outer binding, on the main state and in a coroutine.
+// Scopes nested past the entries a fiber keeps: the innermost has no entry,
+// yet a failure inside it still shows, so its binding never goes on with a
+// value that was not read.
+TEST_F(ScriptAccessTest, AScopeBeyondTheCapacityStillSeesItsFailure) {
+  Run("bad = setmetatable({}, { __index = function() error('no read') end })");
+  std::vector<std::unique_ptr<TLuaScriptErrorScope>> scopes;
+  for (int i = 0; i <= LuaScriptScopes::kCapacity; ++i) scopes.push_back(std::make_unique<TLuaScriptErrorScope>(L()));
+  EXPECT_FALSE(scopes.back()->Failed());
+  lua_getglobal(L(), "bad");
+  LuaProtectedGetField(L(), -1, "w");
+  lua_pop(L(), 2);
+  EXPECT_TRUE(scopes.back()->Failed());
+  EXPECT_GT(scopes.back()->Message().ByteLength(), 0);
+  while (!scopes.empty()) scopes.pop_back();
+  TakeLog();
+}
+
 TEST_F(ScriptAccessTest, AScopeLeftByAnErrorTakesNoLaterFailure) {
   Run("bad = setmetatable({}, { __index = function() error('no read') end })");
   const struct {
