@@ -386,7 +386,7 @@ bool TPrefsStorage::Load() {
 }
 
 std::string TPrefsStorage::SetAside(const std::string& name, bool& droppedOldest) const {
-  const auto bad = [this](int n) { return mPath + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n)); };
+  const auto bad = [this](int n) { return platform_posix::AsideName(mPath, n); };
   const TAsideName aside = TakeAsideName(
       [&](int n) {
         struct stat st;

@@ -139,9 +139,13 @@ int CreateNewFile(const std::string& path, mode_t mode) {
   return fd;
 }
 
+std::string AsideName(const std::string& path, int n) {
+  return path + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n));
+}
+
 std::string MoveAside(const std::string& path, int maxNames) {
   for (int n = 1; n <= maxNames; ++n) {
-    const std::string aside = path + (n == 1 ? std::string(".bad") : ".bad" + std::to_string(n));
+    const std::string aside = AsideName(path, n);
     struct stat info;
     if (lstat(aside.c_str(), &info) == 0) continue;
     if (rename(path.c_str(), aside.c_str()) != 0) return std::string();

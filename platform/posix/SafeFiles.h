@@ -42,6 +42,10 @@ ReadResult ReadRegularFile(const std::string& path, std::size_t maxBytes, std::s
 // that appeared at the name meanwhile. -1 with errno on failure.
 int CreateNewFile(const std::string& path, mode_t mode = 0600);
 
+// The n-th name a damaged object at the path is kept under: "<path>.bad",
+// then "<path>.bad2", "<path>.bad3" ...
+std::string AsideName(const std::string& path, int n);
+
 // Renames whatever is at the name (a file, a link itself, a folder, a FIFO)
 // to the first free name of "<path>.bad", "<path>.bad2" .. "<path>.bad<max>",
 // kept for whoever wants to look. The new name, or empty with errno (ENOENT:
